@@ -1,0 +1,55 @@
+# The two commands of the README: `make run` and `make test`. Each installs what it needs,
+# configures and builds first, so both work on a fresh Debian machine.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+.PHONY: all deps configure build run test test-unit test-sanitize bench fuzz clean
+
+all: build
+
+deps:
+	./scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The main job: the environment when it is built, else the command-line host on the
+# hello example.
+run: build
+	@if [ -x $(BUILD)/bin/halvex ]; then \
+	  exec $(BUILD)/bin/halvex; \
+	elif [ -x $(BUILD)/bin/tarvel ]; then \
+	  exec $(BUILD)/bin/tarvel examples/hello.orvin; \
+	else \
+	  echo "No host is built yet; running the unit tests instead."; \
+	  ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure; \
+	fi
+
+test: test-unit test-sanitize
+
+test-unit: build
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+
+# The engine and platform tests once more under AddressSanitizer and UBSan.
+test-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHX_SANITIZE=address,undefined -DHX_GUI=OFF -DHX_BENCH=OFF $(CMAKE_ARGS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target hx_sanitize_tests
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L sanitize --output-on-failure
+
+bench: build
+	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD); else echo "no benchmarks yet"; fi
+
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHX_FUZZ=ON -DHX_GUI=OFF -DHX_BENCH=OFF -DHX_SANITIZE=address,undefined
+	cmake --build build-fuzz -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz

@@ -1,0 +1,45 @@
+#pragma once
+// What the engine and the runtime objects need of a GUI, behind one narrow interface.
+// The GUI libraries register their implementation at start-up; the default is headless:
+// message boxes print on standard error and return the default answer, there is no
+// window and no device.
+#include <cstdint>
+
+namespace hx {
+
+// Message box flags and answers, with the values the script library passes through.
+enum : uint32_t {
+  MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_ABORTRETRYIGNORE = 0x2, MB_YESNOCANCEL = 0x3, MB_YESNO = 0x4,
+  MB_RETRYCANCEL = 0x5, MB_TYPEMASK = 0xF,
+  MB_ICONHAND = 0x10, MB_ICONSTOP = 0x10, MB_ICONERROR = 0x10, MB_ICONQUESTION = 0x20,
+  MB_ICONEXCLAMATION = 0x30, MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40, MB_ICONINFORMATION = 0x40,
+  MB_ICONMASK = 0xF0,
+  MB_DEFBUTTON1 = 0x000, MB_DEFBUTTON2 = 0x100, MB_DEFBUTTON3 = 0x200, MB_DEFMASK = 0xF00,
+};
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+
+// The answer a box gives when nobody can answer it: its default button.
+int DefaultAnswer(uint32_t flags);
+
+class HostServices {
+ public:
+  virtual ~HostServices();
+
+  // Shows a message box and returns the answer (IDOK, IDYES, ...). timeoutMs 0 waits for an
+  // answer; otherwise the box closes by itself after that time with timeoutAnswer.
+  virtual int MessageBox(const char* text, const char* caption, uint32_t flags, uint32_t timeoutMs = 0,
+                         int timeoutAnswer = 0);
+  virtual void MessageBeep(uint32_t flags);
+  // Asks the application to quit with an exit code (the GUI's message loop ends).
+  virtual void PostQuitMessage(int exitCode);
+  // True once a GUI host registered itself.
+  virtual bool HasGui() const { return false; }
+};
+
+// The host services in force (the headless default until a host registers its own).
+HostServices& Host();
+// Registers a host's services (null restores the headless default). The caller keeps
+// ownership and unregisters before destroying them.
+void SetHost(HostServices* host);
+
+}  // namespace hx

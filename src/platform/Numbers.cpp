@@ -1,0 +1,70 @@
+#include "platform/Numbers.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+
+namespace hx {
+namespace {
+
+locale_t CLocale() {
+  static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return c;
+}
+
+// Switches the calling thread to the C locale for one scope.
+class CLocaleScope {
+ public:
+  CLocaleScope() : m_previous(uselocale(CLocale())) {}
+  ~CLocaleScope() { uselocale(m_previous); }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+ private:
+  locale_t m_previous;
+};
+
+}  // namespace
+
+int CVsnprintf(char* buffer, size_t size, const char* format, va_list args) {
+  CLocaleScope scope;
+  return vsnprintf(buffer, size, format, args);
+}
+
+int CSnprintf(char* buffer, size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int n = CVsnprintf(buffer, size, format, args);
+  va_end(args);
+  return n;
+}
+
+std::string CFormatV(const char* format, va_list args) {
+  char small[256];
+  va_list copy;
+  va_copy(copy, args);
+  int n = CVsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
+  std::string out(static_cast<size_t>(n), '\0');
+  va_copy(copy, args);
+  CVsnprintf(out.data(), out.size() + 1, format, copy);
+  va_end(copy);
+  return out;
+}
+
+std::string CFormat(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string s = CFormatV(format, args);
+  va_end(args);
+  return s;
+}
+
+double CStrtod(const char* text, char** end) {
+  return strtod_l(text, end, CLocale());
+}
+
+}  // namespace hx
