@@ -28,6 +28,8 @@ function(hx_test name)
   if("sanitize" IN_LIST labels)
     add_dependencies(hx_sanitize_tests ${name})
   endif()
+  # One label text holding every label: ctest -L matches it as a regular expression.
+  list(JOIN labels "," label_text)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${label_text}" TIMEOUT 300)
 endfunction()
