@@ -6,6 +6,14 @@
 
 namespace {
 constexpr int kMaxReport = 1024;
+
+// Cuts a report to the bounded length without splitting a UTF-8 sequence.
+void Bound(VMString& text) {
+  if (text.GetLength() <= kMaxReport) return;
+  int cut = kMaxReport;
+  while (cut > 0 && kMaxReport - cut < 3 && (static_cast<unsigned char>(*text[cut]) & 0xC0) == 0x80) --cut;
+  text.Truncate(cut);
+}
 const char* const kCollectionTexts[] = {
     "Memory allocation failed",
     "Attempt to use empty collection.",
@@ -89,7 +97,7 @@ VMString VMException::GetReport() const {
 
 std::ostream& VMException::Write(std::ostream& out) {
   VMString report = GetReport();
-  report.Truncate(kMaxReport);
+  Bound(report);
   out << KindPrefix(m_iKind) << report.GetText() << '\n';
   out.flush();
   return out;
@@ -97,7 +105,7 @@ std::ostream& VMException::Write(std::ostream& out) {
 
 int VMException::Show() {
   VMString text = GetReport();
-  text.Truncate(kMaxReport);
+  Bound(text);
   uint32_t flags;
   switch (m_iKind) {
     case KIND_ERROR:

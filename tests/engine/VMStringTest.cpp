@@ -119,6 +119,17 @@ TEST(VMString, OperationsOnItsOwnText) {
   VMString v("abcdef");
   v = v.GetText() + 3;
   EXPECT_STREQ(v, "def");
+  // Within the capacity (no growth) and from a tail of its own text.
+  VMString w("abc", 100);
+  w += w;
+  EXPECT_STREQ(w, "abcabc");
+  w.Append(w.GetText() + 4);
+  EXPECT_STREQ(w, "abcabcbc");
+  w.Prepend(w.GetText() + 6);
+  EXPECT_STREQ(w, "bcabcabcbc");
+  w.Format("%s%s%s%s%s", w.GetText(), w.GetText(), w.GetText(), w.GetText(), w.GetText());
+  EXPECT_EQ(w.GetLength(), 50);
+  EXPECT_EQ(w.Count("bcabcabcbc"), 5);
 }
 
 TEST(VMString, LongFormatDoublesUntilItFits) {
@@ -180,4 +191,9 @@ TEST(VMTokenizer, Splitting) {
   EXPECT_EQ(Tokens("*1,2*", ",", "*"), (V{"*1,2*"}));
   // An empty delimiter yields the whole text once.
   EXPECT_EQ(Tokens("a,b", ""), (V{"a,b"}));
+  EXPECT_EQ(Tokens("", ""), (V{""}));
+  // Only the first quoted stretch of what remains counts; an unmatched quote is plain text.
+  EXPECT_EQ(Tokens("a,'b,c',d,'e,f'", ",", "'"), (V{"a", "'b,c'", "d", "'e,f'"}));
+  EXPECT_EQ(Tokens("a,\"b,c", ",", "\""), (V{"a", "\"b", "c"}));
+  EXPECT_EQ(Tokens("x,*1,2*", ",", "*"), (V{"x", "*1,2*"}));
 }
