@@ -1,17 +1,34 @@
 #pragma once
-// The common base of every native object a script value can hold (collections, files,
-// database connections, exporters, ...). Reference-counted: each value cell that holds the
-// object owns one reference. Close() ends the object's use at once (FreeObject does this);
-// holders that remain see a closed object whose operations fail cleanly.
+// The common base of every native object a script value can hold (collections, byte
+// arrays, files, database connections, exporters, ...), and the one place where such an
+// object is released.
+//
+// Reference-counted: a new object has one reference, its creator's, which the creator
+// hands to the value cell it stores the object in (VMValueCell::AdoptObject); every
+// further cell that holds the object owns one more; the last Release deletes the object
+// through the virtual destructor. Close() ends the object's use at once (FreeObject and
+// the machine's teardown do this); holders that remain see a closed object whose
+// operations fail cleanly: each derived class checks IsClosed() and answers with its
+// failure value (or throws a VMException) instead of touching released resources.
+//
+// Rules for derived classes:
+//  - OnClose releases what the object holds: files flushed and closed, connections
+//    closed, and a collection empties itself, so that no element cell outlives the close.
+//  - A collection answers CopyElementsFrom and GetElementCount.
+//  - Objects are made with new; an object on the stack or inside another object is never
+//    handed to a cell.
 #include <atomic>
 #include <cstdint>
+
+class VMObjectList;
 
 class VMNativeObject {
  public:
   explicit VMNativeObject(int32_t typeCode) : m_iTypeCode(typeCode) {}
   VMNativeObject(const VMNativeObject&) = delete;
   VMNativeObject& operator=(const VMNativeObject&) = delete;
-  virtual ~VMNativeObject() = default;
+  // Leaves the machine's object list when the object is still recorded there.
+  virtual ~VMNativeObject();
 
   int32_t GetTypeCode() const { return m_iTypeCode; }
 
@@ -22,19 +39,30 @@ class VMNativeObject {
   }
   int32_t GetRefCount() const { return m_iRefs.load(std::memory_order_relaxed); }
 
-  // Releases what the object holds (files flushed and closed, connections closed). Called
-  // once; afterwards IsClosed() is true. Derived classes override OnClose.
+  // Releases what the object holds. Runs OnClose once; afterwards IsClosed() is true.
   void Close() {
     bool expected = false;
     if (m_bClosed.compare_exchange_strong(expected, true)) OnClose();
   }
   bool IsClosed() const { return m_bClosed.load(std::memory_order_acquire); }
 
+  // Value assignment between two collections of the same type: empties this one and fills
+  // it with copies of the source's elements (the collection's own copy operation). False
+  // when the object is no collection or cannot copy (then the assignment shares the
+  // source's object instead).
+  virtual bool CopyElementsFrom(const VMNativeObject& source) { return false; }
+  // The element count that a collection's text shows and SizeOf gives; 0 for others.
+  virtual int32_t GetElementCount() const { return 0; }
+
  protected:
   virtual void OnClose() {}
 
  private:
+  friend class VMObjectList;
+
   int32_t m_iTypeCode;
   std::atomic<int32_t> m_iRefs{1};
   std::atomic<bool> m_bClosed{false};
+  // The object list that records this object (weakly), or null.
+  std::atomic<VMObjectList*> m_poObjectList{nullptr};
 };

@@ -1,0 +1,35 @@
+#pragma once
+// The part of the interpreter's state that the machine's argument checks and the bytecode
+// decoder read and write: the trace flag, the current-name buffer that every built-in
+// fills with its own name and the error messages quote, and the current line and file
+// name that the decoder records while tracing. The interpreter derives from it; the
+// machine reaches it through its interpreter pointer.
+#include <cstdint>
+
+class VMInterpreterState {
+ public:
+  static constexpr int kNameSize = 256;
+
+  // Copies text (cut at 255 characters) into the current-name buffer.
+  void SetCurrentName(const char* text) { CopyCut(m_szCurrentName, text); }
+  const char* GetCurrentName() const { return m_szCurrentName; }
+  void SetCurrentFileName(const char* text) { CopyCut(m_szCurrentFileName, text); }
+  const char* GetCurrentFileName() const { return m_szCurrentFileName; }
+  int32_t GetCurrentLine() const { return m_iCurrentLine; }
+  void SetCurrentLine(int32_t line) { m_iCurrentLine = line; }
+  int32_t GetTraceFlag() const { return m_iTraceFlag; }
+  void SetTraceFlag(int32_t on) { m_iTraceFlag = on; }
+
+  int32_t m_iTraceFlag = 0;
+  char m_szCurrentName[kNameSize] = {};
+  int32_t m_iCurrentLine = 0;
+  char m_szCurrentFileName[kNameSize] = {};
+
+ private:
+  static void CopyCut(char* to, const char* text) {
+    int i = 0;
+    if (text)
+      for (; i < kNameSize - 1 && text[i]; ++i) to[i] = text[i];
+    to[i] = 0;
+  }
+};

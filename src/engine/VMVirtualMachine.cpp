@@ -1,0 +1,537 @@
+#include "engine/VMVirtualMachine.h"
+
+#include <cinttypes>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "engine/VMByteArray.h"
+#include "engine/VMException.h"
+#include "engine/VMOutput.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+thread_local VMVirtualMachine* t_poCurrentMachine = nullptr;
+
+constexpr int kDescriptionSize = 256;
+
+// Cuts a name to 255 characters, as symbol comparisons and messages do.
+std::string CutName(const char* text) {
+  std::string name = text ? text : "";
+  if (name.size() > static_cast<size_t>(VMVirtualMachine::kNameLimit)) name.resize(VMVirtualMachine::kNameLimit);
+  return name;
+}
+
+// The name of a class block (cut at 255 characters).
+std::string ClassName(const VMClassBlock* c) { return c ? CutName(c->m_oName.GetStringText()) : std::string(); }
+
+// For a symbol: the name of the class its dictionary belongs to, or empty.
+std::string OwnerClassName(const VMVarBlock* var) {
+  if (!var || var->m_oOwner.v_type != DT_DICTIONARY || !var->m_oOwner.v.pDictionary) return std::string();
+  const VMValueCell& owner = var->m_oOwner.v.pDictionary->m_oClass;
+  if (owner.v_type != DT_CLASS) return std::string();
+  return ClassName(owner.v.pClass);
+}
+
+unsigned long Address(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
+
+std::string StringCharacters(const VMValueCell& cell) {
+  const VMStringBlock* s = cell.v.pString;
+  if (!s || !s->m_pszText) return std::string();
+  return std::string(s->m_pszText, static_cast<size_t>(s->GetTextLength()));
+}
+
+std::string DateTimeText(const SYSTEMTIME& st, bool fiveDigitYear) {
+  // Hours stay as stored (0..23); 12:00 to 12:59 is afternoon.
+  const char* half = st.wHour < 12 ? "AM" : "PM";
+  return hx::CFormat(fiveDigitYear ? "%02u/%02u/%05u %02u:%02u:%02u %s" : "%02u/%02u/%04u %02u:%02u:%02u %s",
+                     static_cast<unsigned>(st.wMonth), static_cast<unsigned>(st.wDay),
+                     static_cast<unsigned>(st.wYear), static_cast<unsigned>(st.wHour),
+                     static_cast<unsigned>(st.wMinute), static_cast<unsigned>(st.wSecond), half);
+}
+
+std::string ObjectText(const char* kind, const VMValueCell& cell) {
+  return hx::CFormat("#<%s-0x%08lx>", kind, Address(cell.v.pNative));
+}
+
+std::string CountedText(const char* kind, const VMValueCell& cell) {
+  int32_t count = cell.v.pNative ? cell.v.pNative->GetElementCount() : 0;
+  return hx::CFormat("#<%s-0x%08lx>-count:%d", kind, Address(cell.v.pNative), count);
+}
+
+std::string ByteArrayText(const VMValueCell& cell) {
+  const auto* array = dynamic_cast<const VMByteArray*>(cell.v.pNative);
+  if (!array || !array->GetData()) return std::string();
+  const char* data = reinterpret_cast<const char*>(array->GetData());
+  return std::string(data, strnlen(data, static_cast<size_t>(array->GetSize())));
+}
+
+enum class TextForm { kFormat, kPrint };
+
+std::string Framed(const char* before, const std::string& text, const char* after) {
+  std::string out(before);
+  out.append(text);
+  out.append(after);
+  return out;
+}
+
+// The text of a value; undefined is set for the types without a text of their own.
+// For a class member symbol, memberSplit receives the length of the "%s::" piece.
+std::string ValueText(const VMValueCell& cell, TextForm form, bool* undefined, size_t* memberSplit) {
+  *undefined = false;
+  switch (cell.v_type) {
+    case DT_NIL: return "nil";
+    case DT_CLASS: return Framed("#<Class-", ClassName(cell.v.pClass), ">");
+    case DT_OBJECT: return hx::CFormat("#<Object-%lx>", Address(cell.v.pObject));
+    case DT_VECTOR: return hx::CFormat("#<Vector-%lx>", Address(cell.v.pVector));
+    case DT_INTEGER: return hx::CFormat("%d", cell.v.iValue);
+    case DT_STRING:
+      return form == TextForm::kPrint ? Framed("\"", StringCharacters(cell), "\"") : StringCharacters(cell);
+    case DT_BYTECODE: return hx::CFormat("#<Bytecode-%lx>", Address(cell.v.pVector));
+    case DT_CODE: {
+      uintptr_t entry = 0;
+      memcpy(&entry, cell.v.abBytes, sizeof entry);
+      return hx::CFormat("#<Code-%lx>", static_cast<unsigned long>(entry));
+    }
+    case DT_VAR: {
+      std::string owner = OwnerClassName(cell.v.pVar);
+      std::string name = cell.v.pVar ? CutName(cell.v.pVar->GetName()) : std::string();
+      if (owner.empty()) return name;
+      if (memberSplit) *memberSplit = owner.size() + 2;
+      return owner + "::" + name;
+    }
+    case DT_FILE: return hx::CFormat("#<File-%lx>", Address(cell.v.pFile));
+    case DT_KERNEL_HANDLE: return hx::CFormat("<Kernel Handle-0x%08lx>", static_cast<unsigned long>(cell.v.hHandle));
+    case DT_GENERIC_HANDLE: return hx::CFormat("<Generic Handle-0x%08lx>", static_cast<unsigned long>(cell.v.hHandle));
+    case DT_DATETIME: return DateTimeText(cell.v.stValue, form == TextForm::kPrint);
+    case DT_DWORD: return hx::CFormat("<DWORD-%ld>", static_cast<long>(static_cast<int32_t>(cell.v.dwValue)));
+    case DT_NT_FILE_HANDLE: return hx::CFormat("<NT File Handle-0x%08lx>", static_cast<unsigned long>(cell.v.hHandle));
+    case DT_FILE_FIND_HANDLE:
+      return hx::CFormat("<File Find Handle-0x%08lx>", static_cast<unsigned long>(cell.v.hHandle));
+    case DT_QUEUE: return CountedText("Queue", cell);
+    case DT_STACK: return CountedText("Stack", cell);
+    case DT_DOUBLE: return hx::CFormat("% 10.2f", cell.v.dValue);
+    case DT_HASHTABLE: return CountedText("Map", cell);
+    case DT_CALCULATOR: return ObjectText("Calculator", cell);
+    case DT_TOKENIZER: return ObjectText("Tokenizer", cell);
+    case DT_BYTEARRAY: return ByteArrayText(cell);
+    case DT_USERVECTOR: return hx::CFormat("#<Vector-%lx>", Address(cell.v.pNative));
+    case DT_BYTE: return cell.v.bValue ? "true" : "false";
+    case DT_DB_CONNECTION: return ObjectText("Database", cell);
+    case DT_REPORT_PAGE: return ObjectText("PageObject", cell);
+    case DT_PAGE_REGION: return ObjectText("PageRegion", cell);
+    case DT_PAGE_TABLE: return ObjectText("PageTable", cell);
+    case DT_COLOR:
+      return hx::CFormat("RGB(%d,%d,%d)", static_cast<int>(cell.v.dwValue & 0xFF),
+                         static_cast<int>((cell.v.dwValue >> 8) & 0xFF), static_cast<int>((cell.v.dwValue >> 16) & 0xFF));
+    case DT_INT64: return hx::CFormat("%" PRId64, cell.v.llValue);
+    default:
+      *undefined = true;
+      return hx::CFormat("Undefined type: %d", cell.v_type);
+  }
+}
+
+}  // namespace
+
+VMVirtualMachine::VMVirtualMachine() : m_poVirtualChip(&m_oOwnChip) {}
+
+VMVirtualMachine::~VMVirtualMachine() {
+  try {
+    ReleaseRuntime();
+  } catch (VMException* e) {
+    delete e;
+  } catch (...) {
+  }
+  if (t_poCurrentMachine == this) t_poCurrentMachine = nullptr;
+}
+
+VMVirtualMachine* VMVirtualMachine::GetCurrentMachine() { return t_poCurrentMachine; }
+
+VMVirtualMachine* VMVirtualMachine::SetCurrentMachine(VMVirtualMachine* machine) {
+  VMVirtualMachine* previous = t_poCurrentMachine;
+  t_poCurrentMachine = machine;
+  return previous;
+}
+
+void VMVirtualMachine::SetCommandLine(int argc, char** argv) {
+  m_iArgc = argc;
+  m_ppArgv = argv;
+}
+
+void VMVirtualMachine::ReleaseRuntime() {
+  if (!m_psStack && m_oHeap.GetSegmentCount() == 0 && m_oObjectList.GetCount() == 0) return;  // nothing made yet
+  // Native objects first: closing a collection drops the cells it holds while the heap
+  // they point into is still there.
+  m_oObjectList.CloseAll();
+  VMVirtualChip* chip = m_poVirtualChip;
+  chip->m_oStderr.Clear(true);
+  chip->m_oStdout.Clear(true);
+  chip->m_oStdin.Clear(true);
+  chip->m_oNilClass.Clear(true);
+  chip->m_oClassDictionary.Clear(true);
+  chip->m_oGlobalDictionary.Clear(true);
+  if (m_psStack) {
+    for (int32_t i = 0; i < m_iStackCells; ++i) m_psStack[i].Clear(true);
+  }
+  if (m_poCompiler) m_poCompiler->ReleaseCompilerRoots();
+  m_oHeap.Teardown();
+  delete[] m_psStack;
+  m_psStack = nullptr;
+  m_iStackCells = 0;
+  chip->m_pbCodeBase = chip->m_pbProgramCounter = nullptr;
+  chip->m_poCurrentFunction = nullptr;
+  chip->m_psStackBase = chip->m_psStackTop = chip->m_psStackPointer = chip->m_psFramePointer = nullptr;
+}
+
+int VMVirtualMachine::InitRuntime(int stackCells, int codeBytes) {
+  ReleaseRuntime();
+  if (stackCells < 0) return 0;
+  VMVirtualChip* chip = m_poVirtualChip;
+  m_psStack = new (std::nothrow) VMValueCell[static_cast<size_t>(stackCells)];
+  if (!m_psStack) return 0;
+  m_iStackCells = stackCells;
+  chip->m_psStackBase = m_psStack;
+  chip->m_psStackTop = m_psStack + stackCells;
+  chip->m_psStackPointer = chip->m_psStackTop;
+  chip->m_psFramePointer = chip->m_psStackTop;
+  chip->m_poCurrentFunction = nullptr;
+  chip->m_pbCodeBase = chip->m_pbProgramCounter = nullptr;
+
+  if (!m_oHeap.AddFirstSegment()) return 0;
+  if (m_poCompiler && !m_poCompiler->InitCodeBuffer(codeBytes)) return 0;
+
+  try {
+    chip->m_oNilClass.Clear(true);
+    chip->m_oGlobalDictionary.ShareBlock(DT_DICTIONARY, NewDictionary(chip->m_oNilClass));
+    chip->m_oClassDictionary.ShareBlock(DT_DICTIONARY, NewDictionary(chip->m_oNilClass));
+    DefineFile("stdin", stdin);
+    DefineFile("stdout", stdout);
+    DefineFile("stderr", stderr);
+    DefineStream("stdin", stdin, chip->m_oStdin);
+    DefineStream("stdout", stdout, chip->m_oStdout);
+    DefineStream("stderr", stderr, chip->m_oStderr);
+  } catch (VMException* e) {
+    delete e;
+    return 0;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Symbols
+
+VMVarBlock* VMVirtualMachine::FindSymbol(const VMValueCell& dictionary, const char* name) const {
+  if (dictionary.v_type != DT_DICTIONARY || !dictionary.v.pDictionary || !name) return nullptr;
+  // Entry names are compared cut at 255 characters, so a longer name never matches.
+  if (strnlen(name, kNameLimit + 1) > static_cast<size_t>(kNameLimit)) return nullptr;
+  const VMDictionaryBlock* d = dictionary.v.pDictionary;
+  if (d->m_poIndex) {
+    auto it = d->m_poIndex->find(std::string_view(name));
+    return it == d->m_poIndex->end() ? nullptr : it->second;
+  }
+  for (const VMValueCell* link = &d->m_oChain; link->v_type == DT_VAR && link->v.pVar; link = &link->v.pVar->m_oNext) {
+    if (CutName(link->v.pVar->GetName()) == name) return link->v.pVar;
+  }
+  return nullptr;
+}
+
+VMVarBlock* VMVirtualMachine::FindOrAddSymbol(VMValueCell& dictionary, const char* name, int32_t kind) {
+  if (VMVarBlock* found = FindSymbol(dictionary, name)) return found;
+  return NewEntry(dictionary, name, kind);
+}
+
+void VMVirtualMachine::RegisterFunction(const char* name, VMBuiltinFunction function) {
+  VMVarBlock* entry = FindOrAddSymbol(GetGlobalDictionary(), name, 5);
+  if (entry) entry->m_oValue.MakeCode(function);
+}
+
+void VMVirtualMachine::DefineFile(const char* name, FILE* stream) {
+  VMVarBlock* entry = FindOrAddSymbol(GetGlobalDictionary(), name, 3);
+  if (entry) entry->m_oValue.MakeFile(stream);
+}
+
+void VMVirtualMachine::DefineStream(const char* name, FILE* stream, VMValueCell& destination) {
+  VMVarBlock* entry = FindOrAddSymbol(GetGlobalDictionary(), name, 3);
+  if (!entry) return;
+  entry->m_oValue.ShareBlock(DT_IO_STREAM, NewIoStream(&VMStreamRoutines::Standard(), stream));
+  destination = entry->m_oValue;
+}
+
+// ---------------------------------------------------------------------------------------
+// Heap blocks
+
+VMStringBlock* VMVirtualMachine::NewString(uint32_t length, bool external) {
+  if (length >= static_cast<uint32_t>(INT32_MAX)) {
+    PrintError("Insufficient memory");
+    throw new VMException(kSourceUnit, 0, "Insufficient memory", VMException::KIND_FATAL);
+  }
+  if (external) {
+    char* text = static_cast<char*>(calloc(1, static_cast<size_t>(length) + 1));
+    if (!text) {
+      PrintError("Insufficient memory");
+      throw new VMException(kSourceUnit, 0, "Insufficient memory", VMException::KIND_FATAL);
+    }
+    VMStringBlock* s;
+    try {
+      s = static_cast<VMStringBlock*>(AllocateBlock(DT_STRING, sizeof(VMStringBlock)));
+    } catch (...) {
+      free(text);
+      throw;
+    }
+    s->m_iCapacity = static_cast<int32_t>(length);
+    s->m_bExternal = 1;
+    s->m_pszText = text;
+    return s;
+  }
+  auto* s = static_cast<VMStringBlock*>(AllocateBlock(DT_STRING, sizeof(VMStringBlock) + length + 1));
+  s->m_iCapacity = static_cast<int32_t>(length) + 1;
+  s->m_bExternal = 0;
+  s->m_pszText = s->InlineText();
+  return s;
+}
+
+VMStringBlock* VMVirtualMachine::NewStringFromText(const char* text) {
+  size_t n = text ? strlen(text) : 0;
+  VMStringBlock* s = NewString(static_cast<uint32_t>(n), false);
+  if (n) memcpy(s->m_pszText, text, n);
+  return s;
+}
+
+VMVectorBlock* VMVirtualMachine::NewVector(int32_t n) {
+  if (n < 0) n = 0;
+  auto* vec = static_cast<VMVectorBlock*>(AllocateBlock(DT_VECTOR, VMVectorBlock::BytesFor(n)));
+  vec->m_iSize = n;
+  VMValueCell* cells = vec->Cells();
+  for (int32_t i = 0; i < n; ++i) new (&cells[i]) VMValueCell();
+  return vec;
+}
+
+VMObjectBlock* VMVirtualMachine::NewObject(const VMValueCell& classCell) {
+  int32_t members = 0;
+  if (classCell.v_type == DT_CLASS && classCell.v.pClass) members = classCell.v.pClass->m_iMemberCount;
+  if (members < 0) members = 0;
+  auto* object = static_cast<VMObjectBlock*>(AllocateBlock(DT_OBJECT, VMObjectBlock::BytesFor(members)));
+  object->m_iMemberCount = members;
+  new (&object->m_oClass) VMValueCell(classCell);
+  VMValueCell* cells = object->Members();
+  for (int32_t i = 0; i < members; ++i) new (&cells[i]) VMValueCell();
+  return object;
+}
+
+VMDictionaryBlock* VMVirtualMachine::NewDictionary(const VMValueCell& classCell) {
+  auto* d = static_cast<VMDictionaryBlock*>(AllocateBlock(DT_DICTIONARY, sizeof(VMDictionaryBlock)));
+  new (&d->m_oClass) VMValueCell(classCell);
+  new (&d->m_oChain) VMValueCell();
+  d->m_poIndex = new VMSymbolIndex();
+  return d;
+}
+
+VMClassBlock* VMVirtualMachine::NewClass(const char* name, const VMValueCell& baseCell) {
+  CheckStackRoom(1);
+  auto* c = static_cast<VMClassBlock*>(AllocateBlock(DT_CLASS, sizeof(VMClassBlock)));
+  new (&c->m_oName) VMValueCell();
+  new (&c->m_oBase) VMValueCell();
+  new (&c->m_oMembers) VMValueCell();
+  new (&c->m_oMethods) VMValueCell();
+  c->m_iMemberCount = 0;
+  PushValue(c, DT_CLASS);
+  VMValueCell& self = *m_poVirtualChip->m_psStackPointer;
+  c->m_oName.MakeString(NewStringFromText(name));
+  c->m_oBase = baseCell;
+  c->m_oMembers.ShareBlock(DT_DICTIONARY, NewDictionary(self));
+  c->m_oMethods.ShareBlock(DT_DICTIONARY, NewDictionary(self));
+  // Its own dictionaries refer to the class from now on.
+  PopValue();
+  return c;
+}
+
+VMVarBlock* VMVirtualMachine::NewEntry(VMValueCell& dictionary, const char* name, int32_t kind) {
+  if (dictionary.v_type != DT_DICTIONARY || !dictionary.v.pDictionary) return nullptr;
+  CheckStackRoom(1);
+  auto* var = static_cast<VMVarBlock*>(AllocateBlock(DT_VAR, sizeof(VMVarBlock)));
+  new (&var->m_oOwner) VMValueCell();
+  new (&var->m_oName) VMValueCell();
+  new (&var->m_oValue) VMValueCell();
+  new (&var->m_oNext) VMValueCell();
+  var->m_iKind = kind;
+  PushValue(var, DT_VAR);
+  VMDictionaryBlock* d = dictionary.v.pDictionary;
+  var->m_oOwner.ShareBlock(DT_DICTIONARY, d);
+  var->m_oName.MakeString(NewStringFromText(name));
+  var->m_oNext = d->m_oChain;
+  d->m_oChain = *m_poVirtualChip->m_psStackPointer;
+  if (d->m_poIndex) (*d->m_poIndex)[CutName(name)] = var;
+  // The chain refers to the entry from now on.
+  PopValue();
+  return var;
+}
+
+VMIoStreamBlock* VMVirtualMachine::NewIoStream(const VMStreamRoutines* routines, FILE* stream) {
+  auto* s = static_cast<VMIoStreamBlock*>(AllocateBlock(DT_IO_STREAM, sizeof(VMIoStreamBlock)));
+  s->m_poRoutines = routines;
+  s->m_pStream = stream;
+  return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// The value stack
+
+void VMVirtualMachine::PushValue(void* pointer, int32_t type) {
+  VMValueCell cell;
+  switch (type) {
+    case DT_CLASS:
+    case DT_BYTECODE:
+    case DT_VAR:
+      cell.ShareBlock(type, static_cast<VMHeapBlock*>(pointer));
+      break;
+    case DT_INTEGER:
+      cell.MakeInteger(static_cast<int32_t>(reinterpret_cast<intptr_t>(pointer)));
+      break;
+    default:
+      cell.v_type = type;
+      break;
+  }
+  PushCell(cell);
+}
+
+void VMVirtualMachine::PushCell(const VMValueCell& cell) {
+  CheckStackRoom(1);
+  VMValueCell*& sp = m_poVirtualChip->m_psStackPointer;
+  --sp;
+  *sp = cell;
+}
+
+void VMVirtualMachine::PopValue() {
+  VMVirtualChip* chip = m_poVirtualChip;
+  if (!chip->m_psStackPointer || chip->m_psStackPointer >= chip->m_psStackTop) return;
+  // Moves up first, so that what the release frees sees a consistent stack.
+  VMValueCell* top = chip->m_psStackPointer++;
+  top->Clear(true);
+}
+
+VMValueCell* VMVirtualMachine::StackCell(int offset) const {
+  const VMVirtualChip* chip = m_poVirtualChip;
+  if (offset < 0 || !chip->m_psStackPointer) return nullptr;
+  if (offset >= chip->m_psStackTop - chip->m_psStackPointer) return nullptr;
+  return chip->m_psStackPointer + offset;
+}
+
+int VMVirtualMachine::GetStackDepth() const {
+  const VMVirtualChip* chip = m_poVirtualChip;
+  return chip->m_psStackPointer ? static_cast<int>(chip->m_psStackTop - chip->m_psStackPointer) : 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Checks for built-ins
+
+const char* VMVirtualMachine::GetCurrentName() const {
+  return m_poInterpreter ? m_poInterpreter->GetCurrentName() : "";
+}
+
+void VMVirtualMachine::ThrowCheck(const char* format, int line) {
+  // The description fits 256 characters with its whole frame: the name is what is cut.
+  int frame = hx::CSnprintf(nullptr, 0, format, "");
+  int room = kDescriptionSize - 1 - frame;
+  std::string name = GetCurrentName();
+  if (room < 0) room = 0;
+  if (name.size() > static_cast<size_t>(room)) name.resize(static_cast<size_t>(room));
+  char description[kDescriptionSize];
+  hx::CSnprintf(description, sizeof description, format, name.c_str());
+  throw new VMException(kSourceUnit, line, description, VMException::KIND_INFO);
+}
+
+void VMVirtualMachine::ThrowConstantAssignment() {
+  ThrowCheck("Function: %s Attempt to Assign Value to Constant.", 820);
+}
+
+void VMVirtualMachine::ReportTooFew() { PrintError("Too few arguments\r\n"); }
+
+void VMVirtualMachine::ReportTooMany() { PrintError("Too many arguments\r\n"); }
+
+int VMVirtualMachine::CheckArgumentCount(int argc, int expected) {
+  if (argc == expected) return argc;
+  if (argc < expected)
+    ReportTooFew();
+  else
+    ReportTooMany();
+  ThrowCheck("Function: %s Invalid Parameter Count.", 861);
+}
+
+void VMVirtualMachine::ReportBadArgumentType(int offset, int32_t expected) {
+  const VMVirtualChip* chip = m_poVirtualChip;
+  long pc = 0;
+  if (chip->m_pbCodeBase && chip->m_pbProgramCounter) pc = static_cast<long>(chip->m_pbProgramCounter - chip->m_pbCodeBase);
+  const VMValueCell* cell = StackCell(offset);
+  // A cell outside the stack is named "(-1)"; it is never read.
+  std::string actual = TypeName(cell ? cell->v_type : -1);
+  PrintError("PC: %04lx, Offset %d, Type %s, Expected %s", static_cast<unsigned long>(pc), offset, actual.c_str(),
+             TypeName(expected));
+  PrintError("Bad argument type");
+}
+
+void VMVirtualMachine::CheckArgumentTypes(int offset, int32_t expected) {
+  const VMValueCell* cell = StackCell(offset);
+  if (cell && cell->v_type >= 0 && cell->v_type < kValueTypeCount && cell->v_type == expected) return;
+  ReportBadArgumentType(offset, expected);
+  ThrowCheck("Function: %s Bad Arguments.", 955);
+}
+
+void VMVirtualMachine::CheckTypePair(int32_t a, int32_t b) {
+  if (a == b) return;
+  // Both are type codes: the report names them, and no stack cell is read for them.
+  const VMVirtualChip* chip = m_poVirtualChip;
+  long pc = 0;
+  if (chip->m_pbCodeBase && chip->m_pbProgramCounter) pc = static_cast<long>(chip->m_pbProgramCounter - chip->m_pbCodeBase);
+  std::string actual = TypeName(a);
+  PrintError("PC: %04lx, Offset %d, Type %s, Expected %s", static_cast<unsigned long>(pc), a, actual.c_str(),
+             TypeName(b));
+  PrintError("Bad argument type");
+  ThrowCheck("Function: %s Bad Arguments.", 992);
+}
+
+void VMVirtualMachine::CheckStackRoom(int n) {
+  const VMVirtualChip* chip = m_poVirtualChip;
+  if (chip->m_psStackPointer && chip->m_psStackBase && chip->m_psStackPointer - chip->m_psStackBase >= n) return;
+  PrintError("Stack overflow");
+  ThrowCheck("Function: %s Invalid Parameter Count.", 1022);
+}
+
+// ---------------------------------------------------------------------------------------
+// Text forms
+
+void VMVirtualMachine::FormatValue(char* buffer, const VMValueCell& cell, int size) {
+  if (!buffer || size <= 0) return;
+  bool undefined = false;
+  std::string text = ValueText(cell, TextForm::kFormat, &undefined, nullptr);
+  size_t n = text.size() < static_cast<size_t>(size - 1) ? text.size() : static_cast<size_t>(size - 1);
+  memcpy(buffer, text.data(), n);
+  buffer[n] = 0;
+}
+
+void VMVirtualMachine::PrintValue(FILE* /*stream*/, int /*flag*/, const VMValueCell& cell) {
+  bool undefined = false;
+  size_t memberSplit = 0;
+  std::string text = ValueText(cell, TextForm::kPrint, &undefined, &memberSplit);
+  if (undefined) {
+    PrintError("%s", text.c_str());
+  } else if (memberSplit != 0) {
+    PrintMessage("%s", text.substr(0, memberSplit).c_str());
+    PrintMessage("%s", text.substr(memberSplit).c_str());
+  } else {
+    PrintMessage("%s", text.c_str());
+  }
+}
+
+void VMVirtualMachine::PrintToStream(const VMValueCell& stream, bool quote, const VMValueCell& cell) {
+  if (stream.v_type != DT_IO_STREAM || !stream.v.pStream) return;
+  const VMIoStreamBlock* s = stream.v.pStream;
+  if (!s->m_pStream || !s->m_poRoutines) return;
+  char buffer[kFormatBufferSize];
+  FormatValue(buffer, cell, sizeof buffer);
+  bool quoted = quote && cell.v_type == DT_STRING;
+  if (quoted) s->m_poRoutines->pfnPutChar('"', s->m_pStream);
+  s->m_poRoutines->pfnPutString(buffer, s->m_pStream);
+  if (quoted) s->m_poRoutines->pfnPutChar('"', s->m_pStream);
+}

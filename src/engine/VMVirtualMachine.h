@@ -1,0 +1,158 @@
+#pragma once
+// The run-time half of the engine: the value stack (reached through the register record),
+// the heap of typed blocks, the global and class dictionaries, the three predefined
+// streams, the command line, the native-object list, and the checks and text forms every
+// built-in uses. VMVirtualOpSys (src/builtins) derives from it and adds the built-ins.
+//
+// Ownership follows VMValueCell.h. Blocks made by the New... operations have no reference
+// until a cell takes one (NewClass and NewEntry return blocks that their own dictionaries
+// already refer to). Teardown (the destructor, and InitRuntime before it starts again)
+// closes the recorded native objects, clears every cell the machine knows of, asks the
+// compiler to clear its cells, and frees the heap and the stack.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/VMHeap.h"
+#include "engine/VMHeapBlocks.h"
+#include "engine/VMInterpreterState.h"
+#include "engine/VMObjectList.h"
+#include "engine/VMValueCell.h"
+#include "engine/VMVirtualChip.h"
+
+// What the machine needs of the compiler.
+class VMCompilerServices {
+ public:
+  virtual ~VMCompilerServices() = default;
+  // A zero-filled code buffer of size bytes; the literal list and the current class are
+  // cleared. 1 on success, 0 when the buffer cannot be allocated.
+  virtual int InitCodeBuffer(int size) = 0;
+  // Clears every value cell the compiler keeps (literals, current class): the machine's
+  // heap is about to go.
+  virtual void ReleaseCompilerRoots() = 0;
+};
+
+class VMVirtualMachine {
+ public:
+  static constexpr const char* kSourceUnit = "Utilities/InterpreterCore/VMCoreVirtualMachine";
+  // The buffer of PrintToStream, the size FormatValue cuts its text to.
+  static constexpr int kFormatBufferSize = 500;
+  static constexpr int kNameLimit = 255;
+
+  VMVirtualMachine();
+  VMVirtualMachine(const VMVirtualMachine&) = delete;
+  VMVirtualMachine& operator=(const VMVirtualMachine&) = delete;
+  virtual ~VMVirtualMachine();
+
+  // A value stack of stackCells cells, a first heap segment, the compiler's code buffer
+  // of codeBytes bytes, new dictionaries and the standard streams. A repeated call first
+  // releases everything of the previous one. 1 on success, 0 on failure.
+  virtual int InitRuntime(int stackCells, int codeBytes);
+  // Keeps argc and argv for the command-line option model.
+  void SetCommandLine(int argc, char** argv);
+  int GetArgc() const { return m_iArgc; }
+  char** GetArgv() const { return m_ppArgv; }
+
+  // Cross-links set by the engine core.
+  void SetInterpreter(VMInterpreterState* interpreter) { m_poInterpreter = interpreter; }
+  VMInterpreterState* GetInterpreter() const { return m_poInterpreter; }
+  void SetCompiler(VMCompilerServices* compiler) { m_poCompiler = compiler; }
+  VMCompilerServices* GetCompiler() const { return m_poCompiler; }
+  // The register record; without one set, the machine uses a record of its own.
+  void SetVirtualChip(VMVirtualChip* chip) { m_poVirtualChip = chip ? chip : &m_oOwnChip; }
+  VMVirtualChip* GetVirtualChip() const { return m_poVirtualChip; }
+
+  // The machine whose built-ins the calling thread registered last (AssignValue makes its
+  // string copies there). Set returns the previous one, for nested engines to restore.
+  static VMVirtualMachine* GetCurrentMachine();
+  static VMVirtualMachine* SetCurrentMachine(VMVirtualMachine* machine);
+
+  // Symbols. FindSymbol gives the first entry of the dictionary's chain (newest first)
+  // whose name, cut at 255 characters, equals name exactly; null when there is none.
+  VMVarBlock* FindSymbol(const VMValueCell& dictionary, const char* name) const;
+  // FindSymbol, or a new entry (value NIL) at the head of the chain. An existing entry
+  // keeps its kind and value.
+  VMVarBlock* FindOrAddSymbol(VMValueCell& dictionary, const char* name, int32_t kind);
+  // A global symbol of kind 5 whose value is a CODE cell of the built-in.
+  void RegisterFunction(const char* name, VMBuiltinFunction function);
+  void DefineFile(const char* name, FILE* stream);
+  void DefineStream(const char* name, FILE* stream, VMValueCell& destination);
+  VMValueCell& GetGlobalDictionary() { return m_poVirtualChip->m_oGlobalDictionary; }
+  VMValueCell& GetClassDictionary() { return m_poVirtualChip->m_oClassDictionary; }
+  VMValueCell& GetNilClass() { return m_poVirtualChip->m_oNilClass; }
+
+  // Heap allocation: each makes one block whose cells start NIL. Failure throws (see
+  // VMHeap::AllocateBlock).
+  VMHeapBlock* AllocateBlock(int32_t type, size_t bytes) { return m_oHeap.AllocateBlock(type, bytes); }
+  // A zero-filled string of length characters: inline (capacity length + 1) or with an
+  // external buffer (capacity length, buffer length + 1).
+  VMStringBlock* NewString(uint32_t length, bool external = false);
+  // An inline string holding a copy of text.
+  VMStringBlock* NewStringFromText(const char* text);
+  VMVectorBlock* NewVector(int32_t n);
+  // An object of the class in classCell, with as many NIL members as the class counts.
+  VMObjectBlock* NewObject(const VMValueCell& classCell);
+  // A class: its name, the base cell copied, two new dictionaries that belong to it, no
+  // members. Kept on the value stack while it is built.
+  VMClassBlock* NewClass(const char* name, const VMValueCell& baseCell);
+  VMDictionaryBlock* NewDictionary(const VMValueCell& classCell);
+  // A new entry at the head of the dictionary's chain.
+  VMVarBlock* NewEntry(VMValueCell& dictionary, const char* name, int32_t kind);
+  VMIoStreamBlock* NewIoStream(const VMStreamRoutines* routines, FILE* stream);
+  VMHeap& GetHeap() { return m_oHeap; }
+
+  // The value stack. PushValue pushes a cell of the type whose payload is the pointer for
+  // CLASS, INTEGER, BYTECODE and VAR (other types get none); both pushes check for room.
+  void PushValue(void* pointer, int32_t type);
+  void PushCell(const VMValueCell& cell);
+  // Pops the top cell, releasing what it held.
+  void PopValue();
+  // s(offset), or null when the stack holds no such cell.
+  VMValueCell* StackCell(int offset) const;
+  int GetStackDepth() const;
+
+  // The checks of the built-ins. Each prints its report and throws a VMException of kind 0
+  // located in this source unit; the description quotes the interpreter's current name.
+  [[noreturn]] void ThrowConstantAssignment();
+  // Returns argc when it equals expected.
+  int CheckArgumentCount(int argc, int expected);
+  // Passes when s(offset) holds a type code from 0 to 49 equal to expected.
+  void CheckArgumentTypes(int offset, int32_t expected);
+  // Passes when the two type codes are equal.
+  void CheckTypePair(int32_t a, int32_t b);
+  // Passes when at least n cells lie between the stack base and the stack pointer.
+  void CheckStackRoom(int n);
+  // "PC: %04x, Offset %d, Type %s, Expected %s", then "Bad argument type".
+  void ReportBadArgumentType(int offset, int32_t expected);
+  void ReportTooFew();
+  void ReportTooMany();
+  // The interpreter's current built-in name ("" without an interpreter).
+  const char* GetCurrentName() const;
+
+  // Text forms. FormatValue writes the text of a value into buffer (cut to size - 1
+  // characters); PrintValue prints its print form as one message line (two for a class
+  // member symbol; an undefined type through the error output); its first two arguments
+  // are not used. PrintToStream writes the text through an IO_STREAM value's put-string
+  // routine, a STRING between double quotes when quote is set.
+  static void FormatValue(char* buffer, const VMValueCell& cell, int size = kFormatBufferSize);
+  static void PrintValue(FILE* stream, int flag, const VMValueCell& cell);
+  void PrintToStream(const VMValueCell& stream, bool quote, const VMValueCell& cell);
+
+  VMObjectList& GetObjectList() { return m_oObjectList; }
+
+ protected:
+  // Frees everything InitRuntime made (see the header comment).
+  void ReleaseRuntime();
+  [[noreturn]] void ThrowCheck(const char* format, int line);
+
+  VMInterpreterState* m_poInterpreter = nullptr;
+  VMCompilerServices* m_poCompiler = nullptr;
+  VMVirtualChip* m_poVirtualChip;
+  char** m_ppArgv = nullptr;
+  int32_t m_iArgc = 0;
+  VMObjectList m_oObjectList;
+  VMHeap m_oHeap;
+  VMValueCell* m_psStack = nullptr;
+  int32_t m_iStackCells = 0;
+  VMVirtualChip m_oOwnChip;
+};
