@@ -183,6 +183,13 @@ const CodeText kTexts[] = {
     {ERROR_CANT_RESOLVE_FILENAME, "The name of the file cannot be resolved."},
     {ERROR_NOT_CONNECTED, "The network connection does not exist."},
     {ERROR_OPEN_FILES, "Files are still open on this connection."},
+    // Codes of the registry, process and network-drive stand-ins.
+    {66, "The type of the local device does not match the network resource."},
+    {1064, "An unexpected failure occurred while the request was handled."},
+    {1205, "The user profile cannot be opened to process persistent connections."},
+    {1206, "The user profile is in an incorrect format."},
+    {1223, "The operation was cancelled by the user."},
+    {1630, "The data type of the value is not the one asked for."},
 };
 
 thread_local uint32_t t_lastError = ERROR_SUCCESS;
