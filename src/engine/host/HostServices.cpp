@@ -35,6 +35,12 @@ void HostServices::MessageBeep(uint32_t) {}
 
 void HostServices::PostQuitMessage(int) {}
 
+int HostServices::GetDefaultPrinterOrientation() { return 0; }
+
+bool HostServices::SetDefaultPrinterOrientation(int) { return false; }
+
+std::string HostServices::GetDefaultPrinterName() { return std::string(); }
+
 namespace {
 HostServices g_headless;
 std::atomic<HostServices*> g_host{&g_headless};

@@ -4,6 +4,7 @@
 // message boxes print on standard error and return the default answer, there is no
 // window and no device.
 #include <cstdint>
+#include <string>
 
 namespace hx {
 
@@ -34,6 +35,14 @@ class HostServices {
   virtual void PostQuitMessage(int exitCode);
   // True once a GUI host registered itself.
   virtual bool HasGui() const { return false; }
+
+  // The application's default printer settings, shared by every page and print job of the
+  // program. Orientation 1 is portrait, 2 landscape, 0 when there is no default printer
+  // (always, headless). Setting takes only 1 and 2 and tells whether it was stored. The
+  // name is empty when there is no default printer.
+  virtual int GetDefaultPrinterOrientation();
+  virtual bool SetDefaultPrinterOrientation(int orientation);
+  virtual std::string GetDefaultPrinterName();
 };
 
 // The host services in force (the headless default until a host registers its own).
