@@ -1,5 +1,6 @@
 #include "engine/TarvelBytecode.h"
 
+#include <cstdint>
 #include <string>
 
 #include "engine/VMFileTable.h"
@@ -102,6 +103,15 @@ void TarvelBytecode::RecordLiteralName(VMInterpreterState& state, const VMVector
   if (!function || index < 0 || index >= function->m_iSize) return;
   const VMValueCell& literal = function->Cells()[index];
   if (literal.v_type == DT_VAR && literal.v.pVar) state.SetCurrentName(literal.v.pVar->GetName());
+}
+
+void TarvelBytecode::SetFunctionFileId(VMVectorBlock* function, int32_t fileId) {
+  // Stored plus one, so that the zero of a fresh block reads as unknown.
+  if (function) function->m_iReserved = fileId < 0 || fileId == INT32_MAX ? 0 : fileId + 1;
+}
+
+int32_t TarvelBytecode::GetFunctionFileId(const VMVectorBlock* function) {
+  return function && function->m_iReserved > 0 ? function->m_iReserved - 1 : -1;
 }
 
 int TarvelBytecode::DecodeInstruction(VMInterpreterState& state, const VMValueCell& function, int32_t offset) {

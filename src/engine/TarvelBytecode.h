@@ -106,6 +106,13 @@ class TarvelBytecode {
   // the name of a VAR literal goes to the current-name buffer.
   static void RecordLiteralName(VMInterpreterState& state, const VMVectorBlock* function, int32_t index);
 
+  // The file id of a compiled function's source (the id its FILE markers carry), which
+  // the interpreter pairs with the function-number instruction for the debugger's call
+  // stack. It is kept in the spare word of the function's vector block; -1 when unknown
+  // (a vector the compiler did not make, or a stream compiled without a file name).
+  static void SetFunctionFileId(VMVectorBlock* function, int32_t fileId);
+  static int32_t GetFunctionFileId(const VMVectorBlock* function);
+
   // The 16-bit operand at pc (low byte first); pc moves on by 2.
   static uint16_t FetchWord(const uint8_t*& pc) {
     uint16_t w = static_cast<uint16_t>(pc[0] | (pc[1] << 8));

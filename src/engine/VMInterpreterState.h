@@ -2,9 +2,13 @@
 // The part of the interpreter's state that the machine's argument checks and the bytecode
 // decoder read and write: the trace flag, the current-name buffer that every built-in
 // fills with its own name and the error messages quote, and the current line and file
-// name that the decoder records while tracing. The interpreter derives from it; the
-// machine reaches it through its interpreter pointer.
+// name that the decoder records while tracing, and the debugger hook a debugging host
+// attaches (the compiler fills its name tables, the interpreter reports lines to it). The
+// interpreter derives from it; the machine and the compiler reach it through their
+// interpreter pointers.
 #include <cstdint>
+
+class VMDebuggerHook;
 
 class VMInterpreterState {
  public:
@@ -19,11 +23,15 @@ class VMInterpreterState {
   void SetCurrentLine(int32_t line) { m_iCurrentLine = line; }
   int32_t GetTraceFlag() const { return m_iTraceFlag; }
   void SetTraceFlag(int32_t on) { m_iTraceFlag = on; }
+  VMDebuggerHook* GetDebuggerHook() const { return m_poDebuggerHook; }
+  void SetDebuggerHook(VMDebuggerHook* hook) { m_poDebuggerHook = hook; }
 
   int32_t m_iTraceFlag = 0;
   char m_szCurrentName[kNameSize] = {};
   int32_t m_iCurrentLine = 0;
   char m_szCurrentFileName[kNameSize] = {};
+  // Set by a debugging host before the compile; not owned. Null without a debugger.
+  VMDebuggerHook* m_poDebuggerHook = nullptr;
 
  private:
   static void CopyCut(char* to, const char* text) {

@@ -1,23 +1,21 @@
 #include "engine/VMScannerParser.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include "engine/TarvelBytecode.h"
 #include "engine/VMException.h"
 #include "engine/VMOutput.h"
 #include "platform/Numbers.h"
 
 namespace {
 
-// Opcodes of the line markers.
-constexpr uint8_t kOpLine = 0x31;
-constexpr uint8_t kOpFile = 0x32;
-
 struct Keyword {
   const char* text;
   int token;
 };
+// Searched in this order.
 const Keyword kKeywords[] = {
     {"class", VMScannerParser::T_CLASS},       {"static", VMScannerParser::T_STATIC},
     {"if", VMScannerParser::T_IF},             {"else", VMScannerParser::T_ELSE},
@@ -28,12 +26,19 @@ const Keyword kKeywords[] = {
     {"function", VMScannerParser::T_FUNCTION}, {"local", VMScannerParser::T_LOCAL},
 };
 
+// Names of tokens 271 to 296.
 const char* const kOperatorNames[] = {
     "<=", "==", "!=", ">=", "<<", ">>", "&&", "||", "++", "--", "+=", "-=", "*=", "/=", "%=", "&=",
     "|=", "^=", "<<=", ">>=", "::", "->", "*->", "#import", "#define", "#const",
 };
 
 thread_local char t_charName[2];
+
+// ASCII classes: the process locale never changes what a script means.
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsLetter(int c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsWordChar(int c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 
 }  // namespace
 
@@ -49,7 +54,7 @@ void VMScannerParser::Init(VMVirtualMachine* machine, FILE* stream) {
   m_iCursor = 0;
   m_iLineNumber = 0;
   m_iSavedToken = -1;
-  m_pushedBack.clear();
+  m_aiPushedBack.clear();
   m_iPendingToken = -1;
   m_iLastRead = 0;
   m_bEndOfFile = false;
@@ -81,16 +86,68 @@ const char* VMScannerParser::TokenName(int token) {
   return "none";
 }
 
-void VMScannerParser::EmitCodeByte(uint8_t b) {
-  if (m_iCodeLength < 0) return;
-  if (static_cast<size_t>(m_iCodeLength) >= m_code.size()) m_code.resize(static_cast<size_t>(m_iCodeLength) + 1);
-  m_code[static_cast<size_t>(m_iCodeLength++)] = b;
+// ---------------------------------------------------------------------------------------
+// The code buffer
+
+bool VMScannerParser::AllocateCodeBuffer(int32_t size) {
+  m_abCode.clear();
+  m_abCode.shrink_to_fit();
+  m_iCodeLimit = 0;
+  m_iCodeBufferSize = 0;
+  m_iCodeLength = -1;
+  if (size < 0) return false;
+  int32_t limit = size < kMaxFunctionCode ? size : kMaxFunctionCode;
+  try {
+    m_abCode.assign(static_cast<size_t>(limit), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  m_iCodeLimit = limit;
+  m_iCodeBufferSize = size;
+  return true;
 }
 
-void VMScannerParser::EmitCodeInt32(int32_t v) {
-  uint32_t u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) EmitCodeByte(static_cast<uint8_t>(u >> (8 * i)));
+void VMScannerParser::RequireCodeSpace(int32_t n) {
+  if (m_iCodeLength < 0) return;
+  if (n > m_iCodeLimit - m_iCodeLength) RaiseParseError("Insufficient code space");
 }
+
+void VMScannerParser::EmitByte(int b) {
+  if (m_iCodeLength < 0) return;
+  RequireCodeSpace(1);
+  m_abCode[static_cast<size_t>(m_iCodeLength++)] = static_cast<uint8_t>(b);
+}
+
+void VMScannerParser::EmitInt32(int32_t v) {
+  if (m_iCodeLength < 0) return;
+  RequireCodeSpace(4);
+  uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) m_abCode[static_cast<size_t>(m_iCodeLength++)] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+void VMScannerParser::EmitInt16At(int32_t offset, int32_t v) {
+  if (offset < 0 || offset + 2 > m_iCodeLength) return;
+  m_abCode[static_cast<size_t>(offset)] = static_cast<uint8_t>(v & 0xFF);
+  m_abCode[static_cast<size_t>(offset) + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+int32_t VMScannerParser::ReadInt16At(int32_t offset) const {
+  if (offset < 0 || offset + 2 > m_iCodeLength) return 0;
+  return m_abCode[static_cast<size_t>(offset)] | (m_abCode[static_cast<size_t>(offset) + 1] << 8);
+}
+
+void VMScannerParser::WriteLineMarkers() {
+  if (!m_bShowLines || m_iCodeLength < 0) return;
+  // The pair is written whole or not at all: the interpreter reads LINE right after FILE.
+  RequireCodeSpace(10);
+  EmitByte(TarvelBytecode::OP_FILE);
+  EmitInt32(m_iFileId);
+  EmitByte(TarvelBytecode::OP_LINE);
+  EmitInt32(m_iLineNumber);
+}
+
+// ---------------------------------------------------------------------------------------
+// Characters
 
 bool VMScannerParser::ReadLine() {
   m_sPreviousLine = m_sCurrentLine;
@@ -99,22 +156,31 @@ bool VMScannerParser::ReadLine() {
     return false;
   }
   m_sCurrentLine.clear();
+  ++m_iLineNumber;
+  m_iCursor = 0;
   int c;
-  while ((c = getc(m_pStream)) != EOF && c != '\n') m_sCurrentLine += static_cast<char>(c);
+  // One character more than a line may hold tells a long line; the rest is never read.
+  while ((c = getc(m_pStream)) != EOF && c != '\n') {
+    m_sCurrentLine += static_cast<char>(c);
+    if (m_sCurrentLine.size() > static_cast<size_t>(kMaxLine) + 1) break;
+  }
   if (c == EOF) m_bEndOfFile = true;
   m_iLastRead = c;
   if (!m_sCurrentLine.empty() && m_sCurrentLine.back() == '\r') m_sCurrentLine.pop_back();  // Windows line ends
+  if (m_sCurrentLine.size() > static_cast<size_t>(kMaxLine)) {
+    m_sCurrentLine.resize(static_cast<size_t>(kMaxLine));
+    m_sCurrentLine += '\n';
+    m_iCursor = m_sCurrentLine.size();
+    RaiseParseError("Line too long");
+  }
   m_sCurrentLine += '\n';
-  ++m_iLineNumber;
-  m_iCursor = 0;
-  if (static_cast<int>(m_sCurrentLine.size()) - 1 > kMaxLine) RaiseParseError("Line too long");
   return true;
 }
 
 int VMScannerParser::GetChar() {
-  if (!m_pushedBack.empty()) {
-    int c = m_pushedBack.back();
-    m_pushedBack.pop_back();
+  if (!m_aiPushedBack.empty()) {
+    int c = m_aiPushedBack.back();
+    m_aiPushedBack.pop_back();
     return c;
   }
   if (m_iCursor < m_sCurrentLine.size()) return static_cast<unsigned char>(m_sCurrentLine[m_iCursor++]);
@@ -127,6 +193,9 @@ void VMScannerParser::AppendTokenChar(char c, int& n, const char* tooLong) {
   m_szToken[n++] = c;
   m_szToken[n] = 0;
 }
+
+// ---------------------------------------------------------------------------------------
+// Tokens
 
 int VMScannerParser::NextToken() {
   if (m_iSavedToken != -1) {
@@ -179,7 +248,7 @@ int VMScannerParser::ScanNumber(int first) {
   int n = 0;
   bool point = false;
   int c = first;
-  while ((c >= '0' && c <= '9') || c == '.') {
+  while (IsDigit(c) || c == '.') {
     if (n >= kMaxNumber) RaiseParseError("Number too long");
     if (c == '.') point = true;
     buffer[n++] = static_cast<char>(c);
@@ -191,7 +260,8 @@ int VMScannerParser::ScanNumber(int first) {
     m_dValue = hx::CAtof(buffer);
     return T_DOUBLE;
   }
-  m_iValue = atoi(buffer);
+  // As the C library's atoi does here: the low 32 bits of the (clamped) value.
+  m_iValue = static_cast<int32_t>(static_cast<uint32_t>(static_cast<unsigned long long>(strtoll(buffer, nullptr, 10))));
   return T_NUMBER;
 }
 
@@ -199,7 +269,7 @@ int VMScannerParser::ScanIdentifier(int first) {
   int n = 0;
   m_szToken[0] = 0;
   int c = first;
-  while (c >= 0 && c < 256 && (isalnum(c) || c == '_')) {
+  while (IsWordChar(c)) {
     AppendTokenChar(static_cast<char>(c), n, "Identifier too long");
     c = GetChar();
   }
@@ -210,6 +280,42 @@ int VMScannerParser::ScanIdentifier(int first) {
 }
 
 int VMScannerParser::Scan() {
+  // '#' takes the token after it: a directive word makes the directive; anything else is
+  // dropped with the '#'. Nested '#'s resolve innermost first, as a recursive scan would,
+  // but without recursion.
+  int pending = 0;
+  int t = ScanToken();
+  for (;;) {
+    if (t == kDirectiveMark) {
+      ++pending;
+      t = ScanToken();
+      continue;
+    }
+    if (pending == 0 || t == T_EOF) return t;
+    --pending;
+    if (t == T_IDENTIFIER) {
+      if (strcmp(m_szToken, "import") == 0) {
+        t = T_IMPORT;
+        continue;
+      }
+      if (strcmp(m_szToken, "define") == 0) {
+        t = T_DEFINE;
+        continue;
+      }
+      if (strcmp(m_szToken, "const") == 0) {
+        t = T_CONST;
+        continue;
+      }
+      if (strcmp(m_szToken, "pragma") == 0) {
+        t = T_PRAGMA;
+        continue;
+      }
+    }
+    t = ScanToken();
+  }
+}
+
+int VMScannerParser::ScanToken() {
   if (m_iPendingToken != -1) {
     int t = m_iPendingToken;
     m_iPendingToken = -1;
@@ -217,14 +323,9 @@ int VMScannerParser::Scan() {
   }
   for (;;) {
     int c = GetChar();
-    while (c >= 0 && c < 256 && isspace(c)) c = GetChar();
+    while (c >= 0 && c < 256 && IsSpace(c)) c = GetChar();
     if (c == T_NEWLINE) {
-      if (m_bShowLines && m_iCodeLength >= 0) {
-        EmitCodeByte(kOpFile);
-        EmitCodeInt32(m_iFileId);
-        EmitCodeByte(kOpLine);
-        EmitCodeInt32(m_iLineNumber);
-      }
+      WriteLineMarkers();
       continue;
     }
     if (c == -1) return T_EOF;
@@ -334,22 +435,14 @@ int VMScannerParser::Scan() {
         return ScanString();
       case '\'':
         return ScanCharacter();
-      case '#': {
-        int t = Scan();
-        if (t == T_IDENTIFIER) {
-          if (strcmp(m_szToken, "import") == 0) return T_IMPORT;
-          if (strcmp(m_szToken, "define") == 0) return T_DEFINE;
-          if (strcmp(m_szToken, "const") == 0) return T_CONST;
-          if (strcmp(m_szToken, "pragma") == 0) return T_PRAGMA;
-        }
-        if (t == T_EOF) return T_EOF;
-        continue;  // an unknown directive word is dropped with its '#'
-      }
+      case '#':
+        return kDirectiveMark;
       default:
         break;
     }
-    if (c >= '0' && c <= '9') return ScanNumber(c);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_') return ScanIdentifier(c);
+    if (IsDigit(c)) return ScanNumber(c);
+    if (IsLetter(c) || c == '_') return ScanIdentifier(c);
+    // Token numbers from 255 up are taken, and 0 is the end of input.
     if (c == 0 || c >= 0x80) RaiseParseError("Illegal character");
     m_szToken[0] = static_cast<char>(c);
     m_szToken[1] = 0;

@@ -17,6 +17,7 @@
 #include "engine/VMHeapBlocks.h"
 #include "engine/VMInterpreterState.h"
 #include "engine/VMObjectList.h"
+#include "engine/VMScreenInfo.h"
 #include "engine/VMValueCell.h"
 #include "engine/VMVirtualChip.h"
 
@@ -32,7 +33,7 @@ class VMCompilerServices {
   virtual void ReleaseCompilerRoots() = 0;
 };
 
-class VMVirtualMachine {
+class VMVirtualMachine : public VMScreenInfo {
  public:
   static constexpr const char* kSourceUnit = "Utilities/InterpreterCore/VMCoreVirtualMachine";
   // The buffer of PrintToStream, the size FormatValue cuts its text to.
@@ -42,7 +43,7 @@ class VMVirtualMachine {
   VMVirtualMachine();
   VMVirtualMachine(const VMVirtualMachine&) = delete;
   VMVirtualMachine& operator=(const VMVirtualMachine&) = delete;
-  virtual ~VMVirtualMachine();
+  ~VMVirtualMachine() override;
 
   // A value stack of stackCells cells, a first heap segment, the compiler's code buffer
   // of codeBytes bytes, new dictionaries and the standard streams. A repeated call first

@@ -22,8 +22,15 @@ class TestScanner : public VMScannerParser {
     for (int t = NextToken(); t != T_EOF; t = NextToken()) out.push_back(t);
     return out;
   }
-  void BeginBody() { m_iCodeLength = 0; m_code.clear(); }
-  std::vector<uint8_t> Code() const { return std::vector<uint8_t>(m_code.begin(), m_code.begin() + m_iCodeLength); }
+  void BeginBody(int size = 1000) {
+    ASSERT_TRUE(AllocateCodeBuffer(size));
+    BeginCode();
+  }
+  std::vector<uint8_t> Code() const {
+    return std::vector<uint8_t>(m_abCode.begin(), m_abCode.begin() + (m_iCodeLength < 0 ? 0 : m_iCodeLength));
+  }
+  int32_t Limit() const { return m_iCodeLimit; }
+  using VMScannerParser::AllocateCodeBuffer;
 
  private:
   std::string m_text;
@@ -160,3 +167,59 @@ TEST(VMScannerParser, SavedTokens) {
   EXPECT_EQ(s.NextToken(), ID);  // a saved blank is dropped
   EXPECT_EQ(s.NextToken(), T::T_EOF);
 }
+
+namespace {
+
+TEST(VMScannerParser, DirectivesResolveWithoutRecursion) {
+  {
+    TestScanner s("##import x #\n define");
+    EXPECT_EQ(s.All(), (std::vector<int>{ID, T::T_DEFINE}));  // "##import" drops the import
+  }
+  std::string many;
+  for (int i = 0; i < 200000; ++i) many += "#\n";
+  TestScanner s(many + "import");
+  EXPECT_EQ(s.All(), std::vector<int>{});  // every '#' takes the next one's result and drops it
+}
+
+TEST(VMScannerParser, CharacterClassesAreAscii) {
+  // A no-break space (0xA0 in Latin-1, C2 A0 in UTF-8) separates nothing, whatever the
+  // locale says; in comments and literals any byte is a character, 0xFF included.
+  EXPECT_TRUE(ErrorOf("a \xa0 b"));
+  EXPECT_TRUE(ErrorOf("caf\xe9 = 1"));
+  TestScanner s("a /* \xff */ b // \xff\n\"\xff\" c");
+  EXPECT_EQ(s.All(), (std::vector<int>{ID, ID, T::T_STRING, ID}));
+}
+
+TEST(VMScannerParser, LongLinesAreRefusedWithoutReadingThemWhole) {
+  std::string line(10000000, 'x');
+  auto e = ErrorOf("a\n" + line + "\nb");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->GetLine(), 1);  // line 2, counted from 0 in the exception
+  std::string words;
+  for (int i = 0; i < 249; ++i) words += "a ";
+  EXPECT_FALSE(ErrorOf(words + "\r\n"));  // 498 characters and a Windows line end fit
+  EXPECT_TRUE(ErrorOf(words + "a"));
+}
+
+TEST(VMScannerParser, LineMarkersAreHeldToTheCodeBuffer) {
+  TestScanner s("a\nb\nc\n");
+  s.SetShowLines(true);
+  s.SetFileId(1);
+  EXPECT_EQ(s.NextToken(), ID);  // line 1 began before the body
+  s.BeginBody(15);
+  EXPECT_EQ(s.NextToken(), ID);  // line 2: 10 bytes
+  EXPECT_EQ(s.Code().size(), 10u);
+  // Line 3 needs 10 more: refused whole, never half a pair.
+  try {
+    s.NextToken();
+    ADD_FAILURE() << "no error";
+  } catch (VMException* e) {
+    delete e;
+  }
+  EXPECT_EQ(s.Code().size(), 10u);
+  ASSERT_TRUE(s.AllocateCodeBuffer(600000));
+  EXPECT_EQ(s.Limit(), VMScannerParser::kMaxFunctionCode);
+  EXPECT_FALSE(s.AllocateCodeBuffer(-1));
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include "AllocationFailure.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+// Allocations left before they fail; negative: no failure.
+thread_local long t_lAllowed = -1;
+
+// One allocation fails; the ones after it succeed again (the error report needs memory).
+bool ShouldFail() {
+  if (t_lAllowed < 0) return false;
+  if (t_lAllowed == 0) {
+    t_lAllowed = -1;
+    return true;
+  }
+  --t_lAllowed;
+  return false;
+}
+
+void* Allocate(std::size_t size) {
+  if (ShouldFail()) return nullptr;
+  return std::malloc(size ? size : 1);
+}
+}  // namespace
+
+FailingAllocations::FailingAllocations(long allowed) { t_lAllowed = allowed; }
+FailingAllocations::~FailingAllocations() { t_lAllowed = -1; }
+
+void* operator new(std::size_t size) {
+  void* p = Allocate(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t size) {
+  void* p = Allocate(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
