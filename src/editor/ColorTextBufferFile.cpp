@@ -17,6 +17,7 @@
 
 #include "editor/ColorTextBuffer.h"
 #include "editor/EditorAssert.h"
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -68,20 +69,6 @@ ssize_t ReadBlock(int fd, char* block, size_t size) {
     got += static_cast<size_t>(n);
   }
   return static_cast<ssize_t>(got);
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 // The folder part of a POSIX path with its trailing '/', or "./" for a bare name.
@@ -282,20 +269,20 @@ bool CColorTextBuffer::WriteBufferToFile(const char* path, LineEndStyle style,
     const SLineInfo& line = m_aLines[i];
     if (line.m_iLength > 0) {
       if (static_cast<size_t>(line.m_iLength) >= kWriteChunk) {
-        if (!WriteAll(fd, out.data(), out.size())) return false;
+        if (!hx::WriteAll(fd, out.data(), out.size())) return false;
         out.clear();
-        if (!WriteAll(fd, line.m_pcText.get(), static_cast<size_t>(line.m_iLength))) return false;
+        if (!hx::WriteAll(fd, line.m_pcText.get(), static_cast<size_t>(line.m_iLength))) return false;
       } else {
         out.append(line.m_pcText.get(), static_cast<size_t>(line.m_iLength));
       }
     }
     if (i + 1 < count) out.append(separator);
     if (out.size() >= kWriteChunk) {
-      if (!WriteAll(fd, out.data(), out.size())) return false;
+      if (!hx::WriteAll(fd, out.data(), out.size())) return false;
       out.clear();
     }
   }
-  if (!WriteAll(fd, out.data(), out.size())) return false;
+  if (!hx::WriteAll(fd, out.data(), out.size())) return false;
   if (fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP) return false;
   if (!file.Close()) return false;
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/Utf8.h"
+
 namespace {
 
 int32_t Clamp32(int64_t v) {
@@ -46,9 +48,7 @@ int32_t TextLength(const char* text, int32_t len) {
 // Drops the last UTF-8 character of a text.
 void PopCharacter(std::string& s) {
   if (s.empty()) return;
-  size_t n = s.size() - 1;
-  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-  s.resize(n);
+  s.resize(hx::Utf8SequenceStart(s.data(), s.size() - 1));
 }
 
 }  // namespace
@@ -160,23 +160,18 @@ CPoint CDC::OffsetViewportOrg(int32_t dx, int32_t dy) {
   return previous;
 }
 
-CSize CDC::SetWindowExt(int32_t cx, int32_t cy) {
-  CSize previous = m_state.szWindowExt;
+CSize CDC::SetExtent(CSize& extent, int32_t cx, int32_t cy) {
+  CSize previous = extent;
   if ((m_state.iMapMode == MM_ANISOTROPIC || m_state.iMapMode == MM_ISOTROPIC) && cx && cy) {
-    m_state.szWindowExt = CSize(cx, cy);
+    extent = CSize(cx, cy);
     FixIsotropic();
   }
   return previous;
 }
 
-CSize CDC::SetViewportExt(int32_t cx, int32_t cy) {
-  CSize previous = m_state.szViewportExt;
-  if ((m_state.iMapMode == MM_ANISOTROPIC || m_state.iMapMode == MM_ISOTROPIC) && cx && cy) {
-    m_state.szViewportExt = CSize(cx, cy);
-    FixIsotropic();
-  }
-  return previous;
-}
+CSize CDC::SetWindowExt(int32_t cx, int32_t cy) { return SetExtent(m_state.szWindowExt, cx, cy); }
+
+CSize CDC::SetViewportExt(int32_t cx, int32_t cy) { return SetExtent(m_state.szViewportExt, cx, cy); }
 
 // In MM_ISOTROPIC one logical unit has the same physical size on both axes: the viewport
 // extent of the axis that would stretch more is shrunk.
@@ -226,6 +221,13 @@ void CDC::DPtoLP(CRect* rect) const {
   CPoint p[2] = {rect->TopLeft(), rect->BottomRight()};
   DPtoLP(p, 2);
   *rect = CRect(p[0], p[1]);
+}
+
+CRect CDC::DeviceRect(const CRect& rect) const {
+  CRect device = rect;
+  LPtoDP(&device);
+  device.NormalizeRect();
+  return device;
 }
 
 void CDC::LPtoDP(CSize* size) const {
@@ -319,19 +321,26 @@ void CDC::SelectStockObject(int32_t stockObject) {
 
 void CDC::ApplyClip() { DevSetClip(m_state.bClip ? &m_state.rcClip : nullptr); }
 
-int32_t CDC::IntersectClipRect(int32_t l, int32_t t, int32_t r, int32_t b) {
-  CRect rect(l, t, r, b);
-  LPtoDP(&rect);
-  rect.NormalizeRect();
+void CDC::IntersectClip(const CRect& device) {
   if (m_state.bClip) {
     CRect both;
-    both.IntersectRect(m_state.rcClip, rect);
+    both.IntersectRect(m_state.rcClip, device);
     m_state.rcClip = both;
   } else {
-    m_state.rcClip = rect;
+    m_state.rcClip = device;
     m_state.bClip = true;
   }
   ApplyClip();
+}
+
+void CDC::RestoreClip(const State& saved) {
+  m_state.bClip = saved.bClip;
+  m_state.rcClip = saved.rcClip;
+  ApplyClip();
+}
+
+int32_t CDC::IntersectClipRect(int32_t l, int32_t t, int32_t r, int32_t b) {
+  IntersectClip(DeviceRect(CRect(l, t, r, b)));
   return m_state.rcClip.IsRectEmpty() ? NULLREGION : SIMPLEREGION;
 }
 
@@ -341,9 +350,7 @@ int32_t CDC::SelectClipRect(const CRect* rect) {
     ApplyClip();
     return SIMPLEREGION;
   }
-  CRect device = *rect;
-  LPtoDP(&device);
-  device.NormalizeRect();
+  CRect device = DeviceRect(*rect);
   m_state.rcClip = device;
   m_state.bClip = true;
   ApplyClip();
@@ -420,9 +427,7 @@ bool CDC::Polygon(const CPoint* points, int32_t count) {
 }
 
 bool CDC::Rectangle(int32_t l, int32_t t, int32_t r, int32_t b) {
-  CRect rect(l, t, r, b);
-  LPtoDP(&rect);
-  rect.NormalizeRect();
+  CRect rect = DeviceRect(CRect(l, t, r, b));
   if (rect.IsRectEmpty()) return true;
   bool nullPen = m_state.pen.IsNull();
   if (!m_state.brush.IsNull()) {
@@ -447,9 +452,7 @@ bool CDC::Rectangle(int32_t l, int32_t t, int32_t r, int32_t b) {
 }
 
 bool CDC::RoundRect(const CRect& rect, const CPoint& corner) {
-  CRect device = rect;
-  LPtoDP(&device);
-  device.NormalizeRect();
+  CRect device = DeviceRect(rect);
   if (device.IsRectEmpty()) return true;
   CSize c(corner.x, corner.y);
   LPtoDP(&c);
@@ -460,22 +463,12 @@ bool CDC::RoundRect(const CRect& rect, const CPoint& corner) {
   return true;
 }
 
-bool CDC::Ellipse(const CRect& rect) {
-  CRect device = rect;
-  LPtoDP(&device);
-  device.NormalizeRect();
-  if (device.IsRectEmpty()) return true;
-  DevicePen pen = DevicePenOf(m_state.pen);
-  DevEllipse(device, CSize(0, 0), m_state.pen.IsNull() ? nullptr : &pen,
-             m_state.brush.IsNull() ? nullptr : &m_state.brush.GetLogBrush());
-  return true;
-}
+// A rounded rectangle whose corners are all curve.
+bool CDC::Ellipse(const CRect& rect) { return RoundRect(rect, CPoint(0, 0)); }
 
 void CDC::FillRect(const CRect& rect, const CBrush& brush) {
   if (brush.IsNull()) return;
-  CRect device = rect;
-  LPtoDP(&device);
-  device.NormalizeRect();
+  CRect device = DeviceRect(rect);
   if (!device.IsRectEmpty()) DevFillRect(device, brush.GetLogBrush());
 }
 
@@ -483,9 +476,7 @@ void CDC::FillSolidRect(const CRect& rect, COLORREF color) { FillRect(rect, CBru
 
 void CDC::FrameRect(const CRect& rect, const CBrush& brush) {
   if (brush.IsNull()) return;
-  CRect device = rect;
-  LPtoDP(&device);
-  device.NormalizeRect();
+  CRect device = DeviceRect(rect);
   if (device.IsRectEmpty()) return;
   int32_t wx = std::max(1, ScaleX(1)), wy = std::max(1, ScaleY(1));
   const LOGBRUSH& b = brush.GetLogBrush();
@@ -557,32 +548,14 @@ bool CDC::TextOut(int32_t x, int32_t y, const char* text, int32_t len) {
 bool CDC::ExtTextOut(int32_t x, int32_t y, uint32_t options, const CRect* rect, const char* text, int32_t len) {
   CRect device;
   if (rect) {
-    device = *rect;
-    LPtoDP(&device);
-    device.NormalizeRect();
+    device = DeviceRect(*rect);
     if (options & ETO_OPAQUE) DevFillRect(device, CBrush(m_state.crBk).GetLogBrush());
   }
   bool clipped = rect && (options & ETO_CLIPPED);
   State saved = m_state;
-  if (clipped) {
-    if (m_state.bClip) {
-      CRect both;
-      both.IntersectRect(m_state.rcClip, device);
-      m_state.rcClip = both;
-    } else {
-      m_state.rcClip = device;
-      m_state.bClip = true;
-    }
-    ApplyClip();
-  }
+  if (clipped) IntersectClip(device);
   bool ok = TextOut(x, y, text, len);
-  if (clipped) {
-    CPoint current = m_state.ptCurrent;
-    m_state.bClip = saved.bClip;
-    m_state.rcClip = saved.rcClip;
-    m_state.ptCurrent = current;
-    ApplyClip();
-  }
+  if (clipped) RestoreClip(saved);
   return ok;
 }
 
@@ -812,17 +785,8 @@ int32_t CDC::DrawText(const char* text, int32_t len, CRect* rect, uint32_t forma
 
   bool clip = !(format & DT_NOCLIP);
   State saved = m_state;
-  if (clip) {
-    if (m_state.bClip) {
-      CRect both;
-      both.IntersectRect(m_state.rcClip, device);  // empty for an upside-down rectangle
-      m_state.rcClip = both;
-    } else {
-      m_state.rcClip = device.IsRectEmpty() ? CRect() : device;
-      m_state.bClip = true;
-    }
-    ApplyClip();
-  }
+  // An upside-down rectangle clips everything away.
+  if (clip) IntersectClip(device.IsRectEmpty() ? CRect() : device);
   for (const TextLine& line : lines) {
     int32_t x = device.left;
     if (format & DT_CENTER) x = (device.left + device.right - line.iWidth) / 2;
@@ -830,11 +794,7 @@ int32_t CDC::DrawText(const char* text, int32_t len, CRect* rect, uint32_t forma
     DrawLine(line, x, y, format, tabWidth, font, tm);
     y += lineHeight;
   }
-  if (clip) {
-    m_state.bClip = saved.bClip;
-    m_state.rcClip = saved.rcClip;
-    ApplyClip();
-  }
+  if (clip) RestoreClip(saved);
   return UnscaleY(result);
 }
 

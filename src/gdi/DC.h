@@ -313,6 +313,14 @@ class CDC {
 
   struct TextLine;
   void ApplyClip();
+  // Narrows the clip to a device rectangle (which becomes the clip when there is none).
+  void IntersectClip(const CRect& device);
+  // Puts back the clip of a saved state.
+  void RestoreClip(const State& saved);
+  // A logical rectangle in device pixels, normalised.
+  CRect DeviceRect(const CRect& rect) const;
+  // Sets the window or viewport extent as SetWindowExt and SetViewportExt do.
+  CSize SetExtent(CSize& extent, int32_t cx, int32_t cy);
   void FixIsotropic();
   int32_t ScaleX(int64_t v) const;  // device magnitude of a logical x distance
   int32_t ScaleY(int64_t v) const;

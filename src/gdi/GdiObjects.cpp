@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "gdi/Geometry.h"
+#include "platform/Utf8.h"
 
 void CopyFaceName(char (&dest)[kFaceNameSize], const char* face) {
   size_t n = face ? strlen(face) : 0;
   if (n > kFaceNameSize - 1) {
-    n = kFaceNameSize - 1;
-    // Back off to the start of a UTF-8 sequence (continuation bytes are 10xxxxxx).
-    while (n > 0 && (static_cast<unsigned char>(face[n]) & 0xC0) == 0x80) --n;
+    // Back off to the start of a UTF-8 sequence, so that no character is cut.
+    n = hx::Utf8SequenceStart(face, kFaceNameSize - 1);
   }
   if (n) memcpy(dest, face, n);
   dest[n] = '\0';

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/FileIo.h"
+
 namespace hx {
 namespace {
 
@@ -50,14 +52,7 @@ bool CopyBytes(int in, int out) {
       if (errno == EINTR) continue;
       return false;
     }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(out, buffer + done, static_cast<size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      done += w;
-    }
+    if (!WriteAll(out, buffer, static_cast<size_t>(n))) return false;
   }
 }
 

@@ -528,15 +528,12 @@ void WriteTreeContents(sqlite3* db, int64_t id, const TreeNode& node) {
   }
 }
 
-// A saved tree: its root is key 1 of the file.
-void ReadTreeFile(const char* file, TreeNode* node) {
-  struct stat st;
-  if (stat(file, &st) != 0) throw Failure{SetLastErrorFromErrno(errno)};
-  sqlite3* db = OpenDatabase(file, false);
+// Runs body on a tree file's own connection, which is closed afterwards, after a failure
+// too.
+template <typename F>
+void WithTreeFile(sqlite3* db, F&& body) {
   try {
-    Transaction t(db, false);
-    ReadTree(db, 1, node);
-    t.Commit();
+    body();
   } catch (const Failure&) {
     sqlite3_close(db);
     throw;
@@ -544,20 +541,38 @@ void ReadTreeFile(const char* file, TreeNode* node) {
   sqlite3_close(db);
 }
 
+// A saved tree: its root is key 1 of the file.
+void ReadTreeFile(const char* file, TreeNode* node) {
+  struct stat st;
+  if (stat(file, &st) != 0) throw Failure{SetLastErrorFromErrno(errno)};
+  sqlite3* db = OpenDatabase(file, false);
+  WithTreeFile(db, [&] {
+    Transaction t(db, false);
+    ReadTree(db, 1, node);
+    t.Commit();
+  });
+}
+
 void WriteTreeFile(const std::string& file, const TreeNode& node) {
   sqlite3* db = OpenDatabase(file, true);
-  try {
+  WithTreeFile(db, [&] {
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     CreateSchema(db, false);
     Transaction t(db, true);
     int64_t root = InsertKey(db, 0, node.name, node.className, node.written);
     WriteTreeContents(db, root, node);
     t.Commit();
+  });
+}
+
+// Writes a tree into a file made for it, which a failure removes again.
+void WriteTreeFileOrRemove(const std::string& file, const TreeNode& node) {
+  try {
+    WriteTreeFile(file, node);
   } catch (const Failure&) {
-    sqlite3_close(db);
+    unlink(file.c_str());
     throw;
   }
-  sqlite3_close(db);
 }
 
 // A new file that did not exist (ERROR_ALREADY_EXISTS when it does).
@@ -565,12 +580,7 @@ void WriteNewTreeFile(const char* file, const TreeNode& node) {
   int fd = open(file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) throw Failure{errno == EEXIST ? ERROR_ALREADY_EXISTS : Win32ErrorFromErrno(errno)};
   close(fd);
-  try {
-    WriteTreeFile(file, node);
-  } catch (const Failure&) {
-    unlink(file);
-    throw;
-  }
+  WriteTreeFileOrRemove(file, node);
 }
 
 // Replaces a file's content: written beside it, then renamed over it.
@@ -580,12 +590,7 @@ void ReplaceTreeFile(const std::string& file, const TreeNode& node) {
   int fd = CreateTempFile(".hxreg-", &temp, dir.empty() ? std::string_view("./") : std::string_view(dir));
   if (fd < 0) throw Failure{Win32ErrorFromErrno(errno)};
   close(fd);
-  try {
-    WriteTreeFile(temp, node);
-  } catch (const Failure&) {
-    unlink(temp.c_str());
-    throw;
-  }
+  WriteTreeFileOrRemove(temp, node);
   if (rename(temp.c_str(), file.c_str()) != 0) {
     uint32_t code = Win32ErrorFromErrno(errno);
     unlink(temp.c_str());
@@ -607,6 +612,46 @@ uint32_t Guarded(F&& body) {
   } catch (...) {
     return ERROR_GEN_FAILURE;
   }
+}
+
+// Runs body in a transaction on the existing key of a handle that grants needed. The view
+// roots hold nothing: they answer emptyRootCode.
+template <typename F>
+uint32_t AtKey(HKEY key, uint32_t needed, bool write, uint32_t emptyRootCode, F&& body) {
+  return Guarded([&](Store& s) -> uint32_t {
+    Resolved r = ResolveHandle(s, key, needed);
+    sqlite3* db = Db(s);
+    Transaction t(db, write);
+    RequireExisting(db, r.id);
+    if (r.id == kEmptyRoot) return emptyRootCode;
+    return body(db, t, r.id);
+  });
+}
+
+using KeyPath = std::vector<std::string>;
+
+// Runs body in a write transaction on the key at subKey below parent (parts: the path's
+// components); ERROR_FILE_NOT_FOUND when there is none.
+template <typename F>
+uint32_t AtSubKey(HKEY parent, const char* subKey, F&& body) {
+  return Guarded([&](Store& s) -> uint32_t {
+    Resolved r = ResolveHandle(s, parent, 0);
+    KeyPath parts = SplitKeyPath(subKey);
+    sqlite3* db = Db(s);
+    Transaction t(db, true);
+    RequireExisting(db, r.id);
+    int64_t id = Walk(db, r.id, parts);
+    if (id == 0) return ERROR_FILE_NOT_FOUND;
+    return body(db, t, id, parts);
+  });
+}
+
+// Deletes the keys ids (id's subtree, or id alone) and records the change of names in the
+// key above id.
+void RemoveKeys(sqlite3* db, int64_t id, const std::vector<int64_t>& ids) {
+  int64_t up = ParentOf(db, id);
+  DeleteKeys(db, ids, false);
+  Touch(db, up, kNameChange);
 }
 
 HKEY NewHandle(Store& s, int64_t id, uint32_t access) {
@@ -762,80 +807,56 @@ uint32_t RegistryStore::CloseKey(HKEY key) {
 
 uint32_t RegistryStore::DeleteKey(HKEY parent, const char* subKey) {
   if (subKey == nullptr || *subKey == 0) return ERROR_INVALID_PARAMETER;
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, parent, 0);
-    std::vector<std::string> parts = SplitKeyPath(subKey);
-    sqlite3* db = Db(s);
-    Transaction t(db, true);
-    RequireExisting(db, r.id);
-    int64_t id = Walk(db, r.id, parts);
-    if (id == 0) return ERROR_FILE_NOT_FOUND;
+  auto body = [&](sqlite3* db, Transaction& t, int64_t id, const KeyPath&) -> uint32_t {
     {
       Stmt q(db, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1");
       q.Bind(1, id);
       if (q.Step()) return ERROR_ACCESS_DENIED;
     }
-    int64_t up = ParentOf(db, id);
-    DeleteKeys(db, {id}, false);
-    Touch(db, up, kNameChange);
+    RemoveKeys(db, id, {id});
     t.Commit();
     return ERROR_SUCCESS;
-  });
+  };
+  return AtSubKey(parent, subKey, body);
 }
 
 uint32_t RegistryStore::DeleteTree(HKEY parent, const char* subKey) {
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, parent, 0);
-    std::vector<std::string> parts = SplitKeyPath(subKey);
-    sqlite3* db = Db(s);
-    Transaction t(db, true);
-    RequireExisting(db, r.id);
-    int64_t id = Walk(db, r.id, parts);
-    if (id == 0) return ERROR_FILE_NOT_FOUND;
+  auto body = [&](sqlite3* db, Transaction& t, int64_t id, const KeyPath& parts) -> uint32_t {
     if (id == kEmptyRoot) return ERROR_ACCESS_DENIED;
     bool whole = !parts.empty();
     if (whole && IsStoredRoot(id)) return ERROR_ACCESS_DENIED;
-    int64_t up = ParentOf(db, id);
-    DeleteKeys(db, Subtree(db, id), !whole);
     if (whole) {
-      Touch(db, up, kNameChange);
+      RemoveKeys(db, id, Subtree(db, id));
     } else {
+      DeleteKeys(db, Subtree(db, id), true);
       Touch(db, id, kNameChange);
       Touch(db, id, kValueChange);
     }
     t.Commit();
     return ERROR_SUCCESS;
-  });
+  };
+  return AtSubKey(parent, subKey, body);
 }
 
 uint32_t RegistryStore::DeleteValue(HKEY key, const char* valueName) {
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, key, KEY_SET_VALUE);
-    sqlite3* db = Db(s);
-    Transaction t(db, true);
-    RequireExisting(db, r.id);
-    if (r.id == kEmptyRoot) return ERROR_FILE_NOT_FOUND;
+  auto body = [&](sqlite3* db, Transaction& t, int64_t id) -> uint32_t {
     Stmt d(db, "DELETE FROM vals WHERE key = ? AND lname = ?");
-    d.Bind(1, r.id).Bind(2, Lower(valueName ? valueName : ""));
+    d.Bind(1, id).Bind(2, Lower(valueName ? valueName : ""));
     d.Run();
     if (sqlite3_changes(db) == 0) return ERROR_FILE_NOT_FOUND;
-    Touch(db, r.id, kValueChange);
+    Touch(db, id, kValueChange);
     t.Commit();
     return ERROR_SUCCESS;
-  });
+  };
+  return AtKey(key, KEY_SET_VALUE, true, ERROR_FILE_NOT_FOUND, body);
 }
 
 uint32_t RegistryStore::EnumKey(HKEY key, uint32_t index, char* name, uint32_t* nameLength, char* className,
                                 uint32_t* classLength, FILETIME* written) {
   if (name == nullptr || nameLength == nullptr) return ERROR_INVALID_PARAMETER;
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, key, KEY_ENUMERATE_SUB_KEYS);
-    sqlite3* db = Db(s);
-    Transaction t(db, false);
-    RequireExisting(db, r.id);
-    if (r.id == kEmptyRoot) return ERROR_NO_MORE_ITEMS;
+  auto body = [&](sqlite3* db, Transaction& t, int64_t id) -> uint32_t {
     Stmt q(db, "SELECT name, class, written FROM keys WHERE parent = ? ORDER BY lname LIMIT 1 OFFSET ?");
-    q.Bind(1, r.id).Bind(2, static_cast<int64_t>(index));
+    q.Bind(1, id).Bind(2, static_cast<int64_t>(index));
     if (!q.Step()) return ERROR_NO_MORE_ITEMS;
     std::string keyName = q.Text(0), keyClass = q.Text(1);
     int64_t time = q.Int(2);
@@ -848,21 +869,17 @@ uint32_t RegistryStore::EnumKey(HKEY key, uint32_t index, char* name, uint32_t* 
     }
     if (written) *written = UnixNanosToFileTime(time);
     return ERROR_SUCCESS;
-  });
+  };
+  return AtKey(key, KEY_ENUMERATE_SUB_KEYS, false, ERROR_NO_MORE_ITEMS, body);
 }
 
 uint32_t RegistryStore::EnumValue(HKEY key, uint32_t index, char* name, uint32_t* nameLength, uint32_t* type,
                                   uint8_t* data, uint32_t* dataSize) {
   if (name == nullptr || nameLength == nullptr) return ERROR_INVALID_PARAMETER;
   if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, key, KEY_QUERY_VALUE);
-    sqlite3* db = Db(s);
-    Transaction t(db, false);
-    RequireExisting(db, r.id);
-    if (r.id == kEmptyRoot) return ERROR_NO_MORE_ITEMS;
+  auto body = [&](sqlite3* db, Transaction& t, int64_t id) -> uint32_t {
     Stmt q(db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY rowid LIMIT 1 OFFSET ?");
-    q.Bind(1, r.id).Bind(2, static_cast<int64_t>(index));
+    q.Bind(1, id).Bind(2, static_cast<int64_t>(index));
     if (!q.Step()) return ERROR_NO_MORE_ITEMS;
     std::string valueName = q.Text(0), valueData = q.Text(2);
     uint32_t valueType = static_cast<uint32_t>(q.Int(1));
@@ -871,7 +888,8 @@ uint32_t RegistryStore::EnumValue(HKEY key, uint32_t index, char* name, uint32_t
     if (rc != ERROR_SUCCESS) return rc;
     if (type) *type = valueType;
     return PutData(valueData, data, dataSize);
-  });
+  };
+  return AtKey(key, KEY_QUERY_VALUE, false, ERROR_NO_MORE_ITEMS, body);
 }
 
 uint32_t RegistryStore::FlushKey(HKEY key) {
@@ -936,65 +954,62 @@ uint32_t RegistryStore::QueryInfoKey(HKEY key, char* className, uint32_t* classL
 uint32_t RegistryStore::QueryValue(HKEY key, const char* valueName, uint32_t* type, uint8_t* data,
                                    uint32_t* dataSize) {
   if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, key, KEY_QUERY_VALUE);
-    sqlite3* db = Db(s);
-    Transaction t(db, false);
-    RequireExisting(db, r.id);
-    if (r.id == kEmptyRoot) return ERROR_FILE_NOT_FOUND;
+  auto body = [&](sqlite3* db, Transaction& t, int64_t id) -> uint32_t {
     Stmt q(db, "SELECT type, data FROM vals WHERE key = ? AND lname = ?");
-    q.Bind(1, r.id).Bind(2, Lower(valueName ? valueName : ""));
+    q.Bind(1, id).Bind(2, Lower(valueName ? valueName : ""));
     if (!q.Step()) return ERROR_FILE_NOT_FOUND;
     uint32_t valueType = static_cast<uint32_t>(q.Int(0));
     std::string valueData = q.Text(1);
     t.Commit();
     if (type) *type = valueType;
     return PutData(valueData, data, dataSize);
-  });
+  };
+  return AtKey(key, KEY_QUERY_VALUE, false, ERROR_FILE_NOT_FOUND, body);
 }
 
 uint32_t RegistryStore::SetValue(HKEY key, const char* valueName, uint32_t type, const uint8_t* data,
                                  uint32_t size) {
   if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, key, KEY_SET_VALUE);
-    sqlite3* db = Db(s);
-    Transaction t(db, true);
-    RequireExisting(db, r.id);
-    if (r.id == kEmptyRoot) return ERROR_ACCESS_DENIED;
+  auto body = [&](sqlite3* db, Transaction& t, int64_t id) -> uint32_t {
     std::string name = valueName ? valueName : "";
     // An existing value keeps its name and its place in the enumeration.
     Stmt up(db,
             "INSERT INTO vals(key, name, lname, type, data) VALUES(?, ?, ?, ?, ?)"
             " ON CONFLICT(key, lname) DO UPDATE SET type = excluded.type, data = excluded.data");
-    up.Bind(1, r.id).Bind(2, name).Bind(3, Lower(name)).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
+    up.Bind(1, id).Bind(2, name).Bind(3, Lower(name)).Bind(4, static_cast<int64_t>(type)).BindBlob(5, data, size);
     up.Run();
-    Touch(db, r.id, kValueChange);
+    Touch(db, id, kValueChange);
     t.Commit();
     return ERROR_SUCCESS;
+  };
+  return AtKey(key, KEY_SET_VALUE, true, ERROR_ACCESS_DENIED, body);
+}
+
+namespace {
+
+// Security descriptors are not kept: an existing key answers ERROR_NOT_SUPPORTED.
+uint32_t NoKeySecurity(HKEY key) {
+  return Guarded([&](Store& s) -> uint32_t {
+    Resolved r = ResolveHandle(s, key, 0);
+    RequireExisting(Db(s), r.id);
+    return ERROR_NOT_SUPPORTED;
   });
 }
+
+}  // namespace
 
 uint32_t RegistryStore::GetKeySecurity(HKEY key, uint32_t securityInformation, void* descriptor,
                                        uint32_t* size) {
   (void)securityInformation;
   (void)descriptor;
   (void)size;
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, key, 0);
-    RequireExisting(Db(s), r.id);
-    return ERROR_NOT_SUPPORTED;
-  });
+  return NoKeySecurity(key);
 }
 
 uint32_t RegistryStore::SetKeySecurity(HKEY key, uint32_t securityInformation, const void* descriptor) {
   (void)securityInformation;
   (void)descriptor;
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, key, 0);
-    RequireExisting(Db(s), r.id);
-    return ERROR_NOT_SUPPORTED;
-  });
+  return NoKeySecurity(key);
 }
 
 uint32_t RegistryStore::SaveKey(HKEY key, const char* file) {
@@ -1074,14 +1089,7 @@ uint32_t RegistryStore::LoadKey(HKEY key, const char* subKey, const char* file) 
 
 uint32_t RegistryStore::UnLoadKey(HKEY key, const char* subKey) {
   if (subKey == nullptr || *subKey == 0) return ERROR_INVALID_PARAMETER;
-  return Guarded([&](Store& s) -> uint32_t {
-    Resolved r = ResolveHandle(s, key, 0);
-    std::vector<std::string> parts = SplitKeyPath(subKey);
-    sqlite3* db = Db(s);
-    Transaction t(db, true);
-    RequireExisting(db, r.id);
-    int64_t id = Walk(db, r.id, parts);
-    if (id == 0) return ERROR_FILE_NOT_FOUND;
+  auto body = [&](sqlite3* db, Transaction& t, int64_t id, const KeyPath&) -> uint32_t {
     std::string file;
     {
       Stmt q(db, "SELECT file FROM mounts WHERE key = ?");
@@ -1092,12 +1100,11 @@ uint32_t RegistryStore::UnLoadKey(HKEY key, const char* subKey) {
     TreeNode tree;
     ReadTree(db, id, &tree);
     ReplaceTreeFile(file, tree);
-    int64_t up = ParentOf(db, id);
-    DeleteKeys(db, Subtree(db, id), false);
-    Touch(db, up, kNameChange);
+    RemoveKeys(db, id, Subtree(db, id));
     t.Commit();
     return ERROR_SUCCESS;
-  });
+  };
+  return AtSubKey(key, subKey, body);
 }
 
 uint32_t RegistryStore::ReplaceKey(HKEY key, const char* subKey, const char* newFile, const char* oldFile) {

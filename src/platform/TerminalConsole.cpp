@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/FileIo.h"
+#include "platform/Utf8.h"
 #include "platform/Win32Error.h"
 
 namespace hx {
@@ -18,44 +20,10 @@ namespace {
 
 // One code point from UTF-8; invalid bytes give U+FFFD and advance by one.
 char32_t DecodeUtf8(const unsigned char* p, size_t size, size_t* used) {
-  unsigned char c = p[0];
-  if (c < 0x80) {
-    *used = 1;
-    return c;
-  }
-  int extra;
-  char32_t cp;
-  if ((c & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = c & 0x07;
-  } else {
-    *used = 1;
-    return 0xFFFD;
-  }
-  if (size < static_cast<size_t>(extra) + 1) {
-    *used = 1;
-    return 0xFFFD;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    if ((p[i] & 0xC0) != 0x80) {
-      *used = 1;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  static const char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    *used = 1;
-    return 0xFFFD;
-  }
-  *used = static_cast<size_t>(extra) + 1;
-  return cp;
+  uint32_t cp = 0;
+  if (DecodeUtf8Sequence(std::string_view(reinterpret_cast<const char*>(p), size), 0, &cp, used)) return cp;
+  *used = 1;
+  return 0xFFFD;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -132,17 +100,8 @@ void TerminalConsole::RestoreTerminal() {
 
 void TerminalConsole::Emit(const std::string& bytes) {
   if (m_iFd < 0) return;
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(m_iFd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // a terminal that went away: nothing to draw on
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
+  // A terminal that went away has nothing to draw on: a failed write is let go.
+  WriteAll(m_iFd, bytes.data(), bytes.size());
 }
 
 ConsoleScreenInfo TerminalConsole::GetScreenInfo() const {

@@ -2,18 +2,12 @@
 // backend: mapping modes, saved states, clipping and the shape rules.
 #include <gtest/gtest.h>
 
+#include "../common/DeviceCaps.h"
 #include "gdi/RecordingDC.h"
 
 namespace {
 
-CDeviceCaps Caps(int dpi, int width, int height, bool printing = false) {
-  CDeviceCaps caps;
-  caps.iLogPixelsX = caps.iLogPixelsY = dpi;
-  caps.iHorzRes = caps.iPhysicalWidth = width;
-  caps.iVertRes = caps.iPhysicalHeight = height;
-  caps.bPrinting = printing;
-  return caps;
-}
+using hxtest::Caps;
 
 CPoint ToDevice(const CDC& dc, CPoint p) {
   dc.LPtoDP(&p);

@@ -1,45 +1,15 @@
 #pragma once
 // A fresh folder for one test (mkdtemp), removed with everything in it afterwards.
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include "../common/TempFolder.h"
 
 namespace hxos {
 
-class TempFolder {
+class TempFolder : public hxtest::TempFolder {
  public:
-  explicit TempFolder(const char* prefix = "hx-os-") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    m_sPath = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_sPath, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::string& Path() const { return m_sPath; }
-  std::string File(const std::string& name) const { return m_sPath + "/" + name; }
-
- private:
-  std::string m_sPath;
+  explicit TempFolder(const char* prefix = "hx-os-") : hxtest::TempFolder(prefix) {}
 };
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteAll(const std::string& path, const std::string& content) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
+using hxtest::ReadAll;
+using hxtest::WriteAll;
 
 }  // namespace hxos

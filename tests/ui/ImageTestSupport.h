@@ -35,6 +35,14 @@ QRect Bounds(const QImage& image, const QRect& region, Pick pick) {
   return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// Runs of one colour along a row between x0 and x1: how often the colour changes.
+inline int Transitions(const QImage& image, int y, int x0, int x1) {
+  int n = 0;
+  for (int x = x0 + 1; x < x1; ++x)
+    if (Rgb(image, x, y) != Rgb(image, x - 1, y)) ++n;
+  return n;
+}
+
 template <typename Pick>
 int CountPixels(const QImage& image, const QRect& region, Pick pick) {
   int n = 0;

@@ -19,14 +19,6 @@ CFont Font(int pixels, const char* face = "Liberation Sans", int weight = FW_NOR
   return font;
 }
 
-// Runs of one colour along a row: how often the colour changes.
-int Transitions(const QImage& image, int y, int x0, int x1) {
-  int n = 0;
-  for (int x = x0 + 1; x < x1; ++x)
-    if (Rgb(image, x, y) != Rgb(image, x - 1, y)) ++n;
-  return n;
-}
-
 }  // namespace
 
 TEST(QtDC, ReportsTheImageAsItsDevice) {

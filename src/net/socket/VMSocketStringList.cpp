@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "net/socket/SocketListNodes.h"
+
 namespace {
 char* CopyText(const char* text) {
   size_t n = std::strlen(text);
@@ -28,40 +30,21 @@ VMSocketStringList::~VMSocketStringList() { RemoveAll(); }
 
 int VMSocketStringList::Add(const char* text) {
   if (text == nullptr) return 0;
-  Node* node = new Node{CopyText(text), nullptr, m_pTail};
-  if (m_pTail != nullptr) {
-    m_pTail->next = node;
-  } else {
-    m_pHead = node;
-  }
-  m_pTail = node;
+  hx::net::AppendNode(m_pHead, m_pTail, new Node{CopyText(text), nullptr, m_pTail});
   return 1;
 }
 
 int VMSocketStringList::RemoveAll() {
-  Node* n = m_pHead;
-  while (n != nullptr) {
-    Node* next = n->next;
+  hx::net::DestroyNodes(m_pHead, m_pTail, [](Node* n) {
     delete[] n->text;
     delete n;
-    n = next;
-  }
-  m_pHead = m_pTail = nullptr;
+  });
   return 1;
 }
 
-int VMSocketStringList::GetCount() const {
-  int count = 0;
-  for (Node* n = m_pHead; n != nullptr; n = n->next) ++count;
-  return count;
-}
+int VMSocketStringList::GetCount() const { return hx::net::CountNodes(m_pHead); }
 
-VMSocketStringList::Node* VMSocketStringList::NodeAt(int index) const {
-  if (index < 0) return nullptr;
-  Node* n = m_pHead;
-  while (n != nullptr && index-- > 0) n = n->next;
-  return n;
-}
+VMSocketStringList::Node* VMSocketStringList::NodeAt(int index) const { return hx::net::NodeAtIndex(m_pHead, index); }
 
 const char* VMSocketStringList::GetAt(int index) const {
   Node* n = NodeAt(index);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/FileIo.h"
 #include "runtime/archive/ZipPath.h"
 
 namespace {
@@ -27,17 +28,6 @@ bool EqualNoCase(const std::string& a, const std::string& b) {
     if (x == '\\') x = '/';
     if (y == '\\') y = '/';
     if (x != y) return false;
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t done = write(fd, data, n);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return false;
-    data += done;
-    n -= static_cast<size_t>(done);
   }
   return true;
 }
@@ -281,7 +271,7 @@ bool VMUnzipper::ExtractTo(int rootFd, const VMUnzipFileInfo& info, const std::s
       }
       if (n == 0) break;
       total += static_cast<uint64_t>(n);
-      if (!WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
+      if (!hx::WriteAll(fd, buffer.data(), static_cast<size_t>(n))) {
         ok = false;
         break;
       }

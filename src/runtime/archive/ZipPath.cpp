@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/Utf8.h"
+
 namespace VMZipPath {
 namespace {
 
@@ -169,32 +171,12 @@ bool SplitMemberName(const std::string& name, std::vector<std::string>& parts) {
 
 bool IsNonAsciiUtf8(const std::string& text) {
   bool high = false;
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size();
-  for (size_t i = 0; i < n;) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    high = true;
-    int extra;
-    uint32_t cp, minimum;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F, minimum = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, cp = c & 0x0F, minimum = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07, minimum = 0x10000;
-    } else {
-      return false;
-    }
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= n || (p[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += 1 + extra;
+  for (size_t i = 0; i < text.size();) {
+    uint32_t cp = 0;
+    size_t length = 1;
+    if (!hx::DecodeUtf8Sequence(text, i, &cp, &length)) return false;
+    if (cp >= 0x80) high = true;
+    i += length;
   }
   return high;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/Utf8.h"
+
 namespace hx {
 namespace {
 
@@ -25,40 +27,13 @@ char FromCodePoint(uint32_t cp) {
 std::string Utf8ToCp1252(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  size_t n = text.size(), i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    uint32_t cp = 0, minimum = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1, cp = c & 0x1F, minimum = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2, cp = c & 0x0F, minimum = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3, cp = c & 0x07, minimum = 0x10000;
-    } else {
-      out += '?';
-      ++i;
-      continue;
-    }
-    int taken = 0;
-    while (taken < extra && i + 1 + taken < n && (p[i + 1 + taken] & 0xC0) == 0x80) {
-      cp = (cp << 6) | (p[i + 1 + taken] & 0x3F);
-      ++taken;
-    }
-    if (taken < extra || cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out += '?';  // a broken sequence stands for one unknown character
-      i += 1 + taken;
-      continue;
-    }
-    out += FromCodePoint(cp);
-    i += 1 + extra;
+  size_t i = 0;
+  while (i < text.size()) {
+    uint32_t cp = 0;
+    size_t length = 1;
+    // A broken sequence stands for one unknown character.
+    out += DecodeUtf8Sequence(text, i, &cp, &length) ? FromCodePoint(cp) : '?';
+    i += length;
   }
   return out;
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <istream>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform/Numbers.h"
+#include "platform/FileIo.h"
 
 const char* const VMDelimitedFile::kErrorTexts[9] = {
     "ERROR 0000: UNKNOWN ERROR",
@@ -54,19 +54,6 @@ std::string JoinLineEnds(const char* data, size_t size) {
     text += data[i];
   }
   return text;
-}
-
-bool ReadWholeFile(int fd, std::string& out) {
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    out.append(buffer, static_cast<size_t>(n));
-  }
 }
 
 }  // namespace
@@ -175,7 +162,7 @@ bool VMDelimitedFile::Load(const char* path, int32_t readFlags) {
       return false;
     }
     std::string content;
-    bool readOk = ReadWholeFile(fd, content);
+    bool readOk = hx::ReadToEnd(fd, &content);
     close(fd);
     if (!readOk) {
       restore();
@@ -370,17 +357,7 @@ bool VMDelimitedFile::WriteToFile(const char* path, const char* delimiter) {
     std::string out = WriteText();
     int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < out.size()) {
-      ssize_t n = write(fd, out.data() + done, out.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ok = false;
-        break;
-      }
-      done += static_cast<size_t>(n);
-    }
+    bool ok = hx::WriteAll(fd, out.data(), out.size());
     if (close(fd) != 0) ok = false;
     return ok;
   } catch (const std::bad_alloc&) {

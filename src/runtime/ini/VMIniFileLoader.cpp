@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/FileIo.h"
 
 namespace {
 
@@ -41,15 +42,7 @@ bool VMIniFileLoader::Load(const std::string& fileName) {
   int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::string content;
-  char buffer[65536];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    content.append(buffer, static_cast<size_t>(n));
-  }
+  bool ok = hx::ReadToEnd(fd, &content);
   close(fd);
   if (!ok) return false;
   // Every line is read whole, however long; the last one needs no line end.

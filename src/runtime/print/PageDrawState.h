@@ -54,4 +54,12 @@ struct PageDrawState {
   int32_t iTextBottom = 0;
   int32_t iHorzOffset = 0;  // added to every left and right edge when drawing
   TEXTMETRIC* pTextMetrics = nullptr;  // receives the metrics of the last font drawn with
+
+  // The rectangle to draw in.
+  void SetRect(int32_t top, int32_t left, int32_t bottom, int32_t right) {
+    iTop = top;
+    iLeft = left;
+    iBottom = bottom;
+    iRight = right;
+  }
 };

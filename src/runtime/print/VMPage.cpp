@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "gdi/DC.h"
 #include "platform/Numbers.h"
+#include "runtime/print/PageUnits.h"
 #include "runtime/print/PrinterOrientation.h"
 #include "runtime/print/RegionBackground.h"
 #include "runtime/print/VMBitmapFile.h"
@@ -16,15 +16,8 @@
 
 namespace {
 
-constexpr double kPointInch = 0.013888888888888888;  // 1/72
-
-// Truncation toward zero, with values beyond int (or not numbers) held to its range.
-int Truncate(double v) {
-  if (!(v == v)) return 0;
-  if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(v);
-}
+using hx::kPointInch;
+using hx::Truncate;
 
 // Formats into a buffer; a text cut to fit never ends inside a UTF-8 sequence.
 void FormatInto(char* buffer, size_t size, const char* format, va_list args) {
@@ -50,6 +43,16 @@ void FormatInto(char* buffer, size_t size, const char* format, va_list args) {
     size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
     if (need > 1 && lead - 1 + need > len) buffer[lead - 1] = '\0';
   }
+}
+
+// Sets a margin from a positive value (in page units through units) or to the page's edge
+// (-1); any other value keeps it. Returns the previous margin.
+template <typename T, typename Units>
+int SetMargin(int& margin, int pageEdge, T value, Units units) {
+  int previous = margin;
+  if (value > 0) margin = units(value);
+  else if (value == -1) margin = pageEdge;
+  return previous;
 }
 
 // Offsets a rectangle by a region's origin and limits it to the region.
@@ -361,10 +364,7 @@ void VMPage::ColumnCore(int top, int left, int bottom, int right, uint32_t style
   s.sText = text ? text : "";
   if (pt > 0) s.iPointSize = ScalePointSize(pt);
   if (style != kPageKeep) s.uStyle = style;
-  s.iTop = top;
-  s.iLeft = left;
-  s.iBottom = bottom;
-  s.iRight = right;
+  s.SetRect(top, left, bottom, right);
   m_oPrinter.DrawText(s, m_dLineSpacing);
   if (recordNextColumn) m_iNextColumn = s.iTextRight;
   PopState();
@@ -432,19 +432,9 @@ void VMPage::PrintItemColumnInRegion(VMPrintRegion* region, double top, double l
 
 void VMPage::PrintRotatedTextUnits(int top, int left, int bottom, int right, uint32_t style, int pt, const char* text,
                                    int angle) {
-  PushState();
-  PageDrawState& s = m_oState;
-  s.sText = text ? text : "";
-  if (pt > 0) s.iPointSize = ScalePointSize(pt);
-  if (style != kPageKeep) s.uStyle = style;
-  s.iTop = top;
-  s.iLeft = left;
-  s.iBottom = bottom;
-  s.iRight = right;
+  // A column whose text the printer turns (only this text: the next one is level again).
   m_oPrinter.SetEscapement(angle);
-  m_oPrinter.DrawText(s, m_dLineSpacing);
-  m_iNextColumn = s.iTextRight;
-  PopState();
+  ColumnCore(top, left, bottom, right, style, pt, text, true);
 }
 
 void VMPage::PrintRotatedText(double top, double left, double bottom, double right, uint32_t style, int pt,
@@ -489,31 +479,21 @@ int VMPage::SetFontSize(int pt) {
 }
 
 double VMPage::SetRightMargin(double x) {
-  int previous = m_oState.iRight;
-  if (x > 0) m_oState.iRight = ToUnits(x, kHorizontal);
-  else if (x == -1.0) m_oState.iRight = m_oState.iPageWidth;
-  return ToInches(previous, kHorizontal);
+  auto units = [this](double v) { return ToUnits(v, kHorizontal); };
+  return ToInches(SetMargin(m_oState.iRight, m_oState.iPageWidth, x, units), kHorizontal);
 }
 
 int VMPage::SetRightMarginUnits(int n) {
-  int previous = m_oState.iRight;
-  if (n > 0) m_oState.iRight = n;
-  else if (n == -1) m_oState.iRight = m_oState.iPageWidth;
-  return previous;
+  return SetMargin(m_oState.iRight, m_oState.iPageWidth, n, [](int v) { return v; });
 }
 
 double VMPage::SetBottomMargin(double y) {
-  int previous = m_oState.iBottom;
-  if (y > 0) m_oState.iBottom = ToUnits(y, kVertical);
-  else if (y == -1.0) m_oState.iBottom = m_oState.iPageHeight;
-  return ToInches(previous, kVertical);
+  auto units = [this](double v) { return ToUnits(v, kVertical); };
+  return ToInches(SetMargin(m_oState.iBottom, m_oState.iPageHeight, y, units), kVertical);
 }
 
 int VMPage::SetBottomMarginUnits(int n) {
-  int previous = m_oState.iBottom;
-  if (n > 0) m_oState.iBottom = n;
-  else if (n == -1) m_oState.iBottom = m_oState.iPageHeight;
-  return previous;
+  return SetMargin(m_oState.iBottom, m_oState.iPageHeight, n, [](int v) { return v; });
 }
 
 // ---------------------------------------------------------------- lines and boxes
@@ -522,10 +502,7 @@ void VMPage::DrawLineUnits(int top, int left, int bottom, int right, int width, 
   PushState();
   PageDrawState& s = m_oState;
   if (lineStyle != kPageKeep) s.uLineStyle = lineStyle;
-  s.iTop = top;
-  s.iLeft = left;
-  s.iBottom = bottom;
-  s.iRight = right;
+  s.SetRect(top, left, bottom, right);
   m_oPrinter.DrawLine(s, width);
   PopState();
 }
@@ -554,10 +531,7 @@ void VMPage::DrawBoxUnits(int top, int left, int bottom, int right, int width, u
   PageDrawState& s = m_oState;
   if (fill != kPageKeep) s.uFill = fill;
   if (lineStyle != kPageKeep) s.uLineStyle = lineStyle;
-  s.iTop = top;
-  s.iLeft = left;
-  s.iBottom = bottom;
-  s.iRight = right;
+  s.SetRect(top, left, bottom, right);
   m_oPrinter.DrawBox(s, width);
   PopState();
 }
@@ -674,10 +648,7 @@ VMPrintRegion* VMPage::CreateSubRegion(VMPrintRegion* parent, double top, double
 int VMPage::PrintBitmapUnits(int top, int left, int bottom, int right, const char* fileName) {
   PushState();
   PageDrawState& s = m_oState;
-  s.iTop = top;
-  s.iLeft = left;
-  s.iBottom = bottom;
-  s.iRight = right;
+  s.SetRect(top, left, bottom, right);
   s.sText = fileName ? fileName : "";
   int drawn = VMBitmapFile::PrintBitmapFile(s);
   PopState();

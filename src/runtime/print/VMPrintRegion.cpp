@@ -25,10 +25,7 @@ int VMPrintRegion::Create(VMPage* page, int top, int left, int right, int bottom
   m_iInnerTop = m_iTop + 1;
   m_iInnerLeft = m_iLeft + 1;
   page->PushState();
-  s.iTop = m_iTop;
-  s.iLeft = m_iLeft;
-  s.iRight = m_iRight;
-  s.iBottom = m_iBottom;
+  s.SetRect(m_iTop, m_iLeft, m_iBottom, m_iRight);
   s.uFill = m_uFill;
   page->m_oPrinter.FillBox(s);
   page->PopState();
@@ -40,10 +37,7 @@ void VMPrintRegion::DrawTitle(const char* text, int pt, uint32_t style, uint32_t
   if (!page) return;
   page->PushState();
   PageDrawState& s = page->m_oState;
-  s.iTop = m_iTop;
-  s.iLeft = m_iLeft;
-  s.iRight = m_iRight;
-  s.iBottom = m_iBottom;
+  s.SetRect(m_iTop, m_iLeft, m_iBottom, m_iRight);
   s.sText = text ? text : "";
   s.iPointSize = page->ScalePointSize(pt);
   if (style & kPageStyleBoxed) {
@@ -68,10 +62,7 @@ void VMPrintRegion::DrawBorder() {
   if (!page) return;
   page->PushState();
   PageDrawState& s = page->m_oState;
-  s.iTop = m_iTop;
-  s.iLeft = m_iLeft;
-  s.iRight = m_iRight;
-  s.iBottom = m_iBottom;
+  s.SetRect(m_iTop, m_iLeft, m_iBottom, m_iRight);
   page->m_oPrinter.DrawBox(s, 1);
   page->PopState();
 }

@@ -1,24 +1,14 @@
 #include "runtime/print/VMPrintTable.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "gdi/DC.h"
 #include "platform/Numbers.h"
+#include "runtime/print/PageUnits.h"
 #include "runtime/print/VMPage.h"
 
-namespace {
-
-constexpr double kPointInch = 0.013888888888888888;  // 1/72
-
-int Truncate(double v) {
-  if (!(v == v)) return 0;
-  if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(v);
-}
-
-}  // namespace
+using hx::kPointInch;
+using hx::Truncate;
 
 VMPrintTable::VMPrintTable(VMTableDefinition* definition, VMPage* page, const VMTableLayout& layout)
     : m_poDefinition(definition), m_poPage(page), m_oLayout(layout) {}
@@ -65,6 +55,16 @@ void VMPrintTable::CellColours(uint32_t fill, bool apply, int& oldMode, uint32_t
   }
 }
 
+void VMPrintTable::DrawCellText(uint32_t fill) {
+  PageDrawState& s = State();
+  int oldMode = 0;
+  uint32_t oldColor = CLR_INVALID;
+  CellColours(fill, true, oldMode, oldColor);
+  m_poPage->m_oPrinter.DrawText(s, 2.0);
+  CellColours(fill, false, oldMode, oldColor);
+  m_poPage->m_iNextColumn = s.iTextRight;
+}
+
 void VMPrintTable::Print() {
   m_poPage->PushState();
   const int count = ColumnCount();
@@ -109,12 +109,7 @@ void VMPrintTable::PrintHeader() {
     s.iBottom = top + band;
     s.uStyle = 0x890;
     s.uFill = m_oLayout.uHeaderFill;
-    int oldMode = 0;
-    uint32_t oldColor = CLR_INVALID;
-    CellColours(m_oLayout.uHeaderFill, true, oldMode, oldColor);
-    m_poPage->m_oPrinter.DrawText(s, 2.0);
-    CellColours(m_oLayout.uHeaderFill, false, oldMode, oldColor);
-    m_poPage->m_iNextColumn = s.iTextRight;
+    DrawCellText(m_oLayout.uHeaderFill);
     cellLeft = s.iRight;
   }
 }
@@ -188,12 +183,7 @@ void VMPrintTable::PrintIntoCell(const char* text, int row, int column, int pt, 
   s.uFill = col.uFill;
   s.uStyle = m_oLayout.iLinesPerRow == 1 ? (style | kPageStyleSingleLine | kPageStyleVCentred) : style;
   s.iPointSize = size;
-  int oldMode = 0;
-  uint32_t oldColor = CLR_INVALID;
-  CellColours(col.uFill, true, oldMode, oldColor);
-  m_poPage->m_oPrinter.DrawText(s, 2.0);
-  CellColours(col.uFill, false, oldMode, oldColor);
-  m_poPage->m_iNextColumn = s.iTextRight;
+  DrawCellText(col.uFill);
 }
 
 void VMPrintTable::PrintIntoFreeCell(const char* text, int row, int column, int pt, uint32_t style) {
@@ -212,10 +202,5 @@ void VMPrintTable::PrintIntoFreeCell(const char* text, int row, int column, int 
   s.uStyle = style;
   s.iPointSize = size;
   s.uFill = col.uFill;
-  int oldMode = 0;
-  uint32_t oldColor = CLR_INVALID;
-  CellColours(col.uFill, true, oldMode, oldColor);
-  m_poPage->m_oPrinter.DrawText(s, 2.0);
-  CellColours(col.uFill, false, oldMode, oldColor);
-  m_poPage->m_iNextColumn = s.iTextRight;
+  DrawCellText(col.uFill);
 }

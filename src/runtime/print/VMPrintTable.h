@@ -39,6 +39,9 @@ class VMPrintTable {
   int ColumnCount() const;
   bool InTable(int row, int column) const;
   void CellColours(uint32_t fill, bool apply, int& oldMode, uint32_t& oldColor);
+  // Draws the state's text in the colours of a cell fill; the text's right edge becomes the
+  // page's next column.
+  void DrawCellText(uint32_t fill);
 
   VMTableDefinition* m_poDefinition;
   VMPage* m_poPage;

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "gdi/DC.h"
+#include "runtime/print/PageUnits.h"
 
 namespace {
 
-int Truncate(double v) {
-  if (!(v == v)) return 0;
-  if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  return int(v);
-}
+using hx::Truncate;
 
 // Stores the rectangle a text took (device pixels, converted back to page units) in the
 // state. The page offset the printer added is taken off again, so that the next column is

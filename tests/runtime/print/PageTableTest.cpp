@@ -1,6 +1,7 @@
 // Page tables through the recording device context.
 #include <gtest/gtest.h>
 
+#include "../../common/DeviceCaps.h"
 #include "gdi/RecordingDC.h"
 #include "runtime/print/VMPage.h"
 #include "runtime/print/VMPrintTable.h"
@@ -8,15 +9,11 @@
 
 namespace {
 
-CDeviceCaps Caps(int width, int height) {
-  CDeviceCaps caps;
-  caps.iHorzRes = caps.iPhysicalWidth = width;
-  caps.iVertRes = caps.iPhysicalHeight = height;
-  return caps;
-}
+using hxtest::Caps;
 
 struct Page {
-  Page(int mapMode, int width, int height) : dc(Caps(width, height)), page(new VMPage(0, 0, width, height, &dc, mapMode, 1.0)) {}
+  Page(int mapMode, int width, int height)
+      : dc(Caps(96, width, height)), page(new VMPage(0, 0, width, height, &dc, mapMode, 1.0)) {}
   ~Page() { page->Release(); }
   CRecordingDC dc;
   VMPage* page;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "../../common/DeviceCaps.h"
 #include "PrintTestSupport.h"
 #include "gdi/RecordingDC.h"
 #include "runtime/print/VMPage.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-CDeviceCaps Caps(int dpi, int width, int height, bool printing = false) {
-  CDeviceCaps caps;
-  caps.iLogPixelsX = caps.iLogPixelsY = dpi;
-  caps.iHorzRes = caps.iPhysicalWidth = width;
-  caps.iVertRes = caps.iPhysicalHeight = height;
-  caps.bPrinting = printing;
-  return caps;
-}
+using hxtest::Caps;
 
 // An 8 x 11 inch page at 96 dpi in MM_TEXT: page units are pixels, no page offset.
 class PageTest : public ::testing::Test {

@@ -36,13 +36,6 @@ class PagePixelTest : public ::testing::Test {
   VMPage* page;
 };
 
-int Transitions(const QImage& image, int y, int x0, int x1) {
-  int n = 0;
-  for (int x = x0 + 1; x < x1; ++x)
-    if (Rgb(image, x, y) != Rgb(image, x - 1, y)) ++n;
-  return n;
-}
-
 }  // namespace
 
 TEST_F(PagePixelTest, BoxesAndFills) {
