@@ -14,4 +14,14 @@ for bench in "${benches[@]}"; do
   echo "== $(basename "$bench")"
   "$bench" || status=1
 done
+# The interpreter's workloads run in process (the workload's own time), beside Lua 5.4
+# and Python 3, with the ratios.
+echo "== interpreter workloads: Tarvel, Lua 5.4, Python 3"
+"$(dirname "$0")/interp_compare.sh" "$build" || status=1
+# The interpreter's workloads through the command-line host, with the Lua 5.4 and
+# Python 3 ratios.
+if [ -x "$build/bin/tarvel" ]; then
+  echo "== tarvel workloads"
+  "$(dirname "$0")/tarvel_ratios.sh" "$build" || status=1
+fi
 exit $status

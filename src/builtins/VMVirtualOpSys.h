@@ -1,10 +1,27 @@
 #pragma once
-// The machine of the built-in function library: VMVirtualMachine plus the built-ins (they
-// are added family by family) and the fields the engine and the runtime objects use.
+// The machine of the built-in function library: VMVirtualMachine plus the built-ins and
+// the fields the engine and the runtime objects use.
+//
+// Calling convention of every built-in: a member taking the argument count n and
+// returning 0. On entry s(n) is the function cell (the CODE value that was called) and
+// argument k (1-based, source order) is s(n - k), so the last argument is s0. A built-in
+// first copies its own name into the interpreter's current-name buffer, checks its count
+// and argument types (CheckArgumentCount / CheckArgumentTypes, offset of argument k =
+// n - k), stores its result into s(n) through a value setter and then pops its n
+// arguments, so that the result is the top cell. Misuse throws before anything is stored
+// or popped: the stack is left as it was.
+//
+// The 444 registered names, with the family each belongs to, are the table of
+// BuiltinTable.cpp; names whose family is not built yet are bound to a routine that
+// throws "Function: %s Not Available.".
 #include <cstdint>
+#include <cstddef>
+#include <string>
 
+#include "engine/VMCmdLineOptions.h"
 #include "engine/VMVirtualMachine.h"
 
+class CAppContext;
 class CDC;
 class VMThreadRunnableObject;
 
@@ -22,14 +39,23 @@ struct VMPageCreationParameters {
 
 class VMVirtualOpSys : public VMVirtualMachine {
  public:
+  static constexpr const char* kSourceUnit = "Utilities/InterpreterCore/VMCoreVirtualOpSys";
+
   VMVirtualOpSys();
   ~VMVirtualOpSys() override;
 
   // The machine's start-up: RegisterBuiltins.
   int InitRuntime(int stackCells, int codeBytes) override;
   // Makes this the calling thread's current machine, runs VMVirtualMachine::InitRuntime
-  // and registers the built-ins; 0 (nothing registered) when the start-up fails.
+  // and registers every built-in name; 0 (nothing registered) when the start-up fails.
   int RegisterBuiltins(int stackCells, int codeBytes);
+
+  // The machine's command line: keeps argc and argv (VMVirtualMachine::SetCommandLine;
+  // argv must outlive the machine's use of it) and lets the option model parse them.
+  // A parse error throws the option model's VMCmdLineException pointer.
+  void SetCommandLine(int argc, char** argv);
+  VMCmdLineOptions& GetCmdLineOptions() { return m_oCmdLineOptions; }
+  const VMCmdLineOptions& GetCmdLineOptions() const { return m_oCmdLineOptions; }
 
   // The window SendCommandToApp sends to; null: the message goes to no window.
   void* m_hHostWindow = nullptr;
@@ -37,4 +63,85 @@ class VMVirtualOpSys : public VMVirtualMachine {
   VMPageCreationParameters* m_poPageParameters = nullptr;
   // The thread pool's script runnable that runs this engine, else null.
   VMThreadRunnableObject* m_poRunnable = nullptr;
+  // The host's application context (named values, template output); not owned.
+  CAppContext* m_poAppContext = nullptr;
+
+  // ---------------------------------------------------------------------------------
+  // Built-ins. Strings (StringBuiltins.cpp).
+  int IntToString(int n);
+  int StringToInt(int n);
+  int DoubleToString(int n);
+  int StringToDouble(int n);
+  int StringCompare(int n);
+  int FillString(int n);
+  int IndexOf(int n);
+  int TrimString(int n);
+  int StringLength(int n);
+  int ToLower(int n);
+  int ToUpper(int n);
+  int SubString(int n);
+  int StringGetAt(int n);
+  int StringConcat(int n);
+  int StringReplace(int n);
+  int StringFormat(int n);
+  int StringBoundedBy(int n);
+  int BoundedStringReplace(int n);
+  int TrimQuotes(int n);
+  int StringCopy(int n);
+  int PutQuote(int n);
+  int PadLeft(int n);
+  int PadRight(int n);
+  int IsStringNumeric(int n);
+  int StringSwapOutSubString(int n);
+  int StringFindFirstDigitIndex(int n);
+
+  // Console (ConsoleBuiltins.cpp).
+  int Echo(int n);
+  int Sleep(int n);
+
+  // Collection constructors (CollectionConstructors.cpp).
+  int Vector(int n);
+  int Queue(int n);
+  int Stack(int n);
+  int Map(int n);
+
+  // A built-in written as a free routine of the machine (BoundBuiltins.h): its member
+  // form, which is what the registration binds.
+  template <int (*F)(VMVirtualOpSys&, int)>
+  int CallBound(int n) {
+    return F(*this, n);
+  }
+
+  // The routine of registered name number I (BuiltinTable.cpp) while its family is not
+  // built: names itself and throws "Function: %s Not Available.".
+  template <int I>
+  int BuiltinNotAvailable(int n);
+
+  // The text forms of StringFormat, by the value's type (exposed for the tests).
+  static void AppendFormattedValue(std::string& out, const VMValueCell& cell);
+  // The text of DoubleToString (x, digits).
+  static std::string DoubleText(double x, int digits);
+  // Throws the VMException "Function: %s Not Available." naming name.
+  [[noreturn]] void ThrowNotAvailable(const char* name);
+
+ protected:
+  // Step 1 of a built-in: its name into the interpreter's current-name buffer.
+  void NameBuiltin(const char* name);
+  // s(offset); a cell the stack does not hold is misuse ("Invalid Parameter Count.").
+  VMValueCell& Cell(int offset);
+  // Argument k (1-based) of a call with n arguments, and the function cell.
+  VMValueCell& Arg(int n, int k) { return Cell(n - k); }
+  VMValueCell& ResultCell(int n) { return Cell(n); }
+  // Pops the n arguments (each cleared), leaving the result cell on top.
+  void PopArguments(int n);
+  // A new string with separate storage of capacity characters (at least the text's
+  // length), zero-filled, holding the text.
+  VMStringBlock* NewText(const char* text, size_t length, size_t capacity);
+  VMStringBlock* NewText(const std::string& text) { return NewText(text.data(), text.size(), text.size()); }
+  // Stores a string result and pops the arguments.
+  void ReturnString(int n, VMStringBlock* block);
+  void ReturnInteger(int n, int32_t value);
+
+ private:
+  VMCmdLineOptions m_oCmdLineOptions;
 };

@@ -285,7 +285,9 @@ VMStringBlock* VMVirtualMachine::NewString(uint32_t length, bool external) {
     s->m_pszText = text;
     return s;
   }
-  auto* s = static_cast<VMStringBlock*>(AllocateBlock(DT_STRING, sizeof(VMStringBlock) + length + 1));
+  // One zero byte beyond the capacity: a text whose last character (the terminator's
+  // place, writable as an element) was overwritten still ends inside the block.
+  auto* s = static_cast<VMStringBlock*>(AllocateBlock(DT_STRING, sizeof(VMStringBlock) + length + 2));
   s->m_iCapacity = static_cast<int32_t>(length) + 1;
   s->m_bExternal = 0;
   s->m_pszText = s->InlineText();

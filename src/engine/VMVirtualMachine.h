@@ -139,12 +139,70 @@ class VMVirtualMachine : public VMScreenInfo {
   static void PrintValue(FILE* stream, int flag, const VMValueCell& cell);
   void PrintToStream(const VMValueCell& stream, bool quote, const VMValueCell& cell);
 
+  // Value setters: the one way built-ins and the interpreter's operators store a result.
+  // Each first refuses a cell whose constant or const-cast flag is 1
+  // (ThrowConstantAssignment; nothing is stored, no lock taken); a synchronized cell is
+  // stored under its monitor's write lock. The store keeps the cell's flags and monitor
+  // and releases what the cell held (VMValueCell.h). Defined in VMValueSetters.cpp.
+  void StoreInteger(VMValueCell& cell, int32_t value) { SetInteger(cell, value); }
+  void SetInteger(VMValueCell& cell, int32_t value) {
+    if (IsPlainTarget(cell)) return cell.MakeInteger(value);
+    VMValueCell v;
+    v.MakeInteger(value);
+    StoreGuarded(cell, v);
+  }
+  void SetString(VMValueCell& cell, VMStringBlock* string);
+  void SetFile(VMValueCell& cell, FILE* stream);
+  // Stores the handle under the cell's own type when that is one of the four handle
+  // types; a cell of another type keeps its value.
+  void SetHandle(VMValueCell& cell, uintptr_t handle);
+  void SetDateTime(VMValueCell& cell, const SYSTEMTIME& st);
+  void SetDword(VMValueCell& cell, uint32_t value) {
+    if (IsPlainTarget(cell)) return cell.MakeDword(value);
+    VMValueCell v;
+    v.MakeDword(value);
+    StoreGuarded(cell, v);
+  }
+  void SetDouble(VMValueCell& cell, double value) {
+    if (IsPlainTarget(cell)) return cell.MakeDouble(value);
+    VMValueCell v;
+    v.MakeDouble(value);
+    StoreGuarded(cell, v);
+  }
+  void SetByte(VMValueCell& cell, uint8_t value) {
+    if (IsPlainTarget(cell)) return cell.MakeByte(value);
+    VMValueCell v;
+    v.MakeByte(value);
+    StoreGuarded(cell, v);
+  }
+  void SetBool(VMValueCell& cell, uint8_t value) { SetByte(cell, value); }
+  // Type and payload of value into cell, through the same checks (for the operators whose
+  // result is a value of another kind: a NIL, a text, an element).
+  void SetValue(VMValueCell& cell, const VMValueCell& value) {
+    if (IsPlainTarget(cell)) return cell.CopyValue(value);
+    StoreGuarded(cell, value);
+  }
+
+  // The cell locks of the lock built-ins. ReadLockCell enters the read side of a
+  // synchronized cell's monitor; WriteLockCell answers false for a constant or const-cast
+  // cell, else enters the write side of a synchronized cell's monitor and answers true;
+  // UnlockCell leaves the write side (writer 1) or the read side (any other value).
+  void ReadLockCell(VMValueCell& cell);
+  bool WriteLockCell(VMValueCell& cell);
+  void UnlockCell(VMValueCell& cell, uint8_t writer);
+
   VMObjectList& GetObjectList() { return m_oObjectList; }
 
  protected:
   // Frees everything InitRuntime made (see the header comment).
   void ReleaseRuntime();
   [[noreturn]] void ThrowCheck(const char* format, int line);
+  // No constant, const-cast or synchronized flag: a setter stores at once.
+  static bool IsPlainTarget(const VMValueCell& cell) {
+    return (cell.m_bConstCast | cell.m_bConstant | cell.m_bSynchronized) == 0;
+  }
+  // The checked store of the setters.
+  void StoreGuarded(VMValueCell& cell, const VMValueCell& value);
 
   VMInterpreterState* m_poInterpreter = nullptr;
   VMCompilerServices* m_poCompiler = nullptr;

@@ -43,7 +43,24 @@ class HostServices {
   virtual int GetDefaultPrinterOrientation();
   virtual bool SetDefaultPrinterOrientation(int orientation);
   virtual std::string GetDefaultPrinterName();
+
+  // The current colour of a system colour index (the COLOR_... indexes 0 to 30) as a
+  // COLORREF (red in the low byte); 0 for an index outside them. A GUI host reads its
+  // palette; the headless host answers the standard Windows default colours.
+  virtual uint32_t GetSysColor(int index);
+
+  // SendCommandToApp: whether the host window takes this message number from scripts.
+  // The headless host takes none.
+  virtual bool AcceptsHostCommand(int message);
+  // Delivers an accepted message to the host window, synchronously. lParam is a number,
+  // never an address: only text (the STRING argument, else null) carries characters,
+  // valid during the call. Returns the host's answer (scripts do not see it).
+  virtual intptr_t SendHostCommand(void* hostWindow, int message, intptr_t wParam, intptr_t lParam,
+                                   const char* text);
 };
+
+// The standard Windows default colour of a system colour index (0 outside 0 to 30).
+uint32_t DefaultSysColor(int index);
 
 // The host services in force (the headless default until a host registers its own).
 HostServices& Host();

@@ -1,0 +1,98 @@
+// tarvel: the command-line host of the script engine.
+//
+//   tarvel [--entry NAME] [--console] SCRIPT [ARGS...]
+//
+// Compiles SCRIPT and runs its entry function (Debug by default, the one the environment
+// runs); ARGS become the script's command line. Engine output goes to standard error,
+// or to the terminal console with --console.
+//
+// Exit status: 0 success; 1 a compile error or a script that cannot be opened; 2 a run
+// error, an entry that is no function, or a command-line error.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/VMCmdLineException.h"
+#include "engine/VMFacade.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitCompile = 1;
+constexpr int kExitRun = 2;
+
+const char kUsage[] = "usage: tarvel [--entry NAME] [--console] SCRIPT [ARGS...]\n";
+
+int UsageError(const std::string& message) {
+  if (!message.empty()) fprintf(stderr, "tarvel: %s\n", message.c_str());
+  fputs(kUsage, stderr);
+  return kExitRun;
+}
+
+// A regular file (or anything but a directory) that can be opened for reading.
+bool CanOpen(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string entry = "Debug";
+  bool console = false;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const char* a = argv[i];
+    if (strcmp(a, "--entry") == 0) {
+      if (i + 1 >= argc) return UsageError("--entry requires a function name");
+      entry = argv[++i];
+    } else if (strncmp(a, "--entry=", 8) == 0) {
+      entry = a + 8;
+    } else if (strcmp(a, "--console") == 0) {
+      console = true;
+    } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+      fputs(kUsage, stdout);
+      return kExitOk;
+    } else if (strcmp(a, "--") == 0) {
+      ++i;
+      break;
+    } else if (a[0] == '-' && a[1] == '-') {
+      return UsageError(std::string("unknown option ") + a);
+    } else {
+      break;
+    }
+  }
+  if (i >= argc) return UsageError("no script given");
+  const char* script = argv[i++];
+  if (entry.empty()) return UsageError("--entry requires a function name");
+  std::vector<std::string> arguments(argv + i, argv + argc);
+
+  if (!CanOpen(script)) {
+    fprintf(stderr, "tarvel: cannot open %s\n", script);
+    return kExitCompile;
+  }
+
+  VMFacade facade(console, nullptr);
+  try {
+    facade.SetCommandLine(arguments);
+  } catch (VMCmdLineException* e) {
+    e->Report();
+    delete e;
+    return kExitRun;
+  }
+  if (!facade.CompileFile(script)) return kExitCompile;
+  if (!facade.IsFunction(entry.c_str())) {
+    fprintf(stderr, "tarvel: no function %s\n", entry.c_str());
+    return kExitRun;
+  }
+  return facade.RunEntry(entry.c_str()) ? kExitOk : kExitRun;
+}

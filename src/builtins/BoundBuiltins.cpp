@@ -1,0 +1,146 @@
+// The routines of the language, date and template families by registered name, and
+// their member form for the registration (see BoundBuiltins.h).
+#include "builtins/BoundBuiltins.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+// &M::CallBound<F> when the machine M declares that trampoline, else null. M is a
+// parameter so that the test is made when the table is instantiated.
+template <class M, VMBoundRoutine F>
+constexpr VMBuiltinFunction MemberOf() {
+  if constexpr (requires { &M::template CallBound<F>; }) {
+    return &M::template CallBound<F>;
+  } else {
+    return nullptr;
+  }
+}
+
+#define HX_BOUND(name, routine) \
+  VMBoundBuiltin { name, &builtins::routine, MemberOf<VMVirtualOpSys, &builtins::routine>() }
+
+const VMBoundBuiltin kBound[] = {
+    HX_BOUND("GetAppEnvField", language::GetAppEnvField),
+    HX_BOUND("SetAppEnvField", language::SetAppEnvField),
+    HX_BOUND("SendCommandToApp", language::SendCommandToApp),
+    HX_BOUND("Throw", language::Throw),
+    HX_BOUND("SetBit", language::SetBit),
+    HX_BOUND("String", language::String),
+    HX_BOUND("Long", language::Long),
+    HX_BOUND("Handle", language::Handle),
+    HX_BOUND("DateTime", language::DateTime),
+    HX_BOUND("DWORD", language::DWORD),
+    HX_BOUND("Double", language::Double),
+    HX_BOUND("Byte", language::Byte),
+    HX_BOUND("Color", language::Color),
+    HX_BOUND("NullValue", language::NullValue),
+    HX_BOUND("Int64", language::Int64),
+    HX_BOUND("Tokenizer", language::Tokenizer),
+    HX_BOUND("HasMoreTokens", language::HasMoreTokens),
+    HX_BOUND("GetNextToken", language::GetNextToken),
+    HX_BOUND("ConstCast", language::ConstCast),
+    HX_BOUND("Synchronize", language::Synchronize),
+    HX_BOUND("AcquireReadLock", language::AcquireReadLock),
+    HX_BOUND("ReleaseReadLock", language::ReleaseReadLock),
+    HX_BOUND("AcquireWriteLock", language::AcquireWriteLock),
+    HX_BOUND("ReleaseWriteLock", language::ReleaseWriteLock),
+    HX_BOUND("IsNull", language::IsNull),
+    HX_BOUND("IsClass", language::IsClass),
+    HX_BOUND("IsVector", language::IsVector),
+    HX_BOUND("IsNumber", language::IsNumber),
+    HX_BOUND("IsString", language::IsString),
+    HX_BOUND("IsFile", language::IsFile),
+    HX_BOUND("IsKernelObject", language::IsKernelObject),
+    HX_BOUND("IsHandle", language::IsHandle),
+    HX_BOUND("IsDateTime", language::IsDateTime),
+    HX_BOUND("IsDWord", language::IsDWord),
+    HX_BOUND("IsNTHandle", language::IsNTHandle),
+    HX_BOUND("IsFindHandle", language::IsFindHandle),
+    HX_BOUND("IsQueue", language::IsQueue),
+    HX_BOUND("IsStack", language::IsStack),
+    HX_BOUND("IsHashTable", language::IsHashTable),
+    HX_BOUND("IsConstant", language::IsConstant),
+    HX_BOUND("IsConstCast", language::IsConstCast),
+    HX_BOUND("IsDouble", language::IsDouble),
+    HX_BOUND("IsByte", language::IsByte),
+    HX_BOUND("IsByteArray", language::IsByteArray),
+    HX_BOUND("IsReportPage", language::IsReportPage),
+    HX_BOUND("IsPageRegion", language::IsPageRegion),
+    HX_BOUND("IsPageTable", language::IsPageTable),
+    HX_BOUND("IsColor", language::IsColor),
+    HX_BOUND("IsDatabase", language::IsDatabase),
+    HX_BOUND("IsRegExp", language::IsRegExp),
+    HX_BOUND("IsSqlLite2Database", language::IsSqlLite2Database),
+    HX_BOUND("IsHtmlParser", language::IsHtmlParser),
+    HX_BOUND("IsUnZipper", language::IsUnZipper),
+    HX_BOUND("IsZipMaker", language::IsZipMaker),
+    HX_BOUND("IsHttpClient", language::IsHttpClient),
+    HX_BOUND("IsFtpClient", language::IsFtpClient),
+    HX_BOUND("IsSqlLite2RowSet", language::IsSqlLite2RowSet),
+    HX_BOUND("IsFileBuilder", language::IsFileBuilder),
+    HX_BOUND("IsDelimitedFile", language::IsDelimitedFile),
+    HX_BOUND("IsExcelExporter", language::IsExcelExporter),
+    HX_BOUND("IsThreadPool", language::IsThreadPool),
+    HX_BOUND("IsThread", language::IsThread),
+    HX_BOUND("IsSqlLite3Database", language::IsSqlLite3Database),
+    HX_BOUND("IsSqlLite3RowSet", language::IsSqlLite3RowSet),
+    HX_BOUND("IsInt64", language::IsInt64),
+    HX_BOUND("RandomInt", language::RandomInt),
+    HX_BOUND("GetDate", dates::GetDate),
+    HX_BOUND("DateAdd", dates::DateAdd),
+    HX_BOUND("DateSub", dates::DateSub),
+    HX_BOUND("DatePart", dates::DatePart),
+    HX_BOUND("DateSetHourPart", dates::DateSetHourPart),
+    HX_BOUND("DateSetMinsPart", dates::DateSetMinsPart),
+    HX_BOUND("DateSetSecsPart", dates::DateSetSecsPart),
+    HX_BOUND("DateSetHMS", dates::DateSetHMS),
+    HX_BOUND("DateToString", dates::DateToString),
+    HX_BOUND("FileTimeToString", dates::DateToString),
+    HX_BOUND("StringToDate", dates::StringToDate),
+    HX_BOUND("DateCompare", dates::DateCompare),
+    HX_BOUND("DateDiff", dates::DateDiff),
+    HX_BOUND("TemplateStringFormat", templates::TemplateStringFormat),
+    HX_BOUND("TemplateSectionOutputDirect", templates::TemplateSectionOutputDirect),
+    HX_BOUND("RunTemplateFile", templates::RunTemplateFile),
+};
+
+#undef HX_BOUND
+
+const std::unordered_map<std::string, const VMBoundBuiltin*>& Index() {
+  static const std::unordered_map<std::string, const VMBoundBuiltin*> index = [] {
+    std::unordered_map<std::string, const VMBoundBuiltin*> m;
+    for (const VMBoundBuiltin& entry : kBound) m.emplace(entry.m_pszName, &entry);
+    return m;
+  }();
+  return index;
+}
+
+const VMBoundBuiltin* Find(const char* name) {
+  if (!name) return nullptr;
+  auto it = Index().find(name);
+  return it == Index().end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+namespace builtins {
+
+const VMBoundBuiltin* GetBoundBuiltins(size_t* count) {
+  if (count) *count = sizeof kBound / sizeof kBound[0];
+  return kBound;
+}
+
+VMBoundRoutine FindBoundRoutine(const char* name) {
+  const VMBoundBuiltin* entry = Find(name);
+  return entry ? entry->m_pfnRoutine : nullptr;
+}
+
+VMBuiltinFunction FindBoundMember(const char* name) {
+  const VMBoundBuiltin* entry = Find(name);
+  return entry ? entry->m_pfnMember : nullptr;
+}
+
+}  // namespace builtins

@@ -1,0 +1,167 @@
+#pragma once
+// Built-in families written as free functions of the machine: the language built-ins
+// (runtime, value constructors, type tests, tokenizer, constants and locks, RandomInt),
+// the date built-ins and the template built-ins.
+//
+// Each routine follows the one contract of every built-in (VMVirtualOpSys.h): it is
+// called with the machine and the argument count, names itself, checks its count and
+// types, stores its result into the function cell and pops its arguments.
+//
+// Binding: the registration binds a member function of VMVirtualOpSys to each name. The
+// machine offers that member for a free routine F as the trampoline
+//
+//   template <int (*F)(VMVirtualOpSys&, int)> int CallBound(int n) { return F(*this, n); }
+//
+// FindBoundMember gives &VMVirtualOpSys::CallBound<F> for a name of these families once
+// the machine declares that trampoline, and null before (the name then stays with the
+// table's "Not Available." routine).
+#include <cstddef>
+
+#include "builtins/VMVirtualOpSys.h"
+
+using VMBoundRoutine = int (*)(VMVirtualOpSys& machine, int n);
+
+struct VMBoundBuiltin {
+  const char* m_pszName;
+  VMBoundRoutine m_pfnRoutine;
+  // &VMVirtualOpSys::CallBound<m_pfnRoutine>, or null without the trampoline.
+  VMBuiltinFunction m_pfnMember;
+};
+
+namespace builtins {
+
+// Every name of these families, in registration order.
+const VMBoundBuiltin* GetBoundBuiltins(size_t* count);
+// The routine of a registered name (exact, case-sensitive), or null.
+VMBoundRoutine FindBoundRoutine(const char* name);
+// Its member form for the registration, or null.
+VMBuiltinFunction FindBoundMember(const char* name);
+
+}  // namespace builtins
+
+// The routines, by family. Each is the built-in of the same name.
+namespace builtins::language {
+
+// runtime
+int GetAppEnvField(VMVirtualOpSys& m, int n);
+int SetAppEnvField(VMVirtualOpSys& m, int n);
+int SendCommandToApp(VMVirtualOpSys& m, int n);
+int Throw(VMVirtualOpSys& m, int n);
+int SetBit(VMVirtualOpSys& m, int n);
+// value constructors
+int String(VMVirtualOpSys& m, int n);
+int Long(VMVirtualOpSys& m, int n);
+int Handle(VMVirtualOpSys& m, int n);
+int DateTime(VMVirtualOpSys& m, int n);
+int DWORD(VMVirtualOpSys& m, int n);
+int Double(VMVirtualOpSys& m, int n);
+int Byte(VMVirtualOpSys& m, int n);
+int Color(VMVirtualOpSys& m, int n);
+int NullValue(VMVirtualOpSys& m, int n);
+int Int64(VMVirtualOpSys& m, int n);
+// tokenizer
+int Tokenizer(VMVirtualOpSys& m, int n);
+int HasMoreTokens(VMVirtualOpSys& m, int n);
+int GetNextToken(VMVirtualOpSys& m, int n);
+// constants and locks
+int ConstCast(VMVirtualOpSys& m, int n);
+int Synchronize(VMVirtualOpSys& m, int n);
+int AcquireReadLock(VMVirtualOpSys& m, int n);
+int ReleaseReadLock(VMVirtualOpSys& m, int n);
+int AcquireWriteLock(VMVirtualOpSys& m, int n);
+int ReleaseWriteLock(VMVirtualOpSys& m, int n);
+// type tests: BYTE 1 when the argument matches
+int IsNull(VMVirtualOpSys& m, int n);
+int IsClass(VMVirtualOpSys& m, int n);
+int IsVector(VMVirtualOpSys& m, int n);
+int IsNumber(VMVirtualOpSys& m, int n);
+int IsString(VMVirtualOpSys& m, int n);
+int IsFile(VMVirtualOpSys& m, int n);
+int IsKernelObject(VMVirtualOpSys& m, int n);
+int IsHandle(VMVirtualOpSys& m, int n);
+int IsDateTime(VMVirtualOpSys& m, int n);
+int IsDWord(VMVirtualOpSys& m, int n);
+int IsNTHandle(VMVirtualOpSys& m, int n);
+int IsFindHandle(VMVirtualOpSys& m, int n);
+int IsQueue(VMVirtualOpSys& m, int n);
+int IsStack(VMVirtualOpSys& m, int n);
+int IsHashTable(VMVirtualOpSys& m, int n);
+int IsConstant(VMVirtualOpSys& m, int n);
+int IsConstCast(VMVirtualOpSys& m, int n);
+int IsDouble(VMVirtualOpSys& m, int n);
+int IsByte(VMVirtualOpSys& m, int n);
+int IsByteArray(VMVirtualOpSys& m, int n);
+int IsReportPage(VMVirtualOpSys& m, int n);
+int IsPageRegion(VMVirtualOpSys& m, int n);
+int IsPageTable(VMVirtualOpSys& m, int n);
+int IsColor(VMVirtualOpSys& m, int n);
+int IsDatabase(VMVirtualOpSys& m, int n);
+int IsRegExp(VMVirtualOpSys& m, int n);
+int IsSqlLite2Database(VMVirtualOpSys& m, int n);
+int IsHtmlParser(VMVirtualOpSys& m, int n);
+int IsUnZipper(VMVirtualOpSys& m, int n);
+int IsZipMaker(VMVirtualOpSys& m, int n);
+int IsHttpClient(VMVirtualOpSys& m, int n);
+int IsFtpClient(VMVirtualOpSys& m, int n);
+int IsSqlLite2RowSet(VMVirtualOpSys& m, int n);
+int IsFileBuilder(VMVirtualOpSys& m, int n);
+int IsDelimitedFile(VMVirtualOpSys& m, int n);
+int IsExcelExporter(VMVirtualOpSys& m, int n);
+int IsThreadPool(VMVirtualOpSys& m, int n);
+int IsThread(VMVirtualOpSys& m, int n);
+int IsSqlLite3Database(VMVirtualOpSys& m, int n);
+int IsSqlLite3RowSet(VMVirtualOpSys& m, int n);
+int IsInt64(VMVirtualOpSys& m, int n);
+// math
+int RandomInt(VMVirtualOpSys& m, int n);
+// Three routines of the library without a registered name: the type code of the
+// argument (INTEGER), and the type tests for IO_STREAM and CALCULATOR.
+int TypeCode(VMVirtualOpSys& m, int n);
+int IsIoStream(VMVirtualOpSys& m, int n);
+int IsCalculator(VMVirtualOpSys& m, int n);
+// 1 when s(offset) has the expected type or a code outside 0 to 49; otherwise the
+// bad-argument report is printed and 0 returned (nothing is thrown).
+int TestArgumentType(VMVirtualOpSys& m, int offset, int32_t expected);
+
+// The standard-library generator of a machine: RandomInt's numbers 0 to 32767. Seeded
+// once from the clock when first used; tests may seed it.
+void SeedRandom(VMVirtualOpSys& m, uint32_t seed);
+
+// The system colour index of a "COLOR_..." name (exact), or -1.
+int SystemColorIndex(const char* name);
+
+// The write and read sides of monitors that the calling thread took through
+// AcquireWriteLock / AcquireReadLock and has not released (for tests).
+int HeldWriteLocks();
+int HeldReadLocks();
+
+}  // namespace builtins::language
+
+namespace builtins::dates {
+
+int GetDate(VMVirtualOpSys& m, int n);
+int DateAdd(VMVirtualOpSys& m, int n);
+int DateSub(VMVirtualOpSys& m, int n);
+int DatePart(VMVirtualOpSys& m, int n);
+int DateSetHourPart(VMVirtualOpSys& m, int n);
+int DateSetMinsPart(VMVirtualOpSys& m, int n);
+int DateSetSecsPart(VMVirtualOpSys& m, int n);
+int DateSetHMS(VMVirtualOpSys& m, int n);
+// Also registered as FileTimeToString.
+int DateToString(VMVirtualOpSys& m, int n);
+int StringToDate(VMVirtualOpSys& m, int n);
+int DateCompare(VMVirtualOpSys& m, int n);
+int DateDiff(VMVirtualOpSys& m, int n);
+
+// The parse of StringToDate, starting from now (exposed for the tests).
+SYSTEMTIME ParseScriptDate(const char* text, const SYSTEMTIME& now);
+
+}  // namespace builtins::dates
+
+namespace builtins::templates {
+
+int TemplateStringFormat(VMVirtualOpSys& m, int n);
+int TemplateSectionOutputDirect(VMVirtualOpSys& m, int n);
+int RunTemplateFile(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::templates

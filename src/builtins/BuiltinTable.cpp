@@ -1,0 +1,618 @@
+// The registered names and their binding at machine start-up.
+#include "builtins/BuiltinTable.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "builtins/VMVirtualOpSys.h"
+#include "engine/VMException.h"
+#if __has_include("builtins/BoundBuiltins.h")
+#include "builtins/BoundBuiltins.h"
+#define HX_HAVE_BOUND_BUILTINS 1
+#endif
+#include "platform/Numbers.h"
+
+namespace {
+
+const BuiltinEntry kBuiltinTable[] = {
+    // runtime
+    {"GetAppEnvField", BuiltinFamily::kRuntime, nullptr},
+    {"SetAppEnvField", BuiltinFamily::kRuntime, nullptr},
+    {"SendCommandToApp", BuiltinFamily::kRuntime, nullptr},
+    {"Throw", BuiltinFamily::kRuntime, nullptr},
+    {"SetBit", BuiltinFamily::kRuntime, nullptr},
+    // type constructors
+    {"Vector", BuiltinFamily::kTypeConstructors, &VMVirtualOpSys::Vector},
+    {"String", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Queue", BuiltinFamily::kTypeConstructors, &VMVirtualOpSys::Queue},
+    {"Stack", BuiltinFamily::kTypeConstructors, &VMVirtualOpSys::Stack},
+    {"Map", BuiltinFamily::kTypeConstructors, &VMVirtualOpSys::Map},
+    {"ByteArray", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Long", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Handle", BuiltinFamily::kTypeConstructors, nullptr},
+    {"DateTime", BuiltinFamily::kTypeConstructors, nullptr},
+    {"DWORD", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Double", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Byte", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Page", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Table", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Color", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Database", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Calculator", BuiltinFamily::kTypeConstructors, nullptr},
+    {"NullValue", BuiltinFamily::kTypeConstructors, nullptr},
+    {"SqlLite2Database", BuiltinFamily::kTypeConstructors, nullptr},
+    {"UnZipper", BuiltinFamily::kTypeConstructors, nullptr},
+    {"ZipMaker", BuiltinFamily::kTypeConstructors, nullptr},
+    {"FileBuilder", BuiltinFamily::kTypeConstructors, nullptr},
+    {"DelimitedFile", BuiltinFamily::kTypeConstructors, nullptr},
+    {"ExcelExporter", BuiltinFamily::kTypeConstructors, nullptr},
+    {"Int64", BuiltinFamily::kTypeConstructors, nullptr},
+    {"SqlLite3Database", BuiltinFamily::kTypeConstructors, nullptr},
+    // tokenizer
+    {"Tokenizer", BuiltinFamily::kTokenizer, nullptr},
+    {"HasMoreTokens", BuiltinFamily::kTokenizer, nullptr},
+    {"GetNextToken", BuiltinFamily::kTokenizer, nullptr},
+    // objects
+    {"FreeObject", BuiltinFamily::kObjects, nullptr},
+    {"SizeOf", BuiltinFamily::kObjects, nullptr},
+    // collections
+    {"VectorSetAtIndex", BuiltinFamily::kCollections, nullptr},
+    {"VectorGetAtIndex", BuiltinFamily::kCollections, nullptr},
+    {"VectorAddItem", BuiltinFamily::kCollections, nullptr},
+    {"VectorDelAtIndex", BuiltinFamily::kCollections, nullptr},
+    {"VectorClear", BuiltinFamily::kCollections, nullptr},
+    {"ByteArrayGetAtIndex", BuiltinFamily::kCollections, nullptr},
+    {"ByteArraySetAtIndex", BuiltinFamily::kCollections, nullptr},
+    {"ByteArrayAppend", BuiltinFamily::kCollections, nullptr},
+    {"ByteArrayInsertAtIndex", BuiltinFamily::kCollections, nullptr},
+    {"ByteArrayDelAtIndex", BuiltinFamily::kCollections, nullptr},
+    {"ByteArrayClear", BuiltinFamily::kCollections, nullptr},
+    {"StackPush", BuiltinFamily::kCollections, nullptr},
+    {"StackPop", BuiltinFamily::kCollections, nullptr},
+    {"StackPeek", BuiltinFamily::kCollections, nullptr},
+    {"StackClear", BuiltinFamily::kCollections, nullptr},
+    {"EnQueue", BuiltinFamily::kCollections, nullptr},
+    {"DeQueue", BuiltinFamily::kCollections, nullptr},
+    {"QueueClear", BuiltinFamily::kCollections, nullptr},
+    {"MapAddKey", BuiltinFamily::kCollections, nullptr},
+    {"MapRemoveKey", BuiltinFamily::kCollections, nullptr},
+    {"MapFindByKey", BuiltinFamily::kCollections, nullptr},
+    {"MapHasKey", BuiltinFamily::kCollections, nullptr},
+    {"MapClear", BuiltinFamily::kCollections, nullptr},
+    // constants and locks
+    {"ConstCast", BuiltinFamily::kConstantsAndLocks, nullptr},
+    {"Synchronize", BuiltinFamily::kConstantsAndLocks, nullptr},
+    {"AcquireReadLock", BuiltinFamily::kConstantsAndLocks, nullptr},
+    {"ReleaseReadLock", BuiltinFamily::kConstantsAndLocks, nullptr},
+    {"AcquireWriteLock", BuiltinFamily::kConstantsAndLocks, nullptr},
+    {"ReleaseWriteLock", BuiltinFamily::kConstantsAndLocks, nullptr},
+    // type tests
+    {"IsNull", BuiltinFamily::kTypeTests, nullptr},
+    {"IsClass", BuiltinFamily::kTypeTests, nullptr},
+    {"IsVector", BuiltinFamily::kTypeTests, nullptr},
+    {"IsNumber", BuiltinFamily::kTypeTests, nullptr},
+    {"IsString", BuiltinFamily::kTypeTests, nullptr},
+    {"IsFile", BuiltinFamily::kTypeTests, nullptr},
+    {"IsKernelObject", BuiltinFamily::kTypeTests, nullptr},
+    {"IsHandle", BuiltinFamily::kTypeTests, nullptr},
+    {"IsDateTime", BuiltinFamily::kTypeTests, nullptr},
+    {"IsDWord", BuiltinFamily::kTypeTests, nullptr},
+    {"IsNTHandle", BuiltinFamily::kTypeTests, nullptr},
+    {"IsFindHandle", BuiltinFamily::kTypeTests, nullptr},
+    {"IsQueue", BuiltinFamily::kTypeTests, nullptr},
+    {"IsStack", BuiltinFamily::kTypeTests, nullptr},
+    {"IsHashTable", BuiltinFamily::kTypeTests, nullptr},
+    {"IsConstant", BuiltinFamily::kTypeTests, nullptr},
+    {"IsConstCast", BuiltinFamily::kTypeTests, nullptr},
+    {"IsDouble", BuiltinFamily::kTypeTests, nullptr},
+    {"IsByte", BuiltinFamily::kTypeTests, nullptr},
+    {"IsByteArray", BuiltinFamily::kTypeTests, nullptr},
+    {"IsReportPage", BuiltinFamily::kTypeTests, nullptr},
+    {"IsPageRegion", BuiltinFamily::kTypeTests, nullptr},
+    {"IsPageTable", BuiltinFamily::kTypeTests, nullptr},
+    {"IsColor", BuiltinFamily::kTypeTests, nullptr},
+    {"IsDatabase", BuiltinFamily::kTypeTests, nullptr},
+    {"IsRegExp", BuiltinFamily::kTypeTests, nullptr},
+    {"IsSqlLite2Database", BuiltinFamily::kTypeTests, nullptr},
+    {"IsHtmlParser", BuiltinFamily::kTypeTests, nullptr},
+    {"IsUnZipper", BuiltinFamily::kTypeTests, nullptr},
+    {"IsZipMaker", BuiltinFamily::kTypeTests, nullptr},
+    {"IsHttpClient", BuiltinFamily::kTypeTests, nullptr},
+    {"IsFtpClient", BuiltinFamily::kTypeTests, nullptr},
+    {"IsSqlLite2RowSet", BuiltinFamily::kTypeTests, nullptr},
+    {"IsFileBuilder", BuiltinFamily::kTypeTests, nullptr},
+    {"IsDelimitedFile", BuiltinFamily::kTypeTests, nullptr},
+    {"IsExcelExporter", BuiltinFamily::kTypeTests, nullptr},
+    {"IsThreadPool", BuiltinFamily::kTypeTests, nullptr},
+    {"IsThread", BuiltinFamily::kTypeTests, nullptr},
+    {"IsSqlLite3Database", BuiltinFamily::kTypeTests, nullptr},
+    {"IsSqlLite3RowSet", BuiltinFamily::kTypeTests, nullptr},
+    {"IsInt64", BuiltinFamily::kTypeTests, nullptr},
+    // math
+    {"Max", BuiltinFamily::kMath, nullptr},
+    {"Min", BuiltinFamily::kMath, nullptr},
+    {"Average", BuiltinFamily::kMath, nullptr},
+    {"RandomInt", BuiltinFamily::kMath, nullptr},
+    // command line
+    {"GetProperty", BuiltinFamily::kCommandLine, nullptr},
+    // console
+    {"Echo", BuiltinFamily::kConsole, &VMVirtualOpSys::Echo},
+    {"Sleep", BuiltinFamily::kConsole, &VMVirtualOpSys::Sleep},
+    // extensions
+    {"RunExtension", BuiltinFamily::kExtensions, nullptr},
+    // dates
+    {"GetDate", BuiltinFamily::kDates, nullptr},
+    {"DateAdd", BuiltinFamily::kDates, nullptr},
+    {"DateSub", BuiltinFamily::kDates, nullptr},
+    {"DatePart", BuiltinFamily::kDates, nullptr},
+    {"DateSetHourPart", BuiltinFamily::kDates, nullptr},
+    {"DateSetMinsPart", BuiltinFamily::kDates, nullptr},
+    {"DateSetSecsPart", BuiltinFamily::kDates, nullptr},
+    {"DateSetHMS", BuiltinFamily::kDates, nullptr},
+    {"DateToString", BuiltinFamily::kDates, nullptr},
+    {"StringToDate", BuiltinFamily::kDates, nullptr},
+    {"DateCompare", BuiltinFamily::kDates, nullptr},
+    {"DateDiff", BuiltinFamily::kDates, nullptr},
+    // kernel objects
+    {"CreateSemaphore", BuiltinFamily::kKernelObjects, nullptr},
+    {"OpenSemaphore", BuiltinFamily::kKernelObjects, nullptr},
+    {"CloseSemaphore", BuiltinFamily::kKernelObjects, nullptr},
+    {"DestroySemaphore", BuiltinFamily::kKernelObjects, nullptr},
+    {"CreateMutex", BuiltinFamily::kKernelObjects, nullptr},
+    {"OpenMutex", BuiltinFamily::kKernelObjects, nullptr},
+    {"AcquireMutex", BuiltinFamily::kKernelObjects, nullptr},
+    {"ReleaseMutex", BuiltinFamily::kKernelObjects, nullptr},
+    {"DestroyMutex", BuiltinFamily::kKernelObjects, nullptr},
+    {"CreateEvent", BuiltinFamily::kKernelObjects, nullptr},
+    {"OpenEvent", BuiltinFamily::kKernelObjects, nullptr},
+    {"PulseEvent", BuiltinFamily::kKernelObjects, nullptr},
+    {"SetEvent", BuiltinFamily::kKernelObjects, nullptr},
+    {"ResetEvent", BuiltinFamily::kKernelObjects, nullptr},
+    {"DestroyEvent", BuiltinFamily::kKernelObjects, nullptr},
+    {"WaitForSingleObject", BuiltinFamily::kKernelObjects, nullptr},
+    {"WaitForMultipleObjects", BuiltinFamily::kKernelObjects, nullptr},
+    // strings
+    {"IntToString", BuiltinFamily::kStrings, &VMVirtualOpSys::IntToString},
+    {"StringToInt", BuiltinFamily::kStrings, &VMVirtualOpSys::StringToInt},
+    {"DoubleToString", BuiltinFamily::kStrings, &VMVirtualOpSys::DoubleToString},
+    {"StringToDouble", BuiltinFamily::kStrings, &VMVirtualOpSys::StringToDouble},
+    {"StringCompare", BuiltinFamily::kStrings, &VMVirtualOpSys::StringCompare},
+    {"FillString", BuiltinFamily::kStrings, &VMVirtualOpSys::FillString},
+    {"IndexOf", BuiltinFamily::kStrings, &VMVirtualOpSys::IndexOf},
+    {"TrimString", BuiltinFamily::kStrings, &VMVirtualOpSys::TrimString},
+    {"StringLength", BuiltinFamily::kStrings, &VMVirtualOpSys::StringLength},
+    {"ToLower", BuiltinFamily::kStrings, &VMVirtualOpSys::ToLower},
+    {"ToUpper", BuiltinFamily::kStrings, &VMVirtualOpSys::ToUpper},
+    {"SubString", BuiltinFamily::kStrings, &VMVirtualOpSys::SubString},
+    {"StringGetAt", BuiltinFamily::kStrings, &VMVirtualOpSys::StringGetAt},
+    {"StringConcat", BuiltinFamily::kStrings, &VMVirtualOpSys::StringConcat},
+    {"StringReplace", BuiltinFamily::kStrings, &VMVirtualOpSys::StringReplace},
+    {"StringFormat", BuiltinFamily::kStrings, &VMVirtualOpSys::StringFormat},
+    {"StringBoundedBy", BuiltinFamily::kStrings, &VMVirtualOpSys::StringBoundedBy},
+    {"BoundedStringReplace", BuiltinFamily::kStrings, &VMVirtualOpSys::BoundedStringReplace},
+    {"TrimQuotes", BuiltinFamily::kStrings, &VMVirtualOpSys::TrimQuotes},
+    {"StringCopy", BuiltinFamily::kStrings, &VMVirtualOpSys::StringCopy},
+    {"PutQuote", BuiltinFamily::kStrings, &VMVirtualOpSys::PutQuote},
+    {"PadLeft", BuiltinFamily::kStrings, &VMVirtualOpSys::PadLeft},
+    {"PadRight", BuiltinFamily::kStrings, &VMVirtualOpSys::PadRight},
+    {"IsStringNumeric", BuiltinFamily::kStrings, &VMVirtualOpSys::IsStringNumeric},
+    {"StringSwapOutSubString", BuiltinFamily::kStrings, &VMVirtualOpSys::StringSwapOutSubString},
+    {"StringFindFirstDigitIndex", BuiltinFamily::kStrings, &VMVirtualOpSys::StringFindFirstDigitIndex},
+    // processes
+    {"ProcStartNoWait", BuiltinFamily::kProcesses, nullptr},
+    {"ProcStartErrorCheck", BuiltinFamily::kProcesses, nullptr},
+    {"StartLoggedProcess", BuiltinFamily::kProcesses, nullptr},
+    {"StartProcessGetHandle", BuiltinFamily::kProcesses, nullptr},
+    {"ReleaseHandle", BuiltinFamily::kProcesses, nullptr},
+    {"IsProcessRunning", BuiltinFamily::kProcesses, nullptr},
+    // network
+    {"ConnectNetDrive", BuiltinFamily::kNetwork, nullptr},
+    {"LogOffNetDrive", BuiltinFamily::kNetwork, nullptr},
+    {"EnumerateServers", BuiltinFamily::kNetwork, nullptr},
+    {"GetHostName", BuiltinFamily::kNetwork, nullptr},
+    // directories
+    {"SetDirectory", BuiltinFamily::kDirectories, nullptr},
+    {"GetDirectory", BuiltinFamily::kDirectories, nullptr},
+    {"PathExists", BuiltinFamily::kDirectories, nullptr},
+    {"CompareDirs", BuiltinFamily::kDirectories, nullptr},
+    {"CreateDirectory", BuiltinFamily::kDirectories, nullptr},
+    {"MoveTree", BuiltinFamily::kDirectories, nullptr},
+    {"RemoveDirectory", BuiltinFamily::kDirectories, nullptr},
+    {"RemoveTree", BuiltinFamily::kDirectories, nullptr},
+    {"RenameDirectory", BuiltinFamily::kDirectories, nullptr},
+    {"CopyTree", BuiltinFamily::kDirectories, nullptr},
+    {"CopyFile", BuiltinFamily::kDirectories, nullptr},
+    // find
+    {"FindOpen", BuiltinFamily::kFind, nullptr},
+    {"FindClose", BuiltinFamily::kFind, nullptr},
+    {"FindFirstDir", BuiltinFamily::kFind, nullptr},
+    {"FindNextDir", BuiltinFamily::kFind, nullptr},
+    {"FindFirstFile", BuiltinFamily::kFind, nullptr},
+    {"FindNextFile", BuiltinFamily::kFind, nullptr},
+    // printing
+    {"PageSetLandscapeMode", BuiltinFamily::kPrinting, nullptr},
+    {"PageSetPortraitMode", BuiltinFamily::kPrinting, nullptr},
+    {"PageSetFont", BuiltinFamily::kPrinting, nullptr},
+    {"PageSetFontSize", BuiltinFamily::kPrinting, nullptr},
+    {"PageSetRightMargin", BuiltinFamily::kPrinting, nullptr},
+    {"PageSetBottomMargin", BuiltinFamily::kPrinting, nullptr},
+    {"PagePrintTextColumn", BuiltinFamily::kPrinting, nullptr},
+    {"PageSetColor", BuiltinFamily::kPrinting, nullptr},
+    {"PageSetBackColor", BuiltinFamily::kPrinting, nullptr},
+    {"PagePrintBitMap", BuiltinFamily::kPrinting, nullptr},
+    {"PageGetNextLogicalColumn", BuiltinFamily::kPrinting, nullptr},
+    {"PageDrawBox", BuiltinFamily::kPrinting, nullptr},
+    {"PageDrawCheckBox", BuiltinFamily::kPrinting, nullptr},
+    {"PagePrintRotatedText", BuiltinFamily::kPrinting, nullptr},
+    {"PageCreateRegion", BuiltinFamily::kPrinting, nullptr},
+    {"PageCreateSubRegion", BuiltinFamily::kPrinting, nullptr},
+    {"PagePrintText", BuiltinFamily::kPrinting, nullptr},
+    {"RegionDrawBorder", BuiltinFamily::kPrinting, nullptr},
+    {"RegionDrawTitle", BuiltinFamily::kPrinting, nullptr},
+    {"RegionDrawCheckBox", BuiltinFamily::kPrinting, nullptr},
+    {"PageSetLineSpacing", BuiltinFamily::kPrinting, nullptr},
+    {"PagePrintToRegion", BuiltinFamily::kPrinting, nullptr},
+    {"PageDrawLine", BuiltinFamily::kPrinting, nullptr},
+    {"PageDrawLineInRegion", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetPointSize", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetLineSize", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetUsesInches", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetAutoSize", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetHasBorder", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetFillFlag", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetColumnCount", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetRowCount", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetOrigin", BuiltinFamily::kPrinting, nullptr},
+    {"TableSetRightMargin", BuiltinFamily::kPrinting, nullptr},
+    {"TableAddColumn", BuiltinFamily::kPrinting, nullptr},
+    {"PageAddTable", BuiltinFamily::kPrinting, nullptr},
+    {"TableGetBottom", BuiltinFamily::kPrinting, nullptr},
+    {"TablePrintIntoCell", BuiltinFamily::kPrinting, nullptr},
+    // environment
+    {"GetEnvironmentVar", BuiltinFamily::kEnvironment, nullptr},
+    {"SetEnvironmentVar", BuiltinFamily::kEnvironment, nullptr},
+    {"DelEnvironmentVar", BuiltinFamily::kEnvironment, nullptr},
+    {"AppendEnvironmentVar", BuiltinFamily::kEnvironment, nullptr},
+    // system paths
+    {"SysGetTempDir", BuiltinFamily::kSystemPaths, nullptr},
+    {"SysGetSystemDir", BuiltinFamily::kSystemPaths, nullptr},
+    {"SysGetTempFileName", BuiltinFamily::kSystemPaths, nullptr},
+    {"SplitPathForFileName", BuiltinFamily::kSystemPaths, nullptr},
+    {"SplitPathForPathPart", BuiltinFamily::kSystemPaths, nullptr},
+    {"SplitPathForExtPart", BuiltinFamily::kSystemPaths, nullptr},
+    {"SplitPathForDriveName", BuiltinFamily::kSystemPaths, nullptr},
+    {"GetAsShortPath", BuiltinFamily::kSystemPaths, nullptr},
+    {"GetAsLongPath", BuiltinFamily::kSystemPaths, nullptr},
+    // message boxes
+    {"MessageBox", BuiltinFamily::kMessageBoxes, nullptr},
+    {"TimeoutMessageBox", BuiltinFamily::kMessageBoxes, nullptr},
+    // ODBC
+    {"DBOpen", BuiltinFamily::kOdbc, nullptr},
+    {"DBClose", BuiltinFamily::kOdbc, nullptr},
+    {"DBIsOpen", BuiltinFamily::kOdbc, nullptr},
+    {"DBCanTransact", BuiltinFamily::kOdbc, nullptr},
+    {"DBSetLogonTimeOut", BuiltinFamily::kOdbc, nullptr},
+    {"DBSetQueryTimeOut", BuiltinFamily::kOdbc, nullptr},
+    {"DBBeginTran", BuiltinFamily::kOdbc, nullptr},
+    {"DBCommitTran", BuiltinFamily::kOdbc, nullptr},
+    {"DBRollbackTran", BuiltinFamily::kOdbc, nullptr},
+    {"DBExecQuery", BuiltinFamily::kOdbc, nullptr},
+    {"DBIsEmptySet", BuiltinFamily::kOdbc, nullptr},
+    {"DBIsEOF", BuiltinFamily::kOdbc, nullptr},
+    {"DBIsBOF", BuiltinFamily::kOdbc, nullptr},
+    {"DBMoveNext", BuiltinFamily::kOdbc, nullptr},
+    {"DBMovePrev", BuiltinFamily::kOdbc, nullptr},
+    {"DBMoveToStart", BuiltinFamily::kOdbc, nullptr},
+    {"DBMoveToEnd", BuiltinFamily::kOdbc, nullptr},
+    {"DBMoveAheadBy", BuiltinFamily::kOdbc, nullptr},
+    {"DBMoveBackBy", BuiltinFamily::kOdbc, nullptr},
+    {"DBMoveFromStartBy", BuiltinFamily::kOdbc, nullptr},
+    {"DBMoveFromEndBy", BuiltinFamily::kOdbc, nullptr},
+    {"DBGetFieldByIndex", BuiltinFamily::kOdbc, nullptr},
+    {"DBGetFieldByName", BuiltinFamily::kOdbc, nullptr},
+    {"DBGetColumnCount", BuiltinFamily::kOdbc, nullptr},
+    {"DBFetchRow", BuiltinFamily::kOdbc, nullptr},
+    {"DBGetDatabaseName", BuiltinFamily::kOdbc, nullptr},
+    {"DBGetServerName", BuiltinFamily::kOdbc, nullptr},
+    {"SysCreateOdbcDsn", BuiltinFamily::kOdbc, nullptr},
+    // ini files
+    {"IniFileReadInt", BuiltinFamily::kIniFiles, nullptr},
+    {"IniFileWriteInt", BuiltinFamily::kIniFiles, nullptr},
+    {"IniFileReadDouble", BuiltinFamily::kIniFiles, nullptr},
+    {"IniFileWriteDouble", BuiltinFamily::kIniFiles, nullptr},
+    {"IniFileReadBool", BuiltinFamily::kIniFiles, nullptr},
+    {"IniFileWriteBool", BuiltinFamily::kIniFiles, nullptr},
+    {"IniFileReadString", BuiltinFamily::kIniFiles, nullptr},
+    {"IniFileWriteString", BuiltinFamily::kIniFiles, nullptr},
+    {"IniFileDeleteEntry", BuiltinFamily::kIniFiles, nullptr},
+    {"IniGetSection", BuiltinFamily::kIniFiles, nullptr},
+    // calculator
+    {"CalcAddVariable", BuiltinFamily::kCalculator, nullptr},
+    {"CalcAddExpression", BuiltinFamily::kCalculator, nullptr},
+    {"CalcSetEquation", BuiltinFamily::kCalculator, nullptr},
+    {"CalcSolve", BuiltinFamily::kCalculator, nullptr},
+    // templates
+    {"TemplateStringFormat", BuiltinFamily::kTemplates, nullptr},
+    {"TemplateSectionOutputDirect", BuiltinFamily::kTemplates, nullptr},
+    {"RunTemplateFile", BuiltinFamily::kTemplates, nullptr},
+    // files
+    {"FileExists", BuiltinFamily::kFiles, nullptr},
+    {"OpenCreateFile", BuiltinFamily::kFiles, nullptr},
+    {"CloseFile", BuiltinFamily::kFiles, nullptr},
+    {"MeasureFile", BuiltinFamily::kFiles, nullptr},
+    {"CountLinesInFile", BuiltinFamily::kFiles, nullptr},
+    {"WriteToFile", BuiltinFamily::kFiles, nullptr},
+    {"ReadFromFile", BuiltinFamily::kFiles, nullptr},
+    {"ReadLineFromFile", BuiltinFamily::kFiles, nullptr},
+    {"LoadTextFile", BuiltinFamily::kFiles, nullptr},
+    {"WriteLineToFile", BuiltinFamily::kFiles, nullptr},
+    {"SetFilePointer", BuiltinFamily::kFiles, nullptr},
+    {"GetFileAttribute", BuiltinFamily::kFiles, nullptr},
+    {"GetFileAttributes", BuiltinFamily::kFiles, nullptr},
+    {"SetFileAttribute", BuiltinFamily::kFiles, nullptr},
+    {"DeleteFile", BuiltinFamily::kFiles, nullptr},
+    {"MoveFile", BuiltinFamily::kFiles, nullptr},
+    {"RenameFile", BuiltinFamily::kFiles, nullptr},
+    {"CompareFiles", BuiltinFamily::kFiles, nullptr},
+    {"GetFileSize", BuiltinFamily::kFiles, nullptr},
+    {"GetFileTime", BuiltinFamily::kFiles, nullptr},
+    {"FileTimeToString", BuiltinFamily::kFiles, nullptr},
+    {"SetFileTime", BuiltinFamily::kFiles, nullptr},
+    {"WriteTextToFile", BuiltinFamily::kFiles, nullptr},
+    // registry
+    {"RegWriteString", BuiltinFamily::kRegistry, nullptr},
+    {"RegReadString", BuiltinFamily::kRegistry, nullptr},
+    {"RegWriteInt", BuiltinFamily::kRegistry, nullptr},
+    {"RegReadInt", BuiltinFamily::kRegistry, nullptr},
+    {"RegVerifyPath", BuiltinFamily::kRegistry, nullptr},
+    {"RegCreatePath", BuiltinFamily::kRegistry, nullptr},
+    // zip
+    {"ZipFileLoad", BuiltinFamily::kZip, nullptr},
+    {"ZipFileClose", BuiltinFamily::kZip, nullptr},
+    {"UnZipExtractAll", BuiltinFamily::kZip, nullptr},
+    {"UnZipExtractFile", BuiltinFamily::kZip, nullptr},
+    {"UnZipDoesContain", BuiltinFamily::kZip, nullptr},
+    {"UnZipGetFileCount", BuiltinFamily::kZip, nullptr},
+    {"UnZipGetFileToString", BuiltinFamily::kZip, nullptr},
+    {"UnZipGetFileToByteArray", BuiltinFamily::kZip, nullptr},
+    {"UnZipGetFileList", BuiltinFamily::kZip, nullptr},
+    {"ZipMakerAddFile", BuiltinFamily::kZip, nullptr},
+    {"ZipMakerAddFolder", BuiltinFamily::kZip, nullptr},
+    {"PutFileInZipAtPath", BuiltinFamily::kZip, nullptr},
+    // SQLite
+    {"SqlLite2Open", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2Close", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2IsGood", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2ExecStatement", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2ExecQuery", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2RowSetIsEmptySet", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2RowSetIsEOF", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2RowSetIsBOF", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2RowSetMoveNext", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2RowSetMovePrev", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2RowSetGetFieldByIndex", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2RowSetGetFieldByName", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2RowSetGetColumnCount", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2RowSetGetRowCount", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite2GetLastError", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3Open", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3Close", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3ExecStatement", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3ExecQuery", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3RowSetIsEmptySet", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3RowSetIsEOF", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3RowSetIsBOF", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3RowSetMoveNext", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3RowSetMovePrev", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3RowSetGetFieldByIndex", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3RowSetGetFieldByName", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3RowSetGetColumnCount", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3RowSetGetRowCount", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3TableCopy", BuiltinFamily::kSqlite, nullptr},
+    {"SqlLite3QueryCopy", BuiltinFamily::kSqlite, nullptr},
+    // file builder
+    {"FileBuilderGetCount", BuiltinFamily::kFileBuilder, nullptr},
+    {"FileBuilderAddTail", BuiltinFamily::kFileBuilder, nullptr},
+    {"FileBuilderSetAtIndex", BuiltinFamily::kFileBuilder, nullptr},
+    {"FileBuilderDelAtIndex", BuiltinFamily::kFileBuilder, nullptr},
+    {"FileBuilderGetAtIndex", BuiltinFamily::kFileBuilder, nullptr},
+    {"FileBuilderRemoveAll", BuiltinFamily::kFileBuilder, nullptr},
+    {"FileBuilderSendToFile", BuiltinFamily::kFileBuilder, nullptr},
+    // delimited files
+    {"DelimFileSetValueAt", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileClearData", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileCreateColumn", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileDeleteColumn", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileGetValueAt", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileGetLastError", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileGetRowCount", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileGetColCount", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileGetColIndexByName", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileGetColNameByIndex", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileLoad", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileSetDelimiter", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileSetFlags", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileWriteToFile", BuiltinFamily::kDelimitedFiles, nullptr},
+    {"DelimFileSetReserveBuffer", BuiltinFamily::kDelimitedFiles, nullptr},
+    // Excel export
+    {"ExcelExporterSetValueAt", BuiltinFamily::kExcelExport, nullptr},
+    {"ExcelExporterGetValueAt", BuiltinFamily::kExcelExport, nullptr},
+    {"ExcelExporterWriteToFile", BuiltinFamily::kExcelExport, nullptr},
+    {"ExcelExporterSetCellStyle", BuiltinFamily::kExcelExport, nullptr},
+    {"ExcelExporterSetCellAlign", BuiltinFamily::kExcelExport, nullptr},
+    // disks
+    {"DiskFreeBytes", BuiltinFamily::kDisks, nullptr},
+    {"DiskTotalBytes", BuiltinFamily::kDisks, nullptr},
+    {"DiskPercentFree", BuiltinFamily::kDisks, nullptr},
+    {"DiskPercentFull", BuiltinFamily::kDisks, nullptr},
+    {"DiskIsRemovable", BuiltinFamily::kDisks, nullptr},
+    {"DiskIsFixedDrive", BuiltinFamily::kDisks, nullptr},
+    {"DiskIsRemoteDrive", BuiltinFamily::kDisks, nullptr},
+    {"DiskIsCDROM", BuiltinFamily::kDisks, nullptr},
+    {"DiskIsRAMDrive", BuiltinFamily::kDisks, nullptr},
+    // system
+    {"RebootHost", BuiltinFamily::kSystem, nullptr},
+    {"Beep", BuiltinFamily::kSystem, nullptr},
+    {"ExitWindows", BuiltinFamily::kSystem, nullptr},
+    {"ShellExecute", BuiltinFamily::kSystem, nullptr},
+    // forms
+    {"CreateForm", BuiltinFamily::kForms, nullptr},
+    {"RunForm", BuiltinFamily::kForms, nullptr},
+    {"DestroyForm", BuiltinFamily::kForms, nullptr},
+    {"FormGetCtrlValueAsString", BuiltinFamily::kForms, nullptr},
+    {"FormSetCtrlValueAsString", BuiltinFamily::kForms, nullptr},
+    {"FormGetCtrlValueAsInteger", BuiltinFamily::kForms, nullptr},
+    {"FormSetCtrlValueAsInteger", BuiltinFamily::kForms, nullptr},
+    {"FormGetCtrlValueAsDouble", BuiltinFamily::kForms, nullptr},
+    {"FormSetCtrlValueAsDouble", BuiltinFamily::kForms, nullptr},
+    {"FormCtrlValidateFail", BuiltinFamily::kForms, nullptr},
+    {"FormClearAllFields", BuiltinFamily::kForms, nullptr},
+    {"FormClearFieldByName", BuiltinFamily::kForms, nullptr},
+    {"FormShowHideFormGroup", BuiltinFamily::kForms, nullptr},
+    {"FormEnableDisableFormGroup", BuiltinFamily::kForms, nullptr},
+    {"FormShowHideSubForm", BuiltinFamily::kForms, nullptr},
+    {"FormShowHideControl", BuiltinFamily::kForms, nullptr},
+    {"FormEnableDisableControl", BuiltinFamily::kForms, nullptr},
+    {"FormIsFormGroupVisible", BuiltinFamily::kForms, nullptr},
+    {"FormIsFormGroupEnabled", BuiltinFamily::kForms, nullptr},
+    {"FormIsSubFormVisible", BuiltinFamily::kForms, nullptr},
+    {"FormIsControlVisible", BuiltinFamily::kForms, nullptr},
+    {"FormIsControlEnabled", BuiltinFamily::kForms, nullptr},
+    {"FormSetFocusToControl", BuiltinFamily::kForms, nullptr},
+    {"FormIsFormButtonChecked", BuiltinFamily::kForms, nullptr},
+    {"FormAddStringToComboBox", BuiltinFamily::kForms, nullptr},
+    {"FormRemoveStringFromComboBox", BuiltinFamily::kForms, nullptr},
+    {"FormAddStringToListBox", BuiltinFamily::kForms, nullptr},
+    {"FormRemoveStringFromListBox", BuiltinFamily::kForms, nullptr},
+    {"FormAddRecordToList", BuiltinFamily::kForms, nullptr},
+    {"FormRemoveRecordFromListByIndex", BuiltinFamily::kForms, nullptr},
+    {"FormRemoveAllStringsFromComboBox", BuiltinFamily::kForms, nullptr},
+    {"FormRemoveAllStringsFromListBox", BuiltinFamily::kForms, nullptr},
+    {"FormCheckButton", BuiltinFamily::kForms, nullptr},
+    {"FormSetListBoxStrings", BuiltinFamily::kForms, nullptr},
+    {"FormSetComboBoxStrings", BuiltinFamily::kForms, nullptr},
+    {"FormSetFocus", BuiltinFamily::kForms, nullptr},
+    {"FormSetComboBoxCurSel", BuiltinFamily::kForms, nullptr},
+    {"FormSetListBoxCurSel", BuiltinFamily::kForms, nullptr},
+    {"FormSetTabControlCurSel", BuiltinFamily::kForms, nullptr},
+};
+static_assert(sizeof kBuiltinTable / sizeof kBuiltinTable[0] == builtins::kBuiltinCount, "444 registered names");
+
+// One routine per unbound name, so that the routine knows the name it was called as.
+template <size_t... I>
+std::array<VMBuiltinFunction, sizeof...(I)> MakeNotAvailableRoutines(std::index_sequence<I...>) {
+  return {{&VMVirtualOpSys::BuiltinNotAvailable<static_cast<int>(I)>...}};
+}
+const std::array<VMBuiltinFunction, builtins::kBuiltinCount> kNotAvailable =
+    MakeNotAvailableRoutines(std::make_index_sequence<builtins::kBuiltinCount>{});
+
+// The routine bound to each name: the table's own member, or the member form of a
+// family written as free routines (BoundBuiltins.h); null while the family is not built.
+const std::array<VMBuiltinFunction, builtins::kBuiltinCount>& BoundRoutines() {
+  static const std::array<VMBuiltinFunction, builtins::kBuiltinCount> routines = [] {
+    std::array<VMBuiltinFunction, builtins::kBuiltinCount> r{};
+    for (int i = 0; i < builtins::kBuiltinCount; ++i) {
+      r[static_cast<size_t>(i)] = kBuiltinTable[i].m_pfnRoutine;
+#ifdef HX_HAVE_BOUND_BUILTINS
+      if (!r[static_cast<size_t>(i)]) r[static_cast<size_t>(i)] = builtins::FindBoundMember(kBuiltinTable[i].m_pszName);
+#endif
+    }
+    return r;
+  }();
+  return routines;
+}
+
+const std::unordered_map<std::string, int>& NameIndex() {
+  static const std::unordered_map<std::string, int> index = [] {
+    std::unordered_map<std::string, int> m;
+    for (int i = 0; i < builtins::kBuiltinCount; ++i) m.emplace(kBuiltinTable[i].m_pszName, i);
+    return m;
+  }();
+  return index;
+}
+
+}  // namespace
+
+template <int I>
+int VMVirtualOpSys::BuiltinNotAvailable(int /*n*/) {
+  ThrowNotAvailable(kBuiltinTable[I].m_pszName);
+}
+
+void VMVirtualOpSys::ThrowNotAvailable(const char* name) {
+  NameBuiltin(name);
+  std::string description = hx::CFormat("Function: %s Not Available.", name);
+  throw new VMException(kSourceUnit, 0, description.c_str(), VMException::KIND_INFO);
+}
+
+int VMVirtualOpSys::RegisterBuiltins(int stackCells, int codeBytes) {
+  SetCurrentMachine(this);
+  if (!VMVirtualMachine::InitRuntime(stackCells, codeBytes)) return 0;
+  for (int i = 0; i < builtins::kBuiltinCount; ++i)
+    RegisterFunction(kBuiltinTable[i].m_pszName, builtins::GetRegisteredRoutine(i));
+  return 1;
+}
+
+namespace builtins {
+
+const BuiltinEntry& GetEntry(int index) { return kBuiltinTable[index]; }
+
+VMBuiltinFunction GetRegisteredRoutine(int index) {
+  VMBuiltinFunction f = BoundRoutines()[static_cast<size_t>(index)];
+  return f ? f : kNotAvailable[static_cast<size_t>(index)];
+}
+
+bool IsBound(int index) { return BoundRoutines()[static_cast<size_t>(index)] != nullptr; }
+
+int FindEntry(const char* name) {
+  if (!name) return -1;
+  auto it = NameIndex().find(name);
+  return it == NameIndex().end() ? -1 : it->second;
+}
+
+const char* FamilyName(BuiltinFamily family) {
+  static const char* const kNames[kFamilyCount] = {
+      "runtime",
+      "type constructors",
+      "tokenizer",
+      "objects",
+      "collections",
+      "constants and locks",
+      "type tests",
+      "math",
+      "command line",
+      "console",
+      "extensions",
+      "dates",
+      "kernel objects",
+      "strings",
+      "processes",
+      "network",
+      "directories",
+      "find",
+      "printing",
+      "environment",
+      "system paths",
+      "message boxes",
+      "ODBC",
+      "ini files",
+      "calculator",
+      "templates",
+      "files",
+      "registry",
+      "zip",
+      "SQLite",
+      "file builder",
+      "delimited files",
+      "Excel export",
+      "disks",
+      "system",
+      "forms",
+  };
+  int i = static_cast<int>(family);
+  return i >= 0 && i < kFamilyCount ? kNames[i] : "";
+}
+
+}  // namespace builtins

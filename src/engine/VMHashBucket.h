@@ -1,0 +1,97 @@
+#pragma once
+// VMHashBucket: one list of a hash table: a doubly linked list of entries (a key cell and
+// a value cell) with one current position, shared by every walk and look-up on it.
+//
+// Entries added with Add hold what value assignment gives them (their own text copies,
+// other payloads shared); the insert and array forms take plain copies, which share
+// texts and objects with the entries they came from. Every copy takes its references, so
+// any entry can be freed on its own. A bucket made as a shallow copy of another
+// (shares nodes) shows that bucket's nodes without owning them: it never frees them.
+//
+// Errors are collection errors of kind 3 raised from this unit (VMException).
+#include <cstdint>
+#include <memory>
+
+#include "engine/VMValueCell.h"
+
+struct VMHashEntry {
+  VMValueCell m_oKey;
+  VMValueCell m_oValue;
+};
+static_assert(sizeof(VMHashEntry) == 64, "an entry is a key cell and a value cell");
+
+struct VMHashNode {
+  VMHashEntry m_oEntry;
+  VMHashNode* m_poNext = nullptr;
+  VMHashNode* m_poPrev = nullptr;
+  // The next later node whose key is equal (kept by the hash table's index).
+  VMHashNode* m_poNextEqual = nullptr;
+};
+
+class VMHashBucket {
+ public:
+  static constexpr const char* kSourceUnit = "Utilities/InterpreterCore/Collections/VMHashBucket";
+
+  explicit VMHashBucket(bool wraps = false);
+  // shallow: a view of the other's nodes (shares nodes); deep: a copy of every node in
+  // order, current at the head. The wraps flag is copied either way.
+  VMHashBucket(const VMHashBucket& other, bool shallow);
+  // A copy of each of the n entries (error 4 for a null array or n 0).
+  VMHashBucket(const VMHashEntry* entries, int n);
+  VMHashBucket(const VMHashBucket&) = delete;
+  VMHashBucket& operator=(const VMHashBucket& other);
+  ~VMHashBucket();
+
+  // A node whose cells receive the entry's by value assignment, appended at the tail (the
+  // first node is also the current one); returns the new count.
+  int Add(const VMHashEntry& entry);
+  int Add(const VMHashEntry* entries, int n);
+  int Add(const VMHashBucket& other);
+  // Plain copies linked before (after) the current node.
+  int InsertBeforeCurrent(const VMHashEntry& entry);
+  int InsertBeforeCurrent(const VMHashEntry* entries, int n);
+  int InsertBeforeCurrent(const VMHashBucket& other);
+  int InsertAfterCurrent(const VMHashEntry& entry);
+  int InsertAfterCurrent(const VMHashEntry* entries, int n);
+  int InsertAfterCurrent(const VMHashBucket& other);
+  // Unlinks and frees the current node; the next node (or, at the tail, the previous
+  // one) becomes current.
+  void RemoveCurrent();
+  void RemoveAll();
+
+  // Plain copies of every entry in order; null when empty.
+  std::unique_ptr<VMHashEntry[]> ToArray() const;
+  bool GetCurrent(VMHashEntry& out) const;
+  VMHashEntry* CurrentEntry();
+
+  void MoveFirst() { m_poCurrent = m_poHead; }
+  void MoveLast() { m_poCurrent = m_poTail; }
+  bool IsFirst() const { return m_poCurrent != nullptr && m_poCurrent == m_poHead; }
+  bool IsLast() const { return m_poCurrent != nullptr && m_poCurrent == m_poTail; }
+  bool MoveNext();
+  bool MovePrev();
+
+  int GetCount() const { return m_iCount; }
+  bool SharesNodes() const { return m_bShares != 0; }
+  bool Wraps() const { return m_bWraps != 0; }
+
+ private:
+  friend class VMHashTable;
+  friend class VMHashTableIterator;
+
+  // A node holding plain copies of the entry's cells, or error 1 at line.
+  static VMHashNode* NewPlainNode(const VMHashEntry& entry, int line);
+  void LinkTail(VMHashNode* node);
+  void LinkBefore(VMHashNode* at, VMHashNode* node);
+  void LinkAfter(VMHashNode* at, VMHashNode* node);
+  // Unlinks node without moving the current position or freeing it.
+  void Unlink(VMHashNode* node);
+  void CheckCurrent(int lineEmpty, int lineNoCurrent) const;
+
+  int32_t m_iCount = 0;
+  VMHashNode* m_poHead = nullptr;
+  VMHashNode* m_poTail = nullptr;
+  VMHashNode* m_poCurrent = nullptr;
+  uint8_t m_bShares = 0;
+  uint8_t m_bWraps = 0;
+};

@@ -1,0 +1,489 @@
+#include "engine/VMHashTable.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/VMCollectionSupport.h"
+#include "engine/VMException.h"
+
+namespace {
+
+constexpr int kKind = VMException::KIND_FATAL;
+constexpr int kLineDestroy = 64;
+constexpr int kLineCopyFrom = 81;
+constexpr int kLineRemoveAll = 97;
+constexpr int kLineKeyType = 123;
+constexpr int kLineAdd = 139;
+constexpr int kLineAddNode = 146;
+constexpr int kLineRemove = 163;
+constexpr int kLineRemoveEmpty = 166;
+constexpr int kLineForEach = 229;
+constexpr int kLineForEachEmpty = 232;
+constexpr int kLineIteratorMax = 372;
+constexpr int kLineIteratorEmpty = 375;
+constexpr int kLineIteratorCopyMax = 388;
+constexpr int kLineIteratorNoLocks = 399;
+
+[[noreturn]] void Raise(int code, int line) { throw new VMException(VMHashTable::kSourceUnit, line, code, kKind); }
+
+std::string_view TextOf(const VMValueCell& cell) {
+  const VMStringBlock* s = cell.v.pString;
+  if (!s || !s->m_pszText) return {};
+  return std::string_view(s->m_pszText, static_cast<size_t>(s->GetTextLength()));
+}
+
+size_t Mix(size_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// The table is locked for the time of a walk.
+class LockGuard {
+ public:
+  explicit LockGuard(uint32_t& count) : m_rCount(count) { ++m_rCount; }
+  ~LockGuard() {
+    if (m_rCount) --m_rCount;
+  }
+
+ private:
+  uint32_t& m_rCount;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Keys
+
+bool VMHashTable::IsRefusedKeyType(int32_t type) {
+  switch (type) {
+    case DT_NIL:
+    case DT_CLASS:
+    case DT_OBJECT:
+    case DT_VECTOR:
+    case DT_BYTECODE:
+    case DT_CODE:
+    case DT_DICTIONARY:
+    case DT_VAR:
+    case DT_FILE_FIND_HANDLE:
+    case DT_IO_STREAM:
+    case DT_REMOTE_FUNCTION:
+    case DT_QUEUE:
+    case DT_STACK:
+    case DT_HASHTABLE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int VMHashTable::BucketIndex(const VMValueCell& key) {
+  if (IsRefusedKeyType(key.v_type)) Raise(11, kLineKeyType);
+  return 0;
+}
+
+bool VMHashTable::IsComparableKey(const VMValueCell& key) {
+  switch (key.v_type) {
+    case DT_INTEGER:
+    case DT_DWORD:
+    case DT_FILE:
+    case DT_KERNEL_HANDLE:
+    case DT_GENERIC_HANDLE:
+    case DT_NT_FILE_HANDLE:
+    case DT_STRING:
+    case DT_DATETIME:
+    case DT_BYTE:
+      return true;
+    case DT_DOUBLE:
+      return key.v.dValue == key.v.dValue;  // a NaN is equal to nothing
+    default:
+      return false;
+  }
+}
+
+bool VMHashTable::KeysEqual(const VMValueCell& a, const VMValueCell& b) {
+  if (a.v_type != b.v_type) return false;
+  switch (a.v_type) {
+    case DT_INTEGER:
+    case DT_DWORD:
+      return a.v.dwValue == b.v.dwValue;
+    case DT_FILE:
+      return a.v.pFile == b.v.pFile;
+    case DT_KERNEL_HANDLE:
+    case DT_GENERIC_HANDLE:
+    case DT_NT_FILE_HANDLE:
+      return a.v.hHandle == b.v.hHandle;
+    case DT_STRING:
+      return TextOf(a) == TextOf(b);
+    case DT_DATETIME:
+      return memcmp(&a.v.stValue, &b.v.stValue, sizeof(SYSTEMTIME)) == 0;
+    case DT_DOUBLE:
+      return a.v.dValue == b.v.dValue;
+    case DT_BYTE:
+      return a.v.bValue == b.v.bValue;
+    default:
+      return false;
+  }
+}
+
+uint64_t VMHashTable::HashOf(const VMValueCell& key) {
+  // Integers keep their value in the low bits (neighbouring keys land in neighbouring
+  // slots); the type goes to the high bits, so that INTEGER 1 and DWORD 1 differ.
+  uint64_t type = static_cast<uint64_t>(static_cast<uint32_t>(key.v_type)) << 40;
+  switch (key.v_type) {
+    case DT_INTEGER:
+    case DT_DWORD:
+      return type ^ key.v.dwValue;
+    case DT_BYTE:
+      return type ^ key.v.bValue;
+    case DT_FILE:
+      return type ^ Mix(reinterpret_cast<uintptr_t>(key.v.pFile));
+    case DT_KERNEL_HANDLE:
+    case DT_GENERIC_HANDLE:
+    case DT_NT_FILE_HANDLE:
+      return type ^ Mix(key.v.hHandle);
+    case DT_STRING:
+      return type ^ std::hash<std::string_view>{}(TextOf(key));
+    case DT_DATETIME:
+      return type ^ std::hash<std::string_view>{}(
+                        std::string_view(reinterpret_cast<const char*>(&key.v.stValue), sizeof(SYSTEMTIME)));
+    case DT_DOUBLE: {
+      double d = key.v.dValue == 0.0 ? 0.0 : key.v.dValue;  // -0.0 and 0.0 alike
+      uint64_t bits = 0;
+      memcpy(&bits, &d, sizeof bits);
+      return type ^ Mix(bits);
+    }
+    default:
+      return type;
+  }
+}
+
+namespace {
+// The marker of a slot whose key was removed (the probe goes on past it).
+VMHashNode g_oRemoved;
+VMHashNode* const kRemoved = &g_oRemoved;
+constexpr size_t kFirstIndexSize = 8;
+}  // namespace
+
+VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t hash) {
+  if (m_vIndex.empty()) return nullptr;
+  size_t mask = m_vIndex.size() - 1;
+  size_t i = static_cast<size_t>(hash) & mask;
+  uint64_t perturb = hash;
+  for (;;) {
+    IndexSlot& slot = m_vIndex[i];
+    if (!slot.m_poFirst) return nullptr;
+    if (slot.m_poFirst != kRemoved && slot.m_qwHash == hash && KeysEqual(slot.m_poFirst->m_oEntry.m_oKey, key))
+      return &slot;
+    perturb >>= 5;
+    i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
+  }
+}
+
+void VMHashTable::GrowIndex() {
+  size_t size = m_vIndex.empty() ? kFirstIndexSize : m_vIndex.size();
+  // Double when the keys fill half of it; a table full of removed markers is only rebuilt.
+  while (m_szIndexUsed * 2 + 2 > size) size *= 2;
+  std::vector<IndexSlot> old(size, IndexSlot{0, nullptr, nullptr});
+  old.swap(m_vIndex);
+  m_szIndexFilled = m_szIndexUsed;
+  size_t mask = size - 1;
+  for (const IndexSlot& slot : old) {
+    if (!slot.m_poFirst || slot.m_poFirst == kRemoved) continue;
+    size_t i = static_cast<size_t>(slot.m_qwHash) & mask;
+    uint64_t perturb = slot.m_qwHash;
+    while (m_vIndex[i].m_poFirst) {
+      perturb >>= 5;
+      i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
+    }
+    m_vIndex[i] = slot;
+  }
+}
+
+VMHashTable::IndexSlot* VMHashTable::NewSlot(uint64_t hash) {
+  if ((m_szIndexFilled + 1) * 3 > m_vIndex.size() * 2) GrowIndex();
+  size_t mask = m_vIndex.size() - 1;
+  size_t i = static_cast<size_t>(hash) & mask;
+  uint64_t perturb = hash;
+  while (m_vIndex[i].m_poFirst && m_vIndex[i].m_poFirst != kRemoved) {
+    perturb >>= 5;
+    i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
+  }
+  IndexSlot& slot = m_vIndex[i];
+  if (!slot.m_poFirst) ++m_szIndexFilled;
+  ++m_szIndexUsed;
+  slot.m_qwHash = hash;
+  return &slot;
+}
+
+unsigned VMHashTable::HashText(const char* text) {
+  uint32_t h = 0;
+  if (text)
+    for (const char* p = text; *p; ++p) h = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p))) + 2u * h;
+  return h % kBucketCount;
+}
+
+// ---------------------------------------------------------------------------------------
+// The table
+
+VMHashTable::VMHashTable() : VMNativeObject(DT_HASHTABLE) {}
+
+VMHashTable::VMHashTable(const VMHashTable& other) : VMNativeObject(DT_HASHTABLE) { CopyFrom(other); }
+
+VMHashTable& VMHashTable::operator=(const VMHashTable& other) {
+  // RemoveAll, then CopyFrom: CopyFrom empties the table itself once it has the other's
+  // entries in hand.
+  if (this != &other) {
+    CheckUnlocked(kLineRemoveAll);
+    CopyFrom(other);
+  }
+  return *this;
+}
+
+VMHashTable::~VMHashTable() { FreeAll(); }
+
+void VMHashTable::CheckDestroy() const { CheckUnlocked(kLineDestroy); }
+
+void VMHashTable::CheckUnlocked(int line) const {
+  if (m_dwLockCount != 0) Raise(10, line);
+}
+
+void VMHashTable::FreeAll() {
+  m_iCount = 0;
+  std::vector<IndexSlot>().swap(m_vIndex);
+  m_szIndexUsed = m_szIndexFilled = 0;
+  for (VMHashBucket& bucket : m_aBuckets) bucket.RemoveAll();
+}
+
+void VMHashTable::OnClose() { FreeAll(); }
+
+void VMHashTable::IndexNode(VMHashNode* node) {
+  const VMValueCell& key = node->m_oEntry.m_oKey;
+  if (!IsComparableKey(key)) return;
+  uint64_t hash = HashOf(key);
+  if (IndexSlot* slot = FindSlot(key, hash)) {
+    slot->m_poLast->m_poNextEqual = node;
+    slot->m_poLast = node;
+    return;
+  }
+  IndexSlot* slot = NewSlot(hash);
+  slot->m_poFirst = slot->m_poLast = node;
+}
+
+void VMHashTable::UnindexFirst(VMHashNode* node) {
+  const VMValueCell& key = node->m_oEntry.m_oKey;
+  if (!IsComparableKey(key)) return;
+  IndexSlot* slot = FindSlot(key, HashOf(key));
+  if (!slot) return;
+  VMHashNode* next = node->m_poNextEqual;
+  node->m_poNextEqual = nullptr;
+  if (next) {
+    slot->m_poFirst = next;  // the next equal entry is the one the key stands for now
+    return;
+  }
+  slot->m_poFirst = kRemoved;
+  slot->m_poLast = nullptr;
+  --m_szIndexUsed;
+}
+
+VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
+  VMHashBucket& bucket = m_aBuckets[BucketIndex(key)];
+  if (!bucket.m_poHead) return nullptr;
+  VMHashNode* found = nullptr;
+  if (IsComparableKey(key)) {
+    if (IndexSlot* slot = FindSlot(key, HashOf(key))) found = slot->m_poFirst;
+  }
+  // Where the walk from the head would stop: on the first equal entry, else at the tail.
+  bucket.m_poCurrent = found ? found : bucket.m_poTail;
+  return found;
+}
+
+void VMHashTable::CopyFrom(const VMHashTable& other) {
+  CheckUnlocked(kLineCopyFrom);
+  if (this == &other) return;
+  vmcollection::SelfHold hold(this);
+  // The other's entries in hand first: they stay alive while this table lets go of its
+  // own (the other may be reachable only through them).
+  std::vector<std::vector<VMHashEntry>> staged(kBucketCount);
+  for (int b = 0; b < kBucketCount; ++b) {
+    for (const VMHashNode* node = other.m_aBuckets[b].m_poHead; node; node = node->m_poNext) {
+      staged[static_cast<size_t>(b)].push_back(node->m_oEntry);
+    }
+  }
+  int32_t count = other.m_iCount;
+  FreeAll();
+  for (int b = 0; b < kBucketCount; ++b) {
+    for (const VMHashEntry& entry : staged[static_cast<size_t>(b)]) {
+      auto* node = new (std::nothrow) VMHashNode;
+      if (!node) Raise(1, kLineAddNode);
+      try {
+        AssignValue(node->m_oEntry.m_oValue, entry.m_oValue);
+        AssignValue(node->m_oEntry.m_oKey, entry.m_oKey);
+        IndexNode(node);
+      } catch (const std::bad_alloc&) {
+        delete node;
+        Raise(1, kLineAddNode);
+      } catch (...) {
+        delete node;
+        throw;
+      }
+      m_aBuckets[b].LinkTail(node);
+    }
+    m_aBuckets[b].m_poCurrent = m_aBuckets[b].m_poHead;
+  }
+  m_iCount = count;
+}
+
+bool VMHashTable::CopyElementsFrom(const VMNativeObject& source) {
+  const auto* other = dynamic_cast<const VMHashTable*>(&source);
+  if (!other) return false;
+  *this = *other;
+  return true;
+}
+
+void VMHashTable::RemoveAll() {
+  CheckUnlocked(kLineRemoveAll);
+  vmcollection::SelfHold hold(this);
+  FreeAll();
+}
+
+void VMHashTable::Add(const VMValueCell& key, const VMValueCell& value) {
+  CheckUnlocked(kLineAdd);
+  int b = BucketIndex(key);
+  if (IsClosed()) return;  // a closed table keeps no entries
+  auto* node = new (std::nothrow) VMHashNode;
+  if (!node) Raise(1, kLineAddNode);
+  try {
+    AssignValue(node->m_oEntry.m_oValue, value);
+    AssignValue(node->m_oEntry.m_oKey, key);
+    IndexNode(node);
+  } catch (const std::bad_alloc&) {
+    delete node;
+    Raise(1, kLineAddNode);
+  } catch (...) {
+    delete node;
+    throw;
+  }
+  m_aBuckets[b].LinkTail(node);
+  ++m_iCount;
+}
+
+bool VMHashTable::Remove(const VMValueCell& key) {
+  CheckUnlocked(kLineRemove);
+  if (m_iCount == 0) Raise(2, kLineRemoveEmpty);
+  vmcollection::SelfHold hold(this);
+  int b = BucketIndex(key);
+  VMHashNode* node = Locate(key);
+  if (!node) return false;
+  UnindexFirst(node);
+  m_aBuckets[b].RemoveCurrent();
+  --m_iCount;
+  return true;
+}
+
+bool VMHashTable::HasKey(const VMValueCell& key) { return Find(key) != nullptr; }
+
+bool VMHashTable::Lookup(const VMValueCell& key, VMValueCell& out) {
+  const VMValueCell* value = Find(key);
+  if (!value) return false;
+  out = *value;
+  return true;
+}
+
+const VMValueCell* VMHashTable::Find(const VMValueCell& key) {
+  if (m_iCount == 0) return nullptr;
+  VMHashNode* node = Locate(key);
+  return node ? &node->m_oEntry.m_oValue : nullptr;
+}
+
+void VMHashTable::ForEach(const Callback& callback) {
+  CheckUnlocked(kLineForEach);
+  if (m_iCount == 0) Raise(2, kLineForEachEmpty);
+  vmcollection::SelfHold hold(this);
+  LockGuard lock(m_dwLockCount);
+  for (VMHashBucket& bucket : m_aBuckets) {
+    for (VMHashNode* node = bucket.m_poHead; node; node = node->m_poNext) {
+      callback(node->m_oEntry.m_oKey, node->m_oEntry.m_oValue);
+      if (IsClosed()) return;  // closed by the callback: the entries are gone
+    }
+  }
+}
+
+void VMHashTable::CopyCounts(const VMHashTable& other) {
+  m_iCount = other.m_iCount;
+  m_dwLockCount = other.m_dwLockCount;
+}
+
+// ---------------------------------------------------------------------------------------
+// The iterator
+
+VMHashTableIterator::VMHashTableIterator(VMHashTable* table) : m_poTable(table) {
+  if (table->m_dwLockCount == VMHashTable::kMaxLocks) Raise(9, kLineIteratorMax);
+  if (table->m_iCount == 0) Raise(2, kLineIteratorEmpty);
+  ++table->m_dwLockCount;
+  table->AddRef();
+  m_bLocked = true;
+  MoveToBucketFrom(0);
+}
+
+VMHashTableIterator::VMHashTableIterator(const VMHashTableIterator& other) : m_poTable(other.m_poTable) {
+  if (m_poTable->m_dwLockCount == VMHashTable::kMaxLocks) Raise(9, kLineIteratorCopyMax);
+  ++m_poTable->m_dwLockCount;
+  m_poTable->AddRef();
+  m_bLocked = true;
+  m_iBucket = other.m_iBucket;
+}
+
+VMHashTableIterator::~VMHashTableIterator() {
+  if (m_bLocked && m_poTable->m_dwLockCount > 0) --m_poTable->m_dwLockCount;
+  m_poTable->Release();
+}
+
+void VMHashTableIterator::Unlock() {
+  if (m_poTable->m_dwLockCount == 0) Raise(8, kLineIteratorNoLocks);
+  if (!m_bLocked) return;
+  --m_poTable->m_dwLockCount;
+  m_bLocked = false;
+}
+
+void VMHashTableIterator::MoveToBucketFrom(int index) {
+  for (int b = index; b < VMHashTable::kBucketCount; ++b) {
+    VMHashBucket& bucket = m_poTable->m_aBuckets[b];
+    if (bucket.m_poHead) {
+      bucket.MoveFirst();
+      m_iBucket = b;
+      return;
+    }
+  }
+  m_iBucket = VMHashTable::kBucketCount;
+}
+
+bool VMHashTableIterator::Next() {
+  if (m_iBucket >= VMHashTable::kBucketCount) return false;
+  VMHashBucket& bucket = m_poTable->m_aBuckets[m_iBucket];
+  if (bucket.m_poCurrent && bucket.m_poCurrent->m_poNext) {
+    bucket.m_poCurrent = bucket.m_poCurrent->m_poNext;
+    return true;
+  }
+  MoveToBucketFrom(m_iBucket + 1);
+  return m_iBucket < VMHashTable::kBucketCount;
+}
+
+VMHashNode* VMHashTableIterator::CurrentNode() const {
+  if (m_iBucket >= VMHashTable::kBucketCount) return nullptr;
+  return m_poTable->m_aBuckets[m_iBucket].m_poCurrent;
+}
+
+VMValueCell* VMHashTableIterator::GetKey() const {
+  VMHashNode* node = CurrentNode();
+  return node ? &node->m_oEntry.m_oKey : nullptr;
+}
+
+VMValueCell* VMHashTableIterator::GetValue() const {
+  VMHashNode* node = CurrentNode();
+  return node ? &node->m_oEntry.m_oValue : nullptr;
+}

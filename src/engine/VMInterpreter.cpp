@@ -1,0 +1,1119 @@
+#include "engine/VMInterpreter.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "builtins/VMVirtualOpSys.h"
+#include "engine/TarvelBytecode.h"
+#include "engine/VMDebuggerHook.h"
+#include "engine/VMFileTable.h"
+#include "engine/VMOutput.h"
+#include "platform/Numbers.h"
+
+#define VM_LIKELY(x) __builtin_expect(!!(x), 1)
+#define VM_INLINE inline __attribute__((always_inline))
+#define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
+
+namespace {
+
+using Op = TarvelBytecode::Opcode;
+
+// Cells are moved as four 8-byte words, and the fast paths below write whole words too:
+// a store that is narrower than the load that reads it back stalls the processor.
+VM_INLINE uint64_t Word(const VMValueCell* c, int i) {
+  uint64_t w;
+  memcpy(&w, reinterpret_cast<const char*>(c) + 8 * i, 8);
+  return w;
+}
+VM_INLINE void SetWord(VMValueCell* c, int i, uint64_t w) { memcpy(reinterpret_cast<char*>(c) + 8 * i, &w, 8); }
+// Keeps a word in a general register (no merging of the moves into vector moves).
+#define VM_IN_REGISTER(x) asm("" : "+r"(x))
+VM_INLINE void CopyWords(VMValueCell* to, const VMValueCell* from) {
+  uint64_t a = Word(from, 0), b = Word(from, 1), c = Word(from, 2), d = Word(from, 3);
+  VM_IN_REGISTER(a);
+  VM_IN_REGISTER(b);
+  VM_IN_REGISTER(c);
+  VM_IN_REGISTER(d);
+  SetWord(to, 0, a);
+  SetWord(to, 1, b);
+  SetWord(to, 2, c);
+  SetWord(to, 3, d);
+}
+// The first word: the type code and the four flag bytes (const-cast, constant,
+// synchronized, type lock). A cell of this type without the first three flags.
+constexpr uint64_t kStoreFlagsMask = 0x00FFFFFFFFFFFFFFull;
+VM_INLINE bool PlainOfType(const VMValueCell* c, int32_t type) {
+  return (Word(c, 0) & kStoreFlagsMask) == static_cast<uint32_t>(type);
+}
+// An INTEGER payload written as its whole first word.
+VM_INLINE void SetIntegerWord(VMValueCell* c, int32_t v) { SetWord(c, 2, static_cast<uint32_t>(v)); }
+// Type BYTE with value b, the flags kept.
+VM_INLINE void SetByteWords(VMValueCell* c, uint32_t b) {
+  SetWord(c, 0, (Word(c, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE));
+  SetWord(c, 2, b);
+  SetWord(c, 3, 0);
+}
+
+// Free cells (below the stack pointer) hold no reference, so a push writes over them.
+VM_INLINE void PlaceInteger(VMValueCell* c, int32_t value) {
+  SetWord(c, 0, static_cast<uint32_t>(DT_INTEGER));
+  SetWord(c, 1, 0);
+  SetWord(c, 2, static_cast<uint32_t>(value));
+  SetWord(c, 3, 0);
+}
+
+VM_INLINE void PlaceNil(VMValueCell* c) {
+  SetWord(c, 0, static_cast<uint32_t>(DT_NIL));
+  SetWord(c, 1, 0);
+  SetWord(c, 2, 0);
+  SetWord(c, 3, 0);
+}
+
+inline void PlaceCopy(VMValueCell* c, const VMValueCell& source) { new (c) VMValueCell(source); }
+
+// Whether a type code's payload is counted: one bit test (the type codes are 0 to 49;
+// the test looks at the code modulo 64).
+VM_INLINE bool CountedType(int32_t type) {
+  constexpr uint64_t kCounted = vmtype::kHeapMask | vmtype::kObjectMask;
+  return ((kCounted >> (static_cast<uint32_t>(type) & 63u)) & 1u) != 0;
+}
+// A cell that refers to nothing counted (no block, no object, no monitor).
+VM_INLINE bool Uncounted(const VMValueCell* c) { return !CountedType(c->v_type) && !c->m_poMonitor; }
+
+__attribute__((noinline)) void ClearCell(VMValueCell* c) { c->Clear(true); }
+
+// Drops what a cell refers to (a popped cell, or one about to be written over whole).
+VM_INLINE void ReleaseCell(VMValueCell* c) {
+  if (VM_LIKELY(Uncounted(c))) return;
+  // A heap block that keeps other references (a function's cell in its frame).
+  if (vmtype::IsHeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1) {
+    c->v.pBlock->Unref();
+    PlaceNil(c);
+    return;
+  }
+  ClearCell(c);
+}
+
+inline bool PlainCell(const VMValueCell* c) { return (c->m_bConstCast | c->m_bConstant | c->m_bSynchronized) == 0; }
+
+__attribute__((noinline)) void CopyValueSlow(VMValueCell* target, const VMValueCell& source) {
+  target->CopyValue(source);
+}
+__attribute__((noinline)) void ShareInto(VMValueCell* cell, int32_t type, VMHeapBlock* block) {
+  cell->ShareBlock(type, block);
+}
+// The result (which refers to something counted) into the called function's cell; every
+// cell above that cell goes.
+__attribute__((noinline)) void ReturnCountedResult(VMValueCell* sp, VMValueCell* fnCell) {
+  VMValueCell result(std::move(*sp));
+  for (VMValueCell* c = sp + 1; c < fnCell; ++c)
+    if (!vmtype::IsCountedType(c->v_type) && !c->m_poMonitor) continue;
+    else c->Clear(true);
+  *fnCell = std::move(result);
+}
+
+// Type and payload of source into target (LIT and REF): flags and monitor stay.
+VM_INLINE void LoadValue(VMValueCell* target, const VMValueCell& source) {
+  if (VM_LIKELY(!CountedType(target->v_type) && !CountedType(source.v_type))) {
+    uint64_t first = (Word(target, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(source.v_type);
+    uint64_t c = Word(&source, 2), d = Word(&source, 3);
+    VM_IN_REGISTER(c);
+    VM_IN_REGISTER(d);
+    SetWord(target, 0, first);
+    SetWord(target, 2, c);
+    SetWord(target, 3, d);
+    return;
+  }
+  // A heap block into a cell that holds nothing counted (a function loaded for a call):
+  // one more reference, no release.
+  if (VM_LIKELY(!CountedType(target->v_type) && vmtype::IsHeapType(source.v_type) && source.v.pBlock)) {
+    source.v.pBlock->AddRef();
+    uint64_t first = (Word(target, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(source.v_type);
+    uint64_t c = Word(&source, 2), d = Word(&source, 3);
+    VM_IN_REGISTER(c);
+    VM_IN_REGISTER(d);
+    SetWord(target, 0, first);
+    SetWord(target, 2, c);
+    SetWord(target, 3, d);
+    return;
+  }
+  CopyValueSlow(target, source);
+}
+
+// Whole-cell copy (TREF, TSET, AREF): plain words when neither side counts anything.
+__attribute__((noinline)) void AssignCell(VMValueCell* to, const VMValueCell* from) { *to = *from; }
+
+VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
+  if (VM_LIKELY(Uncounted(from) && Uncounted(to))) {
+    CopyWords(to, from);
+    return;
+  }
+  AssignCell(to, from);
+}
+
+VM_INLINE bool Truth(const VMValueCell* c) {
+  if (c->v_type == DT_INTEGER) return c->v.iValue != 0;
+  if (c->v_type == DT_BYTE) return c->v.bValue != 0;
+  return c->IsTrue();
+}
+
+VM_INLINE int32_t Operand32(const uint8_t* p) { return TarvelBytecode::ReadInt32(p); }
+VM_INLINE uint32_t Operand16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+
+// The code of a function vector: cell 0 must be a STRING holding it.
+inline bool FunctionCode(const VMVectorBlock* f, uint8_t*& code, int32_t& size) {
+  if (!f || f->m_iSize < 1) return false;
+  const VMValueCell& c = f->Cells()[0];
+  if (c.v_type != DT_STRING || !c.v.pString || !c.v.pString->m_pszText) return false;
+  code = reinterpret_cast<uint8_t*>(c.v.pString->m_pszText);
+  size = c.v.pString->m_iCapacity > 0 ? c.v.pString->m_iCapacity : 0;
+  return true;
+}
+
+inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+
+}  // namespace
+
+// Clears the send cache around a run: it holds plain pointers into the run's classes.
+class VMInterpreterRun {
+ public:
+  explicit VMInterpreterRun(VMInterpreter& interpreter) : m_rInterpreter(interpreter) {
+    m_rInterpreter.ClearSendCache();
+    m_rInterpreter.m_poNamed = nullptr;
+  }
+  ~VMInterpreterRun() {
+    m_rInterpreter.ClearSendCache();
+    m_rInterpreter.m_poNamed = nullptr;
+  }
+
+ private:
+  VMInterpreter& m_rInterpreter;
+};
+
+VMInterpreter::VMInterpreter() = default;
+
+VMInterpreter::~VMInterpreter() = default;
+
+VMVirtualChip* VMInterpreter::Chip() const { return m_poMachine ? m_poMachine->GetVirtualChip() : nullptr; }
+
+void VMInterpreter::RunError(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = hx::CFormatV(format, args);
+  va_end(args);
+  m_bRunError = true;
+  PrintError("%s", text.c_str());
+}
+
+void VMInterpreter::ReportBadType(int offset, int32_t expected) {
+  m_bRunError = true;
+  m_poMachine->ReportBadArgumentType(offset, expected);
+}
+
+void VMInterpreter::RecordNameSlow(const VMVarBlock* var) {
+  SetCurrentName(var->GetName());
+  m_poNamed = var;
+}
+
+int VMInterpreter::DecodeInstruction(const VMValueCell& function, int32_t offset) {
+  m_poNamed = nullptr;
+  return TarvelBytecode::DecodeInstruction(*this, function, offset);
+}
+
+void VMInterpreter::DecodeFunction(const VMValueCell& function) {
+  m_poNamed = nullptr;
+  TarvelBytecode::DecodeFunction(*this, function);
+}
+
+const VMValueCell* VMInterpreter::GetResult() const {
+  VMVirtualChip* chip = Chip();
+  if (!chip || !chip->m_psStackPointer || chip->m_psStackPointer >= chip->m_psStackTop) return nullptr;
+  return chip->m_psStackPointer;
+}
+
+// ---------------------------------------------------------------------------------------
+// Stack helpers
+
+bool VMInterpreter::CheckType(int offset, int32_t type) {
+  const VMValueCell* cell = m_poMachine->StackCell(offset);
+  if (!cell) {
+    ReportBadType(offset, type);
+    return false;
+  }
+  if (cell->v_type >= 0 && cell->v_type < kValueTypeCount && cell->v_type != type) {
+    ReportBadType(offset, type);
+    return false;
+  }
+  return true;
+}
+
+bool VMInterpreter::CheckStack(int n) {
+  VMVirtualChip* chip = Chip();
+  if (chip && chip->m_psStackPointer && chip->m_psStackPointer - chip->m_psStackBase >= n) return true;
+  RunError("Stack overflow");
+  return false;
+}
+
+bool VMInterpreter::PushTyped(void* pointer, int32_t type) {
+  if (!CheckStack(1)) return false;
+  VMVirtualChip* chip = Chip();
+  VMValueCell* c = --chip->m_psStackPointer;
+  PlaceNil(c);
+  switch (type) {
+    case DT_CLASS:
+    case DT_BYTECODE:
+    case DT_VAR:
+    case DT_IO_STREAM:
+      c->ShareBlock(type, static_cast<VMHeapBlock*>(pointer));
+      break;
+    case DT_INTEGER:
+      c->MakeInteger(static_cast<int32_t>(reinterpret_cast<intptr_t>(pointer)));
+      break;
+    case DT_NIL:
+      break;
+    default:
+      c->v_type = type;
+      break;
+  }
+  return true;
+}
+
+bool VMInterpreter::PushInteger(int32_t value, int32_t type) {
+  if (!CheckStack(1)) return false;
+  VMValueCell* c = --Chip()->m_psStackPointer;
+  PlaceNil(c);
+  if (type == DT_INTEGER)
+    c->MakeInteger(value);
+  else
+    c->v_type = type;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Calls
+
+bool VMInterpreter::EnterBytecode(VMValueCell* fnCell, int n) {
+  VMVirtualChip* chip = Chip();
+  uint8_t* code = nullptr;
+  int32_t size = 0;
+  if (!FunctionCode(fnCell->v.pVector, code, size)) {
+    RunError("Call to non-procedure, Type %s", TypeName(fnCell->v_type));
+    return false;
+  }
+  VMValueCell* sp = chip->m_psStackPointer;
+  if (sp - chip->m_psStackBase < 3) {
+    RunError("Stack overflow");
+    m_bEndRun = true;
+    return false;
+  }
+  int32_t savedFrame = static_cast<int32_t>(chip->m_psStackTop - chip->m_psFramePointer);
+  int32_t returnOffset = static_cast<int32_t>(chip->m_pbProgramCounter - chip->m_pbCodeBase);
+  PlaceInteger(--sp, n);
+  PlaceInteger(--sp, savedFrame);
+  PlaceInteger(--sp, returnOffset);
+  chip->m_psStackPointer = chip->m_psFramePointer = sp;
+  chip->m_poCurrentFunction = fnCell->v.pVector;
+  chip->m_pbCodeBase = chip->m_pbProgramCounter = code;
+  return true;
+}
+
+void VMInterpreter::CallBuiltin(VMBuiltinFunction function, int n) {
+  VMVirtualChip* chip = Chip();
+  VMValueCell* before = chip->m_psStackPointer;
+  m_poNamed = nullptr;
+  (m_poMachine->*function)(n);
+  // The built-in moved the stack pointer up past its arguments; what it left in them goes.
+  VMValueCell* after = chip->m_psStackPointer;
+  if (after < chip->m_psStackBase || after > chip->m_psStackTop) {
+    chip->m_psStackPointer = after = before;
+  }
+  for (VMValueCell* c = before; c < after; ++c) ReleaseCell(c);
+  m_poNamed = nullptr;
+}
+
+int VMInterpreter::CallFunctionByName(const char* name) {
+  VMVirtualChip* chip = Chip();
+  if (!chip || !name) return 0;
+  VMVarBlock* entry = m_poMachine->FindSymbol(chip->m_oGlobalDictionary, name);
+  if (!entry) return 0;
+  const VMValueCell& value = entry->m_oValue;
+  if (value.v_type == DT_BYTECODE && value.v.pVector) {
+    VMValueCell hold(value);  // the function stays alive for the run
+    ExecuteBytecode(hold.v.pVector);
+    return 1;
+  }
+  if (value.v_type != DT_CODE) return 0;
+  // A built-in as the entry: it gets a stack cell of its own for its result.
+  VMInterpreterRun run(*this);
+  m_bRunError = false;
+  m_bEndRun = false;
+  for (VMValueCell* c = chip->m_psStackBase; c < chip->m_psStackTop; ++c) ReleaseCell(c);
+  chip->m_psStackPointer = chip->m_psFramePointer = chip->m_psStackTop;
+  m_iCurrentLine = 0;
+  m_szCurrentFileName[0] = 0;
+  if (!m_iRunFlag) return 1;
+  if (chip->m_psStackTop - chip->m_psStackBase < 1) {
+    RunError("Stack overflow");
+    return 1;
+  }
+  VMValueCell* cell = --chip->m_psStackPointer;
+  PlaceCopy(cell, value);
+  CallBuiltin(cell->v.pfnCode, 0);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// The dispatch loop
+
+int VMInterpreter::ExecuteBytecode(VMVectorBlock* function) {
+  VMVirtualChip* chip = Chip();
+  if (!chip || !chip->m_psStackBase) return 0;
+  VMInterpreterRun run(*this);
+  m_bRunError = false;
+  m_bEndRun = false;
+
+  // 1. An empty stack; the registers on the function's first code byte.
+  for (VMValueCell* c = chip->m_psStackBase; c < chip->m_psStackTop; ++c) ReleaseCell(c);
+  // The registers the dispatch keeps in the processor's registers are the locals pc, sp,
+  // fp, codeBase, literals and the dispatch table; what the instructions read only now
+  // and then lives in memory (volatile), so that it takes no register from them.
+  struct ColdState {
+    int32_t codeSize;
+    int32_t literalCount;
+    VMVectorBlock* fn;
+    VMValueCell* stackTop;
+    VMValueCell* baseFrame;
+    VMDebuggerHook* hook;
+    VMValueCell* literals;
+  };
+  volatile ColdState cold{};
+  VMValueCell* const stackBase = chip->m_psStackBase;
+  cold.stackTop = chip->m_psStackTop;
+  chip->m_psStackPointer = chip->m_psFramePointer = cold.stackTop;
+  m_iCurrentLine = 0;
+  m_szCurrentFileName[0] = 0;
+
+  uint8_t* codeBase = nullptr;
+  int32_t size = 0;
+  if (!FunctionCode(function, codeBase, size)) return 0;
+  cold.codeSize = size;
+  cold.fn = function;
+  chip->m_poCurrentFunction = function;
+  chip->m_pbCodeBase = chip->m_pbProgramCounter = codeBase;
+
+  // 2. The base frame: the function and three INTEGER 0 cells.
+  if (cold.stackTop - stackBase < 4) {
+    RunError("Stack overflow");
+    return 0;
+  }
+  VMValueCell* sp = cold.stackTop;
+  --sp;
+  PlaceNil(sp);
+  sp->ShareBlock(DT_BYTECODE, function);
+  PlaceInteger(--sp, 0);
+  PlaceInteger(--sp, 0);
+  PlaceInteger(--sp, 0);
+  VMValueCell* fp = sp;
+  cold.baseFrame = fp;
+  chip->m_psStackPointer = chip->m_psFramePointer = sp;
+
+  if (!m_iRunFlag) return 0;
+
+  const uint8_t* pc = codeBase;
+  cold.literals = function->Cells();
+  cold.literalCount = function->m_iSize;
+  cold.hook = m_poDebuggerHook;
+
+  // Registers to and from the register record around everything that may look at them.
+#define SAVE()                            \
+  do {                                    \
+    chip->m_psStackPointer = sp;          \
+    chip->m_psFramePointer = fp;          \
+    chip->m_pbProgramCounter = const_cast<uint8_t*>(pc); \
+    chip->m_pbCodeBase = codeBase;        \
+    chip->m_poCurrentFunction = cold.fn;  \
+  } while (0)
+#define LOAD()                                  \
+  do {                                          \
+    sp = chip->m_psStackPointer;                \
+    fp = chip->m_psFramePointer;                \
+    pc = chip->m_pbProgramCounter;              \
+    codeBase = chip->m_pbCodeBase;              \
+    VMVectorBlock* now = chip->m_poCurrentFunction; \
+    cold.fn = now;                              \
+    cold.literals = now->Cells();               \
+    cold.literalCount = now->m_iSize;           \
+    int32_t bytes = 0;                          \
+    FunctionCode(now, codeBase, bytes);         \
+    cold.codeSize = bytes;                      \
+  } while (0)
+#define ROOM(k)                                   \
+  do {                                            \
+    if (VM_UNLIKELY(sp - stackBase < (k))) {      \
+      SAVE();                                     \
+      RunError("Stack overflow");                 \
+      goto end_run;                               \
+    }                                             \
+  } while (0)
+#define FATAL(...)           \
+  do {                       \
+    SAVE();                  \
+    RunError(__VA_ARGS__);   \
+    goto end_run;            \
+  } while (0)
+#define POP1()         \
+  do {                 \
+    ReleaseCell(sp);   \
+    ++sp;              \
+  } while (0)
+#define DISPATCH() goto* dispatch[*pc++]
+
+  const void* table[256];
+  for (auto& entry : table) entry = &&op_bad;
+  table[Op::OP_BRT] = &&op_brt;
+  table[Op::OP_BRF] = &&op_brf;
+  table[Op::OP_BR] = &&op_br;
+  table[Op::OP_NIL] = &&op_nil;
+  table[Op::OP_PUSH] = &&op_push;
+  table[Op::OP_NOT] = &&op_unary;
+  table[Op::OP_NEG] = &&op_unary;
+  table[Op::OP_BNOT] = &&op_unary;
+  table[Op::OP_INC] = &&op_inc;
+  table[Op::OP_DEC] = &&op_dec;
+  table[Op::OP_ADD] = &&op_add;
+  table[Op::OP_SUB] = &&op_sub;
+  table[Op::OP_MUL] = &&op_binary;
+  table[Op::OP_DIV] = &&op_binary;
+  table[Op::OP_REM] = &&op_binary;
+  table[Op::OP_BAND] = &&op_binary;
+  table[Op::OP_BOR] = &&op_binary;
+  table[Op::OP_XOR] = &&op_binary;
+  table[Op::OP_SHL] = &&op_binary;
+  table[Op::OP_SHR] = &&op_binary;
+  table[Op::OP_LT] = &&op_lt;
+  table[Op::OP_LE] = &&op_compare;
+  table[Op::OP_EQ] = &&op_compare;
+  table[Op::OP_NE] = &&op_compare;
+  table[Op::OP_GE] = &&op_compare;
+  table[Op::OP_GT] = &&op_compare;
+  table[Op::OP_LIT] = &&op_lit;
+  table[Op::OP_RETURN] = &&op_return;
+  table[Op::OP_CALL] = &&op_call;
+  table[Op::OP_REF] = &&op_ref;
+  table[Op::OP_SET] = &&op_set;
+  table[Op::OP_VREF] = &&op_vref;
+  table[Op::OP_VSET] = &&op_vset;
+  table[Op::OP_MREF] = &&op_mref;
+  table[Op::OP_MSET] = &&op_mset;
+  table[Op::OP_AREF] = &&op_aref;
+  table[Op::OP_ASET] = &&op_aset;
+  table[Op::OP_TREF] = &&op_tref;
+  table[Op::OP_TSET] = &&op_tset;
+  table[Op::OP_TSPACE] = &&op_tspace;
+  table[Op::OP_SEND] = &&op_send;
+  table[Op::OP_DUP2] = &&op_dup2;
+  table[Op::OP_NEW] = &&op_new;
+  table[Op::OP_LINE] = &&op_line;
+  table[Op::OP_FILE] = &&op_file;
+  table[Op::OP_FUNCTION] = &&op_function;
+  // Traced instructions run one by one: their handlers fuse nothing.
+  const void* plainTable[256];
+  for (int i = 0; i < 256; ++i) plainTable[i] = table[i];
+  plainTable[Op::OP_AREF] = &&op_aref_plain;
+  plainTable[Op::OP_TREF] = &&op_tref_plain;
+  plainTable[Op::OP_MREF] = &&op_mref_plain;
+  const void* traceTable[256];
+  for (auto& entry : traceTable) entry = &&op_trace;
+  // The operators a load, PUSH and LIT fuse with.
+  const void* fuseTable[256];
+  for (auto& entry : fuseTable) entry = &&fused_none;
+  fuseTable[Op::OP_ADD] = &&fuse_add;
+  fuseTable[Op::OP_SUB] = &&fuse_sub;
+  fuseTable[Op::OP_MUL] = &&fuse_mul;
+  fuseTable[Op::OP_LT] = &&fuse_lt;
+  fuseTable[Op::OP_LE] = &&fuse_le;
+  fuseTable[Op::OP_GT] = &&fuse_gt;
+  fuseTable[Op::OP_GE] = &&fuse_ge;
+  fuseTable[Op::OP_EQ] = &&fuse_eq;
+  fuseTable[Op::OP_NE] = &&fuse_ne;
+  const void* const* dispatch = m_iTraceFlag ? traceTable : table;
+  uint8_t opcode = 0;
+  VMValueCell* src = nullptr;
+  VMValueCell* callCell = nullptr;
+  uint32_t callArgs = 0;
+
+  DISPATCH();
+
+op_trace: {
+  // The decoder prints the instruction (and records the current name, line and file).
+  SAVE();
+  VMValueCell cell;
+  cell.ShareBlock(DT_BYTECODE, cold.fn);
+  DecodeInstruction(cell, static_cast<int32_t>(pc - 1 - codeBase));
+  goto* plainTable[pc[-1]];
+}
+
+op_bad:
+  FATAL("Bad opcode %02x", static_cast<unsigned>(pc[-1]));
+
+op_brt:
+  if (Truth(sp)) goto branch;
+  pc += 2;
+  DISPATCH();
+op_brf:
+  if (!Truth(sp)) goto branch;
+  pc += 2;
+  DISPATCH();
+op_br:
+branch : {
+  uint32_t target = Operand16(pc);
+  if (VM_UNLIKELY(target >= static_cast<uint32_t>(cold.codeSize))) FATAL("Branch outside of function: %04x", target);
+  pc = codeBase + target;
+  DISPATCH();
+}
+
+op_nil:
+  // Type NIL, the payload gone; the cell's flags and monitor stay.
+  sp->MakeNil();
+  DISPATCH();
+
+op_push:
+  ROOM(1);
+  PlaceInteger(--sp, 0);
+  DISPATCH();
+
+op_unary:
+  opcode = pc[-1];
+  SAVE();
+  UnaryOperator(opcode, *sp);
+  DISPATCH();
+
+op_inc:
+  if (VM_LIKELY(PlainOfType(sp, DT_INTEGER))) {
+    SetIntegerWord(sp, Wrap(int64_t{sp->v.iValue} + 1));
+    DISPATCH();
+  }
+  SAVE();
+  UnaryOperator(Op::OP_INC, *sp);
+  DISPATCH();
+op_dec:
+  if (VM_LIKELY(PlainOfType(sp, DT_INTEGER))) {
+    SetIntegerWord(sp, Wrap(int64_t{sp->v.iValue} - 1));
+    DISPATCH();
+  }
+  SAVE();
+  UnaryOperator(Op::OP_DEC, *sp);
+  DISPATCH();
+
+op_add:
+  if (VM_LIKELY(PlainOfType(sp + 1, DT_INTEGER) && sp[0].v_type == DT_INTEGER)) {
+    SetIntegerWord(sp + 1, Wrap(int64_t{sp[1].v.iValue} + sp[0].v.iValue));
+    POP1();
+    DISPATCH();
+  }
+  opcode = Op::OP_ADD;
+  goto binary;
+op_sub:
+  if (VM_LIKELY(PlainOfType(sp + 1, DT_INTEGER) && sp[0].v_type == DT_INTEGER)) {
+    SetIntegerWord(sp + 1, Wrap(int64_t{sp[1].v.iValue} - sp[0].v.iValue));
+    POP1();
+    DISPATCH();
+  }
+  opcode = Op::OP_SUB;
+  goto binary;
+op_binary:
+  opcode = pc[-1];
+binary:
+  if (VM_UNLIKELY(cold.stackTop - sp < 2)) FATAL("Stack underflow");
+  SAVE();
+  BinaryOperator(opcode, sp[1], sp[0]);
+  sp = chip->m_psStackPointer;
+  POP1();
+  DISPATCH();
+
+op_lt:
+  if (VM_LIKELY(PlainOfType(sp + 1, DT_INTEGER) && sp[0].v_type == DT_INTEGER)) {
+    SetByteWords(sp + 1, sp[1].v.iValue < sp[0].v.iValue ? 1 : 0);
+    POP1();
+    DISPATCH();
+  }
+  opcode = Op::OP_LT;
+  goto compare;
+op_compare:
+  opcode = pc[-1];
+compare:
+  if (VM_UNLIKELY(cold.stackTop - sp < 2)) FATAL("Stack underflow");
+  SAVE();
+  Comparison(opcode, sp[1], sp[0]);
+  sp = chip->m_psStackPointer;
+  POP1();
+  DISPATCH();
+
+op_lit: {
+  int32_t i = Operand32(pc);
+  pc += 4;
+  if (VM_UNLIKELY(static_cast<uint32_t>(i) >= static_cast<uint32_t>(cold.literalCount))) FATAL("Bad literal %d", i);
+  const VMValueCell& literal = cold.literals[i];
+  if (VM_UNLIKELY(literal.v_type == DT_VAR && literal.v.pVar)) RecordName(literal.v.pVar);
+  LoadValue(sp, literal);
+  DISPATCH();
+}
+
+op_ref: {
+  int32_t i = Operand32(pc);
+  pc += 4;
+  if (VM_UNLIKELY(static_cast<uint32_t>(i) >= static_cast<uint32_t>(cold.literalCount) ||
+                  cold.literals[i].v_type != DT_VAR || !cold.literals[i].v.pVar))
+    FATAL("Bad symbol literal %d", i);
+  VMVarBlock* var = cold.literals[i].v.pVar;
+  RecordName(var);
+  LoadValue(sp, var->m_oValue);
+  // A call's function is loaded and followed by PUSH for its first argument.
+  if (*pc == Op::OP_PUSH && dispatch == table && sp > stackBase) {
+    PlaceInteger(--sp, 0);
+    ++pc;
+  }
+  DISPATCH();
+}
+
+op_set: {
+  int32_t i = Operand32(pc);
+  pc += 4;
+  if (VM_UNLIKELY(static_cast<uint32_t>(i) >= static_cast<uint32_t>(cold.literalCount) ||
+                  cold.literals[i].v_type != DT_VAR || !cold.literals[i].v.pVar))
+    FATAL("Bad symbol literal %d", i);
+  VMVarBlock* var = cold.literals[i].v.pVar;
+  RecordName(var);
+  CopyCell(&var->m_oValue, sp);
+  DISPATCH();
+}
+
+op_vref: {
+  if (VM_UNLIKELY(cold.stackTop - sp < 2)) FATAL("Stack underflow");
+  SAVE();
+  int pops = ElementRead();
+  sp = chip->m_psStackPointer;
+  for (int k = 0; k < pops; ++k) POP1();
+  DISPATCH();
+}
+
+op_vset: {
+  if (VM_UNLIKELY(cold.stackTop - sp < 3)) FATAL("Stack underflow");
+  SAVE();
+  int pops = ElementWrite();
+  sp = chip->m_psStackPointer;
+  for (int k = 0; k < pops; ++k) POP1();
+  DISPATCH();
+}
+
+op_mref:
+op_mref_plain:
+op_mset: {
+  opcode = pc[-1];
+  uint32_t k = *pc++;
+  int32_t n = fp[2].v.iValue;
+  VMValueCell* receiver = fp + 2 + n;
+  if (VM_UNLIKELY(n < 1 || receiver >= cold.stackTop || receiver->v_type != DT_OBJECT || !receiver->v.pObject)) {
+    SAVE();
+    m_bRunError = true;
+    PrintError("Member access on a value that is no object, Type %s",
+               TypeName(n >= 0 && receiver < cold.stackTop ? receiver->v_type : -1));
+    goto end_run;
+  }
+  VMObjectBlock* object = receiver->v.pObject;
+  if (VM_UNLIKELY(k >= static_cast<uint32_t>(object->m_iMemberCount))) FATAL("Member index out of range: %u", k);
+  if (opcode == Op::OP_MSET) {
+    CopyCell(&object->Members()[k], sp);
+    DISPATCH();
+  }
+  src = &object->Members()[k];
+  if (dispatch == table) goto fused_load;
+  CopyCell(sp, src);
+  DISPATCH();
+}
+
+op_aref_plain: {
+  uint32_t k = *pc++;
+  int32_t n = fp[2].v.iValue;
+  if (VM_UNLIKELY(k >= static_cast<uint32_t>(n > 0 ? n : 0))) {
+    SAVE();
+    RunError("Too few arguments");
+    DISPATCH();
+  }
+  CopyCell(sp, fp + 3 + k);
+  DISPATCH();
+}
+
+op_aref: {
+  uint32_t k = *pc++;
+  int32_t n = fp[2].v.iValue;
+  if (VM_UNLIKELY(k >= static_cast<uint32_t>(n > 0 ? n : 0))) {
+    SAVE();
+    RunError("Too few arguments");
+    DISPATCH();
+  }
+  src = fp + 3 + k;
+  goto fused_load;
+}
+
+op_aset: {
+  uint32_t k = *pc++;
+  int32_t n = fp[2].v.iValue;
+  if (VM_UNLIKELY(k >= static_cast<uint32_t>(n > 0 ? n : 0))) {
+    SAVE();
+    RunError("Too few arguments");
+    DISPATCH();
+  }
+  CopyCell(fp + 3 + k, sp);
+  DISPATCH();
+}
+
+op_tref_plain: {
+  uint32_t k = *pc++;
+  VMValueCell* t = fp - (k + 1);
+  if (VM_UNLIKELY(t < sp)) FATAL("Bad temporary %u", k);
+  CopyCell(sp, t);
+  DISPATCH();
+}
+
+op_tref: {
+  uint32_t k = *pc++;
+  VMValueCell* t = fp - (k + 1);
+  if (VM_UNLIKELY(t < sp)) FATAL("Bad temporary %u", k);
+  src = t;
+  goto fused_load;
+}
+
+fused_load:
+  // AREF or TREF, then PUSH, LIT of an INTEGER and an integer operator (and a branch or
+  // TSET after it) run as one step when the loaded cell is a plain INTEGER: the stack,
+  // the cells and the program counter end as the single instructions leave them.
+  if (pc[0] == Op::OP_PUSH && pc[1] == Op::OP_LIT && PlainOfType(src, DT_INTEGER) && !src->m_poMonitor &&
+      Uncounted(sp) && sp > stackBase) {
+    uint32_t li = static_cast<uint32_t>(Operand32(pc + 2));
+    if (li < static_cast<uint32_t>(cold.literalCount) && cold.literals[li].v_type == DT_INTEGER) {
+      int32_t a = src->v.iValue, b = cold.literals[li].v.iValue;
+      uint64_t first = Word(src, 0);
+      uint32_t r;
+      goto* fuseTable[pc[6]];
+    fuse_add:
+      r = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
+      goto fused_store;
+    fuse_sub:
+      r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+      goto fused_store;
+    fuse_mul:
+      r = static_cast<uint32_t>(a) * static_cast<uint32_t>(b);
+      goto fused_store;
+    fuse_lt:
+      r = a < b;
+      goto fused_byte;
+    fuse_le:
+      r = a <= b;
+      goto fused_byte;
+    fuse_gt:
+      r = a > b;
+      goto fused_byte;
+    fuse_ge:
+      r = a >= b;
+      goto fused_byte;
+    fuse_eq:
+      r = a == b;
+      goto fused_byte;
+    fuse_ne:
+      r = a != b;
+    fused_byte:
+      first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);
+    fused_store:
+      SetWord(sp, 0, first);
+      SetWord(sp, 1, 0);
+      SetWord(sp, 2, r);
+      SetWord(sp, 3, 0);
+      pc += 7;
+      switch (*pc) {
+        case Op::OP_BRF:
+        case Op::OP_BRT:
+          if ((*pc == Op::OP_BRT) == (r != 0)) {
+            ++pc;
+            goto branch;
+          }
+          pc += 3;
+          break;
+        case Op::OP_MSET: {
+          int32_t n = fp[2].v.iValue;
+          VMValueCell* receiver = fp + 2 + n;
+          if (n >= 1 && receiver < cold.stackTop && receiver->v_type == DT_OBJECT && receiver->v.pObject &&
+              pc[1] < static_cast<uint32_t>(receiver->v.pObject->m_iMemberCount)) {
+            CopyCell(&receiver->v.pObject->Members()[pc[1]], sp);
+            pc += 2;
+          }
+          break;
+        }
+        case Op::OP_TSET: {
+          VMValueCell* t = fp - (pc[1] + 1);
+          if (t >= sp) {
+            // The top cell was just written: only the temporary may hold something counted.
+            if (VM_LIKELY(Uncounted(t)))
+              CopyWords(t, sp);
+            else
+              AssignCell(t, sp);
+            pc += 2;
+          }
+          break;
+        }
+        default:
+          break;
+      }
+      DISPATCH();
+    }
+  }
+fused_none:
+  CopyCell(sp, src);
+  if (*pc == Op::OP_RETURN) {  // return x
+    ++pc;
+    goto op_return;
+  }
+  DISPATCH();
+
+op_tset: {
+  uint32_t k = *pc++;
+  VMValueCell* t = fp - (k + 1);
+  if (VM_UNLIKELY(t < sp)) FATAL("Bad temporary %u", k);
+  CopyCell(t, sp);
+  DISPATCH();
+}
+
+op_tspace: {
+  uint32_t n = *pc++;
+  ROOM(static_cast<int>(n));
+  for (uint32_t i = 0; i < n; ++i) PlaceNil(--sp);
+  DISPATCH();
+}
+
+op_dup2:
+  ROOM(2);
+  if (VM_UNLIKELY(cold.stackTop - sp < 2)) FATAL("Stack underflow");
+  sp -= 2;
+  PlaceCopy(sp + 1, sp[3]);
+  PlaceCopy(sp, sp[2]);
+  DISPATCH();
+
+op_new:
+  SAVE();
+  if (sp->v_type != DT_CLASS || !sp->v.pClass) {
+    CheckType(0, DT_CLASS);
+    DISPATCH();
+  }
+  {
+    VMObjectBlock* object = m_poMachine->NewObject(*sp);
+    ShareInto(sp, DT_OBJECT, object);
+  }
+  DISPATCH();
+
+op_line:
+  pc += 4;
+  DISPATCH();
+
+op_file: {
+  VMDebuggerHook* hook = cold.hook;
+  if (hook && !hook->GetNoMoreStops()) {
+    int32_t fileId = Operand32(pc);
+    int32_t line = 0;
+    if (pc + 9 <= codeBase + cold.codeSize && pc[4] == Op::OP_LINE) line = Operand32(pc + 5);
+    SAVE();
+    OnFileMarker(fileId, line);
+    if (m_bEndRun) goto end_run;
+  }
+  pc += 4;
+  DISPATCH();
+}
+
+op_function:
+  if (cold.hook) OnFunctionEntry(cold.fn, Operand32(pc));
+  pc += 4;
+  DISPATCH();
+
+op_call: {
+  uint32_t n = *pc++;
+  if (VM_UNLIKELY(static_cast<uint32_t>(cold.stackTop - sp) <= n)) FATAL("Stack underflow");
+  VMValueCell* fnCell = sp + n;
+  if (VM_LIKELY(fnCell->v_type == DT_BYTECODE && fnCell->v.pVector)) {
+    callCell = fnCell;
+    callArgs = n;
+    goto call_bytecode;
+  }
+  if (fnCell->v_type == DT_CODE) {
+    SAVE();
+    CallBuiltin(fnCell->v.pfnCode, static_cast<int>(n));
+    LOAD();
+    dispatch = m_iTraceFlag ? traceTable : table;
+    DISPATCH();
+  }
+  SAVE();
+  RunError("Call to non-procedure, Type %s", TypeName(fnCell->v_type));
+  for (uint32_t i = 0; i < n; ++i) POP1();
+  DISPATCH();
+}
+
+call_bytecode: {
+  // callCell is s(callArgs), holding the BYTECODE function called with callArgs arguments.
+  uint8_t* code = nullptr;
+  int32_t size = 0;
+  if (VM_UNLIKELY(!FunctionCode(callCell->v.pVector, code, size))) {
+    SAVE();
+    RunError("Call to non-procedure, Type %s", TypeName(callCell->v_type));
+    for (uint32_t i = 0; i < callArgs; ++i) POP1();
+    DISPATCH();
+  }
+  ROOM(3);
+  int32_t savedFrame = static_cast<int32_t>(cold.stackTop - fp);
+  int32_t returnOffset = static_cast<int32_t>(pc - codeBase);
+  PlaceInteger(--sp, static_cast<int32_t>(callArgs));
+  PlaceInteger(--sp, savedFrame);
+  PlaceInteger(--sp, returnOffset);
+  fp = sp;
+  VMVectorBlock* called = callCell->v.pVector;
+  cold.fn = called;
+  cold.literals = called->Cells();
+  cold.literalCount = called->m_iSize;
+  codeBase = code;
+  cold.codeSize = size;
+  pc = codeBase;
+  if (!m_iTraceFlag && size > 5 && code[0] == Op::OP_FUNCTION) {
+    // The function number and the accumulator's PUSH at the start of the function.
+    if (cold.hook) OnFunctionEntry(called, Operand32(code + 1));
+    pc = code + 5;
+    if (*pc == Op::OP_PUSH && sp > stackBase) {
+      PlaceInteger(--sp, 0);
+      ++pc;
+    }
+  }
+  DISPATCH();
+}
+
+op_send: {
+  uint32_t n = *pc++;
+  if (VM_LIKELY(n >= 1 && static_cast<uint32_t>(cold.stackTop - sp) > n)) {
+    // A send whose method the cache knows: the receiver becomes argument n-1, s(n) the
+    // method, and the call goes on as CALL's.
+    VMValueCell* receiver = sp + n;
+    VMValueCell* selectorCell = receiver - 1;
+    if (receiver->v_type == DT_OBJECT && receiver->v.pObject && selectorCell->v_type == DT_STRING &&
+        selectorCell->v.pString) {
+      const VMValueCell& classCell = receiver->v.pObject->m_oClass;
+      VMVarBlock* method =
+          classCell.v_type == DT_CLASS ? CachedMethod(classCell.v.pClass, selectorCell->v.pString) : nullptr;
+      if (method && method->m_oValue.v_type == DT_BYTECODE) {
+        AssignCell(selectorCell, receiver);
+        AssignCell(receiver, &method->m_oValue);
+        callCell = receiver;
+        callArgs = n;
+        goto call_bytecode;
+      }
+    }
+  }
+  SAVE();
+  SendMessageToObject(static_cast<int>(n));
+  if (m_bEndRun) goto end_run;
+  LOAD();
+  dispatch = m_iTraceFlag ? traceTable : table;
+  DISPATCH();
+}
+
+op_return: {
+  if (cold.hook && codeBase[0] == Op::OP_FUNCTION) OnFunctionReturn();
+  if (fp == cold.baseFrame) goto end_run;
+  // The called function's cell receives the result; everything above it goes.
+  int32_t n = fp[2].v.iValue;
+  int32_t returnOffset = fp[0].v.iValue;
+  int32_t savedFrame = fp[1].v.iValue;
+  VMValueCell* fnCell = fp + 3 + (n > 0 ? n : 0);
+  VMValueCell* const stackTop = cold.stackTop;
+  VMValueCell* callerFrame = stackTop - savedFrame;
+  if (VM_UNLIKELY(n < 0 || fnCell >= stackTop || savedFrame <= 0 || callerFrame <= fnCell ||
+                  callerFrame >= stackTop || fp[0].v_type != DT_INTEGER || fp[1].v_type != DT_INTEGER))
+    FATAL("Bad frame");
+  // The caller is the function in its frame's cell.
+  int32_t callerArgs = callerFrame[2].v.iValue;
+  VMValueCell* callerFnCell = callerFrame + 3 + (callerArgs > 0 ? callerArgs : 0);
+  uint8_t* code = nullptr;
+  int32_t size = 0;
+  if (VM_UNLIKELY(callerArgs < 0 || callerFnCell >= stackTop || callerFnCell->v_type != DT_BYTECODE ||
+                  !FunctionCode(callerFnCell->v.pVector, code, size)))
+    FATAL("Bad frame");
+  VMVectorBlock* caller = callerFnCell->v.pVector;
+  if (VM_UNLIKELY(returnOffset < 0 || returnOffset > size)) FATAL("Bad frame");
+  if (VM_LIKELY(Uncounted(sp))) {
+    // The frame's own three cells hold the integers CALL put there: nothing to release.
+    for (VMValueCell* c = sp + 1; c < fp; ++c) ReleaseCell(c);
+    for (VMValueCell* c = fp + 3; c <= fnCell; ++c) ReleaseCell(c);
+    CopyWords(fnCell, sp);
+  } else {
+    ReturnCountedResult(sp, fnCell);
+  }
+  sp = fnCell;
+  fp = callerFrame;
+  cold.fn = caller;
+  cold.literals = caller->Cells();
+  cold.literalCount = caller->m_iSize;
+  codeBase = code;
+  cold.codeSize = size;
+  pc = codeBase + returnOffset;
+  if (dispatch == table && returnOffset < size) {
+    // The caller goes on with PUSH for the next operand (f(a) + f(b)), or adds the result
+    // (... + f(b)) and perhaps returns it.
+    if (*pc == Op::OP_PUSH && sp > stackBase) {
+      PlaceInteger(--sp, 0);
+      ++pc;
+    } else if (*pc == Op::OP_ADD && PlainOfType(sp + 1, DT_INTEGER) && sp[0].v_type == DT_INTEGER &&
+               !sp[0].m_poMonitor && sp + 1 < cold.stackTop) {
+      SetIntegerWord(sp + 1, Wrap(int64_t{sp[1].v.iValue} + sp[0].v.iValue));
+      ++sp;
+      ++pc;
+      if (*pc == Op::OP_RETURN) {
+        ++pc;
+        goto op_return;
+      }
+    }
+  }
+  DISPATCH();
+}
+
+end_run:
+  SAVE();
+  return 0;
+
+#undef SAVE
+#undef LOAD
+#undef ROOM
+#undef FATAL
+#undef POP1
+#undef DISPATCH
+}
+
+// ---------------------------------------------------------------------------------------
+// Debugger hook
+
+void VMInterpreter::OnFileMarker(int32_t fileId, int32_t line) {
+  VMDebuggerHook* hook = m_poDebuggerHook;
+  if (!hook || hook->GetNoMoreStops()) return;
+  std::string file;
+  if (!VMFileTable::Lookup(fileId, file)) file = "unknown";
+  if (file.size() > 255) file.resize(255);
+  hook->OnLine(fileId, file.c_str(), line);
+  hook->WaitForContinue();
+  if (hook->GetStopFlag() == 1) {
+    m_iRunFlag = 0;
+    m_bEndRun = true;
+  }
+}
+
+void VMInterpreter::OnFunctionEntry(const VMVectorBlock* function, int32_t number) {
+  if (m_poDebuggerHook) m_poDebuggerHook->PushCall(TarvelBytecode::GetFunctionFileId(function), number);
+}
+
+void VMInterpreter::OnFunctionReturn() {
+  if (m_poDebuggerHook) m_poDebuggerHook->PopCall();
+}

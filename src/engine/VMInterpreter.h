@@ -1,0 +1,169 @@
+#pragma once
+// VMInterpreter: runs the bytecode of compiled Tarvel functions on a machine.
+//
+// A run (CallFunctionByName, ExecuteBytecode) empties the value stack, lays a base frame
+// for the entry function and dispatches instructions until that function returns; the
+// result is then the top cell (GetResult). Calls build frames on the value stack (see
+// below), method sends look the selector up along the receiver's class chain, and the
+// operators and element access store their results through the machine's value setters.
+//
+// Frame of a BYTECODE function called with n arguments, from the frame pointer fp up:
+//   fp[0] INTEGER return offset, fp[1] INTEGER the caller's frame as its distance from
+//   the stack top, fp[2] INTEGER n, fp[3] .. fp[2+n] the arguments (fp[3] the last one
+//   pushed, argument number 0; for a method fp[2+n] is the receiver), fp[3+n] the called
+//   function's cell; its temporaries lie below fp (temporary k is fp[-(k+1)]).
+//
+// Ownership: the cells from the stack pointer to the stack top are the live stack; every
+// cell the interpreter pops is cleared, so the free cells below the stack pointer hold no
+// reference.
+//
+// Run-time errors (a call of a non-procedure, a bad argument type, a subscript out of
+// bounds, a missing method, too few arguments) are printed through the error output and
+// the run goes on; errors after which going on would read or write outside the stack, a
+// frame or an object end the run with their message: stack overflow, a bad opcode, a
+// branch outside the function, member access on a receiver that is no object or past its
+// members, and a frame or operand that does not fit the stack. HasRunError tells the host
+// whether the last run printed any of them. Exceptions (VMException pointers) that
+// built-ins and the setters throw leave the run; the engine core catches them.
+//
+// Debugging: with a debugger hook attached, every FILE marker reports its line to the
+// hook, waits on the hook's continue event and ends the run when the hook's stop flag is
+// set; after such a stop this interpreter runs no further instruction (a new run needs a
+// new engine). The function-number instruction and RETURN keep the hook's call stack.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/VMHeapBlocks.h"
+#include "engine/VMInterpreterState.h"
+#include "engine/VMScreenInfo.h"
+#include "engine/VMValueCell.h"
+#include "engine/VMVirtualChip.h"
+
+class VMVirtualOpSys;
+class VMCompiler;
+
+class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
+ public:
+  static constexpr const char* kSourceUnit = "Utilities/InterpreterCore/VMCoreInterpreter";
+
+  VMInterpreter();
+  VMInterpreter(const VMInterpreter&) = delete;
+  VMInterpreter& operator=(const VMInterpreter&) = delete;
+  ~VMInterpreter() override;
+
+  // Cross-links set by the engine core. The machine's register record (its virtual chip)
+  // is the one the interpreter runs on.
+  void SetMachine(VMVirtualOpSys* machine) { m_poMachine = machine; }
+  VMVirtualOpSys* GetMachine() const { return m_poMachine; }
+  void SetCompiler(VMCompiler* compiler) { m_poCompiler = compiler; }
+  VMCompiler* GetCompiler() const { return m_poCompiler; }
+  void SetCore(void* core) { m_pvCore = core; }
+  void* GetCore() const { return m_pvCore; }
+  void SetContext(void* context) { m_pvContext = context; }
+  void* GetContext() const { return m_pvContext; }
+  void SetTextListener(void* listener) { m_pvTextListener = listener; }
+  void* GetTextListener() const { return m_pvTextListener; }
+
+  // Runs the global function or built-in of that name: 1 after running it, 0 when the
+  // global dictionary has no such BYTECODE or CODE value.
+  int CallFunctionByName(const char* name);
+  // The dispatch loop over a function (a BYTECODE vector); returns 0.
+  int ExecuteBytecode(VMVectorBlock* function);
+
+  // The top cell after a run (the entry function's result), or null.
+  const VMValueCell* GetResult() const;
+  // Whether the last run printed a run-time error.
+  bool HasRunError() const { return m_bRunError; }
+  // 1 until a debugger stop; afterwards nothing runs any more.
+  int32_t GetRunFlag() const { return m_iRunFlag; }
+
+  // The decoder (the trace and function listings): see TarvelBytecode.
+  int DecodeInstruction(const VMValueCell& function, int32_t offset);
+  void DecodeFunction(const VMValueCell& function);
+
+  // Stack helpers of the interpreter's interface. CheckType reports a bad argument type
+  // when s(offset) has a type code from 0 to 49 other than type (false then); CheckStack
+  // reports "Stack overflow" when fewer than n cells are free (false then). PushTyped
+  // pushes a cell whose payload is the pointer for CLASS, INTEGER, BYTECODE, VAR and
+  // IO_STREAM (NIL for type 0); PushInteger one holding value when type is INTEGER.
+  bool CheckType(int offset, int32_t type);
+  bool CheckStack(int n);
+  bool PushTyped(void* pointer, int32_t type);
+  bool PushInteger(int32_t value, int32_t type);
+
+  // The method send of SEND n on the current stack (s(n) the receiver, s(n-1) the
+  // selector). Returns false when it called nothing (the run goes on at the next
+  // instruction); true when a built-in ran or, for a BYTECODE method, when the frame of
+  // the method is laid and the registers point at its first instruction.
+  bool SendMessageToObject(int n);
+
+  // The operators on value cells (used by the dispatch loop; exposed for the element
+  // built-ins). Binary ones store the result into left; the caller pops the right cell.
+  void UnaryOperator(uint8_t opcode, VMValueCell& cell);
+  void BinaryOperator(uint8_t opcode, VMValueCell& left, const VMValueCell& right);
+  void Comparison(uint8_t opcode, VMValueCell& left, const VMValueCell& right);
+  // VREF and VSET on the current stack: the number of cells to pop afterwards.
+  int ElementRead();
+  int ElementWrite();
+
+ private:
+  struct SendCacheEntry {
+    const VMClassBlock* m_poClass = nullptr;
+    const VMStringBlock* m_poSelector = nullptr;
+    VMVarBlock* m_poMethod = nullptr;
+    std::string m_sSelector;
+  };
+  static constexpr int kSendCacheSize = 256;
+
+  friend class VMInterpreterRun;
+
+  VMVirtualChip* Chip() const;
+  // A run-time error that leaves the run going on.
+  void RunError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void ReportBadType(int offset, int32_t expected);
+  // The method entry for the selector along the class chain of cls (null when none),
+  // reporting "Bad method" for every non-callable entry on the way.
+  VMVarBlock* FindMethod(const VMClassBlock* cls, const char* selector, bool* reported);
+  VMVarBlock* LookupMethod(const VMClassBlock* cls, const VMStringBlock* selectorBlock, const char* selector);
+  // The cache's slot for a class and a selector string.
+  static size_t SendCacheSlot(const VMClassBlock* cls, const VMStringBlock* selector) {
+    uintptr_t key = (reinterpret_cast<uintptr_t>(cls) >> 4) * 31u ^ (reinterpret_cast<uintptr_t>(selector) >> 4);
+    return (key ^ (key >> 9)) & (kSendCacheSize - 1);
+  }
+  // The method the cache holds for the class and the selector (its text compared too), or
+  // null.
+  VMVarBlock* CachedMethod(const VMClassBlock* cls, const VMStringBlock* selector) const;
+  void ClearSendCache();
+  // Pops n cells (a call that made no call leaves its function cell as the value).
+  void PopCells(int n);
+  // Lays the frame of a BYTECODE call of fnCell (s(n)) with n arguments.
+  bool EnterBytecode(VMValueCell* fnCell, int n);
+  // Calls a built-in on s(n) .. s0 and clears the cells it popped.
+  void CallBuiltin(VMBuiltinFunction function, int n);
+  void AppendConcatenation(VMValueCell& left, const VMValueCell& right);
+  void Shift(uint8_t opcode, VMValueCell& left, const VMValueCell& right);
+  // The name of the symbol goes to the current-name buffer (unless it holds it already).
+  void RecordName(const VMVarBlock* var) {
+    if (var != m_poNamed) RecordNameSlow(var);
+  }
+  void RecordNameSlow(const VMVarBlock* var);
+  // The debugger hook at FILE (the line operand follows), at the function-number
+  // instruction, and at RETURN.
+  void OnFileMarker(int32_t fileId, int32_t line);
+  void OnFunctionEntry(const VMVectorBlock* function, int32_t number);
+  void OnFunctionReturn();
+
+  VMVirtualOpSys* m_poMachine = nullptr;
+  VMCompiler* m_poCompiler = nullptr;
+  void* m_pvCore = nullptr;
+  void* m_pvContext = nullptr;
+  void* m_pvTextListener = nullptr;
+  int32_t m_iRunFlag = 1;
+  bool m_bRunError = false;
+  // The run ended early (a fatal run-time error or a debugger stop).
+  bool m_bEndRun = false;
+  // The symbol whose name the current-name buffer holds (while this run put it there).
+  const VMVarBlock* m_poNamed = nullptr;
+  SendCacheEntry m_aSendCache[kSendCacheSize];
+};

@@ -1,0 +1,512 @@
+// The interpreter's operators on value cells: unary, arithmetic, bitwise, shifts,
+// comparisons, concatenation, and the element read and write of VREF and VSET.
+//
+// The left operand's type chooses the row; the right operand is converted: INTEGER as
+// its signed value, DWORD as its 32 bits (unsigned for a DOUBLE left), BYTE 0 to 255, a
+// DOUBLE truncated toward zero for an integer left. Results go into the left cell through
+// the machine's value setters. Pairs without a row only pop the right operand;
+// comparisons without a row give BYTE 0.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "builtins/VMVirtualOpSys.h"
+#include "engine/TarvelBytecode.h"
+#include "engine/VMByteArray.h"
+#include "engine/VMHashTable.h"
+#include "engine/VMInterpreter.h"
+#include "engine/VMOutput.h"
+#include "engine/VMQueue.h"
+#include "engine/VMVector.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+using Op = TarvelBytecode::Opcode;
+
+bool IsNumeric(int32_t type) {
+  return type == DT_INTEGER || type == DT_DWORD || type == DT_DOUBLE || type == DT_BYTE;
+}
+
+// A double truncated toward zero to 32 bits (out of range and NaN give 0x80000000, as
+// the processor's conversion does).
+uint32_t TruncatedBits(double d) {
+  if (!(d > -9223372036854775808.0 && d < 9223372036854775808.0)) return 0x80000000u;
+  return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(d)));
+}
+
+// The right operand as 32 bits for an integer left operand.
+uint32_t RightBits(const VMValueCell& r) {
+  switch (r.v_type) {
+    case DT_INTEGER:
+    case DT_DWORD: return r.v.dwValue;
+    case DT_BYTE: return r.v.bValue;
+    case DT_DOUBLE: return TruncatedBits(r.v.dValue);
+    default: return 0;
+  }
+}
+
+double RightDouble(const VMValueCell& r) {
+  switch (r.v_type) {
+    case DT_INTEGER: return static_cast<double>(r.v.iValue);
+    case DT_DWORD: return static_cast<double>(r.v.dwValue);
+    case DT_BYTE: return static_cast<double>(r.v.bValue);
+    case DT_DOUBLE: return r.v.dValue;
+    default: return 0.0;
+  }
+}
+
+int32_t AsSigned(uint32_t bits) { return static_cast<int32_t>(bits); }
+
+// 32-bit signed arithmetic that wraps (and never traps: INT_MIN / -1).
+int32_t SignedArithmetic(uint8_t op, int32_t l, int32_t r) {
+  uint32_t ul = static_cast<uint32_t>(l), ur = static_cast<uint32_t>(r);
+  switch (op) {
+    case Op::OP_ADD: return AsSigned(ul + ur);
+    case Op::OP_SUB: return AsSigned(ul - ur);
+    case Op::OP_MUL: return AsSigned(ul * ur);
+    case Op::OP_DIV:
+      if (r == 0) return 0;
+      if (r == -1) return AsSigned(0u - ul);
+      return l / r;
+    case Op::OP_REM:
+      if (r == 0 || r == -1) return 0;
+      return l % r;
+    case Op::OP_BAND: return AsSigned(ul & ur);
+    case Op::OP_BOR: return AsSigned(ul | ur);
+    case Op::OP_XOR: return AsSigned(ul ^ ur);
+    default: return l;
+  }
+}
+
+uint32_t UnsignedArithmetic(uint8_t op, uint32_t l, uint32_t r) {
+  switch (op) {
+    case Op::OP_ADD: return l + r;
+    case Op::OP_SUB: return l - r;
+    case Op::OP_MUL: return l * r;
+    case Op::OP_DIV: return r == 0 ? 0 : l / r;
+    case Op::OP_REM: return r == 0 ? 0 : l % r;
+    case Op::OP_BAND: return l & r;
+    case Op::OP_BOR: return l | r;
+    case Op::OP_XOR: return l ^ r;
+    default: return l;
+  }
+}
+
+bool IsBitwise(uint8_t op) { return op == Op::OP_BAND || op == Op::OP_BOR || op == Op::OP_XOR; }
+
+// The text of a STRING cell, up to its terminator and never past its capacity.
+struct Text {
+  const char* data = "";
+  int32_t length = 0;
+};
+Text TextOf(const VMValueCell& cell) {
+  Text t;
+  const VMStringBlock* s = cell.v_type == DT_STRING ? cell.v.pString : nullptr;
+  if (s && s->m_pszText) {
+    t.data = s->m_pszText;
+    t.length = s->GetTextLength();
+  }
+  return t;
+}
+
+// Byte comparison as strcmp: <0, 0 or >0.
+int CompareTexts(const Text& a, const Text& b) {
+  int32_t n = a.length < b.length ? a.length : b.length;
+  int c = memcmp(a.data, b.data, static_cast<size_t>(n));
+  if (c != 0) return c;
+  return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+}
+
+bool Relation(uint8_t op, int c) {
+  switch (op) {
+    case Op::OP_LT: return c < 0;
+    case Op::OP_LE: return c <= 0;
+    case Op::OP_EQ: return c == 0;
+    case Op::OP_NE: return c != 0;
+    case Op::OP_GE: return c >= 0;
+    case Op::OP_GT: return c > 0;
+    default: return false;
+  }
+}
+
+template <typename T>
+int Order(T a, T b) {
+  return a < b ? -1 : b < a ? 1 : 0;
+}
+
+bool DoubleRelation(uint8_t op, double a, double b) {
+  switch (op) {
+    case Op::OP_LT: return a < b;
+    case Op::OP_LE: return a <= b;
+    case Op::OP_EQ: return a == b;
+    case Op::OP_NE: return a != b;
+    case Op::OP_GE: return a >= b;
+    case Op::OP_GT: return a > b;
+    default: return false;
+  }
+}
+
+// The decimal text of a DOUBLE appended to a string: a minus sign when negative, the
+// digits before the point, a point and the rest of the 50 significant digits of the
+// value, without trailing zeros (at least one digit after the point).
+std::string ConcatenationText(double d) {
+  if (std::isnan(d)) return "nan";
+  if (std::isinf(d)) return d < 0 ? "-inf" : "inf";
+  std::string e = hx::CFormat("%.49e", d);
+  std::string out;
+  size_t i = 0;
+  if (e[i] == '-') {
+    out.push_back('-');
+    ++i;
+  }
+  std::string digits;
+  for (; i < e.size() && e[i] != 'e'; ++i)
+    if (e[i] >= '0' && e[i] <= '9') digits.push_back(e[i]);
+  int exponent = i < e.size() ? atoi(e.c_str() + i + 1) : 0;
+  std::string whole, fraction;
+  if (exponent >= 0) {
+    size_t wholeDigits = static_cast<size_t>(exponent) + 1;
+    if (wholeDigits <= digits.size()) {
+      whole = digits.substr(0, wholeDigits);
+      fraction = digits.substr(wholeDigits);
+    } else {
+      whole = digits + std::string(wholeDigits - digits.size(), '0');
+    }
+  } else {
+    whole = "0";
+    fraction = std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+  }
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (fraction.empty()) fraction = "0";
+  out += whole;
+  out += '.';
+  out += fraction;
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Unary operators
+
+void VMInterpreter::UnaryOperator(uint8_t opcode, VMValueCell& cell) {
+  VMVirtualOpSys& m = *m_poMachine;
+  switch (opcode) {
+    case Op::OP_NOT:
+      m.SetByte(cell, cell.IsTrue() ? 0 : 1);
+      return;
+    case Op::OP_NEG:
+      switch (cell.v_type) {
+        case DT_INTEGER: m.SetInteger(cell, AsSigned(0u - cell.v.dwValue)); return;
+        case DT_DOUBLE: m.SetDouble(cell, -cell.v.dValue); return;
+        case DT_BYTE: m.SetInteger(cell, -static_cast<int32_t>(cell.v.bValue)); return;
+        default: return;
+      }
+    case Op::OP_BNOT:
+      switch (cell.v_type) {
+        case DT_INTEGER: m.SetInteger(cell, AsSigned(~cell.v.dwValue)); return;
+        case DT_DWORD: m.SetDword(cell, ~cell.v.dwValue); return;
+        case DT_BYTE: m.SetInteger(cell, AsSigned(~static_cast<uint32_t>(cell.v.bValue))); return;
+        default: return;
+      }
+    case Op::OP_INC:
+    case Op::OP_DEC: {
+      int step = opcode == Op::OP_INC ? 1 : -1;
+      switch (cell.v_type) {
+        case DT_INTEGER: m.SetInteger(cell, AsSigned(cell.v.dwValue + static_cast<uint32_t>(step))); return;
+        case DT_DWORD: m.SetDword(cell, cell.v.dwValue + static_cast<uint32_t>(step)); return;
+        case DT_DOUBLE: m.SetDouble(cell, cell.v.dValue + step); return;
+        case DT_BYTE: m.SetByte(cell, static_cast<uint8_t>(cell.v.bValue + step)); return;
+        default: return;
+      }
+    }
+    default:
+      return;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Binary operators
+
+void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& right) {
+  std::string number;
+  Text t;
+  int64_t rightRoom = 0;
+  switch (right.v_type) {
+    case DT_STRING:
+      t = TextOf(right);
+      rightRoom = right.v.pString ? right.v.pString->m_iCapacity : 0;
+      break;
+    case DT_INTEGER:
+    case DT_DWORD: number = hx::CFormat("%d", right.v.iValue); break;
+    case DT_BYTE: number = hx::CFormat("%u", static_cast<unsigned>(right.v.bValue)); break;
+    case DT_DOUBLE: number = ConcatenationText(right.v.dValue); break;
+    default: return;
+  }
+  if (right.v_type != DT_STRING) {
+    t.data = number.c_str();
+    t.length = static_cast<int32_t>(number.size());
+    rightRoom = t.length;
+  }
+  VMStringBlock* l = left.v.pString;
+  Text lt = TextOf(left);
+  int64_t capacity = l ? l->m_iCapacity : 0;
+  if (l && l->m_pszText && capacity > int64_t{lt.length} + t.length) {
+    // Room to spare: in place, seen by every cell that shares the string.
+    memmove(l->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
+    l->m_pszText[lt.length + t.length] = 0;
+    return;
+  }
+  int64_t newCapacity = capacity + rightRoom + 1;
+  if (newCapacity < int64_t{lt.length} + t.length) newCapacity = int64_t{lt.length} + t.length;
+  if (newCapacity >= INT32_MAX) newCapacity = INT32_MAX;  // NewString refuses it
+  VMStringBlock* s = m_poMachine->NewString(static_cast<uint32_t>(newCapacity), true);
+  memcpy(s->m_pszText, lt.data, static_cast<size_t>(lt.length));
+  memcpy(s->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
+  m_poMachine->SetString(left, s);
+}
+
+void VMInterpreter::Shift(uint8_t opcode, VMValueCell& left, const VMValueCell& right) {
+  VMVirtualOpSys& m = *m_poMachine;
+  switch (left.v_type) {
+    case DT_FILE:
+      if (opcode == Op::OP_SHL) VMVirtualMachine::PrintValue(left.v.pFile, 0, right);
+      return;
+    case DT_IO_STREAM:
+      if (opcode == Op::OP_SHL) m.PrintToStream(left, false, right);
+      return;
+    case DT_INTEGER:
+    case DT_DWORD:
+    case DT_BYTE:
+      break;
+    default:
+      return;
+  }
+  if (right.v_type != left.v_type) {
+    ReportBadType(0, left.v_type);
+    return;
+  }
+  uint32_t count = RightBits(right) & 31u;
+  switch (left.v_type) {
+    case DT_INTEGER:
+      m.SetInteger(left, opcode == Op::OP_SHL ? AsSigned(left.v.dwValue << count) : left.v.iValue >> count);
+      return;
+    case DT_DWORD:
+      m.SetDword(left, opcode == Op::OP_SHL ? left.v.dwValue << count : left.v.dwValue >> count);
+      return;
+    default: {
+      uint32_t b = left.v.bValue;
+      m.SetInteger(left, AsSigned(opcode == Op::OP_SHL ? b << count : b >> count));
+      return;
+    }
+  }
+}
+
+void VMInterpreter::BinaryOperator(uint8_t opcode, VMValueCell& left, const VMValueCell& right) {
+  VMVirtualOpSys& m = *m_poMachine;
+  if (opcode == Op::OP_SHL || opcode == Op::OP_SHR) return Shift(opcode, left, right);
+
+  if (opcode == Op::OP_ADD) {
+    switch (left.v_type) {
+      case DT_STRING:
+        AppendConcatenation(left, right);
+        return;
+      case DT_QUEUE:
+        if (auto* q = dynamic_cast<VMQueue*>(left.v.pNative)) q->EnQueue(right);
+        return;
+      case DT_USERVECTOR:
+        if (auto* v = dynamic_cast<VMVector*>(left.v.pNative)) v->AddItem(right);
+        return;
+      case DT_BYTEARRAY:
+        if (right.v_type != DT_BYTE) ReportBadType(0, DT_BYTE);
+        if (auto* a = dynamic_cast<VMByteArray*>(left.v.pNative)) {
+          if (!a->IsClosed()) a->Add(right.v.abBytes[0]);
+        }
+        return;
+      default:
+        break;
+    }
+  }
+  if (!IsNumeric(left.v_type) || !IsNumeric(right.v_type)) return;
+
+  switch (left.v_type) {
+    case DT_INTEGER:
+      m.SetInteger(left, SignedArithmetic(opcode, left.v.iValue, AsSigned(RightBits(right))));
+      return;
+    case DT_DWORD:
+      m.SetDword(left, UnsignedArithmetic(opcode, left.v.dwValue, RightBits(right)));
+      return;
+    case DT_DOUBLE: {
+      if (IsBitwise(opcode) || opcode == Op::OP_REM) return;
+      double l = left.v.dValue, r = RightDouble(right), result = l;
+      switch (opcode) {
+        case Op::OP_ADD: result = l + r; break;
+        case Op::OP_SUB: result = l - r; break;
+        case Op::OP_MUL: result = l * r; break;
+        case Op::OP_DIV: result = r == 0.0 ? 0.0 : l / r; break;
+        default: return;
+      }
+      m.SetDouble(left, result);
+      return;
+    }
+    default: {  // BYTE: the left byte with the right's low byte, as integers
+      int32_t l = left.v.bValue;
+      int32_t r = static_cast<int32_t>(RightBits(right) & 0xFFu);
+      if ((opcode == Op::OP_DIV || opcode == Op::OP_REM) && r == 0) {
+        m.SetByte(left, 0);
+        return;
+      }
+      m.SetInteger(left, SignedArithmetic(opcode, l, r));
+      return;
+    }
+  }
+}
+
+void VMInterpreter::Comparison(uint8_t opcode, VMValueCell& left, const VMValueCell& right) {
+  bool result = false;
+  if (left.v_type == DT_STRING) {
+    if (opcode == Op::OP_EQ || opcode == Op::OP_NE) {
+      bool equal = right.v_type == DT_STRING && CompareTexts(TextOf(left), TextOf(right)) == 0;
+      result = opcode == Op::OP_EQ ? equal : !equal;
+    } else if (right.v_type == DT_STRING) {
+      result = Relation(opcode, CompareTexts(TextOf(left), TextOf(right)));
+    }
+  } else if (IsNumeric(left.v_type) && IsNumeric(right.v_type)) {
+    switch (left.v_type) {
+      case DT_INTEGER: result = Relation(opcode, Order(left.v.iValue, AsSigned(RightBits(right)))); break;
+      case DT_DWORD: result = Relation(opcode, Order(left.v.dwValue, RightBits(right))); break;
+      case DT_BYTE:
+        result = Relation(opcode, Order<uint32_t>(left.v.bValue, RightBits(right) & 0xFFu));
+        break;
+      default: result = DoubleRelation(opcode, left.v.dValue, RightDouble(right)); break;
+    }
+  }
+  m_poMachine->SetByte(left, result ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Element access
+
+int VMInterpreter::ElementRead() {
+  VMVirtualChip* chip = Chip();
+  VMValueCell& collection = chip->m_psStackPointer[1];
+  VMValueCell& index = chip->m_psStackPointer[0];
+  VMVirtualOpSys& m = *m_poMachine;
+  switch (collection.v_type) {
+    case DT_VECTOR: {
+      if (index.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      int32_t i = index.v.iValue;
+      VMVectorBlock* v = collection.v.pVector;
+      if (!v || i < 0 || i >= v->m_iSize) {
+        RunError("subscript out of bounds: %d", i);
+        collection.CopyValue(VMValueCell());
+        return 1;
+      }
+      VMValueCell element(v->Cells()[i]);
+      collection = element;
+      return 1;
+    }
+    case DT_STRING: {
+      if (index.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      int32_t i = index.v.iValue;
+      const VMStringBlock* s = collection.v.pString;
+      if (!s || !s->m_pszText || i < 0 || i >= s->m_iCapacity) {
+        RunError("subscript out of bounds: %d", i);
+        collection.CopyValue(VMValueCell());
+        return 1;
+      }
+      m.SetInteger(collection, static_cast<int32_t>(static_cast<signed char>(s->m_pszText[i])));
+      return 1;
+    }
+    case DT_HASHTABLE: {
+      auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative);
+      const VMValueCell* found = table ? table->Find(index) : nullptr;
+      VMValueCell value;
+      if (found) value = *found;
+      collection.CopyValue(value);
+      return 1;
+    }
+    case DT_BYTEARRAY: {
+      if (index.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative);
+      uint8_t b = array ? array->GetAt(index.v.iValue) : 0;
+      m.SetByte(collection, b);
+      return 1;
+    }
+    case DT_USERVECTOR: {
+      if (index.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      auto* vector = dynamic_cast<VMVector*>(collection.v.pNative);
+      const VMValueCell* element = vector ? vector->ElementAt(static_cast<uint32_t>(index.v.iValue)) : nullptr;
+      VMValueCell value;
+      if (element) value = *element;
+      collection.CopyValue(value);
+      return 1;
+    }
+    default:
+      ReportBadType(1, DT_VECTOR);
+      return 0;
+  }
+}
+
+int VMInterpreter::ElementWrite() {
+  VMVirtualChip* chip = Chip();
+  VMValueCell& collection = chip->m_psStackPointer[2];
+  VMValueCell& index = chip->m_psStackPointer[1];
+  VMValueCell& value = chip->m_psStackPointer[0];
+  VMVirtualOpSys& m = *m_poMachine;
+  switch (collection.v_type) {
+    case DT_VECTOR: {
+      if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER);
+      int32_t i = index.v.iValue;
+      VMVectorBlock* v = collection.v.pVector;
+      if (!v || i < 0 || i >= v->m_iSize) {
+        RunError("subscript out of bounds: %d", i);
+        collection.CopyValue(VMValueCell());
+        return 2;
+      }
+      VMValueCell stored(value);
+      v->Cells()[i] = stored;
+      collection = stored;
+      return 2;
+    }
+    case DT_STRING: {
+      if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER);
+      if (value.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      int32_t i = index.v.iValue;
+      VMStringBlock* s = collection.v.pString;
+      if (!s || !s->m_pszText || i < 0 || i >= s->m_iCapacity) {
+        RunError("subscript out of bounds: %d", i);
+        collection.CopyValue(VMValueCell());
+        return 2;
+      }
+      s->m_pszText[i] = static_cast<char>(value.v.bValue);
+      m.SetInteger(collection, static_cast<int32_t>(static_cast<signed char>(s->m_pszText[i])));
+      return 2;
+    }
+    case DT_HASHTABLE: {
+      if (auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative)) {
+        if (!table->IsClosed()) table->Add(index, value);
+      }
+      return 2;
+    }
+    case DT_BYTEARRAY: {
+      if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER);
+      if (value.v_type != DT_BYTE) ReportBadType(0, DT_BYTE);
+      if (auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative)) {
+        if (!array->IsClosed()) array->SetAt(index.v.iValue, value.v.abBytes[0]);
+      }
+      return 2;
+    }
+    case DT_USERVECTOR: {
+      if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER);
+      if (auto* vector = dynamic_cast<VMVector*>(collection.v.pNative))
+        vector->SetAtIndex(static_cast<uint32_t>(index.v.iValue), value);
+      return 2;
+    }
+    default:
+      ReportBadType(2, DT_VECTOR);
+      return 0;
+  }
+}

@@ -1,0 +1,92 @@
+#include "engine/VMStack.h"
+
+#include <utility>
+
+#include "engine/VMCollectionSupport.h"
+
+namespace {
+constexpr int kLinePush = 251;
+constexpr int kLineCopyFirst = 86;
+constexpr int kLineCopyNext = 107;
+}  // namespace
+
+VMStack::VMStack() : VMNativeObject(DT_STACK) {}
+
+VMStack::VMStack(const VMStack& other) : VMNativeObject(DT_STACK) { CopyFrom(other); }
+
+VMStack& VMStack::operator=(const VMStack& other) {
+  if (this != &other) {
+    vmcollection::SelfHold hold(this);
+    VMStack staged;
+    staged.m_vElements = other.m_vElements;  // shares while the old ones go
+    RemoveAll();
+    CopyFrom(staged);
+  }
+  return *this;
+}
+
+VMStack::~VMStack() = default;
+
+void VMStack::CopyFrom(const VMStack& other) {
+  // Copied from the top down, as the nodes of the list are; the order is kept.
+  try {
+    m_vElements.reserve(other.m_vElements.size());
+  } catch (const std::bad_alloc&) {
+    vmcollection::ThrowNoMemory(kSourceUnit, kLineCopyFirst);
+  }
+  size_t i = 0;
+  for (const VMValueCell& element : other.m_vElements) {
+    try {
+      m_vElements.emplace_back();
+    } catch (const std::bad_alloc&) {
+      vmcollection::ThrowNoMemory(kSourceUnit, i == 0 ? kLineCopyFirst : kLineCopyNext);
+    }
+    AssignValue(m_vElements.back(), element);
+    ++i;
+  }
+}
+
+bool VMStack::CopyElementsFrom(const VMNativeObject& source) {
+  const auto* other = dynamic_cast<const VMStack*>(&source);
+  if (!other) return false;
+  *this = *other;
+  return true;
+}
+
+int VMStack::Push(const VMValueCell& value) {
+  if (IsClosed()) return 0;
+  VMValueCell copy;
+  AssignValue(copy, value);
+  try {
+    m_vElements.push_back(std::move(copy));
+  } catch (const std::bad_alloc&) {
+    vmcollection::ThrowNoMemory(kSourceUnit, kLinePush);
+  }
+  return GetCount();
+}
+
+bool VMStack::Peek(VMValueCell& out) {
+  vmcollection::SelfHold hold(this);
+  if (m_vElements.empty()) return false;
+  AssignValue(out, m_vElements.back());
+  return true;
+}
+
+bool VMStack::Pop(VMValueCell& out) {
+  vmcollection::SelfHold hold(this);
+  if (m_vElements.empty()) return false;
+  AssignValue(out, m_vElements.back());
+  VMValueCell removed(std::move(m_vElements.back()));
+  m_vElements.pop_back();
+  return true;
+}
+
+void VMStack::RemoveAll() {
+  std::vector<VMValueCell> old;
+  old.swap(m_vElements);
+}
+
+const VMValueCell* VMStack::GetAt(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_vElements.size()) return nullptr;
+  return &m_vElements[m_vElements.size() - 1 - static_cast<size_t>(index)];
+}

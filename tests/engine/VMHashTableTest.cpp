@@ -1,0 +1,600 @@
+// The map: key rules, order and positions (checked against a model that walks the bucket
+// as the specified scan does), the iterator's lock, every collection error it raises, and
+// the bucket operations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "AllocationFailure.h"
+#include "InterpreterTestSupport.h"
+#include "ValueTestSupport.h"
+
+// Reaches the lock count directly: 2^32 - 1 iterators are too many to make.
+struct VMHashTableTestAccess {
+  static void SetLockCount(VMHashTable& t, uint32_t n) { t.m_dwLockCount = n; }
+};
+
+namespace {
+
+class HashTableTest : public MachineTest {
+ protected:
+  VMValueCell Int(int32_t v) {
+    VMValueCell c;
+    c.MakeInteger(v);
+    return c;
+  }
+  VMValueCell Dword(uint32_t v) {
+    VMValueCell c;
+    c.MakeDword(v);
+    return c;
+  }
+  VMValueCell Byte(uint8_t v) {
+    VMValueCell c;
+    c.MakeByte(v);
+    return c;
+  }
+  VMValueCell Double(double v) {
+    VMValueCell c;
+    c.MakeDouble(v);
+    return c;
+  }
+  VMValueCell Int64(int64_t v) {
+    VMValueCell c;
+    c.MakeInt64(v);
+    return c;
+  }
+  VMValueCell Date(uint16_t day) {
+    SYSTEMTIME st{};
+    st.wYear = 2024;
+    st.wMonth = 5;
+    st.wDay = day;
+    VMValueCell c;
+    c.MakeDateTime(st);
+    return c;
+  }
+  VMValueCell Object(int32_t type, VMNativeObject* o) {
+    VMValueCell c;
+    c.AdoptObject(type, o);
+    return c;
+  }
+  // The error a call raised: code, description, location, line.
+  static void ExpectError(const std::unique_ptr<VMException>& e, int code, const char* location, int line) {
+    ASSERT_NE(e, nullptr) << "no error " << code;
+    EXPECT_EQ(e->GetErrorCode(), code);
+    EXPECT_EQ(DescriptionOf(*e), VMException::CollectionErrorText(code));
+    EXPECT_STREQ(e->GetErrorName().GetText(), "Collections Error");
+    EXPECT_EQ(e->GetKind(), VMException::KIND_FATAL);
+    EXPECT_EQ(LocationOf(*e), location);
+    if (line) {
+      EXPECT_EQ(e->GetLine(), line);
+    }
+  }
+};
+
+TEST_F(HashTableTest, AddingNeverReplacesAndRemoveTakesTheEarliest) {
+  VMHashTable t;
+  t.Add(Int(1), Text("a"));
+  t.Add(Int(1), Text("b"));
+  EXPECT_EQ(t.GetCount(), 2);
+  VMValueCell out;
+  ASSERT_TRUE(t.Lookup(Int(1), out));
+  EXPECT_STREQ(out.GetStringText(), "a");
+  EXPECT_TRUE(t.Remove(Int(1)));
+  ASSERT_TRUE(t.Lookup(Int(1), out));
+  EXPECT_STREQ(out.GetStringText(), "b");
+  EXPECT_TRUE(t.Remove(Int(1)));
+  EXPECT_EQ(t.GetCount(), 0);
+  EXPECT_EQ(VMHashTable::GetBucketCount(), 43);
+  // Lookup shares the stored value; the stored key and value are copies of their own.
+  VMValueCell text = Text("v");
+  t.Add(Text("k"), text);
+  ASSERT_TRUE(t.Lookup(Text("k"), out));
+  EXPECT_NE(out.v.pString, text.v.pString);
+  EXPECT_EQ(out.v.pString, t.Find(Text("k"))->v.pString);
+}
+
+TEST_F(HashTableTest, KeyEquality) {
+  auto* vec = new VMVector;
+  VMValueCell vector = Object(DT_USERVECTOR, vec);
+  const struct {
+    const char* what;
+    VMValueCell stored;
+    VMValueCell probe;
+    bool found;
+  } cases[] = {
+      {"same integer", Int(1), Int(1), true},
+      {"INTEGER 1 is no DWORD 1", Int(1), Dword(1), false},
+      {"INTEGER 1 is no BYTE 1", Int(1), Byte(1), false},
+      {"DWORD", Dword(0xFFFFFFFFu), Dword(0xFFFFFFFFu), true},
+      {"BYTE", Byte(200), Byte(200), true},
+      {"texts are case-sensitive", Text("Key"), Text("key"), false},
+      {"same text", Text("Key"), Text("Key"), true},
+      {"empty text", Text(""), Text(""), true},
+      {"-0.0 equals 0.0", Double(-0.0), Double(0.0), true},
+      {"doubles by value", Double(2.5), Double(2.5), true},
+      {"a NaN is never found", Double(NAN), Double(NAN), false},
+      {"DATETIME by its bytes", Date(3), Date(3), true},
+      {"other day", Date(3), Date(4), false},
+      {"a USERVECTOR key is never found", vector, vector, false},
+      {"an INT64 key is never found", Int64(5), Int64(5), false},
+  };
+  for (const auto& c : cases) {
+    VMHashTable t;
+    t.Add(c.stored, Int(1));
+    EXPECT_EQ(t.HasKey(c.probe), c.found) << c.what;
+    VMValueCell out;
+    EXPECT_EQ(t.Lookup(c.probe, out), c.found) << c.what;
+    EXPECT_EQ(t.Remove(c.probe), c.found) << c.what;
+    EXPECT_EQ(t.GetCount(), c.found ? 0 : 1) << c.what;
+  }
+}
+
+TEST_F(HashTableTest, RefusedKeyTypesRaiseError11) {
+  VMValueCell queue = Object(DT_QUEUE, new VMQueue);
+  VMValueCell stack = Object(DT_STACK, new VMStack);
+  VMValueCell table = Object(DT_HASHTABLE, new VMHashTable);
+  std::vector<VMValueCell> refused;
+  for (int32_t type : {DT_NIL, DT_CLASS, DT_OBJECT, DT_VECTOR, DT_BYTECODE, DT_CODE, DT_DICTIONARY, DT_VAR,
+                       DT_FILE_FIND_HANDLE, DT_IO_STREAM, DT_REMOTE_FUNCTION}) {
+    VMValueCell c;
+    c.v_type = type;  // a null payload: the key is refused before anything is read
+    refused.push_back(c);
+  }
+  refused.push_back(queue);
+  refused.push_back(stack);
+  refused.push_back(table);
+  VMHashTable empty;
+  VMHashTable t;
+  t.Add(Int(1), Int(1));
+  for (const VMValueCell& key : refused) {
+    SCOPED_TRACE(TypeName(key.v_type));
+    ExpectError(CatchException([&] { t.Add(key, Int(2)); }), 11, "VMHashTable", 123);
+    ExpectError(CatchException([&] { t.HasKey(key); }), 11, "VMHashTable", 123);
+    ExpectError(CatchException([&] { t.Remove(key); }), 11, "VMHashTable", 123);
+    // On an empty table the key is not examined.
+    EXPECT_FALSE(empty.HasKey(key));
+  }
+  EXPECT_EQ(t.GetCount(), 1);
+  // Other types are accepted (a COLOR, a handle).
+  VMValueCell color;
+  color.MakeColor(0x123456);
+  VMValueCell handle;
+  handle.MakeHandle(DT_KERNEL_HANDLE, 77);
+  t.Add(color, Int(3));
+  t.Add(handle, Int(4));
+  EXPECT_TRUE(t.HasKey(handle));
+  EXPECT_EQ(t.GetCount(), 3);
+}
+
+TEST_F(HashTableTest, EmptyTableErrors) {
+  VMHashTable t;
+  ExpectError(CatchException([&] { t.Remove(Int(1)); }), 2, "VMHashTable", 0);
+  ExpectError(CatchException([&] { t.ForEach([](const VMValueCell&, VMValueCell&) {}); }), 2, "VMHashTable", 0);
+  ExpectError(CatchException([&] { VMHashTableIterator it(&t); }), 2, "VMHashTable", 375);
+  VMValueCell out;
+  EXPECT_FALSE(t.Lookup(Int(1), out));
+}
+
+TEST_F(HashTableTest, IteratorLocksTheTable) {
+  VMHashTable t;
+  t.Add(Int(1), Int(10));
+  t.Add(Int(2), Int(20));
+  t.Add(Int(3), Int(30));
+  {
+    VMHashTableIterator it(&t);
+    EXPECT_EQ(t.GetLockCount(), 1u);
+    std::vector<int32_t> keys{it.GetKey()->v.iValue};
+    EXPECT_TRUE(it.Next());
+    keys.push_back(it.GetKey()->v.iValue);
+    EXPECT_TRUE(it.Next());
+    keys.push_back(it.GetKey()->v.iValue);
+    EXPECT_EQ(it.GetValue()->v.iValue, 30);
+    EXPECT_FALSE(it.Next());
+    EXPECT_EQ(it.GetBucketIndex(), 43);
+    EXPECT_EQ(it.GetKey(), nullptr);
+    EXPECT_FALSE(it.Next());
+    EXPECT_EQ(keys, (std::vector<int32_t>{1, 2, 3}));
+
+    // Every change fails while the table is locked; reads work.
+    VMHashTable other;
+    other.Add(Int(9), Int(9));
+    ExpectError(CatchException([&] { t.Add(Int(4), Int(40)); }), 10, "VMHashTable", 0);
+    ExpectError(CatchException([&] { t.Remove(Int(1)); }), 10, "VMHashTable", 0);
+    ExpectError(CatchException([&] { t.RemoveAll(); }), 10, "VMHashTable", 0);
+    ExpectError(CatchException([&] { t.CopyFrom(other); }), 10, "VMHashTable", 0);
+    ExpectError(CatchException([&] { t = other; }), 10, "VMHashTable", 0);
+    ExpectError(CatchException([&] { t.ForEach([](const VMValueCell&, VMValueCell&) {}); }), 10, "VMHashTable", 0);
+    ExpectError(CatchException([&] { t.CheckDestroy(); }), 10, "VMHashTable", 0);
+    EXPECT_TRUE(t.HasKey(Int(2)));
+    EXPECT_EQ(t.GetCount(), 3);
+
+    // A copy of the iterator locks once more and shares the bucket's position.
+    VMHashTableIterator copy(it);
+    EXPECT_EQ(t.GetLockCount(), 2u);
+    EXPECT_EQ(copy.GetBucketIndex(), 43);
+  }
+  EXPECT_EQ(t.GetLockCount(), 0u);
+  t.CheckDestroy();
+  t.Add(Int(4), Int(40));
+  EXPECT_EQ(t.GetCount(), 4);
+}
+
+TEST_F(HashTableTest, ALookupMovesTheIterationsPosition) {
+  VMHashTable t;
+  for (int32_t k : {1, 2, 3}) t.Add(Int(k), Int(k * 10));
+  VMHashTableIterator it(&t);
+  EXPECT_TRUE(t.HasKey(Int(3)));
+  EXPECT_EQ(it.GetKey()->v.iValue, 3);
+  EXPECT_FALSE(t.HasKey(Int(8)));  // a miss leaves the position at the tail
+  EXPECT_EQ(it.GetKey()->v.iValue, 3);
+  EXPECT_TRUE(t.HasKey(Int(2)));
+  EXPECT_TRUE(it.Next());
+  EXPECT_EQ(it.GetKey()->v.iValue, 3);
+}
+
+TEST_F(HashTableTest, IteratorUnlockAndLockCountErrors) {
+  VMHashTable t;
+  t.Add(Int(1), Int(1));
+  VMHashTable unlocked;
+  {
+    VMHashTableIterator it(&t);
+    // The counts copied from an unlocked table: the iterator has no lock left to remove.
+    t.CopyCounts(unlocked);
+    EXPECT_EQ(t.GetCount(), 0);
+    ExpectError(CatchException([&] { it.Unlock(); }), 8, "VMHashTable", 399);
+  }  // and its destructor does not throw
+  EXPECT_EQ(t.GetLockCount(), 0u);
+
+  // The lock count at its maximum refuses another iterator and a copy (error 9).
+  VMHashTable full;
+  full.Add(Int(1), Int(1));
+  VMHashTableIterator first(&full);
+  VMHashTableTestAccess::SetLockCount(full, VMHashTable::kMaxLocks);
+  ExpectError(CatchException([&] { VMHashTableIterator it(&full); }), 9, "VMHashTable", 372);
+  ExpectError(CatchException([&] { VMHashTableIterator it(first); }), 9, "VMHashTable", 388);
+  EXPECT_EQ(full.GetLockCount(), VMHashTable::kMaxLocks);
+  VMHashTableTestAccess::SetLockCount(full, 1);
+
+  // Unlock gives the lock back at once; the destructor then leaves the count alone.
+  VMHashTable u;
+  u.Add(Int(1), Int(1));
+  {
+    VMHashTableIterator a(&u);
+    VMHashTableIterator b(&u);
+    a.Unlock();
+    EXPECT_EQ(u.GetLockCount(), 1u);
+  }
+  EXPECT_EQ(u.GetLockCount(), 0u);
+}
+
+TEST_F(HashTableTest, ForEachWalksInOrderAndLocks) {
+  VMHashTable t;
+  t.Add(Text("b"), Int(2));
+  t.Add(Text("a"), Int(1));
+  t.Add(Text("b"), Int(3));
+  std::vector<std::string> seen;
+  t.ForEach([&](const VMValueCell& key, VMValueCell& value) {
+    seen.push_back(std::string(key.GetStringText()) + "=" + std::to_string(value.v.iValue));
+  });
+  EXPECT_EQ(seen, (std::vector<std::string>{"b=2", "a=1", "b=3"}));
+  ExpectError(CatchException([&] { t.ForEach([&](const VMValueCell&, VMValueCell&) { t.Add(Int(1), Int(1)); }); }),
+              10, "VMHashTable", 0);
+  EXPECT_EQ(t.GetLockCount(), 0u);
+  EXPECT_EQ(t.GetCount(), 3);
+  // Closed by the callback: the walk stops.
+  int calls = 0;
+  t.ForEach([&](const VMValueCell&, VMValueCell&) {
+    ++calls;
+    t.Close();
+  });
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(t.GetCount(), 0);
+}
+
+TEST_F(HashTableTest, CopiesAndAssignment) {
+  VMValueCell a, b;
+  a.AdoptObject(DT_HASHTABLE, new VMHashTable);
+  b.AdoptObject(DT_HASHTABLE, new VMHashTable);
+  auto* ta = static_cast<VMHashTable*>(a.v.pNative);
+  auto* tb = static_cast<VMHashTable*>(b.v.pNative);
+  ta->Add(Text("k"), Text("v1"));
+  ta->Add(Int(2), Int(20));
+  tb->Add(Int(9), Int(90));
+  AssignValue(b, a);
+  EXPECT_EQ(b.v.pNative, tb);  // refilled in place
+  EXPECT_EQ(tb->GetCount(), 2);
+  EXPECT_FALSE(tb->HasKey(Int(9)));
+  EXPECT_NE(tb->Find(Text("k"))->v.pString, ta->Find(Text("k"))->v.pString);
+  EXPECT_EQ(tb->Find(Int(2))->v.iValue, 20);
+  VMHashTable copy(*ta);
+  EXPECT_EQ(copy.GetCount(), 2);
+  copy = copy;
+  EXPECT_EQ(copy.GetCount(), 2);
+  // The copy's positions stand at the head of each bucket.
+  VMHashEntry current;
+  ASSERT_TRUE(copy.GetBucket(0).GetCurrent(current));
+  EXPECT_STREQ(current.m_oKey.GetStringText(), "k");
+}
+
+TEST_F(HashTableTest, HashHelpers) {
+  EXPECT_EQ(VMHashTable::HashSigned(44), 1);
+  EXPECT_EQ(VMHashTable::HashSigned(-44), -1);
+  EXPECT_EQ(VMHashTable::HashUnsigned(0xFFFFFFFFu), 0xFFFFFFFFu % 43);
+  // h = c + 2h over the signed characters: "ab" = 98 + 2 * 97 = 292, 292 % 43 = 34.
+  EXPECT_EQ(VMHashTable::HashText("ab"), 34u);
+  EXPECT_EQ(VMHashTable::HashText("\xff"), static_cast<uint32_t>(-1) % 43);
+  EXPECT_EQ(VMHashTable::BucketIndex(Text("anything")), 0);
+}
+
+// The table against a model: a list in insertion order walked as the specified scan
+// walks bucket 0, for a random mix of adds, look-ups and removals over keys that are
+// equal, unequal and never equal.
+TEST_F(HashTableTest, MatchesTheScanOfTheBucket) {
+  std::vector<VMValueCell> keys = {Int(1), Dword(1), Byte(1), Text("a"), Text("A"), Double(0.0), Double(-0.0),
+                                   Double(NAN), Int64(1), Int(2), Text("")};
+  VMValueCell never;
+  never.AdoptObject(DT_USERVECTOR, new VMVector);
+  keys.push_back(never);
+
+  struct Entry {
+    size_t key;
+    int32_t value;
+  };
+  std::vector<Entry> model;
+  VMHashTable t;
+  std::mt19937 random(5);
+  int32_t nextValue = 0;
+  auto expectPosition = [&](int index) {
+    VMHashEntry current;
+    bool has = t.GetBucket(0).GetCurrent(current);
+    if (index < 0) {
+      EXPECT_FALSE(has);
+      return;
+    }
+    ASSERT_TRUE(has);
+    EXPECT_EQ(current.m_oValue.v.iValue, model[static_cast<size_t>(index)].value);
+  };
+  for (int step = 0; step < 3000; ++step) {
+    size_t k = random() % keys.size();
+    const VMValueCell& key = keys[k];
+    int first = -1;
+    for (size_t i = 0; i < model.size(); ++i) {
+      if (VMHashTable::KeysEqual(keys[model[i].key], key)) {
+        first = static_cast<int>(i);
+        break;
+      }
+    }
+    switch (random() % 3) {
+      case 0: {
+        int before = model.empty() ? -1 : 0;
+        t.Add(key, Int(nextValue));
+        model.push_back({k, nextValue++});
+        if (before < 0) expectPosition(0);
+        break;
+      }
+      case 1: {
+        if (model.empty()) {
+          EXPECT_FALSE(t.HasKey(key));
+          break;
+        }
+        VMValueCell out;
+        ASSERT_EQ(t.Lookup(key, out), first >= 0);
+        if (first >= 0) {
+          EXPECT_EQ(out.v.iValue, model[static_cast<size_t>(first)].value);
+        }
+        expectPosition(first >= 0 ? first : static_cast<int>(model.size()) - 1);
+        break;
+      }
+      default: {
+        if (model.empty()) {
+          EXPECT_NE(CatchException([&] { t.Remove(key); }), nullptr);
+          break;
+        }
+        ASSERT_EQ(t.Remove(key), first >= 0);
+        if (first < 0) {
+          expectPosition(static_cast<int>(model.size()) - 1);
+          break;
+        }
+        size_t n = model.size();
+        model.erase(model.begin() + first);
+        int now = n == 1 ? -1 : first == 0 ? 0 : static_cast<size_t>(first) == n - 1 ? first - 1 : first;
+        expectPosition(now);
+        break;
+      }
+    }
+    ASSERT_EQ(t.GetCount(), static_cast<int>(model.size()));
+  }
+  // The order of the entries is the model's.
+  std::vector<int32_t> order;
+  if (t.GetCount() > 0) t.ForEach([&](const VMValueCell&, VMValueCell& v) { order.push_back(v.v.iValue); });
+  std::vector<int32_t> expected;
+  for (const Entry& e : model) expected.push_back(e.value);
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(HashTableTest, ClosingEmptiesEvenWhileIterated) {
+  auto* t = new VMHashTable;
+  VMValueCell cell;
+  cell.AdoptObject(DT_HASHTABLE, t);
+  t->Add(Int(1), Text("x"));
+  {
+    VMHashTableIterator it(t);
+    t->Close();
+    EXPECT_EQ(t->GetCount(), 0);
+    EXPECT_EQ(it.GetKey(), nullptr);
+    EXPECT_FALSE(it.Next());
+    // The iterator holds the table: clearing the last cell does not free it under the
+    // iterator (which frees it when it goes).
+    cell.Clear();
+    EXPECT_EQ(t->GetRefCount(), 1);
+  }
+  VMHashTable closed;
+  closed.Close();
+  closed.Add(Int(2), Int(2));  // refused quietly once closed
+  EXPECT_EQ(closed.GetCount(), 0);
+}
+
+TEST_F(HashTableTest, AllocationFailures) {
+  VMHashTable t;
+  ExpectError(CatchException([&] {
+                FailingAllocations fail(0);
+                t.Add(Int(1), Int(1));
+              }),
+              1, "VMHashTable", 0);
+  EXPECT_EQ(t.GetCount(), 0);
+  VMHashBucket b;
+  VMHashEntry e;
+  e.m_oKey = Int(1);
+  ExpectError(CatchException([&] {
+                FailingAllocations fail(0);
+                b.Add(e);
+              }),
+              1, "VMHashBucket", 182);
+  b.Add(e);
+  ExpectError(CatchException([&] {
+                FailingAllocations fail(0);
+                b.ToArray();
+              }),
+              3, "VMHashBucket", 160);
+  ExpectError(CatchException([&] {
+                FailingAllocations fail(0);
+                b.InsertBeforeCurrent(e);
+              }),
+              1, "VMHashBucket", 299);
+  ExpectError(CatchException([&] {
+                FailingAllocations fail(0);
+                b.InsertAfterCurrent(e);
+              }),
+              1, "VMHashBucket", 351);
+  EXPECT_EQ(b.GetCount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Buckets
+
+class HashBucketTest : public HashTableTest {
+ protected:
+  VMHashEntry Entry(int32_t k) {
+    VMHashEntry e;
+    e.m_oKey = Int(k);
+    e.m_oValue = Int(k * 10);
+    return e;
+  }
+  std::vector<int32_t> Keys(const VMHashBucket& b) {
+    std::vector<int32_t> out;
+    std::unique_ptr<VMHashEntry[]> a = b.ToArray();
+    for (int i = 0; i < b.GetCount(); ++i) out.push_back(a[static_cast<size_t>(i)].m_oKey.v.iValue);
+    return out;
+  }
+  int32_t Current(VMHashBucket& b) { return b.CurrentEntry()->m_oKey.v.iValue; }
+};
+
+TEST_F(HashBucketTest, MovingAndWrapping) {
+  VMHashBucket wraps(true);
+  for (int k : {1, 2, 3}) wraps.Add(Entry(k));
+  EXPECT_EQ(Current(wraps), 1);  // the first node is the current one
+  wraps.MoveLast();
+  EXPECT_TRUE(wraps.IsLast());
+  EXPECT_TRUE(wraps.MoveNext());
+  EXPECT_EQ(Current(wraps), 1);
+  EXPECT_TRUE(wraps.MovePrev());
+  EXPECT_EQ(Current(wraps), 3);
+
+  VMHashBucket plain;
+  for (int k : {1, 2}) plain.Add(Entry(k));
+  EXPECT_TRUE(plain.IsFirst());
+  EXPECT_FALSE(plain.MovePrev());
+  EXPECT_TRUE(plain.MoveNext());
+  EXPECT_FALSE(plain.MoveNext());
+  EXPECT_EQ(Current(plain), 2);
+}
+
+TEST_F(HashBucketTest, InsertAndRemoveAroundTheCurrentNode) {
+  VMHashBucket b;
+  for (int k : {1, 2, 3}) b.Add(Entry(k));
+  b.MoveNext();  // on 2
+  b.InsertBeforeCurrent(Entry(7));
+  b.InsertAfterCurrent(Entry(8));
+  EXPECT_EQ(Keys(b), (std::vector<int32_t>{1, 7, 2, 8, 3}));
+  VMHashEntry pair[2] = {Entry(20), Entry(21)};
+  b.InsertAfterCurrent(pair, 2);  // in array order after the current node
+  EXPECT_EQ(Keys(b), (std::vector<int32_t>{1, 7, 2, 20, 21, 8, 3}));
+  b.MoveFirst();
+  b.InsertBeforeCurrent(Entry(0));  // a new head
+  EXPECT_EQ(Keys(b), (std::vector<int32_t>{0, 1, 7, 2, 20, 21, 8, 3}));
+
+  b.MoveFirst();
+  b.RemoveCurrent();  // the head: the next node is head and current
+  EXPECT_EQ(Current(b), 1);
+  b.MoveLast();
+  b.RemoveCurrent();  // the tail: the previous node is tail and current
+  EXPECT_EQ(Current(b), 8);
+  EXPECT_TRUE(b.IsLast());
+  b.MovePrev();
+  b.RemoveCurrent();  // a middle node: the next one is current
+  EXPECT_EQ(Current(b), 8);
+  EXPECT_EQ(Keys(b), (std::vector<int32_t>{1, 7, 2, 20, 8}));
+
+  VMHashBucket one;
+  one.Add(Entry(5));
+  one.RemoveCurrent();
+  EXPECT_EQ(one.GetCount(), 0);
+  EXPECT_EQ(one.ToArray(), nullptr);
+}
+
+TEST_F(HashBucketTest, ErrorsOfAnEmptyBucketAndOfNullArrays) {
+  VMHashBucket b;
+  ExpectError(CatchException([&] { b.RemoveCurrent(); }), 2, "VMHashBucket", 238);
+  ExpectError(CatchException([&] { b.InsertBeforeCurrent(Entry(1)); }), 2, "VMHashBucket", 291);
+  ExpectError(CatchException([&] { b.InsertAfterCurrent(Entry(1)); }), 2, "VMHashBucket", 343);
+  ExpectError(CatchException([&] { b.CurrentEntry(); }), 2, "VMHashBucket", 429);
+  ExpectError(CatchException([&] { b.MoveNext(); }), 2, "VMHashBucket", 472);
+  ExpectError(CatchException([&] { b.MovePrev(); }), 2, "VMHashBucket", 494);
+  ExpectError(CatchException([&] { VMHashBucket fromNull(nullptr, 3); }), 4, "VMHashBucket", 127);
+  VMHashEntry one = Entry(1);
+  ExpectError(CatchException([&] { VMHashBucket fromNone(&one, 0); }), 4, "VMHashBucket", 127);
+  ExpectError(CatchException([&] { b.Add(nullptr, 2); }), 4, "VMHashBucket", 210);
+  VMHashEntry out;
+  EXPECT_FALSE(b.GetCurrent(out));
+}
+
+TEST_F(HashBucketTest, CopiesDeepAndShallow) {
+  VMHashBucket b(true);
+  VMHashEntry e;
+  e.m_oKey = Text("key");
+  e.m_oValue = Int(1);
+  b.Add(e);
+  EXPECT_NE(b.CurrentEntry()->m_oKey.v.pString, e.m_oKey.v.pString);  // Add copies the text
+  b.Add(Entry(2));
+  b.MoveLast();
+
+  VMHashBucket deep(b, false);
+  EXPECT_TRUE(deep.Wraps());
+  EXPECT_FALSE(deep.SharesNodes());
+  EXPECT_EQ(deep.GetCount(), 2);
+  EXPECT_TRUE(deep.IsFirst());  // current at the head
+  EXPECT_NE(deep.CurrentEntry()->m_oKey.v.pString, b.ToArray()[0].m_oKey.v.pString);
+
+  {
+    VMHashBucket view(b, true);
+    EXPECT_TRUE(view.SharesNodes());
+    EXPECT_EQ(view.GetCount(), 2);
+    EXPECT_TRUE(view.IsLast());
+    EXPECT_EQ(view.CurrentEntry(), b.CurrentEntry());
+  }  // never frees the nodes it shows
+  EXPECT_EQ(b.GetCount(), 2);
+  EXPECT_EQ(b.CurrentEntry()->m_oKey.v.iValue, 2);
+
+  VMHashEntry array[2] = {Entry(4), Entry(5)};
+  VMHashBucket fromArray(array, 2);
+  EXPECT_EQ(Keys(fromArray), (std::vector<int32_t>{4, 5}));
+  deep = fromArray;
+  EXPECT_EQ(Keys(deep), (std::vector<int32_t>{4, 5}));
+  deep.Add(deep);
+  EXPECT_EQ(Keys(deep), (std::vector<int32_t>{4, 5, 4, 5}));
+}
+
+}  // namespace

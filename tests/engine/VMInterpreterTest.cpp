@@ -1,0 +1,634 @@
+// The interpreter on hand-assembled bytecode: runs, frames and argument numbers, the
+// run-time errors (those that go on and those that end the run), method sends along a
+// class chain with their cache, NEW, the debugger hook and the trace.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "InterpreterTestSupport.h"
+#include "engine/VMDebuggerHook.h"
+#include "engine/VMFileTable.h"
+
+namespace {
+
+using Op = TarvelBytecode::Opcode;
+
+class InterpreterTest : public EngineTest {
+ protected:
+  // A class with a method dictionary entry "Class::name" of the given value.
+  VMValueCell MakeClass(const char* name, const VMValueCell& base, int members = 0) {
+    VMValueCell c;
+    c.ShareBlock(DT_CLASS, m_oMachine.NewClass(name, base));
+    c.v.pClass->m_iMemberCount = members;
+    VMVarBlock* entry = m_oMachine.FindOrAddSymbol(m_oMachine.GetClassDictionary(), name, 1);
+    entry->m_oValue = c;
+    return c;
+  }
+  void AddMethod(const VMValueCell& cls, const std::string& fullName, const VMValueCell& value) {
+    VMVarBlock* entry = m_oMachine.FindOrAddSymbol(cls.v.pClass->m_oMethods, fullName.c_str(), 4);
+    entry->m_oValue = value;
+  }
+  VMValueCell Method(Assembler& code, const char* name) {
+    VMValueCell f;
+    f.ShareBlock(DT_BYTECODE, code.Build(m_oMachine, name));
+    return f;
+  }
+  VMValueCell NewObject(const VMValueCell& cls) {
+    VMValueCell o;
+    o.ShareBlock(DT_OBJECT, m_oMachine.NewObject(cls));
+    return o;
+  }
+  // A function that sends selector to the object in the global "obj" with the INTEGER
+  // arguments given.
+  void DefineSend(const char* name, const char* selector, std::vector<int32_t> args = {}) {
+    Assembler a;
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op(Op::OP_PUSH).Lit(Text(selector));
+    for (int32_t v : args) a.Op(Op::OP_PUSH).Lit(Int(v));
+    a.Op1(Op::OP_SEND, static_cast<uint8_t>(args.size() + 1)).Op(Op::OP_RETURN);
+    Define(name, a);
+  }
+};
+
+TEST_F(InterpreterTest, AFunctionThatOnlyReturnsLeavesItsResultOnTop) {
+  Assembler a;
+  a.Lit(Int(7)).Op(Op::OP_RETURN);
+  VMVectorBlock* f = Define("Seven", a);
+  EXPECT_EQ(m_oInterpreter.ExecuteBytecode(f), 0);
+  EXPECT_EQ(Result().v.iValue, 7);
+  // The base frame lies below the result: the function, and three INTEGER 0 cells.
+  EXPECT_EQ(m_oMachine.GetStackDepth(), 5);
+  EXPECT_EQ(m_oMachine.StackCell(4)->v_type, DT_BYTECODE);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(m_oMachine.StackCell(i)->v_type, DT_INTEGER);
+  EXPECT_EQ(Run("Seven"), "");
+  EXPECT_EQ(m_iCalled, 1);
+  EXPECT_EQ(m_oMachine.GetStackDepth(), 5);  // each run empties the stack first
+
+  EXPECT_EQ(m_oInterpreter.CallFunctionByName("NoSuchFunction"), 0);
+  Global("NotAFunction").MakeInteger(1);
+  EXPECT_EQ(m_oInterpreter.CallFunctionByName("NotAFunction"), 0);
+  EXPECT_EQ(Output(), "");
+  EXPECT_FALSE(m_oInterpreter.HasRunError());
+}
+
+TEST_F(InterpreterTest, ABuiltInAsTheEntryGetsACellForItsResult) {
+  EXPECT_EQ(Run("Answer"), "");
+  EXPECT_EQ(m_iCalled, 1);
+  EXPECT_EQ(m_oMachine.GetStackDepth(), 1);
+  EXPECT_EQ(Result().v.iValue, 42);
+  // A stack of one cell is enough: the result goes into that cell, not past the stack.
+  Init(1);
+  EXPECT_EQ(Run("Answer"), "");
+  EXPECT_EQ(Result().v.iValue, 42);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(InterpreterTest, CallsNumberTheirArgumentsFromTheLastPushed) {
+  // f(a, b) returns a * 10 + b through AREF 1 and AREF 0.
+  Assembler f;
+  f.Op1(Op::OP_AREF, 1).Op(Op::OP_PUSH).Lit(Int(10)).Op(Op::OP_MUL).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0);
+  f.Op(Op::OP_ADD).Op(Op::OP_RETURN);
+  Define("f", f);
+  Assembler main;
+  main.Op4(Op::OP_REF, main.AddLiteral(Var("f"))).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_PUSH).Lit(Int(2));
+  main.Op1(Op::OP_CALL, 2).Op(Op::OP_PUSH).Lit(Int(100)).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+  Define("Main", main);
+  EXPECT_EQ(Run("Main"), "");
+  EXPECT_EQ(Result().v.iValue, 112);
+  EXPECT_STREQ(m_oInterpreter.GetCurrentName(), "f");  // the symbol loaded last
+  EXPECT_EQ(m_oMachine.GetStackDepth(), 5);
+
+  // ASET writes the argument; TSPACE makes temporaries that TSET and TREF reach.
+  Assembler g;
+  g.Op1(Op::OP_TSPACE, 2).Lit(Int(5)).Op1(Op::OP_ASET, 0).Lit(Int(6)).Op1(Op::OP_TSET, 1);
+  g.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_SUB).Op(Op::OP_RETURN);
+  Define("g", g);
+  Assembler callG;
+  callG.Op4(Op::OP_REF, callG.AddLiteral(Var("g"))).Op(Op::OP_PUSH).Lit(Int(0)).Op1(Op::OP_CALL, 1);
+  callG.Op(Op::OP_RETURN);
+  Define("CallG", callG);
+  EXPECT_EQ(Run("CallG"), "");
+  EXPECT_EQ(Result().v.iValue, -1);
+}
+
+TEST_F(InterpreterTest, RecursionAndStringArgumentsAreReleased) {
+  // count(n) = n < 1 ? 0 : 1 + count(n - 1), with a string pushed on every level.
+  Assembler c;
+  c.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_LT).Branch(Op::OP_BRF, "go");
+  c.Lit(Int(0)).Op(Op::OP_RETURN);
+  c.Label("go").Lit(Text("level")).Op(Op::OP_PUSH).Op4(Op::OP_REF, c.AddLiteral(Var("count"))).Op(Op::OP_PUSH);
+  c.Op1(Op::OP_AREF, 0).Op(Op::OP_DEC).Op1(Op::OP_CALL, 1).Op(Op::OP_INC).Op(Op::OP_RETURN);
+  Define("count", c);
+  Assembler main;
+  main.Op4(Op::OP_REF, main.AddLiteral(Var("count"))).Op(Op::OP_PUSH).Lit(Int(500)).Op1(Op::OP_CALL, 1);
+  main.Op(Op::OP_RETURN);
+  Define("Main", main);
+  size_t live = m_oMachine.GetHeap().GetLiveBlockCount();
+  EXPECT_EQ(Run("Main"), "");
+  EXPECT_EQ(Result().v.iValue, 500);
+  EXPECT_EQ(m_oMachine.GetHeap().GetLiveBlockCount(), live);
+}
+
+TEST_F(InterpreterTest, ErrorsThatLetTheRunGoOn) {
+  // CALL on an INTEGER, AREF beyond the arguments, NEW of a non-class, a send to a
+  // non-object: each is reported and the next instruction runs.
+  Assembler a;
+  a.Lit(Int(3)).Op(Op::OP_PUSH).Lit(Int(4)).Op1(Op::OP_CALL, 1);  // the 3 stays, the 4 goes
+  a.Op1(Op::OP_AREF, 0);                                           // no arguments
+  a.Op(Op::OP_PUSH).Lit(Int(9)).Op(Op::OP_NEW);
+  a.Op(Op::OP_PUSH).Lit(Text("m")).Op1(Op::OP_SEND, 1);            // receiver INTEGER 9
+  a.Op(Op::OP_ADD).Op(Op::OP_RETURN);
+  Define("T", a);
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Result().v.iValue, 12);
+  std::string out = Output();
+  EXPECT_NE(out.find("Error:[ Call to non-procedure, Type INTEGER ]\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Error:[ Too few arguments ]\r\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Type INTEGER, Expected CLASS ]"), std::string::npos) << out;
+  EXPECT_NE(out.find("Offset 1, Type INTEGER, Expected OBJECT ]"), std::string::npos) << out;
+  EXPECT_TRUE(m_oInterpreter.HasRunError());
+  // A clean run clears the flag.
+  Assembler ok;
+  ok.Lit(Int(1)).Op(Op::OP_RETURN);
+  Define("Ok", ok);
+  EXPECT_EQ(Run("Ok"), "");
+  EXPECT_FALSE(m_oInterpreter.HasRunError());
+}
+
+TEST_F(InterpreterTest, ErrorsThatEndTheRun) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> code;
+    const char* message;
+  } cases[] = {
+      {"bad opcode", {Op::OP_PUSH, 0x2C, Op::OP_PUSH}, "Error:[ Bad opcode 2c ]\r\n"},
+      {"unexecuted row", {Op::OP_FRAME, 1}, "Error:[ Bad opcode 2f ]\r\n"},
+      {"byte 0", {0x00}, "Error:[ Bad opcode 00 ]\r\n"},
+      {"above the table", {0x35}, "Error:[ Bad opcode 35 ]\r\n"},
+      {"member outside a method", {Op::OP_MREF, 0}, "Error:[ Member access on a value that is no object, Type INTEGER ]\r\n"},
+      {"branch past the code", {Op::OP_BR, 0x00, 0x10}, "Error:[ Branch outside of function: 1000 ]\r\n"},
+      {"bad temporary", {Op::OP_TREF, 9}, "Error:[ Bad temporary 9 ]\r\n"},
+      {"literal past the vector", {Op::OP_LIT, 40, 0, 0, 0}, "Error:[ Bad literal 40 ]\r\n"},
+  };
+  for (const auto& c : cases) {
+    Assembler a;
+    for (uint8_t b : c.code) a.Op(b);
+    // What would follow must not run: a call of "Echo".
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("Echo"))).Op(Op::OP_PUSH).Lit(Text("ran on")).Op1(Op::OP_CALL, 1);
+    a.Op(Op::OP_RETURN);
+    Define("T", a);
+    EXPECT_EQ(Run("T"), "") << c.what;
+    EXPECT_EQ(Output(), c.message) << c.what;
+    EXPECT_TRUE(m_oInterpreter.HasRunError()) << c.what;
+  }
+}
+
+TEST_F(InterpreterTest, StackOverflowEndsTheRunBeforeWritingPastTheStack) {
+  Init(64);
+  // deep() calls itself with a string argument until the stack is full.
+  VMValueCell arg = Text("arg");
+  Assembler d;
+  d.Op4(Op::OP_REF, d.AddLiteral(Var("deep"))).Op(Op::OP_PUSH).Lit(arg).Op1(Op::OP_CALL, 1);
+  d.Op(Op::OP_RETURN);
+  Define("deep", d);
+  // TSPACE checks its room too.
+  Assembler t;
+  t.Op1(Op::OP_TSPACE, 200).Op(Op::OP_RETURN);
+  Define("T", t);
+  Assembler ok;
+  ok.Lit(Int(1)).Op(Op::OP_RETURN);
+  Define("Ok", ok);
+
+  EXPECT_EQ(Run("deep"), "");
+  EXPECT_EQ(Output(), "Error:[ Stack overflow ]\r\n");
+  EXPECT_TRUE(m_oInterpreter.HasRunError());
+  EXPECT_GT(arg.v.pString->GetRefCount(), 10u);
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Output(), "Error:[ Stack overflow ]\r\n");
+  // The next run empties the stack: everything the deep run held goes.
+  EXPECT_EQ(Run("deep"), "");
+  Output();
+  EXPECT_EQ(Run("Ok"), "");
+  EXPECT_EQ(Result().v.iValue, 1);
+  EXPECT_FALSE(m_oInterpreter.HasRunError());
+  EXPECT_EQ(arg.v.pString->GetRefCount(), 3u);  // this cell, the assembler's and the function's literal
+}
+
+TEST_F(InterpreterTest, BranchesTestTheTopCellWithoutPopping) {
+  // while (i < 5) i = i + 1 on a temporary, then DUP2 of two values.
+  Assembler a;
+  a.Op1(Op::OP_TSPACE, 1).Lit(Int(0)).Op1(Op::OP_TSET, 0);
+  a.Label("loop").Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(5)).Op(Op::OP_LT).Branch(Op::OP_BRF, "end");
+  a.Op1(Op::OP_TREF, 0).Op(Op::OP_INC).Op1(Op::OP_TSET, 0).Branch(Op::OP_BR, "loop");
+  a.Label("end").Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_DUP2);
+  a.Op(Op::OP_SUB).Op(Op::OP_PUSH).Op(Op::OP_NIL).Branch(Op::OP_BRT, "never").Op(Op::OP_ADD);
+  a.Label("never").Op(Op::OP_RETURN);
+  Define("T", a);
+  EXPECT_EQ(Run("T"), "");
+  // DUP2 left 5, 3, 5, 3; SUB gives 5, 3, 2; NIL is pushed and added to the 2: pairs with
+  // no row only pop, so the 2 stays.
+  EXPECT_EQ(Result().v.iValue, 2);
+  EXPECT_EQ(m_oMachine.StackCell(1)->v.iValue, 3);
+  EXPECT_EQ(m_oMachine.StackCell(2)->v.iValue, 5);
+}
+
+TEST_F(InterpreterTest, GlobalsLoadAndStore) {
+  VMValueCell constant = Int(5);
+  Global("k") = constant;
+  Assembler a;
+  int32_t k = a.AddLiteral(Var("k"));
+  int32_t x = a.AddLiteral(Var("x"));
+  a.Op4(Op::OP_REF, k).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op4(Op::OP_SET, x).Op(Op::OP_RETURN);
+  Define("T", a);
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Global("x").v.iValue, 6);
+  EXPECT_EQ(Global("k").v.iValue, 5);
+  EXPECT_STREQ(m_oInterpreter.GetCurrentName(), "x");
+  // A built-in puts its own name into the buffer; the next load puts the symbol's back.
+  Assembler b;
+  b.Op4(Op::OP_REF, b.AddLiteral(Var("Echo"))).Op(Op::OP_PUSH).Op4(Op::OP_REF, b.AddLiteral(Var("x")));
+  b.Op1(Op::OP_CALL, 1).Op4(Op::OP_REF, b.AddLiteral(Var("x"))).Op(Op::OP_RETURN);
+  Define("T", b);
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Output(), "[ 6 ]\r\n");
+  EXPECT_STREQ(m_oInterpreter.GetCurrentName(), "x");
+}
+
+TEST_F(InterpreterTest, SendsFollowTheClassChain) {
+  VMValueCell nil;
+  VMValueCell base = MakeClass("Base", nil, 1);
+  VMValueCell derived = MakeClass("Derived", base, 2);
+  // Base::get returns member 0 of the receiver plus its argument; Derived::twice sends
+  // "get" to itself twice.
+  Assembler get;
+  get.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+  AddMethod(base, "Base::get", Method(get, "Base::get"));
+  Assembler twice;
+  twice.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Text("get")).Op(Op::OP_PUSH).Lit(Int(1)).Op1(Op::OP_SEND, 2);
+  twice.Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Text("get")).Op(Op::OP_PUSH).Lit(Int(2));
+  twice.Op1(Op::OP_SEND, 2).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+  AddMethod(derived, "Derived::twice", Method(twice, "Derived::twice"));
+  // A built-in as a method: it sees the receiver as its first argument.
+  AddMethod(derived, "Derived::sum", VMValueCell(m_oMachine.FindSymbol(m_oMachine.GetGlobalDictionary(), "Sum")->m_oValue));
+
+  Global("obj") = NewObject(derived);
+  Global("obj").v.pObject->Members()[0].MakeInteger(10);
+
+  DefineSend("T", "twice");
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Result().v.iValue, 23);  // (10 + 1) + (10 + 2)
+  EXPECT_EQ(m_oMachine.GetStackDepth(), 5);
+  DefineSend("T", "Base::get", {5});  // a qualified selector found in a base class
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Result().v.iValue, 15);
+  EXPECT_EQ(Output(), "");
+
+  // MSET writes into the receiver.
+  Assembler set;
+  set.Op1(Op::OP_AREF, 0).Op1(Op::OP_MSET, 1).Op(Op::OP_RETURN);
+  AddMethod(base, "Base::set", Method(set, "Base::set"));
+  DefineSend("T", "set", {77});
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Global("obj").v.pObject->Members()[1].v.iValue, 77);
+  // A member index past the receiver's members ends the run.
+  Assembler far;
+  far.Op1(Op::OP_MREF, 2).Op(Op::OP_RETURN);
+  AddMethod(base, "Base::far", Method(far, "Base::far"));
+  DefineSend("T", "far");
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Output(), "Error:[ Member index out of range: 2 ]\r\n");
+
+  // A built-in method.
+  Global("obj").MakeInteger(0);
+  Global("obj") = NewObject(derived);
+  DefineSend("T", "sum", {4, 5});
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Result().v.iValue, 9);  // the receiver is the first argument (not summed)
+
+  // No method anywhere: reported once, no call, and the receiver is the value.
+  DefineSend("T", "missing", {1});
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Output(), "Error:[ No method for selector 'missing' ]\r\n");
+  EXPECT_EQ(Result().v_type, DT_OBJECT);
+  EXPECT_EQ(m_oMachine.GetStackDepth(), 5);
+}
+
+TEST_F(InterpreterTest, TheSendCacheGivesTheSameResultsAsTheLookUp) {
+  VMValueCell nil;
+  VMValueCell base = MakeClass("Base", nil);
+  VMValueCell derived = MakeClass("Derived", base);
+  Assembler one, two;
+  one.Lit(Int(1)).Op(Op::OP_RETURN);
+  two.Lit(Int(2)).Op(Op::OP_RETURN);
+  AddMethod(base, "Base::m", Method(one, "Base::m"));
+  Global("obj") = NewObject(derived);
+  // The same send site twice in one run, then with another receiver class.
+  Assembler a;
+  int32_t obj = a.AddLiteral(Var("obj"));
+  int32_t other = a.AddLiteral(Var("other"));
+  int32_t selector = a.AddLiteral(Text("m"));
+  for (int32_t receiver : {obj, obj, other}) {
+    a.Op(Op::OP_PUSH).Op4(Op::OP_REF, receiver).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op1(Op::OP_SEND, 1);
+  }
+  a.Op(Op::OP_ADD).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+  Define("T", a);
+  Global("other") = NewObject(base);
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Result().v.iValue, 3);
+
+  // A method added to the derived class shadows the base's in the next run.
+  AddMethod(derived, "Derived::m", Method(two, "Derived::m"));
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Result().v.iValue, 5);
+  // An entry that holds no function is reported on every send and the search goes on.
+  Global("other") = NewObject(derived);
+  AddMethod(derived, "Derived::m", Int(3));
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Result().v.iValue, 3);
+  EXPECT_EQ(Output(), "Error:[ Bad method, Selector 'm', Type 4 ]\r\n"
+                      "Error:[ Bad method, Selector 'm', Type 4 ]\r\n"
+                      "Error:[ Bad method, Selector 'm', Type 4 ]\r\n");
+}
+
+TEST_F(InterpreterTest, NewMakesAnObjectOfTheClass) {
+  VMValueCell nil;
+  VMValueCell cls = MakeClass("Point", nil, 2);
+  Assembler a;
+  a.Lit(cls).Op(Op::OP_NEW).Op(Op::OP_RETURN);
+  Define("T", a);
+  EXPECT_EQ(Run("T"), "");
+  ASSERT_EQ(Result().v_type, DT_OBJECT);
+  EXPECT_EQ(Result().v.pObject->m_iMemberCount, 2);
+  EXPECT_EQ(Result().v.pObject->m_oClass.v.pClass, cls.v.pClass);
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(InterpreterTest, TheTracePrintsEveryInstruction) {
+  Assembler a(false);
+  a.Op(Op::OP_PUSH).Lit(Int(7)).Op(Op::OP_RETURN);
+  Define("Traced", a);
+  m_oInterpreter.SetTraceFlag(1);
+  EXPECT_EQ(Run("Traced"), "");
+  m_oInterpreter.SetTraceFlag(0);
+  EXPECT_EQ(Result().v.iValue, 7);
+  EXPECT_EQ(Output(),
+            "[ Traced 0000 05  ]\r\n[     PUSH\n ]\r\n"
+            "[ Traced 0001 1b  ]\r\n[       LIT 3      ; ]\r\n[ 7 ]\r\n"
+            "[ Traced 0006 1c  ]\r\n[     RETURN\n ]\r\n");
+}
+
+// The dispatch runs common sequences (a load, PUSH, LIT and an operator, with the branch
+// or store after it; a call's prologue; the PUSH or ADD after a return) as one step. With
+// the trace on every instruction runs alone: each program must end the same both ways.
+TEST_F(InterpreterTest, FusedSequencesEndAsTheSingleInstructions) {
+  struct Snapshot {
+    std::string error;
+    std::vector<std::string> cells;
+    std::string errors;
+    bool runError;
+  };
+  auto run = [&](bool traced) {
+    Snapshot snap;
+    m_oInterpreter.SetTraceFlag(traced ? 1 : 0);
+    snap.error = Run("T");
+    m_oInterpreter.SetTraceFlag(0);
+    for (int i = 0; i < m_oMachine.GetStackDepth(); ++i) {
+      const VMValueCell* c = m_oMachine.StackCell(i);
+      char text[VMVirtualMachine::kFormatBufferSize];
+      VMVirtualMachine::FormatValue(text, *c, sizeof text);
+      snap.cells.push_back(std::string(TypeName(c->v_type)) + ":" + text + ":" + std::to_string(c->m_bConstCast) +
+                           std::to_string(c->m_bConstant) + std::to_string(c->m_bSynchronized) +
+                           std::to_string(c->m_bTypeLock));
+    }
+    std::string out = Output();
+    for (size_t at = out.find("Error:["); at != std::string::npos; at = out.find("Error:[", at + 1))
+      snap.errors += out.substr(at, out.find('\n', at) - at) + "|";
+    snap.runError = m_oInterpreter.HasRunError();
+    return snap;
+  };
+  // Helpers for the programs.
+  auto tempOps = [&](Assembler& a, uint8_t op, int32_t k) {
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(k)).Op(op);
+  };
+  std::vector<std::function<void(Assembler&)>> programs = {
+      // Every operator on a temporary, stored and branched on.
+      [&](Assembler& a) {
+        a.Op1(Op::OP_TSPACE, 2).Lit(Int(7)).Op1(Op::OP_TSET, 0);
+        for (uint8_t op : {Op::OP_ADD, Op::OP_SUB, Op::OP_MUL, Op::OP_LT, Op::OP_LE, Op::OP_GT, Op::OP_GE, Op::OP_EQ,
+                           Op::OP_NE}) {
+          tempOps(a, op, 7);
+          a.Op1(Op::OP_TSET, 1).Op(Op::OP_PUSH);
+        }
+        tempOps(a, Op::OP_LT, 9);
+        a.Branch(Op::OP_BRT, "yes").Lit(Int(-1)).Op(Op::OP_RETURN).Label("yes");
+        tempOps(a, Op::OP_GT, 9);
+        a.Branch(Op::OP_BRF, "no").Lit(Int(-2)).Op(Op::OP_RETURN).Label("no");
+        tempOps(a, Op::OP_EQ, 7);
+        a.Branch(Op::OP_BRF, "end").Op1(Op::OP_TREF, 1).Label("end").Op(Op::OP_RETURN);
+      },
+      // A temporary with the type-lock flag: the flag travels with the loaded value.
+      [&](Assembler& a) {
+        a.Op1(Op::OP_TSPACE, 1).Op4(Op::OP_REF, a.AddLiteral(Var("Locked"))).Op(Op::OP_PUSH).Lit(Int(4));
+        a.Op1(Op::OP_CALL, 1).Op1(Op::OP_TSET, 0);
+        tempOps(a, Op::OP_ADD, 1);
+        a.Op1(Op::OP_TSET, 0).Op(Op::OP_PUSH);
+        tempOps(a, Op::OP_LT, 9);
+        a.Op(Op::OP_RETURN);
+      },
+      // A constant temporary refuses the store either way.
+      [&](Assembler& a) {
+        a.Op1(Op::OP_TSPACE, 1).Op4(Op::OP_REF, a.AddLiteral(Var("Constant"))).Op1(Op::OP_CALL, 0);
+        a.Op1(Op::OP_TSET, 0);
+        tempOps(a, Op::OP_ADD, 1);
+        a.Op(Op::OP_RETURN);
+      },
+      // Stores into a temporary that holds a string, and an accumulator holding a string.
+      [&](Assembler& a) {
+        a.Op1(Op::OP_TSPACE, 2).Lit(Text("text")).Op1(Op::OP_TSET, 1).Lit(Int(3)).Op1(Op::OP_TSET, 0);
+        tempOps(a, Op::OP_ADD, 1);
+        a.Op1(Op::OP_TSET, 1).Lit(Text("acc"));
+        tempOps(a, Op::OP_MUL, 5);
+        a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+      },
+      // Arguments: a called function, its prologue, and the PUSH and ADD after returns.
+      [&](Assembler& a) {
+        a.Op4(Op::OP_REF, a.AddLiteral(Var("twice"))).Op(Op::OP_PUSH).Lit(Int(20)).Op1(Op::OP_CALL, 1);
+        a.Op(Op::OP_PUSH).Op4(Op::OP_REF, a.AddLiteral(Var("twice"))).Op(Op::OP_PUSH).Lit(Int(1));
+        a.Op1(Op::OP_CALL, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+      },
+      // The non-fusable neighbours: a DOUBLE temporary, a LIT of a string.
+      [&](Assembler& a) {
+        VMValueCell d;
+        d.MakeDouble(1.5);
+        a.Op1(Op::OP_TSPACE, 1).Lit(d).Op1(Op::OP_TSET, 0);
+        tempOps(a, Op::OP_ADD, 1);
+        a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Text("s")).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+      },
+  };
+  // Members: a method that counts in member 0 and compares it.
+  VMValueCell nil;
+  VMValueCell cls = MakeClass("Counter", nil, 2);
+  Assembler bump;
+  bump.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op1(Op::OP_MSET, 0);
+  bump.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_GE).Branch(Op::OP_BRF, "small");
+  bump.Op1(Op::OP_MREF, 1).Op(Op::OP_PUSH).Lit(Int(10)).Op(Op::OP_ADD).Op1(Op::OP_MSET, 1).Label("small");
+  bump.Op1(Op::OP_MREF, 0).Op(Op::OP_RETURN);
+  AddMethod(cls, "Counter::bump", Method(bump, "Counter::bump"));
+  programs.push_back([&](Assembler& a) {
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op(Op::OP_PUSH).Lit(Text("bump")).Op1(Op::OP_SEND, 1);
+    a.Op(Op::OP_PUSH).Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op(Op::OP_PUSH).Lit(Text("bump")).Op1(Op::OP_SEND, 1);
+    a.Op(Op::OP_ADD).Op(Op::OP_RETURN);
+  });
+  Assembler twice(false);
+  twice.Op4(Op::OP_FUNCTION, 9).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_MUL);
+  twice.Op(Op::OP_RETURN);
+  Define("twice", twice);
+  for (size_t i = 0; i < programs.size(); ++i) {
+    Assembler a;
+    programs[i](a);
+    Define("T", a);
+    Global("obj") = NewObject(cls);
+    Global("obj").v.pObject->Members()[0].MakeInteger(1);
+    Global("obj").v.pObject->Members()[1].MakeInteger(0);
+    Snapshot fused = run(false);
+    Global("obj").v.pObject->Members()[0].MakeInteger(1);
+    Global("obj").v.pObject->Members()[1].MakeInteger(0);
+    Snapshot single = run(true);
+    EXPECT_EQ(fused.error, single.error) << "program " << i;
+    EXPECT_EQ(fused.cells, single.cells) << "program " << i;
+    EXPECT_EQ(fused.errors, single.errors) << "program " << i;
+    EXPECT_EQ(fused.runError, single.runError) << "program " << i;
+  }
+  // A stack with no room for the fused PUSH: reported as the PUSH reports it.
+  Init(40);
+  Assembler deep;
+  deep.Op1(Op::OP_TSPACE, 35).Lit(Int(1)).Op1(Op::OP_TSET, 0);
+  tempOps(deep, Op::OP_ADD, 1);
+  deep.Op(Op::OP_RETURN);
+  Define("T", deep);
+  Snapshot fused = run(false);
+  Snapshot single = run(true);
+  EXPECT_EQ(fused.errors, "Error:[ Stack overflow ]\r|");
+  EXPECT_EQ(fused.errors, single.errors);
+}
+
+// ---------------------------------------------------------------------------------------
+// The debugger hook
+
+class FakeHook : public VMDebuggerHook {
+ public:
+  void OnLine(int32_t fileId, const char* fileName, int32_t line) override {
+    m_vLines.push_back(std::string(fileName) + ":" + std::to_string(line) + "#" + std::to_string(fileId));
+    m_vStacks.push_back(GetCallStack().size());
+    if (static_cast<int>(m_vLines.size()) == m_iStopAt) SetStopFlag(1);
+    SignalContinue();  // answered at once, as the owner's thread would
+  }
+  void OnNotify() override {}
+  std::vector<std::string> m_vLines;
+  std::vector<size_t> m_vStacks;
+  int m_iStopAt = -1;
+};
+
+class DebuggerTest : public InterpreterTest {
+ protected:
+  // FILE id; LINE n; ECHO line
+  static void Line(Assembler& a, int32_t fileId, int32_t line) { a.Op4(Op::OP_FILE, fileId).Op4(Op::OP_LINE, line); }
+  void Echo(Assembler& a, int32_t value) {
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("Echo"))).Op(Op::OP_PUSH).Lit(Int(value)).Op1(Op::OP_CALL, 1);
+  }
+  FakeHook m_oHook;
+};
+
+TEST_F(DebuggerTest, EveryLineIsReportedAndAStopEndsTheRunForGood) {
+  int32_t id = VMFileTable::Register("/scripts/stepped.orvin");
+  Assembler a(false);
+  a.Op4(Op::OP_FUNCTION, 1).Op(Op::OP_PUSH);
+  for (int line = 1; line <= 3; ++line) {
+    Line(a, id, line);
+    Echo(a, line);
+  }
+  a.Op(Op::OP_RETURN);
+  Define("Main", a);
+  m_oInterpreter.SetDebuggerHook(&m_oHook);
+
+  EXPECT_EQ(Run("Main"), "");
+  EXPECT_EQ(m_oHook.m_vLines, (std::vector<std::string>{"/scripts/stepped.orvin:1#" + std::to_string(id),
+                                                        "/scripts/stepped.orvin:2#" + std::to_string(id),
+                                                        "/scripts/stepped.orvin:3#" + std::to_string(id)}));
+  EXPECT_EQ(Output(), "[ 1 ]\r\n[ 2 ]\r\n[ 3 ]\r\n");
+  EXPECT_TRUE(m_oHook.GetCallStack().empty());  // RETURN took the function off again
+
+  // Stop at the second line: the run ends before line 2's call.
+  m_oHook.m_vLines.clear();
+  m_oHook.m_iStopAt = 2;
+  EXPECT_EQ(Run("Main"), "");
+  EXPECT_EQ(m_oHook.m_vLines.size(), 2u);
+  EXPECT_EQ(Output(), "[ 1 ]\r\n");
+  EXPECT_EQ(m_oInterpreter.GetRunFlag(), 0);
+  // After the stop nothing runs on this interpreter.
+  m_oHook.m_vLines.clear();
+  m_oHook.SetStopFlag(0);
+  EXPECT_EQ(Run("Main"), "");
+  EXPECT_EQ(m_iCalled, 1);
+  EXPECT_TRUE(m_oHook.m_vLines.empty());
+  EXPECT_EQ(Output(), "");
+}
+
+TEST_F(DebuggerTest, NoMoreStopsRunsWithoutReports) {
+  Assembler a;
+  Line(a, 0, 1);
+  Echo(a, 1);
+  a.Op(Op::OP_RETURN);
+  Define("Main", a);
+  m_oInterpreter.SetDebuggerHook(&m_oHook);
+  m_oHook.SetNoMoreStops(1);
+  EXPECT_EQ(Run("Main"), "");
+  EXPECT_TRUE(m_oHook.m_vLines.empty());
+  EXPECT_EQ(Output(), "[ 1 ]\r\n");
+  // An unknown file id reports "unknown"; without a hook FILE does nothing.
+  m_oHook.SetNoMoreStops(0);
+  Assembler b;
+  Line(b, 999999, 4);
+  b.Op(Op::OP_RETURN);
+  Define("Main", b);
+  EXPECT_EQ(Run("Main"), "");
+  EXPECT_EQ(m_oHook.m_vLines, (std::vector<std::string>{"unknown:4#999999"}));
+  m_oInterpreter.SetDebuggerHook(nullptr);
+  EXPECT_EQ(Run("Main"), "");
+  EXPECT_EQ(m_oHook.m_vLines.size(), 1u);
+}
+
+TEST_F(DebuggerTest, TheCallStackHoldsTheActiveFunctionsInnermostFirst) {
+  int32_t id = VMFileTable::Register("/scripts/nested.orvin");
+  // f (1) calls g (2) calls h (3); h reports a line.
+  const char* names[] = {"f", "g", "h"};
+  for (int i = 2; i >= 0; --i) {
+    Assembler a(false);
+    a.Op4(Op::OP_FUNCTION, i + 1).Op(Op::OP_PUSH);
+    if (i < 2) {
+      a.Op4(Op::OP_REF, a.AddLiteral(Var(names[i + 1]))).Op1(Op::OP_CALL, 0);
+    } else {
+      Line(a, id, 10);
+    }
+    a.Op(Op::OP_RETURN);
+    VMVectorBlock* v = Define(names[i], a);
+    TarvelBytecode::SetFunctionFileId(v, id);
+  }
+  struct Recorder : FakeHook {
+    void OnLine(int32_t fileId, const char* fileName, int32_t line) override {
+      for (const FunctionKey& key : GetCallStack()) m_vNumbers.push_back(key.m_iNumber);
+      m_iFile = GetCallStack().empty() ? -2 : GetCallStack().front().m_iFileId;
+      FakeHook::OnLine(fileId, fileName, line);
+    }
+    std::vector<int32_t> m_vNumbers;
+    int32_t m_iFile = -1;
+  } recorder;
+  m_oInterpreter.SetDebuggerHook(&recorder);
+  EXPECT_EQ(Run("f"), "");
+  EXPECT_EQ(recorder.m_vNumbers, (std::vector<int32_t>{3, 2, 1}));
+  EXPECT_EQ(recorder.m_iFile, id);
+  EXPECT_TRUE(recorder.GetCallStack().empty());
+}
+
+}  // namespace
