@@ -169,8 +169,8 @@ int RunTemplateFile(VMVirtualOpSys& m, int n) {
   auto* map = static_cast<VMHashTable*>(call.Arg(3).v.pNative);
 
   {
+    AppEnvFieldMap values;  // outlives the facade it is attached to
     TemplateRunFacade facade;
-    AppEnvFieldMap values;
     facade.AttachValueMap(&values, false);
     facade.GetCore().GetInterpreter().SetDebuggerHook(nullptr);
     facade.m_poDebuggerHook = nullptr;

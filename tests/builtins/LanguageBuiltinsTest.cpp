@@ -451,6 +451,34 @@ TEST_F(Language, WriterExcludesReadersOfOtherThreads) {
   EXPECT_TRUE(monitor->IsFree());
 }
 
+TEST_F(Language, AMonitorOutlivesTheThreadsWaitingOnIt) {
+  VMDataMonitor* monitor = nullptr;
+  VMValueCell x = Synchronized(&monitor);
+  Call(Routine("AcquireWriteLock"), {x});
+  std::atomic<bool> done{false};
+  VMValueCell theirs = x;  // the waiting engine's own cell shares the monitor
+  std::thread reader([&] {
+    VMFacade facade;
+    ASSERT_EQ(facade.GetCore().InitMachine(64, 256), 1);
+    VMVirtualOpSys& m = facade.GetCore().GetMachine();
+    for (const char* name : {"AcquireReadLock", "ReleaseReadLock"}) {
+      m.PushCell(VMValueCell());
+      m.PushCell(theirs);
+      builtins::FindBoundRoutine(name)(m, 1);
+      m.PopValue();
+    }
+    theirs.Clear();
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // This engine lets go: its write side is given back and its cell drops the monitor,
+  // which the waiting reader still holds.
+  Call(Routine("Synchronize"), {x, Byte(0)});
+  x.Clear();
+  reader.join();
+  EXPECT_TRUE(done.load());
+}
+
 TEST_F(Language, AThreadThatEndsGivesItsLocksBack) {
   VMDataMonitor* monitor = nullptr;
   VMValueCell x = Synchronized(&monitor);

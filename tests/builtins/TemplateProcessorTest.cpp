@@ -10,6 +10,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "LangTestSupport.h"
 #include "engine/VMDebuggerHook.h"
@@ -281,8 +282,8 @@ class RecursiveProcessor : public VMTemplateProcessor {
  protected:
   bool CompileAndRunBlock(const std::string&, const std::string&) override {
     ++m_iCalls;
+    AppEnvFieldMap values;  // outlives the facade that owns its values
     VMFacade inner;
-    AppEnvFieldMap values;
     inner.AttachValueMap(&values, true);
     RecursiveProcessor again(inner, m_sTemplate, m_sFolder);
     std::string out = m_sFolder + "/level" + std::to_string(m_iCalls);
@@ -355,6 +356,39 @@ TEST_F(Templates, UnderADebuggerTheBlockIsAFileOfItsOwn) {
     }
   }
   EXPECT_EQ(scripts, 1);
+}
+
+TEST_F(Templates, EnginesOnSeveralThreadsExpandAtOnce) {
+  if (!ScriptBuiltinsBound()) GTEST_SKIP() << "the template built-ins are not registered yet";
+  std::string tpl = m_oTemp.File("threads.tpl");
+  WriteFile(tpl,
+            "$$StringBlock(line)$$\n$%\n% says %\n%$\n$$ProcessBlock(v)[Run]$$\n$%\nRun(; i)\n{\n"
+            "  for (i = 0; i < 50; i++)\n    SetAppEnvField(\"v\", TemplateStringFormat(\"line\", GetAppEnvField(\"who\"), i));\n"
+            "  return 0;\n}\n%$\n");
+  constexpr int kThreads = 4;
+  std::vector<std::string> outputs(kThreads);
+  std::vector<bool> results(kThreads, false);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      AppEnvFieldMap values;  // outlives the facade that owns its values
+      VMFacade facade;
+      facade.AttachValueMap(&values, true);
+      facade.SetValue("who", new AppEnvField(("thread " + std::to_string(t)).c_str()));
+      std::string out = m_oTemp.File("thread" + std::to_string(t) + ".out");
+      std::vector<char> path(out.begin(), out.end());
+      path.push_back('\0');
+      VMTemplateProcessor processor(facade);
+      results[static_cast<size_t>(t)] = processor.ProcessTemplate(tpl.c_str(), path.data(), path.size());
+      outputs[static_cast<size_t>(t)] = ReadFile(out);
+    });
+  }
+  StderrCapture err;
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_TRUE(results[static_cast<size_t>(t)]);
+    EXPECT_EQ(outputs[static_cast<size_t>(t)], "thread " + std::to_string(t) + " says 49\n");
+  }
 }
 
 }  // namespace

@@ -33,8 +33,8 @@ std::string FilePath(const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static AppEnvFieldMap values;  // outlives the facade that owns its values
   static VMFacade facade(false, nullptr);
-  static AppEnvFieldMap values;
   static bool attached = [] {
     facade.AttachValueMap(&values, true);
     return true;
