@@ -1,10 +1,11 @@
 // tarvel: the command-line host of the script engine.
 //
-//   tarvel [--entry NAME] [--console] SCRIPT [ARGS...]
+//   tarvel [--entry NAME] [--console] [--pdf FILE | --printer NAME] SCRIPT [ARGS...]
 //
 // Compiles SCRIPT and runs its entry function (Debug by default, the one the environment
 // runs); ARGS become the script's command line. Engine output goes to standard error,
-// or to the terminal console with --console.
+// or to the terminal console with --console. With --pdf or --printer the script's pages
+// go to that PDF file or printer (a build with the Qt parts only).
 //
 // Exit status: 0 success; 1 a compile error or a script that cannot be opened; 2 a run
 // error, an entry that is no function, or a command-line error.
@@ -17,8 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "builtins/VMVirtualOpSys.h"
 #include "engine/VMCmdLineException.h"
 #include "engine/VMFacade.h"
+
+#ifdef HX_TARVEL_PRINTING
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <memory>
+
+#include "ui/PageDevice.h"
+#endif
 
 namespace {
 
@@ -26,7 +37,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitCompile = 1;
 constexpr int kExitRun = 2;
 
-const char kUsage[] = "usage: tarvel [--entry NAME] [--console] SCRIPT [ARGS...]\n";
+const char kUsage[] = "usage: tarvel [--entry NAME] [--console] [--pdf FILE | --printer NAME] SCRIPT [ARGS...]\n";
 
 int UsageError(const std::string& message) {
   if (!message.empty()) fprintf(stderr, "tarvel: %s\n", message.c_str());
@@ -49,6 +60,8 @@ bool CanOpen(const char* path) {
 int main(int argc, char** argv) {
   std::string entry = "Debug";
   bool console = false;
+  std::string pdf, printer;
+  bool toPrinter = false;
   int i = 1;
   for (; i < argc; ++i) {
     const char* a = argv[i];
@@ -59,6 +72,13 @@ int main(int argc, char** argv) {
       entry = a + 8;
     } else if (strcmp(a, "--console") == 0) {
       console = true;
+    } else if (strcmp(a, "--pdf") == 0) {
+      if (i + 1 >= argc) return UsageError("--pdf requires a file name");
+      pdf = argv[++i];
+    } else if (strcmp(a, "--printer") == 0) {
+      if (i + 1 >= argc) return UsageError("--printer requires a printer name");
+      printer = argv[++i];
+      toPrinter = true;
     } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
       fputs(kUsage, stdout);
       return kExitOk;
@@ -76,11 +96,19 @@ int main(int argc, char** argv) {
   if (entry.empty()) return UsageError("--entry requires a function name");
   std::vector<std::string> arguments(argv + i, argv + argc);
 
+  if (!pdf.empty() && toPrinter) return UsageError("--pdf and --printer exclude each other");
+
   if (!CanOpen(script)) {
     fprintf(stderr, "tarvel: cannot open %s\n", script);
     return kExitCompile;
   }
 
+#ifdef HX_TARVEL_PRINTING
+  // Made before the engine and so destroyed after it: pages still open at the engine's
+  // teardown draw into a live device, and the document is finished last.
+  std::unique_ptr<QGuiApplication> app;
+  std::unique_ptr<CPageDevice> device;
+#endif
   VMFacade facade(console, nullptr);
   try {
     facade.SetCommandLine(arguments);
@@ -90,6 +118,29 @@ int main(int argc, char** argv) {
     return kExitRun;
   }
   if (!facade.CompileFile(script)) return kExitCompile;
+
+#ifdef HX_TARVEL_PRINTING
+  // Pages need a Qt application for fonts; without a display it draws off screen.
+  if (!pdf.empty() || toPrinter) {
+    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int qtArgc = 1;
+    static char qtName[] = "tarvel";
+    static char* qtArgv[] = {qtName, nullptr};
+    app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+    std::string error;
+    device = toPrinter ? CPageDevice::OpenPrinter(printer, &error) : CPageDevice::OpenPdf(pdf, &error);
+    if (!device) {
+      fprintf(stderr, "tarvel: %s\n", error.c_str());
+      return kExitRun;
+    }
+    facade.GetCore().GetMachine().m_poPageParameters = device->GetPageCreateParams();
+  }
+#else
+  if (!pdf.empty() || toPrinter) {
+    fputs("tarvel: this build has no printing (built without Qt)\n", stderr);
+    return kExitRun;
+  }
+#endif
   if (!facade.IsFunction(entry.c_str())) {
     fprintf(stderr, "tarvel: no function %s\n", entry.c_str());
     return kExitRun;

@@ -14,28 +14,17 @@
 // The 444 registered names, with the family each belongs to, are the table of
 // BuiltinTable.cpp; names whose family is not built yet are bound to a routine that
 // throws "Function: %s Not Available.".
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "engine/VMCmdLineOptions.h"
 #include "engine/VMVirtualMachine.h"
+#include "runtime/print/VMPageCreateParams.h"
 
 class CAppContext;
-class CDC;
 class VMThreadRunnableObject;
 
-// What the Page type constructor passes, in this order, to a new page. A host sets it
-// before a run; the engine only reads it.
-struct VMPageCreationParameters {
-  int32_t m_iViewportX = 0;
-  int32_t m_iViewportY = 0;
-  int32_t m_iWidth = 0;
-  int32_t m_iHeight = 0;
-  CDC* m_poDC = nullptr;  // the printer device context
-  int32_t m_iMappingMode = 0;
-  double m_dScale = 0.0;
-};
 
 class VMVirtualOpSys : public VMVirtualMachine {
  public:
@@ -60,7 +49,7 @@ class VMVirtualOpSys : public VMVirtualMachine {
   // The window SendCommandToApp sends to; null: the message goes to no window.
   void* m_hHostWindow = nullptr;
   // Set by a host before a run; null when it set none.
-  VMPageCreationParameters* m_poPageParameters = nullptr;
+  VMPageCreateParams* m_poPageParameters = nullptr;
   // The thread pool's script runnable that runs this engine, else null.
   VMThreadRunnableObject* m_poRunnable = nullptr;
   // The host's application context (named values, template output); not owned.

@@ -19,7 +19,7 @@ check() {
     failed=1
   fi
 }
-usage="usage: tarvel [--entry NAME] [--console] SCRIPT [ARGS...]"
+usage="usage: tarvel [--entry NAME] [--console] [--pdf FILE | --printer NAME] SCRIPT [ARGS...]"
 check 1 "tarvel: cannot open does-not-exist.orvin" does-not-exist.orvin
 check 1 "tarvel: cannot open ." .
 check 2 "tarvel: no script given
@@ -35,4 +35,26 @@ check 0 "[ Function 'Main' ]
 # Without a terminal, --console falls back to standard error.
 check 0 "[ Function 'Main' ]
 [ \"Main runs\" ]" --console --entry Main entry.orvin
+check 2 "tarvel: --pdf and --printer exclude each other
+$usage" --pdf x.pdf --printer p entry.orvin
+check 2 "tarvel: --pdf requires a file name
+$usage" --pdf
+
+# Pages go into a PDF file (builds with the Qt parts; others say they cannot print).
+pdfdir="$(mktemp -d)"
+trap 'rm -rf "$pdfdir"' EXIT
+out="$("$tarvel" --entry Main --pdf "$pdfdir/out.pdf" entry.orvin 2>&1 < /dev/null)"
+status=$?
+if printf '%s' "$out" | grep -q "this build has no printing"; then
+  [ "$status" = 2 ] || { echo "tarvel --pdf without printing: exit $status, expected 2"; failed=1; }
+elif [ "$status" != 0 ] || [ "$(head -c 4 "$pdfdir/out.pdf" 2>/dev/null)" != "%PDF" ]; then
+  echo "tarvel --pdf: exit $status, no PDF written: $out"
+  failed=1
+fi
+out="$("$tarvel" --entry Main --printer "no such printer" entry.orvin 2>&1 < /dev/null)"
+status=$?
+if [ "$status" != 2 ]; then
+  echo "tarvel --printer with an unknown printer: exit $status, expected 2: $out"
+  failed=1
+fi
 exit $failed
