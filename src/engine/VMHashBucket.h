@@ -78,6 +78,7 @@ class VMHashBucket {
  private:
   friend class VMHashTable;
   friend class VMHashTableIterator;
+  friend struct VMHashTableTestAccess;
 
   // A node holding plain copies of the entry's cells, or error 1 at line.
   static VMHashNode* NewPlainNode(const VMHashEntry& entry, int line);

@@ -13,8 +13,9 @@
 #include "platform/Numbers.h"
 
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)
-#define VM_INLINE inline __attribute__((always_inline))
 #define VM_UNLIKELY(x) __builtin_expect(!!(x), 0)
+// The helpers of the dispatch loop are inlined into it; what they do only rarely is not.
+#define VM_INLINE inline __attribute__((always_inline))
 
 namespace {
 
@@ -96,8 +97,6 @@ VM_INLINE void ReleaseCell(VMValueCell* c) {
   ClearCell(c);
 }
 
-inline bool PlainCell(const VMValueCell* c) { return (c->m_bConstCast | c->m_bConstant | c->m_bSynchronized) == 0; }
-
 __attribute__((noinline)) void CopyValueSlow(VMValueCell* target, const VMValueCell& source) {
   target->CopyValue(source);
 }
@@ -108,9 +107,7 @@ __attribute__((noinline)) void ShareInto(VMValueCell* cell, int32_t type, VMHeap
 // cell above that cell goes.
 __attribute__((noinline)) void ReturnCountedResult(VMValueCell* sp, VMValueCell* fnCell) {
   VMValueCell result(std::move(*sp));
-  for (VMValueCell* c = sp + 1; c < fnCell; ++c)
-    if (!vmtype::IsCountedType(c->v_type) && !c->m_poMonitor) continue;
-    else c->Clear(true);
+  for (VMValueCell* c = sp + 1; c < fnCell; ++c) ReleaseCell(c);
   *fnCell = std::move(result);
 }
 
@@ -192,6 +189,77 @@ class VMInterpreterRun {
   VMInterpreter& m_rInterpreter;
 };
 
+// A run of the host (no run around it): afterwards the result is the top cell.
+class VMInterpreterTopRun {
+ public:
+  explicit VMInterpreterTopRun(VMInterpreter& interpreter) : m_rInterpreter(interpreter) {
+    ++m_rInterpreter.m_iRunDepth;
+    m_rInterpreter.m_bNestedResult = false;
+  }
+  ~VMInterpreterTopRun() {
+    --m_rInterpreter.m_iRunDepth;
+    // What runs inside this one left for their callers goes with it.
+    m_rInterpreter.m_oNestedResult.Clear(true);
+    m_rInterpreter.m_bNestedResult = false;
+  }
+
+ private:
+  VMInterpreter& m_rInterpreter;
+};
+
+// A run started while another runs (a built-in calling back into the script): it runs on
+// the free cells below the running one's, and afterwards its result is kept aside, its
+// cells go, and the registers and error state of the run around it come back.
+class VMInterpreterNestedRun {
+ public:
+  explicit VMInterpreterNestedRun(VMInterpreter& interpreter)
+      : m_rInterpreter(interpreter), m_oSaved(*interpreter.Chip()) {
+    m_bRunError = interpreter.m_bRunError;
+    m_bEndRun = interpreter.m_bEndRun;
+    ++m_rInterpreter.m_iRunDepth;
+  }
+  ~VMInterpreterNestedRun() {
+    VMVirtualChip* chip = m_rInterpreter.Chip();
+    VMValueCell* outer = m_oSaved.m_psStackPointer;
+    VMValueCell* sp = chip->m_psStackPointer;
+    if (sp && sp < outer) {
+      m_rInterpreter.m_oNestedResult = std::move(*sp);
+      for (VMValueCell* c = sp; c < outer; ++c) ReleaseCell(c);
+    } else {
+      m_rInterpreter.m_oNestedResult.Clear(true);
+    }
+    m_rInterpreter.m_bNestedResult = true;
+    chip->m_pbCodeBase = m_oSaved.m_pbCodeBase;
+    chip->m_pbProgramCounter = m_oSaved.m_pbProgramCounter;
+    chip->m_poCurrentFunction = m_oSaved.m_poCurrentFunction;
+    chip->m_psStackPointer = m_oSaved.m_psStackPointer;
+    chip->m_psFramePointer = m_oSaved.m_psFramePointer;
+    m_rInterpreter.m_bRunError = m_bRunError || m_rInterpreter.m_bRunError;
+    m_rInterpreter.m_bEndRun = m_bEndRun;
+    m_rInterpreter.m_poNamed = nullptr;
+    --m_rInterpreter.m_iRunDepth;
+  }
+
+ private:
+  struct Registers {
+    explicit Registers(const VMVirtualChip& chip)
+        : m_pbCodeBase(chip.m_pbCodeBase),
+          m_pbProgramCounter(chip.m_pbProgramCounter),
+          m_poCurrentFunction(chip.m_poCurrentFunction),
+          m_psStackPointer(chip.m_psStackPointer),
+          m_psFramePointer(chip.m_psFramePointer) {}
+    uint8_t* m_pbCodeBase;
+    uint8_t* m_pbProgramCounter;
+    VMVectorBlock* m_poCurrentFunction;
+    VMValueCell* m_psStackPointer;
+    VMValueCell* m_psFramePointer;
+  };
+  VMInterpreter& m_rInterpreter;
+  Registers m_oSaved;
+  bool m_bRunError;
+  bool m_bEndRun;
+};
+
 VMInterpreter::VMInterpreter() = default;
 
 VMInterpreter::~VMInterpreter() = default;
@@ -222,12 +290,19 @@ int VMInterpreter::DecodeInstruction(const VMValueCell& function, int32_t offset
   return TarvelBytecode::DecodeInstruction(*this, function, offset);
 }
 
+void VMInterpreter::TraceInstruction(VMVectorBlock* function, int32_t offset) {
+  VMValueCell cell;
+  cell.ShareBlock(DT_BYTECODE, function);
+  DecodeInstruction(cell, offset);
+}
+
 void VMInterpreter::DecodeFunction(const VMValueCell& function) {
   m_poNamed = nullptr;
   TarvelBytecode::DecodeFunction(*this, function);
 }
 
 const VMValueCell* VMInterpreter::GetResult() const {
+  if (m_bNestedResult) return &m_oNestedResult;
   VMVirtualChip* chip = Chip();
   if (!chip || !chip->m_psStackPointer || chip->m_psStackPointer >= chip->m_psStackTop) return nullptr;
   return chip->m_psStackPointer;
@@ -346,22 +421,36 @@ int VMInterpreter::CallFunctionByName(const char* name) {
   }
   if (value.v_type != DT_CODE) return 0;
   // A built-in as the entry: it gets a stack cell of its own for its result.
+  VMValueCell function(value);
+  if (m_iRunDepth > 0) {
+    VMInterpreterNestedRun nested(*this);
+    CallEntryBuiltin(function, true);
+  } else {
+    VMInterpreterTopRun top(*this);
+    CallEntryBuiltin(function, false);
+  }
+  return 1;
+}
+
+void VMInterpreter::CallEntryBuiltin(const VMValueCell& function, bool nested) {
+  VMVirtualChip* chip = Chip();
   VMInterpreterRun run(*this);
   m_bRunError = false;
   m_bEndRun = false;
-  for (VMValueCell* c = chip->m_psStackBase; c < chip->m_psStackTop; ++c) ReleaseCell(c);
-  chip->m_psStackPointer = chip->m_psFramePointer = chip->m_psStackTop;
-  m_iCurrentLine = 0;
-  m_szCurrentFileName[0] = 0;
-  if (!m_iRunFlag) return 1;
-  if (chip->m_psStackTop - chip->m_psStackBase < 1) {
+  if (!nested) {
+    for (VMValueCell* c = chip->m_psStackBase; c < chip->m_psStackTop; ++c) ReleaseCell(c);
+    chip->m_psStackPointer = chip->m_psFramePointer = chip->m_psStackTop;
+    m_iCurrentLine = 0;
+    m_szCurrentFileName[0] = 0;
+  }
+  if (!m_iRunFlag) return;
+  if (chip->m_psStackPointer - chip->m_psStackBase < 1) {
     RunError("Stack overflow");
-    return 1;
+    return;
   }
   VMValueCell* cell = --chip->m_psStackPointer;
-  PlaceCopy(cell, value);
+  PlaceCopy(cell, function);
   CallBuiltin(cell->v.pfnCode, 0);
-  return 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -370,12 +459,28 @@ int VMInterpreter::CallFunctionByName(const char* name) {
 int VMInterpreter::ExecuteBytecode(VMVectorBlock* function) {
   VMVirtualChip* chip = Chip();
   if (!chip || !chip->m_psStackBase) return 0;
+  if (m_iRunDepth > 0) {
+    VMInterpreterNestedRun nested(*this);
+    return Dispatch(function, true);
+  }
+  VMInterpreterTopRun top(*this);
+  return Dispatch(function, false);
+}
+
+int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
+  VMVirtualChip* chip = Chip();
   VMInterpreterRun run(*this);
   m_bRunError = false;
   m_bEndRun = false;
 
-  // 1. An empty stack; the registers on the function's first code byte.
-  for (VMValueCell* c = chip->m_psStackBase; c < chip->m_psStackTop; ++c) ReleaseCell(c);
+  // 1. An empty stack (a run inside a run starts below the cells of the one around it);
+  // the registers on the function's first code byte.
+  VMValueCell* const runTop = nested ? chip->m_psStackPointer : chip->m_psStackTop;
+  if (!nested) {
+    for (VMValueCell* c = chip->m_psStackBase; c < chip->m_psStackTop; ++c) ReleaseCell(c);
+    m_iCurrentLine = 0;
+    m_szCurrentFileName[0] = 0;
+  }
   // The registers the dispatch keeps in the processor's registers are the locals pc, sp,
   // fp, codeBase, literals and the dispatch table; what the instructions read only now
   // and then lives in memory (volatile), so that it takes no register from them.
@@ -391,9 +496,7 @@ int VMInterpreter::ExecuteBytecode(VMVectorBlock* function) {
   volatile ColdState cold{};
   VMValueCell* const stackBase = chip->m_psStackBase;
   cold.stackTop = chip->m_psStackTop;
-  chip->m_psStackPointer = chip->m_psFramePointer = cold.stackTop;
-  m_iCurrentLine = 0;
-  m_szCurrentFileName[0] = 0;
+  chip->m_psStackPointer = chip->m_psFramePointer = runTop;
 
   uint8_t* codeBase = nullptr;
   int32_t size = 0;
@@ -404,11 +507,11 @@ int VMInterpreter::ExecuteBytecode(VMVectorBlock* function) {
   chip->m_pbCodeBase = chip->m_pbProgramCounter = codeBase;
 
   // 2. The base frame: the function and three INTEGER 0 cells.
-  if (cold.stackTop - stackBase < 4) {
+  if (runTop - stackBase < 4) {
     RunError("Stack overflow");
     return 0;
   }
-  VMValueCell* sp = cold.stackTop;
+  VMValueCell* sp = runTop;
   --sp;
   PlaceNil(sp);
   sp->ShareBlock(DT_BYTECODE, function);
@@ -543,17 +646,19 @@ int VMInterpreter::ExecuteBytecode(VMVectorBlock* function) {
   VMValueCell* src = nullptr;
   VMValueCell* callCell = nullptr;
   uint32_t callArgs = 0;
+  // The operands and result of a fused step.
+  uint32_t fusedLiteral = 0;
+  int32_t a = 0, b = 0;
+  uint64_t first = 0;
+  uint32_t r = 0;
 
   DISPATCH();
 
-op_trace: {
+op_trace:
   // The decoder prints the instruction (and records the current name, line and file).
   SAVE();
-  VMValueCell cell;
-  cell.ShareBlock(DT_BYTECODE, cold.fn);
-  DecodeInstruction(cell, static_cast<int32_t>(pc - 1 - codeBase));
+  TraceInstruction(cold.fn, static_cast<int32_t>(pc - 1 - codeBase));
   goto* plainTable[pc[-1]];
-}
 
 op_bad:
   FATAL("Bad opcode %02x", static_cast<unsigned>(pc[-1]));
@@ -792,11 +897,11 @@ fused_load:
   // the cells and the program counter end as the single instructions leave them.
   if (pc[0] == Op::OP_PUSH && pc[1] == Op::OP_LIT && PlainOfType(src, DT_INTEGER) && !src->m_poMonitor &&
       Uncounted(sp) && sp > stackBase) {
-    uint32_t li = static_cast<uint32_t>(Operand32(pc + 2));
-    if (li < static_cast<uint32_t>(cold.literalCount) && cold.literals[li].v_type == DT_INTEGER) {
-      int32_t a = src->v.iValue, b = cold.literals[li].v.iValue;
-      uint64_t first = Word(src, 0);
-      uint32_t r;
+    fusedLiteral = static_cast<uint32_t>(Operand32(pc + 2));
+    if (fusedLiteral < static_cast<uint32_t>(cold.literalCount) && cold.literals[fusedLiteral].v_type == DT_INTEGER) {
+      a = src->v.iValue;
+      b = cold.literals[fusedLiteral].v.iValue;
+      first = Word(src, 0);
       goto* fuseTable[pc[6]];
     fuse_add:
       r = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
@@ -948,6 +1053,7 @@ op_call: {
     SAVE();
     CallBuiltin(fnCell->v.pfnCode, static_cast<int>(n));
     LOAD();
+    if (VM_UNLIKELY(!m_iRunFlag)) goto end_run;  // a debugger stop in a run it started
     dispatch = m_iTraceFlag ? traceTable : table;
     DISPATCH();
   }
@@ -1016,7 +1122,7 @@ op_send: {
   }
   SAVE();
   SendMessageToObject(static_cast<int>(n));
-  if (m_bEndRun) goto end_run;
+  if (m_bEndRun || !m_iRunFlag) goto end_run;
   LOAD();
   dispatch = m_iTraceFlag ? traceTable : table;
   DISPATCH();

@@ -17,6 +17,13 @@
 // cell the interpreter pops is cleared, so the free cells below the stack pointer hold no
 // reference.
 //
+// Speed: the dispatch runs a few frequent sequences as one step when their cells are
+// plain integers (a load, PUSH, LIT and an operator with the branch or store after it; a
+// call's function number and accumulator; the PUSH or ADD after a return), leaving the
+// stack, the cells and the program counter exactly as the single instructions would.
+// With the trace on every instruction runs alone. Method look-ups are cached per run by
+// (class, selector) beside the specified walk of the class chain.
+//
 // Run-time errors (a call of a non-procedure, a bad argument type, a subscript out of
 // bounds, a missing method, too few arguments) are printed through the error output and
 // the run goes on; errors after which going on would read or write outside the stack, a
@@ -26,13 +33,17 @@
 // whether the last run printed any of them. Exceptions (VMException pointers) that
 // built-ins and the setters throw leave the run; the engine core catches them.
 //
+// A built-in may run a script function while a run goes on (CallFunctionByName from
+// inside): that run uses the free cells below the running one's, and afterwards the
+// registers of the run around it are back; its result is then GetResult until the
+// outermost run ends.
+//
 // Debugging: with a debugger hook attached, every FILE marker reports its line to the
 // hook, waits on the hook's continue event and ends the run when the hook's stop flag is
 // set; after such a stop this interpreter runs no further instruction (a new run needs a
 // new engine). The function-number instruction and RETURN keep the hook's call stack.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/VMHeapBlocks.h"
 #include "engine/VMInterpreterState.h"
@@ -117,6 +128,14 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   static constexpr int kSendCacheSize = 256;
 
   friend class VMInterpreterRun;
+  friend class VMInterpreterTopRun;
+  friend class VMInterpreterNestedRun;
+
+  // The dispatch loop of one run (nested: inside a run already going on).
+  int Dispatch(VMVectorBlock* function, bool nested);
+  void CallEntryBuiltin(const VMValueCell& function, bool nested);
+  // The trace of one instruction (DecodeInstruction on the function's cell).
+  void TraceInstruction(VMVectorBlock* function, int32_t offset);
 
   VMVirtualChip* Chip() const;
   // A run-time error that leaves the run going on.
@@ -166,4 +185,10 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // The symbol whose name the current-name buffer holds (while this run put it there).
   const VMVarBlock* m_poNamed = nullptr;
   SendCacheEntry m_aSendCache[kSendCacheSize];
+  // Runs going on (a built-in may call back into the script while one runs).
+  int32_t m_iRunDepth = 0;
+  // The result of the last run that ran inside another one (cleared when the outermost
+  // run ends).
+  VMValueCell m_oNestedResult;
+  bool m_bNestedResult = false;
 };

@@ -92,7 +92,25 @@ class TestOpSys : public VMVirtualOpSys {
     return 0;
   }
 
+  // Runs the script function its argument names while the run goes on, and returns its
+  // result.
+  int Callback(int n) {
+    GetInterpreter()->SetCurrentName("Callback");
+    CheckArgumentCount(n, 1);
+    char name[256];
+    GetStringValueText(name, sizeof name, *StackCell(0));
+    auto* interpreter = static_cast<VMInterpreter*>(GetInterpreter());
+    interpreter->CallFunctionByName(name);
+    const VMValueCell* result = interpreter->GetResult();
+    VMValueCell value;
+    if (result) value = *result;
+    *StackCell(n) = value;
+    Pop(n);
+    return 0;
+  }
+
   void RegisterTestBuiltins() {
+    RegisterFunction("Callback", static_cast<VMBuiltinFunction>(&TestOpSys::Callback));
     RegisterFunction("Locked", static_cast<VMBuiltinFunction>(&TestOpSys::Locked));
     RegisterFunction("Constant", static_cast<VMBuiltinFunction>(&TestOpSys::Constant));
     RegisterFunction("Vector", static_cast<VMBuiltinFunction>(&TestOpSys::Vector));

@@ -15,6 +15,9 @@
 // Reaches the lock count directly: 2^32 - 1 iterators are too many to make.
 struct VMHashTableTestAccess {
   static void SetLockCount(VMHashTable& t, uint32_t n) { t.m_dwLockCount = n; }
+  // A bucket whose nodes have no current position (no operation of the bucket leaves one
+  // so; the checks stand guard all the same).
+  static void ForgetCurrent(VMHashBucket& b) { b.m_poCurrent = nullptr; }
 };
 
 namespace {
@@ -559,6 +562,21 @@ TEST_F(HashBucketTest, ErrorsOfAnEmptyBucketAndOfNullArrays) {
   ExpectError(CatchException([&] { b.Add(nullptr, 2); }), 4, "VMHashBucket", 210);
   VMHashEntry out;
   EXPECT_FALSE(b.GetCurrent(out));
+}
+
+TEST_F(HashBucketTest, ErrorsWithoutACurrentNode) {
+  VMHashBucket b;
+  b.Add(Entry(1));
+  VMHashTableTestAccess::ForgetCurrent(b);
+  ExpectError(CatchException([&] { b.RemoveCurrent(); }), 5, "VMHashBucket", 241);
+  ExpectError(CatchException([&] { b.InsertBeforeCurrent(Entry(2)); }), 5, "VMHashBucket", 294);
+  ExpectError(CatchException([&] { b.InsertAfterCurrent(Entry(2)); }), 5, "VMHashBucket", 346);
+  ExpectError(CatchException([&] { b.CurrentEntry(); }), 5, "VMHashBucket", 432);
+  ExpectError(CatchException([&] { b.MoveNext(); }), 5, "VMHashBucket", 475);
+  ExpectError(CatchException([&] { b.MovePrev(); }), 5, "VMHashBucket", 497);
+  VMHashEntry out;
+  EXPECT_FALSE(b.GetCurrent(out));
+  EXPECT_EQ(b.GetCount(), 1);
 }
 
 TEST_F(HashBucketTest, CopiesDeepAndShallow) {

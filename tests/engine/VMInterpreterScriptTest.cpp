@@ -164,6 +164,28 @@ TEST_F(ScriptTest, RunTimeErrorsArePrintedAndTheRunGoesOn) {
   EXPECT_EQ(Output(), "Error:[ Too few arguments\r\n ]\r\n");
 }
 
+TEST_F(ScriptTest, ABuiltInMayRunAFunctionWhileTheScriptRuns) {
+  // The inner run works on the free cells below the outer one's: the outer frames, its
+  // locals and its registers are whole afterwards.
+  EXPECT_EQ(RunMain("inner(a; t) { t = \"inner\"; return 40; }\n"
+                    "deeper() { return Callback(\"inner\") + 1; }\n"
+                    "Main(; a, b) {\n"
+                    "  a = \"outer\"; b = 1;\n"
+                    "  b = b + Callback(\"inner\") + Callback(\"deeper\");\n"
+                    "  return a + b;\n"
+                    "}\n"),
+            "outer82");
+  EXPECT_EQ(Output(), "");
+  // A run-time error inside counts for the run around it; so does a built-in entry.
+  EXPECT_EQ(RunMain("bad() { nil(); return 1; }\n"
+                    "Main() { return Callback(\"bad\") + Callback(\"Answer\"); }\n"),
+            "43");
+  EXPECT_EQ(Output(), "Error:[ Call to non-procedure, Type NIL ]\r\n");
+  EXPECT_TRUE(m_oInterpreter.HasRunError());
+  // Afterwards the outer run's result is the top cell again.
+  EXPECT_EQ(m_oMachine.StackCell(0)->v.iValue, 43);
+}
+
 // ---------------------------------------------------------------------------------------
 // Stepping with a debugger hook
 

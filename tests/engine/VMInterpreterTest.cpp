@@ -500,17 +500,24 @@ TEST_F(InterpreterTest, FusedSequencesEndAsTheSingleInstructions) {
     EXPECT_EQ(fused.errors, single.errors) << "program " << i;
     EXPECT_EQ(fused.runError, single.runError) << "program " << i;
   }
-  // A stack with no room for the fused PUSH: reported as the PUSH reports it.
+}
+
+TEST_F(InterpreterTest, AFusedPushWithoutRoomReportsTheOverflow) {
+  // The stack is exactly full when the PUSH after TREF comes: reported as the PUSH
+  // reports it, with the trace (single instructions) and without.
   Init(40);
   Assembler deep;
   deep.Op1(Op::OP_TSPACE, 35).Lit(Int(1)).Op1(Op::OP_TSET, 0);
-  tempOps(deep, Op::OP_ADD, 1);
-  deep.Op(Op::OP_RETURN);
+  deep.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op(Op::OP_RETURN);
   Define("T", deep);
-  Snapshot fused = run(false);
-  Snapshot single = run(true);
-  EXPECT_EQ(fused.errors, "Error:[ Stack overflow ]\r|");
-  EXPECT_EQ(fused.errors, single.errors);
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Output(), "Error:[ Stack overflow ]\r\n");
+  m_oInterpreter.SetTraceFlag(1);
+  EXPECT_EQ(Run("T"), "");
+  m_oInterpreter.SetTraceFlag(0);
+  std::string traced = Output();
+  EXPECT_NE(traced.find("Error:[ Stack overflow ]\r\n"), std::string::npos);
+  EXPECT_EQ(traced.find("ADD"), std::string::npos);  // the run ended at the PUSH
 }
 
 // ---------------------------------------------------------------------------------------
