@@ -64,6 +64,16 @@ std::string ClassName(const VMClassBlock* c) {
 
 }  // namespace
 
+void VMVirtualOpSys::ReturnInPlaceOrNew(int n, VMStringBlock* block, bool inPlace, const std::string& text,
+                                        size_t newCapacity) {
+  if (inPlace) {
+    WriteInPlace(block, text);
+    ReturnString(n, block);
+  } else {
+    ReturnString(n, NewText(text.data(), text.size(), newCapacity));
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Conversions
 
@@ -222,27 +232,19 @@ int VMVirtualOpSys::IsStringNumeric(int n) {
 // ---------------------------------------------------------------------------------------
 // In-place changes
 
-int VMVirtualOpSys::ToLower(int n) {
-  NameBuiltin("ToLower");
+int VMVirtualOpSys::ChangeCase(int n, const char* name, char (*change)(char)) {
+  NameBuiltin(name);
   CheckArgumentCount(n, 1);
   CheckArgumentTypes(0, DT_STRING);
   TextArg a = ReadText(Arg(n, 1));
   if (!a.block) return ReturnString(n, NewText("", 0, 0)), 0;
-  for (size_t i = 0; i < a.length; ++i) a.block->m_pszText[i] = LowerC(a.block->m_pszText[i]);
+  for (size_t i = 0; i < a.length; ++i) a.block->m_pszText[i] = change(a.block->m_pszText[i]);
   ReturnString(n, a.block);
   return 0;
 }
 
-int VMVirtualOpSys::ToUpper(int n) {
-  NameBuiltin("ToUpper");
-  CheckArgumentCount(n, 1);
-  CheckArgumentTypes(0, DT_STRING);
-  TextArg a = ReadText(Arg(n, 1));
-  if (!a.block) return ReturnString(n, NewText("", 0, 0)), 0;
-  for (size_t i = 0; i < a.length; ++i) a.block->m_pszText[i] = UpperC(a.block->m_pszText[i]);
-  ReturnString(n, a.block);
-  return 0;
-}
+int VMVirtualOpSys::ToLower(int n) { return ChangeCase(n, "ToLower", LowerC); }
+int VMVirtualOpSys::ToUpper(int n) { return ChangeCase(n, "ToUpper", UpperC); }
 
 int VMVirtualOpSys::TrimString(int n) {
   NameBuiltin("TrimString");
@@ -296,12 +298,8 @@ int VMVirtualOpSys::StringConcat(int n) {
   TextArg b = ReadText(Arg(n, 2));
   std::string text(a.View());
   text.append(b.View());
-  if (a.block && static_cast<int64_t>(a.length + b.length) < a.capacity) {
-    WriteInPlace(a.block, text);
-    ReturnString(n, a.block);
-  } else {
-    ReturnString(n, NewText(text.data(), text.size(), static_cast<size_t>(a.capacity + b.capacity + 1)));
-  }
+  ReturnInPlaceOrNew(n, a.block, a.block && static_cast<int64_t>(a.length + b.length) < a.capacity, text,
+                     static_cast<size_t>(a.capacity + b.capacity + 1));
   return 0;
 }
 
@@ -312,12 +310,8 @@ int VMVirtualOpSys::PutQuote(int n) {
   TextArg a = ReadText(Arg(n, 1));
   std::string text(a.View());
   text += '"';
-  if (a.block && static_cast<int64_t>(a.length + 1) < a.capacity) {
-    WriteInPlace(a.block, text);
-    ReturnString(n, a.block);
-  } else {
-    ReturnString(n, NewText(text.data(), text.size(), static_cast<size_t>(a.capacity + 2)));
-  }
+  ReturnInPlaceOrNew(n, a.block, a.block && static_cast<int64_t>(a.length + 1) < a.capacity, text,
+                     static_cast<size_t>(a.capacity + 2));
   return 0;
 }
 
@@ -336,41 +330,21 @@ void Pad(const TextArg& a, int32_t pad, bool left, std::string& text, bool& inPl
 
 }  // namespace
 
-int VMVirtualOpSys::PadLeft(int n) {
-  NameBuiltin("PadLeft");
+int VMVirtualOpSys::PadString(int n, const char* name, bool left) {
+  NameBuiltin(name);
   CheckArgumentCount(n, 2);
   CheckArgumentTypes(1, DT_STRING);
   CheckArgumentTypes(0, DT_INTEGER);
   TextArg a = ReadText(Arg(n, 1));
   std::string text;
   bool inPlace = false;
-  Pad(a, Arg(n, 2).v.iValue, true, text, inPlace);
-  if (inPlace) {
-    WriteInPlace(a.block, text);
-    ReturnString(n, a.block);
-  } else {
-    ReturnString(n, NewText(text.data(), text.size(), text.size() + 3));
-  }
+  Pad(a, Arg(n, 2).v.iValue, left, text, inPlace);
+  ReturnInPlaceOrNew(n, a.block, inPlace, text, text.size() + 3);
   return 0;
 }
 
-int VMVirtualOpSys::PadRight(int n) {
-  NameBuiltin("PadRight");
-  CheckArgumentCount(n, 2);
-  CheckArgumentTypes(1, DT_STRING);
-  CheckArgumentTypes(0, DT_INTEGER);
-  TextArg a = ReadText(Arg(n, 1));
-  std::string text;
-  bool inPlace = false;
-  Pad(a, Arg(n, 2).v.iValue, false, text, inPlace);
-  if (inPlace) {
-    WriteInPlace(a.block, text);
-    ReturnString(n, a.block);
-  } else {
-    ReturnString(n, NewText(text.data(), text.size(), text.size() + 3));
-  }
-  return 0;
-}
+int VMVirtualOpSys::PadLeft(int n) { return PadString(n, "PadLeft", true); }
+int VMVirtualOpSys::PadRight(int n) { return PadString(n, "PadRight", false); }
 
 int VMVirtualOpSys::FillString(int n) {
   NameBuiltin("FillString");
@@ -507,13 +481,10 @@ int VMVirtualOpSys::StringReplace(int n) {
   }
   result.append(insert.View());
   if (at < a.length && at + insert.length < a.length) result.append(a.text + at + insert.length, a.length - at - insert.length);
-  if (a.block && a.capacity - static_cast<int64_t>(a.length) >= insert.capacity &&
-      static_cast<int64_t>(result.size()) <= a.capacity) {
-    WriteInPlace(a.block, result);
-    ReturnString(n, a.block);
-  } else {
-    ReturnString(n, NewText(result.data(), result.size(), static_cast<size_t>(insert.capacity + a.capacity + 1)));
-  }
+  ReturnInPlaceOrNew(n, a.block,
+                     a.block && a.capacity - static_cast<int64_t>(a.length) >= insert.capacity &&
+                         static_cast<int64_t>(result.size()) <= a.capacity,
+                     result, static_cast<size_t>(insert.capacity + a.capacity + 1));
   return 0;
 }
 
@@ -537,12 +508,10 @@ int VMVirtualOpSys::BoundedStringReplace(int n) {
   std::string result(a.text, static_cast<size_t>(start));
   result.append(insert.View());
   result.append(a.text + end, static_cast<size_t>(length - end));
-  if (a.block && a.capacity - length >= insert.capacity && static_cast<int64_t>(result.size()) <= a.capacity) {
-    WriteInPlace(a.block, result);
-    ReturnString(n, a.block);
-  } else {
-    ReturnString(n, NewText(result.data(), result.size(), static_cast<size_t>((end - start) + insert.capacity + a.capacity + 1)));
-  }
+  ReturnInPlaceOrNew(n, a.block,
+                     a.block && a.capacity - length >= insert.capacity &&
+                         static_cast<int64_t>(result.size()) <= a.capacity,
+                     result, static_cast<size_t>((end - start) + insert.capacity + a.capacity + 1));
   return 0;
 }
 

@@ -132,5 +132,13 @@ class VMVirtualOpSys : public VMVirtualMachine {
   void ReturnInteger(int n, int32_t value);
 
  private:
+  // The string built-ins' shared steps (StringBuiltins.cpp): a result written into the
+  // argument's own block when inPlace, else a new string of newCapacity; the case changes;
+  // the paddings.
+  void ReturnInPlaceOrNew(int n, VMStringBlock* block, bool inPlace, const std::string& text,
+                          size_t newCapacity);
+  int ChangeCase(int n, const char* name, char (*change)(char));
+  int PadString(int n, const char* name, bool left);
+
   VMCmdLineOptions m_oCmdLineOptions;
 };

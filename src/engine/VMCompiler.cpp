@@ -16,6 +16,7 @@
 #include "engine/VMHeapBlocks.h"
 #include "engine/VMInterpreterState.h"
 #include "engine/VMOutput.h"
+#include "platform/FileIo.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 
@@ -89,19 +90,6 @@ FILE* OpenImport(const std::string& written, const std::string& importer, std::s
     return f;
   }
   return nullptr;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -200,7 +188,7 @@ int VMCompiler::CompileText(const char* text) {
   std::string path;
   int fd = hx::CreateTempFile("JQV", &path);
   if (fd < 0) return 0;
-  bool written = WriteAll(fd, text ? text : "", text ? strlen(text) : 0);
+  bool written = hx::WriteAll(fd, text ? text : "", text ? strlen(text) : 0);
   if (close(fd) != 0) written = false;
   FILE* stream = written ? fopen(path.c_str(), "re") : nullptr;
   if (!stream) {

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,7 +10,9 @@
 #include "engine/VMAssert.h"
 #include "engine/VMException.h"
 #include "engine/VMOutput.h"
+#include "platform/FileIo.h"
 #include "platform/Paths.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -20,9 +21,7 @@ const char* Text(const VMString& s) { return s.GetText() ? s.GetText() : ""; }
 // Cuts a report to the report buffer without splitting a UTF-8 sequence.
 std::string CutReport(std::string text) {
   if (text.size() < VMCore::kReportSize) return text;
-  size_t n = VMCore::kReportSize - 1;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  text.resize(n);
+  text.resize(hx::Utf8SequenceStart(text.data(), VMCore::kReportSize - 1));
   return text;
 }
 
@@ -38,19 +37,6 @@ std::string Report(const VMException& e, const char* descriptionFormat) {
     text += "\r\n";
   }
   return CutReport(std::move(text));
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -119,7 +105,7 @@ bool VMCore::CompileScriptText(const char* text) {
   std::string path;
   int fd = hx::CreateTempFile("JQV", &path);
   if (fd < 0) return false;
-  bool written = WriteAll(fd, text ? text : "", text ? strlen(text) : 0);
+  bool written = hx::WriteAll(fd, text ? text : "", text ? strlen(text) : 0);
   if (close(fd) != 0) written = false;
   FILE* stream = written ? fopen(path.c_str(), "re") : nullptr;
   // The open stream keeps the text readable: the file's name goes at once, so that no

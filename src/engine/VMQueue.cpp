@@ -31,20 +31,9 @@ VMQueue& VMQueue::operator=(const VMQueue& other) {
 VMQueue::~VMQueue() = default;
 
 void VMQueue::CopyFrom(const VMQueue& other) {
-  size_t n = other.m_vElements.size() - other.m_szHead;
-  try {
-    m_vElements.reserve(m_vElements.size() + n);
-  } catch (const std::bad_alloc&) {
-    vmcollection::ThrowNoMemory(kSourceUnit, kLineCopyFirst);
-  }
-  for (size_t i = 0; i < n; ++i) {
-    try {
-      m_vElements.emplace_back();
-    } catch (const std::bad_alloc&) {
-      vmcollection::ThrowNoMemory(kSourceUnit, i == 0 ? kLineCopyFirst : kLineCopyNext);
-    }
-    AssignValue(m_vElements.back(), other.m_vElements[other.m_szHead + i]);
-  }
+  vmcollection::AppendCopies(m_vElements, other.m_vElements, other.m_szHead,
+                             other.m_vElements.size() - other.m_szHead, kSourceUnit,
+                             kLineCopyFirst, kLineCopyNext);
 }
 
 bool VMQueue::CopyElementsFrom(const VMNativeObject& source) {
@@ -56,13 +45,7 @@ bool VMQueue::CopyElementsFrom(const VMNativeObject& source) {
 
 int VMQueue::EnQueue(const VMValueCell& value) {
   if (IsClosed()) return 0;
-  VMValueCell copy;
-  AssignValue(copy, value);
-  try {
-    m_vElements.push_back(std::move(copy));
-  } catch (const std::bad_alloc&) {
-    vmcollection::ThrowNoMemory(kSourceUnit, kLineEnQueue);
-  }
+  vmcollection::AppendCopy(m_vElements, value, kSourceUnit, kLineEnQueue);
   return GetCount();
 }
 

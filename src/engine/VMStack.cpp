@@ -29,21 +29,8 @@ VMStack::~VMStack() = default;
 
 void VMStack::CopyFrom(const VMStack& other) {
   // Copied from the top down, as the nodes of the list are; the order is kept.
-  try {
-    m_vElements.reserve(other.m_vElements.size());
-  } catch (const std::bad_alloc&) {
-    vmcollection::ThrowNoMemory(kSourceUnit, kLineCopyFirst);
-  }
-  size_t i = 0;
-  for (const VMValueCell& element : other.m_vElements) {
-    try {
-      m_vElements.emplace_back();
-    } catch (const std::bad_alloc&) {
-      vmcollection::ThrowNoMemory(kSourceUnit, i == 0 ? kLineCopyFirst : kLineCopyNext);
-    }
-    AssignValue(m_vElements.back(), element);
-    ++i;
-  }
+  vmcollection::AppendCopies(m_vElements, other.m_vElements, 0, other.m_vElements.size(),
+                             kSourceUnit, kLineCopyFirst, kLineCopyNext);
 }
 
 bool VMStack::CopyElementsFrom(const VMNativeObject& source) {
@@ -55,13 +42,7 @@ bool VMStack::CopyElementsFrom(const VMNativeObject& source) {
 
 int VMStack::Push(const VMValueCell& value) {
   if (IsClosed()) return 0;
-  VMValueCell copy;
-  AssignValue(copy, value);
-  try {
-    m_vElements.push_back(std::move(copy));
-  } catch (const std::bad_alloc&) {
-    vmcollection::ThrowNoMemory(kSourceUnit, kLinePush);
-  }
+  vmcollection::AppendCopy(m_vElements, value, kSourceUnit, kLinePush);
   return GetCount();
 }
 

@@ -28,21 +28,8 @@ VMVector& VMVector::operator=(const VMVector& other) {
 VMVector::~VMVector() = default;
 
 void VMVector::CopyFrom(const VMVector& other) {
-  try {
-    m_vElements.reserve(other.m_vElements.size());
-  } catch (const std::bad_alloc&) {
-    vmcollection::ThrowNoMemory(kSourceUnit, kLineCopyFirst);
-  }
-  size_t i = 0;
-  for (const VMValueCell& element : other.m_vElements) {
-    try {
-      m_vElements.emplace_back();
-    } catch (const std::bad_alloc&) {
-      vmcollection::ThrowNoMemory(kSourceUnit, i == 0 ? kLineCopyFirst : kLineCopyNext);
-    }
-    AssignValue(m_vElements.back(), element);
-    ++i;
-  }
+  vmcollection::AppendCopies(m_vElements, other.m_vElements, 0, other.m_vElements.size(),
+                             kSourceUnit, kLineCopyFirst, kLineCopyNext);
 }
 
 bool VMVector::CopyElementsFrom(const VMNativeObject& source) {
@@ -54,13 +41,7 @@ bool VMVector::CopyElementsFrom(const VMNativeObject& source) {
 
 int VMVector::AddItem(const VMValueCell& value) {
   if (IsClosed()) return 0;
-  VMValueCell copy;
-  AssignValue(copy, value);
-  try {
-    m_vElements.push_back(std::move(copy));
-  } catch (const std::bad_alloc&) {
-    vmcollection::ThrowNoMemory(kSourceUnit, kLineAddItem);
-  }
+  vmcollection::AppendCopy(m_vElements, value, kSourceUnit, kLineAddItem);
   return static_cast<int>(m_vElements.size());
 }
 

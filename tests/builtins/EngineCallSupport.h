@@ -3,18 +3,15 @@
 // interpreter (for the current-name buffer the misuse messages quote) on which built-ins
 // are called by their registered names, as the interpreter calls them, and standard
 // error captured through a pipe.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BuiltinTestSupport.h"
 #include "builtins/BuiltinTable.h"
 #include "builtins/VMVirtualOpSys.h"
 #include "engine/VMException.h"
@@ -24,45 +21,7 @@
 
 namespace e2e {
 
-// Sends standard error into a pipe for the helper's lifetime.
-class StderrCapture {
- public:
-  StderrCapture() {
-    fflush(stderr);
-    if (pipe2(m_pipe, O_CLOEXEC) != 0) return;
-    fcntl(m_pipe[0], F_SETFL, O_NONBLOCK);
-    fcntl(m_pipe[1], F_SETPIPE_SZ, 1 << 20);
-    m_saved = dup(STDERR_FILENO);
-    dup2(m_pipe[1], STDERR_FILENO);
-  }
-  ~StderrCapture() {
-    Restore();
-    if (m_pipe[0] >= 0) close(m_pipe[0]);
-  }
-  std::string Take() {
-    fflush(stderr);
-    std::string out;
-    char buffer[8192];
-    for (;;) {
-      ssize_t n = read(m_pipe[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    return out;
-  }
-  void Restore() {
-    if (m_saved < 0) return;
-    fflush(stderr);
-    dup2(m_saved, STDERR_FILENO);
-    close(m_saved);
-    close(m_pipe[1]);
-    m_saved = -1;
-  }
-
- private:
-  int m_pipe[2] = {-1, -1};
-  int m_saved = -1;
-};
+using builtintest::StderrCapture;
 
 // Runs f and gives the VMException it threw (null when none).
 template <typename F>
@@ -78,7 +37,7 @@ std::unique_ptr<VMException> CatchException(F f) {
 inline std::string Str(const VMString& s) { return s.GetText() ? s.GetText() : ""; }
 
 // A machine whose built-ins are called on cells the test pushes.
-class BuiltinTest : public ::testing::Test {
+class BuiltinTest : public ::testing::Test, public builtintest::CellMakers {
  protected:
   void SetUp() override {
     m_oMachine.SetInterpreter(&m_oInterpreter);
@@ -91,16 +50,6 @@ class BuiltinTest : public ::testing::Test {
     VMVirtualMachine::SetCurrentMachine(m_poPrevious);
   }
 
-  VMValueCell Int(int32_t v) {
-    VMValueCell c;
-    c.MakeInteger(v);
-    return c;
-  }
-  VMValueCell Dbl(double v) {
-    VMValueCell c;
-    c.MakeDouble(v);
-    return c;
-  }
   // An inline string made for exactly the text (capacity length + 1).
   VMValueCell Text(const char* text) {
     VMValueCell c;

@@ -18,7 +18,30 @@ bool RoomForOne(std::vector<T>& list) {
   return true;
 }
 
+// A new attribute of name and value appended to element; null when memory runs out.
+template <typename V>
+VMAttribute* AddNewAttribute(VMParserElement& element, const char* name, V value) {
+  auto* attribute = new (std::nothrow) VMAttribute(name, value);
+  if (!attribute) return nullptr;
+  if (!element.AppendAttribute(attribute)) {
+    delete attribute;
+    return nullptr;
+  }
+  return attribute;
+}
+
 }  // namespace
+
+template <typename T>
+int VMParserElement::DeleteAt(std::vector<T*>& list, int index) {
+  if (index < 0 || index >= static_cast<int>(list.size())) return 0;
+  T* node = list[static_cast<size_t>(index)];
+  list.erase(list.begin() + index);
+  node->m_bLinked = false;
+  node->m_pParent = nullptr;
+  delete node;
+  return 1;
+}
 
 VMParserElement::VMParserElement() : VMParserObject(nullptr, kElement, nullptr) {}
 
@@ -115,15 +138,7 @@ VMParserElement* VMParserElement::InsertChildElement(int index, const char* name
   return element;
 }
 
-int VMParserElement::RemoveChildAt(int index) {
-  if (index < 0 || index >= GetChildCount()) return 0;
-  VMParserObject* node = m_vChildren[static_cast<size_t>(index)];
-  m_vChildren.erase(m_vChildren.begin() + index);
-  node->m_bLinked = false;
-  node->m_pParent = nullptr;
-  delete node;
-  return 1;
-}
+int VMParserElement::RemoveChildAt(int index) { return DeleteAt(m_vChildren, index); }
 
 int VMParserElement::RemoveChild(VMParserObject* node) {
   if (!node) return 0;
@@ -161,34 +176,14 @@ VMAttribute* VMParserElement::AppendAttribute(VMAttribute* attribute) {
 }
 
 VMAttribute* VMParserElement::AddAttribute(const char* name, const char* value) {
-  auto* attribute = new (std::nothrow) VMAttribute(name, value);
-  if (!attribute) return nullptr;
-  if (!AppendAttribute(attribute)) {
-    delete attribute;
-    return nullptr;
-  }
-  return attribute;
+  return AddNewAttribute(*this, name, value);
 }
 
 VMAttribute* VMParserElement::AddAttribute(const char* name, int value) {
-  auto* attribute = new (std::nothrow) VMAttribute(name, value);
-  if (!attribute) return nullptr;
-  if (!AppendAttribute(attribute)) {
-    delete attribute;
-    return nullptr;
-  }
-  return attribute;
+  return AddNewAttribute(*this, name, value);
 }
 
-int VMParserElement::RemoveAttributeAt(int index) {
-  if (index < 0 || index >= GetAttributeCount()) return 0;
-  VMAttribute* attribute = m_vAttributes[static_cast<size_t>(index)];
-  m_vAttributes.erase(m_vAttributes.begin() + index);
-  attribute->m_bLinked = false;
-  attribute->m_pParent = nullptr;
-  delete attribute;
-  return 1;
-}
+int VMParserElement::RemoveAttributeAt(int index) { return DeleteAt(m_vAttributes, index); }
 
 int VMParserElement::RemoveAttribute(VMAttribute* attribute) {
   if (!attribute) return 0;

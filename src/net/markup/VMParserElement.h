@@ -54,6 +54,10 @@ class VMParserElement : public VMParserObject {
   bool IsSelfOrAncestor(const VMParserObject* node) const;
   // Moves every child into out, each unlinked and without parent.
   void TakeChildren(std::vector<VMParserObject*>& out);
+  // Takes the node at index out of list (the children or the attributes) and deletes it;
+  // 0 when index is outside the list.
+  template <typename T>
+  static int DeleteAt(std::vector<T*>& list, int index);
 
   std::vector<VMParserObject*> m_vChildren;
   std::vector<VMAttribute*> m_vAttributes;

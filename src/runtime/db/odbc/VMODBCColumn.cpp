@@ -1,6 +1,7 @@
 #include "runtime/db/odbc/VMODBCColumn.h"
 
 #include "engine/VMByteArray.h"
+#include "platform/Utf8.h"
 
 VMODBCColumn::VMODBCColumn(int16_t columnNumber) : m_nColumnNumber(columnNumber) {}
 
@@ -118,53 +119,21 @@ void VMODBCColumn::SetNull(bool null) {
   if (m_pBytes) m_pBytes->RemoveAll();
 }
 
-double VMODBCColumn::GetDouble() const {
-  double value;
-  memcpy(&value, m_aRaw, sizeof(value));
-  return value;
-}
+double VMODBCColumn::GetDouble() const { return RawAs<double>(); }
 
-int64_t VMODBCColumn::GetInt64() const {
-  int64_t value;
-  memcpy(&value, m_aRaw, sizeof(value));
-  return value;
-}
+int64_t VMODBCColumn::GetInt64() const { return RawAs<int64_t>(); }
 
-int32_t VMODBCColumn::GetLong() const {
-  int32_t value;
-  memcpy(&value, m_aRaw, sizeof(value));
-  return value;
-}
+int32_t VMODBCColumn::GetLong() const { return RawAs<int32_t>(); }
 
-int16_t VMODBCColumn::GetShort() const {
-  int16_t value;
-  memcpy(&value, m_aRaw, sizeof(value));
-  return value;
-}
+int16_t VMODBCColumn::GetShort() const { return RawAs<int16_t>(); }
 
-float VMODBCColumn::GetFloat() const {
-  float value;
-  memcpy(&value, m_aRaw, sizeof(value));
-  return value;
-}
+float VMODBCColumn::GetFloat() const { return RawAs<float>(); }
 
-VMODBCTimestamp VMODBCColumn::GetTimestamp() const {
-  VMODBCTimestamp value;
-  memcpy(&value, m_aRaw, sizeof(value));
-  return value;
-}
+VMODBCTimestamp VMODBCColumn::GetTimestamp() const { return RawAs<VMODBCTimestamp>(); }
 
-VMODBCTime VMODBCColumn::GetTime() const {
-  VMODBCTime value;
-  memcpy(&value, m_aRaw, sizeof(value));
-  return value;
-}
+VMODBCTime VMODBCColumn::GetTime() const { return RawAs<VMODBCTime>(); }
 
-VMODBCGuid VMODBCColumn::GetGuid() const {
-  VMODBCGuid value;
-  memcpy(&value, m_aRaw, sizeof(value));
-  return value;
-}
+VMODBCGuid VMODBCColumn::GetGuid() const { return RawAs<VMODBCGuid>(); }
 
 void VMODBCColumn::AppendUtf16(VMString& out, const uint16_t* units, int count, uint16_t& pending) {
   auto put = [&out](uint32_t cp) {
@@ -215,12 +184,8 @@ void VMODBCColumn::AppendUtf16(VMString& out, const uint16_t* units, int count, 
 int VMODBCColumn::WholeUtf8Length(const char* text, int length) {
   if (length <= 0) return 0;
   // Walk back over continuation bytes to the start of the last sequence.
-  int start = length - 1;
-  int back = 0;
-  while (start > 0 && back < 3 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
-    --start;
-    ++back;
-  }
+  // (Past three of them the text is not UTF-8 and is kept whole either way.)
+  int start = static_cast<int>(hx::Utf8SequenceStart(text, static_cast<size_t>(length - 1)));
   unsigned char lead = static_cast<unsigned char>(text[start]);
   int need = 1;
   if ((lead & 0xE0) == 0xC0)

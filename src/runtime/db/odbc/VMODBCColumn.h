@@ -113,6 +113,14 @@ class VMODBCColumn {
   static int WholeUtf8Length(const char* text, int length);
 
  private:
+  // The raw buffer read as a T (the fixed-size kinds).
+  template <typename T>
+  T RawAs() const {
+    T value;
+    memcpy(&value, m_aRaw, sizeof(value));
+    return value;
+  }
+
   BufferKind m_eKind = kNone;
   bool m_bNull = false;
   VMString m_sText;
