@@ -15,47 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "../common/StderrCapture.h"
 #include "engine/VMOutput.h"
-
-// Sends standard error into a pipe for the helper's lifetime.
-class StderrCapture {
- public:
-  StderrCapture() {
-    fflush(stderr);
-    if (pipe2(m_pipe, O_CLOEXEC) != 0) return;
-    fcntl(m_pipe[0], F_SETFL, O_NONBLOCK);
-    m_saved = dup(STDERR_FILENO);
-    dup2(m_pipe[1], STDERR_FILENO);
-  }
-  ~StderrCapture() {
-    Restore();
-    close(m_pipe[0]);
-  }
-  // Everything written so far.
-  std::string Take() {
-    fflush(stderr);
-    std::string out;
-    char buffer[8192];
-    for (;;) {
-      ssize_t n = read(m_pipe[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<size_t>(n));
-    }
-    return out;
-  }
-  void Restore() {
-    if (m_saved < 0) return;
-    fflush(stderr);
-    dup2(m_saved, STDERR_FILENO);
-    close(m_saved);
-    close(m_pipe[1]);
-    m_saved = -1;
-  }
-
- private:
-  int m_pipe[2] = {-1, -1};
-  int m_saved = -1;
-};
 
 // Records every message it is given.
 class FakeHostSink : public VMHostWindowSink {

@@ -281,32 +281,26 @@ void VMODBCConnection::Free() {
 
 // ---- time-outs ----------------------------------------------------------------------------
 
-void VMODBCConnection::SetLoginTimeout(int32_t seconds, OdbcHandle hstmt) {
+void VMODBCConnection::SetTimeout(int32_t& field, uint16_t option, int32_t seconds, OdbcHandle hstmt) {
   if (!hstmt) {
-    m_dwLoginTimeout = seconds;
+    field = seconds;
     return;
   }
-  if (m_dwLoginTimeout == -1) return;
-  if (Succeeded(SQLSetStmtOption(hstmt, SQL_LOGIN_TIMEOUT, static_cast<SQLULEN>(seconds)))) {
-    m_dwLoginTimeout = seconds;
+  if (field == -1) return;
+  if (Succeeded(SQLSetStmtOption(hstmt, option, static_cast<SQLULEN>(seconds)))) {
+    field = seconds;
   } else {
     FetchDiagnostics(SQL_HANDLE_STMT, hstmt);
-    m_dwLoginTimeout = -1;
+    field = -1;
   }
 }
 
+void VMODBCConnection::SetLoginTimeout(int32_t seconds, OdbcHandle hstmt) {
+  SetTimeout(m_dwLoginTimeout, SQL_LOGIN_TIMEOUT, seconds, hstmt);
+}
+
 void VMODBCConnection::SetQueryTimeout(int32_t seconds, OdbcHandle hstmt) {
-  if (!hstmt) {
-    m_dwQueryTimeout = seconds;
-    return;
-  }
-  if (m_dwQueryTimeout == -1) return;
-  if (Succeeded(SQLSetStmtOption(hstmt, SQL_QUERY_TIMEOUT, static_cast<SQLULEN>(seconds)))) {
-    m_dwQueryTimeout = seconds;
-  } else {
-    FetchDiagnostics(SQL_HANDLE_STMT, hstmt);
-    m_dwQueryTimeout = -1;
-  }
+  SetTimeout(m_dwQueryTimeout, SQL_QUERY_TIMEOUT, seconds, hstmt);
 }
 
 int VMODBCConnection::ApplyQueryTimeout(OdbcHandle hstmt) {

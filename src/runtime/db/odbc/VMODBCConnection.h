@@ -135,6 +135,9 @@ class VMODBCConnection : public VMNativeObject {
   void OnClose() override;
 
  private:
+  // Stores a login or query time-out: kept for later without a statement, else set on it
+  // (a refusal records the diagnostics and -1, after which the time-out is never set).
+  void SetTimeout(int32_t& field, uint16_t option, int32_t seconds, OdbcHandle hstmt);
   void AllocConnect(uint32_t options);
   bool Connect(uint32_t options);
   void VerifyConnect();
