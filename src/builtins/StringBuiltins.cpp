@@ -399,7 +399,10 @@ int VMVirtualOpSys::SubString(int n) {
     take = static_cast<size_t>(count);
   else if (from < a.length)
     take = a.length - from;
-  ReturnString(n, NewText(a.text + (take ? from : 0), take, static_cast<size_t>(count) + 1));
+  // A count past the end is clamped to what the text holds, storage included: a huge
+  // count must not ask for gigabytes of room no character will use.
+  size_t room = from + static_cast<size_t>(count) < a.length ? static_cast<size_t>(count) : take;
+  ReturnString(n, NewText(a.text + (take ? from : 0), take, room + 1));
   return 0;
 }
 
