@@ -33,9 +33,13 @@ class VMNativeObject {
   int32_t GetTypeCode() const { return m_iTypeCode; }
 
   void AddRef() { m_iRefs.fetch_add(1, std::memory_order_relaxed); }
-  // Drops one reference; the last one deletes the object.
+  // Drops one reference; the last one deletes the object. Objects whose deletion lets go
+  // of further objects (a collection holding collections) are deleted one after another
+  // from a work list of the releasing thread, never by nested destructors: a chain a
+  // million deep is released in flat stack. The object is gone when the outermost Release
+  // returns.
   void Release() {
-    if (m_iRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    if (m_iRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) DeleteUnreferenced(this);
   }
   int32_t GetRefCount() const { return m_iRefs.load(std::memory_order_relaxed); }
 
@@ -59,6 +63,8 @@ class VMNativeObject {
 
  private:
   friend class VMObjectList;
+
+  static void DeleteUnreferenced(VMNativeObject* object) noexcept;
 
   int32_t m_iTypeCode;
   std::atomic<int32_t> m_iRefs{1};

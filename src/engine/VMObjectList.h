@@ -7,7 +7,9 @@
 // deleted during the run and leaves the list by itself; FreeObject removes the record and
 // closes the object; the machine's teardown closes every object still recorded.
 #include <cstdint>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/VMNativeObject.h"
@@ -49,8 +51,15 @@ class VMObjectList {
   friend class VMNativeObject;
   // Called from an object's destructor: removes all of its records.
   void Forget(VMNativeObject* object);
-  void Detach(VMNativeObject* object);
+
+  using RecordList = std::list<VMObjectRecord>;
+  // Drops one record (the caller holds the lock).
+  void EraseRecord(RecordList::iterator record);
 
   mutable std::mutex m_oMutex;
-  std::vector<VMObjectRecord*> m_vRecords;
+  // The records in the order they were appended.
+  RecordList m_lRecords;
+  // Each recorded object's records, oldest first: an object that goes, or FreeObject,
+  // finds its own records at once however long the list is.
+  std::unordered_map<const VMNativeObject*, std::vector<RecordList::iterator>> m_mByObject;
 };
