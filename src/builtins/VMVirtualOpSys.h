@@ -113,6 +113,17 @@ class VMVirtualOpSys : public VMVirtualMachine {
   // Throws the VMException "Function: %s Not Available." naming name.
   [[noreturn]] void ThrowNotAvailable(const char* name);
 
+  // The one argument check of every built-in on a native object: the type check of the
+  // cell at s(offset) (CheckArgumentTypes), then its closed state. An object that
+  // FreeObject closed (through this cell or any other copy of it) throws the VMException
+  // "Function: %s Used A Freed Object." instead of being touched.
+  VMNativeObject* CheckObjectArgument(int offset, int32_t type);
+  [[noreturn]] void ThrowFreedObject();
+  // What every object-making constructor does with the object it made (which holds its
+  // creator's one reference): records {type, object} in the object list and hands the
+  // reference to the result cell, written directly (no constant or lock rule).
+  void AdoptRecordedObject(VMValueCell& result, int32_t type, VMNativeObject* object);
+
  protected:
   // Step 1 of a built-in: its name into the interpreter's current-name buffer.
   void NameBuiltin(const char* name);

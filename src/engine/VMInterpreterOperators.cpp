@@ -186,6 +186,13 @@ std::string ConcatenationText(double d) {
   return out;
 }
 
+// A native collection that FreeObject closed (through any copy of its value): element
+// access on it is a run-time error, never a silent success.
+bool IsFreed(const VMValueCell& collection) {
+  return !collection.v.pNative || collection.v.pNative->IsClosed();
+}
+constexpr const char* kFreedElementAccess = "element access on a freed object";
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -309,6 +316,10 @@ void VMInterpreter::BinaryOperator(uint8_t opcode, VMValueCell& left, const VMVa
   if (opcode == Op::OP_SHL || opcode == Op::OP_SHR) return Shift(opcode, left, right);
 
   if (opcode == Op::OP_ADD) {
+    if ((left.v_type == DT_QUEUE || left.v_type == DT_USERVECTOR || left.v_type == DT_BYTEARRAY) && IsFreed(left)) {
+      RunError(kFreedElementAccess);
+      return;
+    }
     switch (left.v_type) {
       case DT_STRING:
         AppendConcatenation(left, right);
@@ -321,9 +332,7 @@ void VMInterpreter::BinaryOperator(uint8_t opcode, VMValueCell& left, const VMVa
         return;
       case DT_BYTEARRAY:
         if (right.v_type != DT_BYTE) ReportBadType(0, DT_BYTE);
-        if (auto* a = dynamic_cast<VMByteArray*>(left.v.pNative)) {
-          if (!a->IsClosed()) a->Add(right.v.abBytes[0]);
-        }
+        if (auto* a = dynamic_cast<VMByteArray*>(left.v.pNative)) a->Add(right.v.abBytes[0]);
         return;
       default:
         break;
@@ -421,6 +430,11 @@ int VMInterpreter::ElementRead() {
       return 1;
     }
     case DT_HASHTABLE: {
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 1;
+      }
       auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative);
       const VMValueCell* found = table ? table->Find(index) : nullptr;
       VMValueCell value;
@@ -430,6 +444,11 @@ int VMInterpreter::ElementRead() {
     }
     case DT_BYTEARRAY: {
       if (index.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 1;
+      }
       auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative);
       uint8_t b = array ? array->GetAt(index.v.iValue) : 0;
       m.SetByte(collection, b);
@@ -437,6 +456,11 @@ int VMInterpreter::ElementRead() {
     }
     case DT_USERVECTOR: {
       if (index.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 1;
+      }
       auto* vector = dynamic_cast<VMVector*>(collection.v.pNative);
       const VMValueCell* element = vector ? vector->ElementAt(static_cast<uint32_t>(index.v.iValue)) : nullptr;
       VMValueCell value;
@@ -486,21 +510,32 @@ int VMInterpreter::ElementWrite() {
       return 2;
     }
     case DT_HASHTABLE: {
-      if (auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative)) {
-        if (!table->IsClosed()) table->Add(index, value);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 2;
       }
+      if (auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative)) table->Add(index, value);
       return 2;
     }
     case DT_BYTEARRAY: {
       if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER);
       if (value.v_type != DT_BYTE) ReportBadType(0, DT_BYTE);
-      if (auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative)) {
-        if (!array->IsClosed()) array->SetAt(index.v.iValue, value.v.abBytes[0]);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 2;
       }
+      if (auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative)) array->SetAt(index.v.iValue, value.v.abBytes[0]);
       return 2;
     }
     case DT_USERVECTOR: {
       if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 2;
+      }
       if (auto* vector = dynamic_cast<VMVector*>(collection.v.pNative))
         vector->SetAtIndex(static_cast<uint32_t>(index.v.iValue), value);
       return 2;

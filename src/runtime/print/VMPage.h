@@ -173,9 +173,16 @@ class VMPage : public VMNativeObject {
   // Whether a region belongs to this page (regions of a freed page belong to none).
   bool Owns(const VMPrintRegion* region) const;
 
+ protected:
+  // Freeing the page lets go of its regions: a value that still holds one sees a region
+  // without a page, whose uses do nothing.
+  void OnClose() override { ReleaseRegions(); }
+
  private:
   friend class VMPrintTable;
   friend class VMPrintRegion;
+
+  void ReleaseRegions();
 
   int ExtraLeading() const;
   const char* FormatText(const char* format, va_list args);
