@@ -45,13 +45,9 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 # A policy answering 101 keeps the install from starting system services (nginx): the
 # tests start their own instances on free ports.
-policy_made=""
 if [ ! -e /usr/sbin/policy-rc.d ]; then
   printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
   $SUDO chmod +x /usr/sbin/policy-rc.d
-  policy_made=1
+  trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
 fi
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-if [ -n "$policy_made" ]; then
-  $SUDO rm -f /usr/sbin/policy-rc.d
-fi

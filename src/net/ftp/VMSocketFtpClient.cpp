@@ -85,6 +85,7 @@ VMSocketFtpClient::~VMSocketFtpClient() {
 // ---- replies and commands --------------------------------------------------------------------
 
 int VMSocketFtpClient::ReplyTimeoutSeconds() {
+  if (m_iReplyTimeoutOverride > 0) return m_iReplyTimeoutOverride;
   int seconds = m_poDataClient->GetReceiveTimeout() / 1000;
   return seconds > 0 ? seconds : 1;
 }
@@ -505,8 +506,12 @@ int VMSocketFtpClient::StartActive(const std::string& command, int refusedCode, 
   }
   if (AcceptDataClient(acceptSeconds) != 0) {
     m_poDataClient->CloseAll();
-    DiscardPending();
+    // The server's answer to a data connection that never came (425 or the like) may be
+    // there already or still on its way: it is read, within the data time-out, so that the
+    // next command gets its own reply.
+    m_iReplyTimeoutOverride = m_iDataTimeout;
     ReadFinalReply();
+    m_iReplyTimeoutOverride = 0;
     return kFtpNoDataConnection;
   }
   return kSocketOk;

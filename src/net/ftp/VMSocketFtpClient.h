@@ -191,4 +191,5 @@ class VMSocketFtpClient : public VMSocketClient {
   int m_iListingCount;
   char m_achCommandBuffer[kCommandBufferSize];
   std::function<time_t()> m_fnNow;
+  int m_iReplyTimeoutOverride = 0;  // seconds; 0: the data client's receive time-out
 };
