@@ -18,6 +18,10 @@ PACKAGES=(
   zlib1g-dev libminizip-dev zip unzip
   # test-only peers and differential references
   libgmp-dev libpcre2-dev libxml2-utils python3 python3-xlrd lua5.4
+  # real FTP and HTTP servers of the net client tests (nginx runs from a test folder only)
+  python3-pyftpdlib nginx openssl
+  # real SMTP server, uuencode/uudecode and time zones of the mail tests
+  python3-aiosmtpd sharutils tzdata
 )
 
 missing=()
@@ -39,4 +43,11 @@ fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
+# A policy answering 101 keeps the install from starting system services (nginx): the
+# tests start their own instances on free ports.
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
+  $SUDO chmod +x /usr/sbin/policy-rc.d
+  trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+fi
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
