@@ -420,7 +420,11 @@ void CColorTextView::MoveWordRight(bool select) {
 
 void CColorTextView::MoveUp(bool select) {
   OrderSelectionBounds();
-  if (HasSelection() && !select) m_ptCursorPos = m_ptDrawSelStart;
+  if (HasSelection() && !select) {
+    // Collapsing moves from the selection's end, so the column is that end's.
+    m_ptCursorPos = m_ptDrawSelStart;
+    m_nIdealCharPos = CharToColumn(m_ptCursorPos.y, m_ptCursorPos.x);
+  }
   if (m_ptCursorPos.y > 0) {
     if (m_nIdealCharPos == -1) m_nIdealCharPos = CharToColumn(m_ptCursorPos.y, m_ptCursorPos.x);
     --m_ptCursorPos.y;
@@ -431,7 +435,11 @@ void CColorTextView::MoveUp(bool select) {
 
 void CColorTextView::MoveDown(bool select) {
   OrderSelectionBounds();
-  if (HasSelection() && !select) m_ptCursorPos = m_ptDrawSelEnd;
+  if (HasSelection() && !select) {
+    // Collapsing moves from the selection's end, so the column is that end's.
+    m_ptCursorPos = m_ptDrawSelEnd;
+    m_nIdealCharPos = CharToColumn(m_ptCursorPos.y, m_ptCursorPos.x);
+  }
   if (m_ptCursorPos.y < GetLineCount() - 1) {
     if (m_nIdealCharPos == -1) m_nIdealCharPos = CharToColumn(m_ptCursorPos.y, m_ptCursorPos.x);
     ++m_ptCursorPos.y;
