@@ -11,6 +11,7 @@
 
 #include "ui/GuiThread.h"
 #include "ui/PrinterSettings.h"
+#include "ui/SysColors.h"
 
 namespace {
 
@@ -136,3 +137,5 @@ int CQtHostServices::GetDefaultPrinterOrientation() { return m_pSettings->GetOri
 bool CQtHostServices::SetDefaultPrinterOrientation(int orientation) { return m_pSettings->SetOrientation(orientation); }
 
 std::string CQtHostServices::GetDefaultPrinterName() { return m_pSettings->GetPrinterName(); }
+
+uint32_t CQtHostServices::GetSysColor(int index) { return hx::ui::SysColor(index); }

@@ -31,6 +31,8 @@ class CQtHostServices : public hx::HostServices {
   int GetDefaultPrinterOrientation() override;
   bool SetDefaultPrinterOrientation(int orientation) override;
   std::string GetDefaultPrinterName() override;
+  // The application palette's colour for the index (hx::ui::SysColor).
+  uint32_t GetSysColor(int index) override;
 
   // Shows the box on the calling thread, which must be the GUI thread. Its own timer
   // closes this box, and only this one, with timeoutAnswer (the default answer when 0).
