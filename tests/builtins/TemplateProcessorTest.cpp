@@ -247,7 +247,7 @@ TEST_F(Templates, DevicesAndPipesAreNoTemplatesAndAMarkIsSkipped) {
   }
 
   std::string tpl = m_oTemp.File("bom.tpl");
-  WriteFile(tpl, "\xEF\xBB\xBFfirst $$DocField(name)$$\nsecond\n");
+  WriteFile(tpl, "\xEF\xBB\xBF" "first $$DocField(name)$$\nsecond\n");
   std::string out = m_oTemp.File("bom.out");
   char path[VMTemplateProcessor::kMaxPath];
   snprintf(path, sizeof path, "%s", out.c_str());
