@@ -296,10 +296,30 @@ int VMVirtualOpSys::StringConcat(int n) {
   CheckArgumentTypes(0, DT_STRING);
   TextArg a = ReadText(Arg(n, 1));
   TextArg b = ReadText(Arg(n, 2));
+  bool room = a.block && static_cast<int64_t>(a.length + b.length) < a.capacity;
+  int64_t newCapacity = a.capacity + b.capacity + 1;
+  // Without room the result is a new string; when the only other holder of the text is
+  // the variable the result replaces at once (s = StringConcat(s, x)), the text's own
+  // block grows instead, which no one can tell apart and which keeps the loop linear.
+  bool grow = !room && a.block && newCapacity < INT32_MAX && GetInterpreter() &&
+              GetInterpreter()->StoreReplacesOnlyAlias(Arg(n, 1));
+  if (room || grow) {
+    std::string moved;
+    if (grow) {
+      if (b.block == a.block) {
+        moved.assign(b.View());
+        b.text = moved.data();
+      }
+      GrowString(a.block, static_cast<int32_t>(newCapacity));
+    }
+    memmove(a.block->m_pszText + a.length, b.text, b.length);
+    a.block->m_pszText[a.length + b.length] = 0;
+    ReturnString(n, a.block);
+    return 0;
+  }
   std::string text(a.View());
   text.append(b.View());
-  ReturnInPlaceOrNew(n, a.block, a.block && static_cast<int64_t>(a.length + b.length) < a.capacity, text,
-                     static_cast<size_t>(a.capacity + b.capacity + 1));
+  ReturnString(n, NewText(text.data(), text.size(), static_cast<size_t>(newCapacity)));
   return 0;
 }
 

@@ -173,6 +173,51 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 
 }  // namespace
 
+VMValueCell* VMInterpreter::NextStoreTarget() const {
+  if (m_iRunDepth == 0) return nullptr;
+  VMVirtualChip* chip = Chip();
+  VMVectorBlock* function = chip->m_poCurrentFunction;
+  uint8_t* code = nullptr;
+  int32_t size = 0;
+  const uint8_t* pc = chip->m_pbProgramCounter;
+  if (!pc || !FunctionCode(function, code, size) || pc < code || pc + 2 > code + size) return nullptr;
+  if (pc[0] == Op::OP_SET && pc + 5 > code + size) return nullptr;
+  VMValueCell* sp = chip->m_psStackPointer;
+  VMValueCell* fp = chip->m_psFramePointer;
+  VMValueCell* top = chip->m_psStackTop;
+  switch (pc[0]) {
+    case Op::OP_TSET: {
+      VMValueCell* t = fp - (pc[1] + 1);
+      return t >= sp && t < top ? t : nullptr;
+    }
+    case Op::OP_SET: {
+      int32_t i = Operand32(pc + 1);
+      if (i < 0 || i >= function->m_iSize) return nullptr;
+      const VMValueCell& literal = function->Cells()[i];
+      return literal.v_type == DT_VAR && literal.v.pVar ? &literal.v.pVar->m_oValue : nullptr;
+    }
+    case Op::OP_ASET:
+    case Op::OP_MSET: {
+      if (!fp || fp + 2 >= top || fp[2].v_type != DT_INTEGER) return nullptr;
+      int32_t n = fp[2].v.iValue;
+      uint32_t k = pc[1];
+      if (pc[0] == Op::OP_ASET) return n > 0 && k < static_cast<uint32_t>(n) && fp + 3 + k < top ? fp + 3 + k : nullptr;
+      VMValueCell* receiver = fp + 2 + n;
+      if (n < 1 || receiver >= top || receiver->v_type != DT_OBJECT || !receiver->v.pObject) return nullptr;
+      VMObjectBlock* object = receiver->v.pObject;
+      return k < static_cast<uint32_t>(object->m_iMemberCount) ? &object->Members()[k] : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+bool VMInterpreter::StoreReplacesOnlyAlias(const VMValueCell& holder) const {
+  if (holder.v_type != DT_STRING || !holder.v.pString || holder.v.pString->GetRefCount() != 2) return false;
+  const VMValueCell* target = NextStoreTarget();
+  return target && target != &holder && target->v_type == DT_STRING && target->v.pString == holder.v.pString;
+}
+
 // Clears the send cache around a run: it holds plain pointers into the run's classes.
 class VMInterpreterRun {
  public:
@@ -762,6 +807,13 @@ op_lit: {
   if (VM_UNLIKELY(static_cast<uint32_t>(i) >= static_cast<uint32_t>(cold.literalCount))) FATAL("Bad literal %d", i);
   const VMValueCell& literal = cold.literals[i];
   if (VM_UNLIKELY(literal.v_type == DT_VAR && literal.v.pVar)) RecordName(literal.v.pVar);
+  if (VM_UNLIKELY(literal.v_type == DT_STRING && literal.v.pString && !literal.m_bTypeLock)) {
+    // Each evaluation of a text literal gives a string of its own: what a script does to
+    // the value (an in-place built-in, an element write) never reaches the literal.
+    SAVE();
+    sp->MakeString(m_poMachine->CopyString(literal.v.pString));
+    DISPATCH();
+  }
   LoadValue(sp, literal);
   DISPATCH();
 }

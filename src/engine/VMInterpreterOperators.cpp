@@ -260,16 +260,29 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
   VMStringBlock* l = left.v.pString;
   Text lt = TextOf(left);
   int64_t capacity = l ? l->m_iCapacity : 0;
-  if (l && l->m_pszText && capacity > int64_t{lt.length} + t.length) {
-    // Room to spare: in place, seen by every cell that shares the string.
+  bool room = l && l->m_pszText && capacity > int64_t{lt.length} + t.length;
+  int64_t newCapacity = capacity + rightRoom + 1;
+  if (newCapacity < int64_t{lt.length} + t.length) newCapacity = int64_t{lt.length} + t.length;
+  if (newCapacity >= INT32_MAX) newCapacity = INT32_MAX;  // NewString refuses it
+  // The left string may change in place only where no one else can see it: no other
+  // cell holds it, or the only other one is about to be replaced by the result.
+  bool unseen = l && (l->GetRefCount() == 1 || StoreReplacesOnlyAlias(left));
+  if (unseen) {
+    if (!room) {
+      // The right text may live in the buffer that growing moves.
+      if (right.v_type == DT_STRING && right.v.pString == l) {
+        number.assign(t.data, static_cast<size_t>(t.length));
+        t.data = number.c_str();
+      }
+      m_poMachine->GrowString(l, static_cast<int32_t>(newCapacity));
+    }
     memmove(l->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
     l->m_pszText[lt.length + t.length] = 0;
     return;
   }
-  int64_t newCapacity = capacity + rightRoom + 1;
-  if (newCapacity < int64_t{lt.length} + t.length) newCapacity = int64_t{lt.length} + t.length;
-  if (newCapacity >= INT32_MAX) newCapacity = INT32_MAX;  // NewString refuses it
-  VMStringBlock* s = m_poMachine->NewString(static_cast<uint32_t>(newCapacity), true);
+  // Another holder sees the left string: the result is a string of its own, with the
+  // capacity an append in place would have left.
+  VMStringBlock* s = m_poMachine->NewString(static_cast<uint32_t>(room ? capacity : newCapacity), true);
   memcpy(s->m_pszText, lt.data, static_cast<size_t>(lt.length));
   memcpy(s->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
   m_poMachine->SetString(left, s);

@@ -90,6 +90,15 @@ class VMVirtualMachine : public VMScreenInfo {
   VMStringBlock* NewString(uint32_t length, bool external = false);
   // An inline string holding a copy of text.
   VMStringBlock* NewStringFromText(const char* text);
+  // A new string with the text and the capacity of from (inline when from's capacity is
+  // its length + 1, as a literal's is; external otherwise).
+  VMStringBlock* CopyString(const VMStringBlock* from);
+  // Gives string the capacity newCapacity (at least its present one) without moving its
+  // text to another block: the block becomes external when it was inline, the characters
+  // newly inside the capacity are zero. The buffer behind it grows geometrically, so a
+  // text that keeps growing this way costs amortised linear time; only the capacity is
+  // what scripts see. Only for a string no other holder can see change.
+  void GrowString(VMStringBlock* string, int32_t newCapacity);
   VMVectorBlock* NewVector(int32_t n);
   // An object of the class in classCell, with as many NIL members as the class counts.
   VMObjectBlock* NewObject(const VMValueCell& classCell);
