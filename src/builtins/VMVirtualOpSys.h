@@ -94,6 +94,68 @@ class VMVirtualOpSys : public VMVirtualMachine {
   int Stack(int n);
   int Map(int n);
 
+  // ODBC (OdbcBuiltins.cpp).
+  int DBOpen(int n);
+  int DBClose(int n);
+  int DBIsOpen(int n);
+  int DBCanTransact(int n);
+  int DBSetLogonTimeOut(int n);
+  int DBSetQueryTimeOut(int n);
+  int DBBeginTran(int n);
+  int DBCommitTran(int n);
+  int DBRollbackTran(int n);
+  int DBExecQuery(int n);
+  int DBIsEmptySet(int n);
+  int DBIsEOF(int n);
+  int DBIsBOF(int n);
+  int DBMoveNext(int n);
+  int DBMovePrev(int n);
+  int DBMoveToStart(int n);
+  int DBMoveToEnd(int n);
+  int DBMoveAheadBy(int n);
+  int DBMoveBackBy(int n);
+  int DBMoveFromStartBy(int n);
+  int DBMoveFromEndBy(int n);
+  int DBGetFieldByIndex(int n);
+  int DBGetFieldByName(int n);
+  int DBGetColumnCount(int n);
+  int DBFetchRow(int n);
+  int DBGetDatabaseName(int n);
+  int DBGetServerName(int n);
+  int SysCreateOdbcDsn(int n);
+
+  // SQLite 2 and SQLite 3 (SqliteBuiltins.cpp).
+  int SqlLite2Open(int n);
+  int SqlLite2Close(int n);
+  int SqlLite2IsGood(int n);
+  int SqlLite2ExecStatement(int n);
+  int SqlLite2ExecQuery(int n);
+  int SqlLite2RowSetIsEmptySet(int n);
+  int SqlLite2RowSetIsEOF(int n);
+  int SqlLite2RowSetIsBOF(int n);
+  int SqlLite2RowSetMoveNext(int n);
+  int SqlLite2RowSetMovePrev(int n);
+  int SqlLite2RowSetGetFieldByIndex(int n);
+  int SqlLite2RowSetGetFieldByName(int n);
+  int SqlLite2RowSetGetColumnCount(int n);
+  int SqlLite2RowSetGetRowCount(int n);
+  int SqlLite2GetLastError(int n);
+  int SqlLite3Open(int n);
+  int SqlLite3Close(int n);
+  int SqlLite3ExecStatement(int n);
+  int SqlLite3ExecQuery(int n);
+  int SqlLite3RowSetIsEmptySet(int n);
+  int SqlLite3RowSetIsEOF(int n);
+  int SqlLite3RowSetIsBOF(int n);
+  int SqlLite3RowSetMoveNext(int n);
+  int SqlLite3RowSetMovePrev(int n);
+  int SqlLite3RowSetGetFieldByIndex(int n);
+  int SqlLite3RowSetGetFieldByName(int n);
+  int SqlLite3RowSetGetColumnCount(int n);
+  int SqlLite3RowSetGetRowCount(int n);
+  int SqlLite3TableCopy(int n);
+  int SqlLite3QueryCopy(int n);
+
   // A built-in written as a free routine of the machine (BoundBuiltins.h): its member
   // form, which is what the registration binds.
   template <int (*F)(VMVirtualOpSys&, int)>

@@ -82,7 +82,8 @@ TEST(BuiltinTable, ListsTheUnboundNames) {
   for (int i = 0; i < kBuiltinCount; ++i) {
     BuiltinFamily f = builtins::GetEntry(i).m_eFamily;
     if (f == BuiltinFamily::kStrings || f == BuiltinFamily::kConsole || f == BuiltinFamily::kTypeConstructors ||
-        f == BuiltinFamily::kObjects || f == BuiltinFamily::kCollections || f == BuiltinFamily::kMath) {
+        f == BuiltinFamily::kObjects || f == BuiltinFamily::kCollections || f == BuiltinFamily::kMath ||
+        f == BuiltinFamily::kOdbc || f == BuiltinFamily::kSqlite) {
       EXPECT_TRUE(builtins::IsBound(i)) << builtins::GetEntry(i).m_pszName;
     }
   }

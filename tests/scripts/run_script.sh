@@ -9,6 +9,12 @@
 # standard error byte for byte with NAME.stderr and its exit status with NAME.status (0
 # when absent); standard output must stay empty. With UPDATE=1 the expected files in DIR
 # are written from the run instead.
+#
+# Fixtures: NAME.before, when present, runs with bash in the copy before the script (to
+# make databases with sqlite3, say); NAME.after runs there after it, and what it prints
+# is compared too, after a line "--- after ---" at the end of the standard error. Each
+# run has an ODBC configuration folder of its own ($ODBCSYSINI, also the user's
+# odbc.ini), which a NAME.before may fill with drivers and data sources.
 set -u
 tarvel="$1"
 dir="$(cd "$2" && pwd)" || exit 2
@@ -26,6 +32,16 @@ cd "$here" || exit 2
 # never reaches the compared output.
 export XDG_RUNTIME_DIR="$work/.xdg-runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR" || exit 2
+export ODBCSYSINI="$work/.odbc"
+export ODBCINI="$ODBCSYSINI/odbc.ini"
+mkdir "$ODBCSYSINI" && touch "$ODBCSYSINI/odbcinst.ini" "$ODBCINI" || exit 2
+if [ -f "$name.before" ]; then
+  if ! bash "$name.before" > "$work/.before.log" 2>&1; then
+    echo "$name: $name.before failed:"
+    cat "$work/.before.log"
+    exit 1
+  fi
+fi
 args=()
 if [ -f "$name.args" ]; then
   read -r -a args < "$name.args"
@@ -34,6 +50,10 @@ out="$(mktemp)"
 err="$(mktemp)"
 "$tarvel" "${args[@]}" "$name.orvin" > "$out" 2> "$err" < /dev/null
 status=$?
+if [ -f "$name.after" ]; then
+  echo "--- after ---" >> "$err"
+  bash "$name.after" >> "$err" 2>&1
+fi
 if [ "${UPDATE:-0}" = "1" ]; then
   cp "$err" "$dir/$name.stderr"
   if [ "$status" -ne 0 ]; then echo "$status" > "$dir/$name.status"; else rm -f "$dir/$name.status"; fi
