@@ -1260,8 +1260,11 @@ void VMInterpreter::OnFileMarker(int32_t fileId, int32_t line) {
   std::string file;
   if (!VMFileTable::Lookup(fileId, file)) file = "unknown";
   if (file.size() > 255) file.resize(255);
-  hook->OnLine(fileId, file.c_str(), line);
-  hook->WaitForContinue();
+  {
+    std::lock_guard<std::recursive_mutex> report(hook->GetReportMutex());
+    hook->OnLine(fileId, file.c_str(), line);
+    hook->WaitForContinue();
+  }
   if (hook->GetStopFlag() == 1) {
     m_iRunFlag = 0;
     m_bEndRun = true;
@@ -1269,9 +1272,13 @@ void VMInterpreter::OnFileMarker(int32_t fileId, int32_t line) {
 }
 
 void VMInterpreter::OnFunctionEntry(const VMVectorBlock* function, int32_t number) {
-  if (m_poDebuggerHook) m_poDebuggerHook->PushCall(TarvelBytecode::GetFunctionFileId(function), number);
+  if (!m_poDebuggerHook) return;
+  std::lock_guard<std::recursive_mutex> report(m_poDebuggerHook->GetReportMutex());
+  m_poDebuggerHook->PushCall(TarvelBytecode::GetFunctionFileId(function), number);
 }
 
 void VMInterpreter::OnFunctionReturn() {
-  if (m_poDebuggerHook) m_poDebuggerHook->PopCall();
+  if (!m_poDebuggerHook) return;
+  std::lock_guard<std::recursive_mutex> report(m_poDebuggerHook->GetReportMutex());
+  m_poDebuggerHook->PopCall();
 }

@@ -54,7 +54,7 @@ struct State {
 
 constexpr uint32_t kObjectMagic = 0x4f584848;  // "HHXO"
 constexpr int kMaxHolders = 64;
-constexpr size_t kHeaderBytes = 4096;
+constexpr size_t kHeaderBytes = kMappingDataOffset;
 
 struct Holder {
   int32_t pid;

@@ -81,8 +81,10 @@ uint32_t GetThreadIdOf(Handle thread);
 // The handle of the calling thread when CreateThread made it, else 0.
 Handle CurrentThreadHandle();
 
-// File mappings of the page file; views are read-write. A view offset must be a multiple
-// of the page size (else 1132).
+// File mappings of the page file; views are read-write. A named mapping's bytes start at
+// kMappingDataOffset in its /dev/shm file (the object's own header comes first).
+// A view offset must be a multiple of the page size (else 1132).
+constexpr size_t kMappingDataOffset = 4096;
 Handle CreateFileMapping(uint64_t size, const char* name);
 Handle OpenFileMapping(const char* name);
 void* MapViewOfFile(Handle mapping, uint64_t offset, size_t length);
