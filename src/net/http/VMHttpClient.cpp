@@ -533,12 +533,7 @@ bool VMHttpClient::RetryWithCredentials(const std::function<int()>& resend, int*
 
 int VMHttpClient::Get(const char* url, VMSocketDataSource* source) {
   auto send = [&]() {
-    int r = SendGet(url);
-    if (r == 0) r = SendHeaders();
-    if (r == 0 && !SendLine("\r\n")) {
-      CloseAll();
-      r = kHttpNotSent;
-    }
+    int r = SendRequestHead(Method::kGet, url);
     if (r != 0) ClearHeaders();
     return r;
   };
@@ -574,13 +569,18 @@ int VMHttpClient::Get(const char* url, VMSocketDataSource* source) {
   return OnResult(result);
 }
 
+int VMHttpClient::SendRequestHead(Method method, const char* url) {
+  int r = method == Method::kGet ? SendGet(url) : method == Method::kHead ? SendHead(url) : SendDelete(url);
+  if (r == 0) r = SendHeaders();
+  if (r == 0 && !SendLine("\r\n")) {
+    CloseAll();
+    r = kHttpNotSent;
+  }
+  return r;
+}
+
 int VMHttpClient::Head(const char* url) {
-  auto send = [&]() {
-    int r = SendHead(url);
-    if (r == 0) r = SendHeaders();
-    if (r == 0 && !SendLine("\r\n")) r = kHttpNotSent;
-    return r;
-  };
+  auto send = [&]() { return SendRequestHead(Method::kHead, url); };
   int result = send();
   if (result == 0) result = ReadResponseHead();
   if (result == 0 && m_iStatus == 401) RetryWithCredentials(send, &result);
@@ -590,12 +590,7 @@ int VMHttpClient::Head(const char* url) {
 }
 
 int VMHttpClient::Delete(const char* url) {
-  auto send = [&]() {
-    int r = SendDelete(url);
-    if (r == 0) r = SendHeaders();
-    if (r == 0 && !SendLine("\r\n")) r = kHttpNotSent;
-    return r;
-  };
+  auto send = [&]() { return SendRequestHead(Method::kDelete, url); };
   int result = send();
   if (result == 0) result = ReadResponseHead();
   if (result == 0 && m_iStatus == 401) RetryWithCredentials(send, &result);

@@ -134,6 +134,8 @@ class VMHttpClient : public VMSocketClient {
   // the connection opened and the request line sent.
   int StartRequest(Method method, const char* methodText, const char* url);
   bool UsesProxyForm(Method method) const;
+  // GET, HEAD or DELETE: the request line, the header lines and the empty line.
+  int SendRequestHead(Method method, const char* url);
   bool SendLine(const std::string& line);
   // Reads one line in pieces of 520: the length, with *joined set when this piece continues
   // the piece before it (a line longer than the buffer).
