@@ -160,6 +160,9 @@ class CColorTextView : public CView, public BufferView, public IPrintableView {
   // ---- buffer -------------------------------------------------------------------------
   void AttachToBuffer(CColorTextBuffer* buffer = nullptr);
   void DetachFromBuffer();
+  // The same two under their other names.
+  void AttachBuffer(CColorTextBuffer* buffer = nullptr) { AttachToBuffer(buffer); }
+  void DetachBuffer() { DetachFromBuffer(); }
   CColorTextBuffer* GetBuffer() const { return m_pTextBuffer; }
   void OnInitialUpdate() override;
 

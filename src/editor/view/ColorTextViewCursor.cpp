@@ -268,7 +268,8 @@ void CColorTextView::OnHScroll(int action) {
 }
 
 void CColorTextView::ScrollIntoView(CTextPosition pos) {
-  const int visible = GetVisibleLines();
+  // A view not laid out yet shows no whole line; it still keeps the position on top.
+  const int visible = std::max(1, GetVisibleLines());
   int top = m_nTopLine;
   if (pos.y >= top + visible) top = pos.y - visible + 1;
   else if (pos.y < top) top = pos.y;
@@ -278,7 +279,7 @@ void CColorTextView::ScrollIntoView(CTextPosition pos) {
     SyncSiblingViews(true);
   }
   const int column = CharToColumn(pos.y, pos.x);
-  const int columns = GetVisibleColumns();
+  const int columns = std::max(1, GetVisibleColumns());
   int offset = m_nOffsetChar;
   if (column > offset + columns) offset = column - columns;
   else if (column < offset) offset = column;
