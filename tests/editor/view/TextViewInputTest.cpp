@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 
 #include "ViewTestSupport.h"
@@ -316,4 +318,17 @@ TEST(TextViewMouseTest, RightClickAndFocusLossDuringASelection) {
   EXPECT_FALSE(f.view->IsDragTimerRunning());
   EXPECT_FALSE(f.view->IsFocused());
   EXPECT_FALSE(f.view->IsCaretShown());
+}
+
+TEST(TextViewMouseTest, WheelAndScrollBarMoveTheTopLine) {
+  ViewFixture<> f(std::vector<std::string>(300, "row"));
+  QWheelEvent wheel(QPointF(50, 50), f.port()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(f.port(), &wheel);
+  EXPECT_EQ(f.view->GetTopLine(), 3);
+  f.view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(f.view->GetTopLine(), 3 + f.view->GetVisibleLines() - 1);
+  f.view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(f.view->GetTopLine(), 0);
+  EXPECT_TRUE(f.view->verticalScrollBar()->isEnabled());
 }
