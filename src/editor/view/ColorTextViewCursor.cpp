@@ -685,7 +685,9 @@ void CColorTextView::UpdateCursorShape(QPoint point) {
 }
 
 void CColorTextView::mousePressEvent(QMouseEvent* e) {
-  CView::mousePressEvent(e);
+  // Accepted here: the scroll area's own handlers ignore mouse events, which would hand
+  // them on to the parent window.
+  e->accept();
   const QPoint point = e->position().toPoint();
   m_ptLastMouse = point;
   if (e->button() == Qt::RightButton) {
@@ -744,7 +746,7 @@ void CColorTextView::mousePressEvent(QMouseEvent* e) {
 }
 
 void CColorTextView::mouseMoveEvent(QMouseEvent* e) {
-  CView::mouseMoveEvent(e);
+  e->accept();
   const QPoint point = e->position().toPoint();
   m_ptLastMouse = point;
   if (!m_bDragSelection && !m_bPreparingToDrag) {
@@ -799,7 +801,7 @@ void CColorTextView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CColorTextView::mouseReleaseEvent(QMouseEvent* e) {
-  CView::mouseReleaseEvent(e);
+  e->accept();
   if (e->button() != Qt::LeftButton) return;
   const QPoint point = e->position().toPoint();
   m_ptLastMouse = point;
@@ -845,10 +847,8 @@ void CColorTextView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CColorTextView::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton || m_bDragSelection) {
-    CView::mouseDoubleClickEvent(e);
-    return;
-  }
+  e->accept();
+  if (e->button() != Qt::LeftButton || m_bDragSelection) return;
   const QPoint point = e->position().toPoint();
   m_ptLastMouse = point;
   if (point.x() < GetMarginWidth()) {
