@@ -29,6 +29,7 @@
 #include "editor/ColorTextBuffer.h"
 #include "gdi/DC.h"
 #include "ui/Document.h"
+#include "ui/ViewPrinting.h"
 
 class QMimeData;
 class QTimer;
@@ -68,6 +69,8 @@ struct SFindTextFields {
 // String-table texts of the editor.
 namespace hx::editor {
 inline constexpr const char* kCannotFindString = "Cannot find string\"%s\"";  // 8606
+// The caption of the editor's message boxes.
+inline constexpr const char* kMessageCaption = "Halvex";
 QString FormatCannotFind(const QString& text);
 }  // namespace hx::editor
 
@@ -144,7 +147,7 @@ struct SEditorAccel {
 const std::vector<SEditorAccel>& EditorAccelerators();
 unsigned EditorAcceleratorCommand(int key, int modifiers);
 
-class CColorTextView : public CView, public BufferView {
+class CColorTextView : public CView, public BufferView, public IPrintableView {
   Q_OBJECT
 
  public:
@@ -157,6 +160,9 @@ class CColorTextView : public CView, public BufferView {
   // ---- buffer -------------------------------------------------------------------------
   void AttachToBuffer(CColorTextBuffer* buffer = nullptr);
   void DetachFromBuffer();
+  // The same two under their other names.
+  void AttachBuffer(CColorTextBuffer* buffer = nullptr) { AttachToBuffer(buffer); }
+  void DetachBuffer() { DetachFromBuffer(); }
   CColorTextBuffer* GetBuffer() const { return m_pTextBuffer; }
   void OnInitialUpdate() override;
 
@@ -311,6 +317,13 @@ class CColorTextView : public CView, public BufferView {
   bool OnUpdateCommand(CCmdUI& ui) override;
 
   // ---- printing ------------------------------------------------------------------------
+  // The driver's steps (src/ui/ViewPrinting.h).
+  void OnBeginPrinting(CDC& dc, CPrintInfo& info) override;
+  void OnPrepareDC(CDC& dc, CPrintInfo& info) override;
+  void OnPrint(CDC& dc, CPrintInfo& info) override;
+  void OnEndPrinting(CDC& dc, CPrintInfo& info) override;
+  // Page Setup: the four margins of the profile in a dialog of millimetres.
+  void OnFilePageSetup();
   // Page starts of the last pagination (the first line of each page).
   const std::vector<int>& GetPageStarts() const { return m_aPageStarts; }
   int GetPageCount() const { return m_nPrintPages; }

@@ -268,7 +268,8 @@ void CColorTextView::OnHScroll(int action) {
 }
 
 void CColorTextView::ScrollIntoView(CTextPosition pos) {
-  const int visible = GetVisibleLines();
+  // A view not laid out yet shows no whole line; it still keeps the position on top.
+  const int visible = std::max(1, GetVisibleLines());
   int top = m_nTopLine;
   if (pos.y >= top + visible) top = pos.y - visible + 1;
   else if (pos.y < top) top = pos.y;
@@ -278,7 +279,7 @@ void CColorTextView::ScrollIntoView(CTextPosition pos) {
     SyncSiblingViews(true);
   }
   const int column = CharToColumn(pos.y, pos.x);
-  const int columns = GetVisibleColumns();
+  const int columns = std::max(1, GetVisibleColumns());
   int offset = m_nOffsetChar;
   if (column > offset + columns) offset = column - columns;
   else if (column < offset) offset = column;
@@ -684,7 +685,9 @@ void CColorTextView::UpdateCursorShape(QPoint point) {
 }
 
 void CColorTextView::mousePressEvent(QMouseEvent* e) {
-  CView::mousePressEvent(e);
+  // Accepted here: the scroll area's own handlers ignore mouse events, which would hand
+  // them on to the parent window.
+  e->accept();
   const QPoint point = e->position().toPoint();
   m_ptLastMouse = point;
   if (e->button() == Qt::RightButton) {
@@ -743,7 +746,7 @@ void CColorTextView::mousePressEvent(QMouseEvent* e) {
 }
 
 void CColorTextView::mouseMoveEvent(QMouseEvent* e) {
-  CView::mouseMoveEvent(e);
+  e->accept();
   const QPoint point = e->position().toPoint();
   m_ptLastMouse = point;
   if (!m_bDragSelection && !m_bPreparingToDrag) {
@@ -798,7 +801,7 @@ void CColorTextView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CColorTextView::mouseReleaseEvent(QMouseEvent* e) {
-  CView::mouseReleaseEvent(e);
+  e->accept();
   if (e->button() != Qt::LeftButton) return;
   const QPoint point = e->position().toPoint();
   m_ptLastMouse = point;
@@ -844,10 +847,8 @@ void CColorTextView::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CColorTextView::mouseDoubleClickEvent(QMouseEvent* e) {
-  if (e->button() != Qt::LeftButton || m_bDragSelection) {
-    CView::mouseDoubleClickEvent(e);
-    return;
-  }
+  e->accept();
+  if (e->button() != Qt::LeftButton || m_bDragSelection) return;
   const QPoint point = e->position().toPoint();
   m_ptLastMouse = point;
   if (point.x() < GetMarginWidth()) {

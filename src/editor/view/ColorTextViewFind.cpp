@@ -161,7 +161,7 @@ void CColorTextView::OnEditRepeat() {
   const QByteArray message =
       hx::editor::FormatCannotFind(QString::fromUtf8(m_sLastFindWhat.data(), qsizetype(m_sLastFindWhat.size())))
           .toUtf8();
-  hx::Host().MessageBox(message.constData(), "Halvex", hx::MB_OK);
+  hx::Host().MessageBox(message.constData(), hx::editor::kMessageCaption, hx::MB_OK);
 }
 
 void CColorTextView::ToggleBreakpointAtCaret() {
@@ -256,6 +256,10 @@ bool CColorTextView::OnCommand(unsigned id) {
       }
       return true;
     case ID_EDIT_TOGGLE_BREAKPOINT: ToggleBreakpointAtCaret(); return true;
+    case ID_FILE_PAGE_SETUP: OnFilePageSetup(); return true;
+    case ID_FILE_PRINT: hx::ui::PrintWithDialog(*this, this); return true;
+    case ID_FILE_PRINT_DIRECT: hx::ui::PrintDirect(*this, this); return true;
+    case ID_FILE_PRINT_PREVIEW: hx::ui::PrintPreview(*this, this); return true;
     default: break;
   }
   if (id >= ID_EDIT_TOGGLE_BOOKMARK0 && id < ID_EDIT_TOGGLE_BOOKMARK0 + 10) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "editor/view/ColorTextView.h"
+#include "editor/view/PageSetupDlg.h"
 #include "editor/view/TextColumns.h"
 #include "platform/DebugOutput.h"
 #include "ui/Profile.h"
@@ -150,4 +151,30 @@ void CColorTextView::OnEndPrinting() {
   m_aPageStarts.clear();
   m_nPrintPages = 0;
   m_nPrintLineHeight = 0;
+}
+
+void CColorTextView::OnBeginPrinting(CDC& dc, CPrintInfo&) {
+  OnBeginPrinting(dc, std::max(1, logicalDpiX()), std::max(1, logicalDpiY()));
+}
+
+void CColorTextView::OnPrepareDC(CDC&, CPrintInfo& info) { info.m_bContinuePrinting = ContinuePrinting(info.m_nCurPage); }
+
+void CColorTextView::OnPrint(CDC& dc, CPrintInfo& info) { OnPrintPage(dc, info.m_nCurPage, info.m_rectDraw); }
+
+void CColorTextView::OnEndPrinting(CDC&, CPrintInfo&) { OnEndPrinting(); }
+
+void CColorTextView::OnFilePageSetup() {
+  CPageSetupDlg dialog(this);
+  SPageMargins margins;
+  margins.m_nLeft = hx::ui::GetProfileInt(kPageSetupSection, QStringLiteral("LeftMargin"), kDefaultMargin);
+  margins.m_nRight = hx::ui::GetProfileInt(kPageSetupSection, QStringLiteral("RightMargin"), kDefaultMargin);
+  margins.m_nTop = hx::ui::GetProfileInt(kPageSetupSection, QStringLiteral("TopMargin"), kDefaultMargin);
+  margins.m_nBottom = hx::ui::GetProfileInt(kPageSetupSection, QStringLiteral("BottomMargin"), kDefaultMargin);
+  dialog.SetMargins(margins);
+  if (dialog.exec() != QDialog::Accepted) return;
+  margins = dialog.GetMargins();
+  hx::ui::WriteProfileInt(kPageSetupSection, QStringLiteral("LeftMargin"), margins.m_nLeft);
+  hx::ui::WriteProfileInt(kPageSetupSection, QStringLiteral("RightMargin"), margins.m_nRight);
+  hx::ui::WriteProfileInt(kPageSetupSection, QStringLiteral("TopMargin"), margins.m_nTop);
+  hx::ui::WriteProfileInt(kPageSetupSection, QStringLiteral("BottomMargin"), margins.m_nBottom);
 }

@@ -83,7 +83,7 @@ void CFindTextDlg::OnFindNext() {
     return;
   }
   const QByteArray message = hx::editor::FormatCannotFind(m_fields.m_sText).toUtf8();
-  hx::Host().MessageBox(message.constData(), "Halvex", hx::MB_OK);
+  hx::Host().MessageBox(message.constData(), hx::editor::kMessageCaption, hx::MB_OK);
   m_fields.m_ptSearchPos = CTextPosition(0, 0);
 }
 

@@ -182,3 +182,15 @@ TEST(TextViewDrawTest, GrabShowsTheSelectionAndTheCaret) {
   EXPECT_TRUE(f.view->IsCaretShown());
   EXPECT_EQ(PixelAt(image, 20, lh + lh / 2), RGB(0, 0, 0));  // the caret at (0, 1)
 }
+
+TEST(TextViewDrawTest, HiddenMarginStartsTheTextOnePixelFromTheLeft) {
+  ViewFixture<> f({"margin", "line"});
+  f.buffer->ChangeLineFlag(0, LINE_BREAK_POINT, true);
+  f.view->ShowMargin(false);
+  EXPECT_EQ(f.view->TextPosToPoint(CTextPosition(0, 1)).x(), 1);
+  const QImage image = f.Grab();
+  const int lh = f.view->GetLineHeight();
+  // No icon: the first pixel column has the line's own background, no red disc anywhere.
+  EXPECT_FALSE(HasColor(image, QRect(0, 0, 20, lh), RGB(255, 0, 0)));
+  EXPECT_EQ(PixelAt(image, 0, lh + lh / 2), f.view->GetColor(CI_BACKGROUND));
+}

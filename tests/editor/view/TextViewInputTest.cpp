@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSignalSpy>
 
 #include "ViewTestSupport.h"
@@ -275,4 +277,58 @@ TEST(TextViewPanesTest, VerticalScrollFollowsTheRowHorizontalTheColumn) {
   grid.views[1][1]->AttachToBuffer(buffer.get());
   owned.clear();
   buffer->ReleaseAll();
+}
+
+TEST(TextViewKeysTest, RepeatUpwardsFromTheEndOfAMatchFindsALaterOneOnTheLine) {
+  ViewFixture<> f({"ab ab", "xx ab ab ab"});
+  RecordingHost host;
+  CColorTextView::SetFindDialogRunner([](CColorTextView&, SFindTextFields& fields) {
+    fields.m_sText = QStringLiteral("ab");
+    fields.m_nDirection = 1;
+  });
+  f.Key(Qt::Key_F, Qt::ControlModifier);
+  CColorTextView::SetFindDialogRunner(nullptr);
+  f.view->SelectFoundText(CTextPosition(3, 1), 2);  // cursor at (5, 1)
+  f.Key(Qt::Key_F3, Qt::ShiftModifier);
+  CTextPosition s, e;
+  f.view->GetSelection(s, e);
+  EXPECT_EQ(s, CTextPosition(6, 1));
+  EXPECT_EQ(f.view->GetLastSearchFlags() & SEARCH_UP, 0u);  // one repeat only
+  f.Key(Qt::Key_F3, Qt::ShiftModifier);
+  f.view->GetSelection(s, e);
+  EXPECT_EQ(s, CTextPosition(9, 1));
+  f.Key(Qt::Key_F3, Qt::ShiftModifier);  // the last match of its line: on to line 0
+  f.view->GetSelection(s, e);
+  EXPECT_EQ(s, CTextPosition(0, 0));
+  EXPECT_TRUE(host.m_texts.empty());
+}
+
+TEST(TextViewMouseTest, RightClickAndFocusLossDuringASelection) {
+  ViewFixture<> f({"some words here", "more"});
+  f.view->SetSelection(CTextPosition(0, 0), CTextPosition(4, 0));
+  QTest::mouseClick(f.port(), Qt::RightButton, {}, PointOf(*f.view, CTextPosition(1, 0)));
+  EXPECT_TRUE(f.view->HasSelection());  // inside the selection: kept
+  QTest::mouseClick(f.port(), Qt::RightButton, {}, PointOf(*f.view, CTextPosition(2, 1)));
+  EXPECT_FALSE(f.view->HasSelection());
+  EXPECT_EQ(f.view->GetTextCursor(), CTextPosition(2, 1));
+  QTest::mousePress(f.port(), Qt::LeftButton, {}, PointOf(*f.view, CTextPosition(0, 0)));
+  EXPECT_TRUE(f.view->IsDragTimerRunning());
+  QFocusEvent out(QEvent::FocusOut);
+  QApplication::sendEvent(f.view.get(), &out);
+  EXPECT_FALSE(f.view->IsDragTimerRunning());
+  EXPECT_FALSE(f.view->IsFocused());
+  EXPECT_FALSE(f.view->IsCaretShown());
+}
+
+TEST(TextViewMouseTest, WheelAndScrollBarMoveTheTopLine) {
+  ViewFixture<> f(std::vector<std::string>(300, "row"));
+  QWheelEvent wheel(QPointF(50, 50), f.port()->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(f.port(), &wheel);
+  EXPECT_EQ(f.view->GetTopLine(), 3);
+  f.view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_EQ(f.view->GetTopLine(), 3 + f.view->GetVisibleLines() - 1);
+  f.view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(f.view->GetTopLine(), 0);
+  EXPECT_TRUE(f.view->verticalScrollBar()->isEnabled());
 }
