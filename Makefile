@@ -18,17 +18,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The main job: the environment when it is built, else the command-line host on the
-# hello example.
+# The main job: the environment where there is a display, else the command-line host on
+# the hello example (scripts/run.sh says which).
 run: build
-	@if [ -x $(BUILD)/bin/halvex ]; then \
-	  exec $(BUILD)/bin/halvex; \
-	elif [ -x $(BUILD)/bin/tarvel ]; then \
-	  exec $(BUILD)/bin/tarvel examples/hello.orvin; \
-	else \
-	  echo "No host is built yet; running the unit tests instead."; \
-	  ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure; \
-	fi
+	./scripts/run.sh $(BUILD)
 
 test: test-unit test-sanitize
 

@@ -6,6 +6,12 @@
 // it is destroyed, so a document never points at a dead view. The templates that make
 // documents with their frames and views, opening by path and the save prompts build on
 // these two classes. GUI thread only.
+//
+// A document's life: its template makes it, then calls OnNewDocument or OnOpenDocument;
+// DeleteContents empties it before each of those and before it goes. Saving goes through
+// DoSave, which asks for a name when there is none and keeps the document modified when
+// the write fails. SaveModified is the save-changes prompt (Yes, No, Cancel) that closing
+// a frame or the application asks of a modified document.
 #include <QAbstractScrollArea>
 #include <QString>
 
@@ -14,6 +20,7 @@
 #include "ui/CmdTarget.h"
 
 class CDocument;
+class CDocTemplate;
 
 class CView : public QAbstractScrollArea, public CCmdTarget {
   Q_OBJECT
@@ -57,7 +64,29 @@ class CDocument : public CCmdTarget {
   bool IsModified() const { return m_bModified; }
   virtual void SetModifiedFlag(bool bModified = true) { m_bModified = bModified; }
 
+  CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+  void SetDocTemplate(CDocTemplate* pTemplate) { m_pDocTemplate = pTemplate; }
+
+  // Framework parts: empty the document and clear the modified flag. OnOpenDocument
+  // fails (false) when the path is not a readable file; derived documents read it.
+  virtual bool OnNewDocument();
+  virtual bool OnOpenDocument(const QString& sPath);
+  // Writes the document; the result is the write's. The base writes nothing.
+  virtual bool OnSaveDocument(const QString& sPath);
+  virtual void DeleteContents() {}
+  // Saves under sPath (empty: ask for a name). False when cancelled or the write failed;
+  // a failed write shows "Failed to save document." and leaves the document modified.
+  bool DoSave(const QString& sPath, bool bReplace = true);
+  bool DoFileSave();
+  // The save-changes prompt of a modified document: true to go on (saved, or No).
+  virtual bool SaveModified();
+
+  // Save 57603, Save As 57604.
+  bool OnCommand(unsigned nID) override;
+  bool OnUpdateCommand(CCmdUI& ui) override;
+
  private:
+  CDocTemplate* m_pDocTemplate = nullptr;
   std::vector<CView*> m_views;
   QString m_sPathName;
   QString m_sTitle;

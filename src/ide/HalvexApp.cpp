@@ -1,0 +1,104 @@
+#include "ide/HalvexApp.h"
+
+#include <QCoreApplication>
+
+#include "ide/AboutDlg.h"
+#include "ide/ChildFrame.h"
+#include "ide/EngineLink.h"
+#include "ide/FormDesignPlaceholder.h"
+#include "ide/IdeCommands.h"
+#include "ide/MainFrame.h"
+#include "ide/OrvinScriptDoc.h"
+#include "ide/OrvinScriptView.h"
+#include "ide/ScriptRun.h"
+#include "ui/CommandIds.h"
+#include "ui/DocTemplate.h"
+#include "ui/FormFacade.h"
+#include "ui/GuiThread.h"
+#include "ui/PrinterSettings.h"
+
+namespace {
+
+const char kScriptDocString[] =
+    "\nORVIN Script\nORVIN Script\nORVIN Script\n.orvin\nORVIN Script.Document\nORVIN Script Document";
+const char kScreenDocString[] =
+    "\nORVIN Screen\nORVIN Screen\nORVIN Screen\n.form\nORVIN Screen.Document\nORVIN Screen Document";
+
+}  // namespace
+
+CHalvexApp::CHalvexApp(CPrinterSettings* pSettings)
+    : m_pPrinterSettings(pSettings ? pSettings : &CPrinterSettings::Application()),
+      m_pClipboard(std::make_unique<CDiagramClipboardHandler>()) {
+  m_fnRunAbout = [](CAboutDlg& dialog) { dialog.exec(); };
+}
+
+CHalvexApp::~CHalvexApp() {
+  CloseAllDocuments();
+  m_pMainFrame.reset();
+  m_pMainWnd = nullptr;
+  if (m_pHostServices) m_pHostServices->Unregister();
+}
+
+CHalvexApp* CHalvexApp::Get() { return dynamic_cast<CHalvexApp*>(CWinApp::Get()); }
+
+CMainFrame* CHalvexApp::GetMainFrame() const { return m_pMainFrame.get(); }
+
+bool CHalvexApp::InitInstance() {
+  // A new application object in the same process (tests) accepts hand-offs and runs.
+  CGuiThread::Restart();
+  CRunRegistry::Restart();
+  QCoreApplication::setOrganizationName(QStringLiteral("Halvex"));
+  QCoreApplication::setApplicationName(QStringLiteral("Halvex Development Studio"));
+  m_pHostServices = std::make_unique<CHalvexHostServices>(m_pPrinterSettings);
+  m_pHostServices->Register();
+  LoadStdProfileSettings(4);
+
+  AddDocTemplate(std::make_unique<CDocTemplate>(
+      IDR_ORVINTYPE, QString::fromLatin1(kScriptDocString), [] { return std::make_unique<COrvinScriptDoc>(); },
+      [] { return new CChildFrame; }, []() -> CView* { return new COrvinScriptView; }));
+  AddDocTemplate(std::make_unique<CDocTemplate>(
+      IDR_SCREENTYPE, QString::fromLatin1(kScreenDocString), [] { return std::make_unique<CFormDesignPlaceholderDoc>(); },
+      [] { return new CMDIChildWnd; }, []() -> CView* { return new CFormDesignPlaceholderView; }));
+
+  if (!hx::ui::DesignClipboard()) hx::ui::DesignClipboard() = new CDiagramClipboardHandler;
+  m_pMainFrame = std::make_unique<CMainFrame>();
+  m_pMainWnd = m_pMainFrame.get();
+  if (!m_pMainFrame->OnCreate()) {
+    m_pMainWnd = nullptr;
+    m_pMainFrame.reset();
+    return false;
+  }
+  m_pMainFrame->resize(1024, 720);
+  m_pMainFrame->show();
+  return true;
+}
+
+bool CHalvexApp::SetDefaultOrientation(int n) {
+  if (n != 1 && n != 2) return false;
+  return m_pPrinterSettings->SetOrientation(n);
+}
+
+int CHalvexApp::GetDefaultOrientation() { return m_pPrinterSettings->GetOrientation(); }
+
+int CHalvexApp::ApplyDefaultOrientation(bool bLandscape) {
+  if (m_pPrinterSettings->GetOrientation() == 0) return 0;
+  return m_pPrinterSettings->SetOrientation(bLandscape ? 2 : 1) ? 1 : 0;
+}
+
+void CHalvexApp::ShowAboutBox() {
+  CAboutDlg dialog(m_pMainFrame.get());
+  if (m_fnRunAbout) m_fnRunAbout(dialog);
+}
+
+bool CHalvexApp::OnCommand(unsigned nID) {
+  if (nID == CMD_APP_ABOUT) {
+    ShowAboutBox();
+    return true;
+  }
+  return CWinApp::OnCommand(nID);
+}
+
+bool CHalvexApp::OnUpdateCommand(CCmdUI& ui) {
+  if (ui.m_nID == CMD_APP_ABOUT) return true;
+  return CWinApp::OnUpdateCommand(ui);
+}

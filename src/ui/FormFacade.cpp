@@ -1,0 +1,26 @@
+#include "ui/FormFacade.h"
+
+#include <atomic>
+
+namespace hx::ui {
+namespace {
+std::atomic<int> g_nPixelsPerInch{96};
+}
+
+QWidget*& SharedPropertyTree() {
+  static QWidget* pTree = nullptr;
+  return pTree;
+}
+
+CDiagramClipboardHandler*& DesignClipboard() {
+  static CDiagramClipboardHandler* pClipboard = nullptr;
+  return pClipboard;
+}
+
+void SetScreenPixelsPerInch(int nPixels) {
+  if (nPixels > 0) g_nPixelsPerInch = nPixels;
+}
+
+int GetScreenPixelsPerInch() { return g_nPixelsPerInch; }
+
+}  // namespace hx::ui

@@ -1,0 +1,86 @@
+#include "ui/MdiChildWnd.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+
+#include "ui/DocTemplate.h"
+#include "ui/Document.h"
+#include "ui/MdiFrameWnd.h"
+#include "ui/WinApp.h"
+
+CMDIChildWnd::CMDIChildWnd(QWidget* pParent) : QMdiSubWindow(pParent) {
+  setAttribute(Qt::WA_DeleteOnClose);
+}
+
+CMDIChildWnd::~CMDIChildWnd() {
+  // The views are still alive here (children go after this body): the template decides
+  // whether the document goes with this frame.
+  if (m_pDocument && m_pTemplate) m_pTemplate->OnFrameClosing(this, m_pDocument);
+}
+
+bool CMDIChildWnd::LoadFrame(CCreateContext& context) {
+  m_pDocument = context.m_pCurrentDoc;
+  m_pTemplate = context.m_pTemplate;
+  if (!OnCreateClient(context)) return false;
+  for (CView* pView : GetViews()) pView->OnInitialUpdate();
+  OnUpdateFrameTitle();
+  return true;
+}
+
+CView* CMDIChildWnd::CreateView(CCreateContext& context, QWidget* pParent) {
+  if (!context.m_fnNewView) return nullptr;
+  CView* pView = context.m_fnNewView();
+  if (!pView) return nullptr;
+  if (pParent) pView->setParent(pParent);
+  if (context.m_pCurrentDoc) context.m_pCurrentDoc->AddView(pView);
+  return pView;
+}
+
+bool CMDIChildWnd::OnCreateClient(CCreateContext& context) {
+  CView* pView = CreateView(context, nullptr);
+  if (!pView) return false;
+  setWidget(pView);
+  return true;
+}
+
+QList<CView*> CMDIChildWnd::GetViews() const {
+  QList<CView*> views;
+  if (auto* pOnly = qobject_cast<CView*>(widget())) views.append(pOnly);
+  for (CView* pView : findChildren<CView*>())
+    if (!views.contains(pView)) views.append(pView);
+  return views;
+}
+
+CView* CMDIChildWnd::GetActiveView() const {
+  const QList<CView*> views = GetViews();
+  for (QWidget* pFocus = QApplication::focusWidget(); pFocus; pFocus = pFocus->parentWidget())
+    if (auto* pView = qobject_cast<CView*>(pFocus); pView && views.contains(pView)) return pView;
+  return views.isEmpty() ? nullptr : views.front();
+}
+
+void CMDIChildWnd::ActivateFrame() {
+  show();
+  if (mdiArea()) mdiArea()->setActiveSubWindow(this);
+  if (CView* pView = GetActiveView()) pView->setFocus();
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle() {
+  if (m_pDocument) setWindowTitle(m_pDocument->GetTitle());
+}
+
+void CMDIChildWnd::closeEvent(QCloseEvent* pEvent) {
+  if (m_pDocument && m_pTemplate) {
+    bool bLast = true;
+    for (CView* pView : m_pDocument->GetViews()) {
+      QWidget* pOwner = pView;
+      while (pOwner && pOwner != this) pOwner = pOwner->parentWidget();
+      if (!pOwner) bLast = false;
+    }
+    if (bLast && !m_pDocument->SaveModified()) {
+      pEvent->ignore();
+      return;
+    }
+  }
+  QMdiSubWindow::closeEvent(pEvent);
+}
