@@ -19,4 +19,8 @@ bool DecodeUtf8Sequence(std::string_view text, size_t at, uint32_t* codePoint, s
 // never before 0.
 size_t Utf8SequenceStart(const char* text, size_t at);
 
+// The number of characters a user sees in the text: well-formed sequences count one each,
+// and so does every broken sequence (as DecodeUtf8Sequence measures it).
+size_t Utf8Length(std::string_view text);
+
 }  // namespace hx
