@@ -1,6 +1,7 @@
 #pragma once
 // The one QApplication of a GUI test program, on Qt's offscreen platform (set here too,
-// so a binary also runs on its own), with the application's profile and runtime files in
+// so a binary also runs on its own; HX_TEST_ON_DISPLAY=1 keeps the platform the
+// environment names, to watch the tests on a real X server), with the application's profile and runtime files in
 // a directory of its own so no test touches the user's settings. Made in a GoogleTest
 // environment's SetUp and destroyed in its TearDown.
 #include <QApplication>
@@ -13,7 +14,8 @@
 class COffscreenTestApp {
  public:
   explicit COffscreenTestApp(const char* programName) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* onDisplay = getenv("HX_TEST_ON_DISPLAY");
+    if (!onDisplay || std::string(onDisplay) != "1") setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::string config = (std::filesystem::temp_directory_path() / "hxguiXXXXXX").string();
     if (mkdtemp(config.data())) {
       m_config = config;

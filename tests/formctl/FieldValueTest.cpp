@@ -9,6 +9,9 @@
 #include "engine/VMDateTime.h"
 #include "formctl/FieldData.h"
 #include "formctl/FieldValidation.h"
+#include "formctl/FormClock.h"
+#include "platform/Numbers.h"
+#include "platform/Utf8.h"
 
 namespace {
 
@@ -286,6 +289,39 @@ TEST(CardHelpers, Mod10AndLengths) {
   for (size_t length : {0u, 12u, 17u, 18u, 20u}) EXPECT_FALSE(IsCreditCardNumber(std::string(length, '4')));
   EXPECT_TRUE(IsCardExpired(""));
   EXPECT_TRUE(IsCardExpired("032"));
+}
+
+}  // namespace
+
+// The number and text helpers the controls read with.
+namespace {
+
+TEST(ReadingHelpers, AtoiSaturatesAndLengthsCountCharacters) {
+  struct Case {
+    const char* text;
+    int32_t value;
+  };
+  const Case cases[] = {{"42", 42},   {"  -17x", -17},           {"+8", 8},
+                        {"", 0},      {"abc", 0},                {"2147483647", INT32_MAX},
+                        {"99999999999", INT32_MAX}, {"-2147483648", INT32_MIN}, {"-99999999999", INT32_MIN},
+                        {"1,5", 1}};
+  InBothLocales([&] {
+    for (const Case& c : cases) EXPECT_EQ(hx::CAtoi(c.text), c.value) << c.text;
+  });
+  EXPECT_EQ(hx::CAtoi(nullptr), 0);
+  EXPECT_EQ(hx::Utf8Length(""), 0u);
+  EXPECT_EQ(hx::Utf8Length("abc"), 3u);
+  EXPECT_EQ(hx::Utf8Length("\xC3\xA9t\xC3\xA9"), 3u);
+  EXPECT_EQ(hx::Utf8Length("\xF0\x9F\x98\x80"), 1u);
+  EXPECT_EQ(hx::Utf8Length("a\xFF" "b"), 3u);  // a broken byte counts as one
+}
+
+TEST(ReadingHelpers, TickSourceCanBePinned) {
+  CFormClock::SetTickSource([] { return 1234u; });
+  EXPECT_EQ(CFormClock::GetTickCount(), 1234u);
+  CFormClock::SetTickSource(nullptr);
+  const uint32_t a = CFormClock::GetTickCount();
+  EXPECT_LE(CFormClock::GetTickCount() - a, 1000u);
 }
 
 }  // namespace
