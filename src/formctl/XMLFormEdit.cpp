@@ -104,22 +104,24 @@ void CXMLFormEdit::focusInEvent(QFocusEvent* event) {
   CFormLineEdit::focusInEvent(event);
   // A popup (the context menu) taking and giving back the focus is no focus change.
   if (event->reason() == Qt::PopupFocusReason) return;
+  OnSetFocusText();
   if (GetToolTip()) GetToolTip()->HideTip();
   m_frame.Gain(*this, CFormFocusFrame::kPlain, m_bHasCompanion ? m_pCompanion.data() : nullptr);
   m_bFocused = true;
   UseFocusColors(true);
-  OnSetFocusText();
   NotifyFocus(true);
 }
 
 void CXMLFormEdit::focusOutEvent(QFocusEvent* event) {
   CFormLineEdit::focusOutEvent(event);
-  if (event->reason() == Qt::PopupFocusReason) return;
+  // A loss without a gain (Qt's answer when a control takes the focus back while it is
+  // moving) is none.
+  if (event->reason() == Qt::PopupFocusReason || !m_bFocused) return;
+  OnKillFocusText();
   if (GetToolTip()) GetToolTip()->HideTip();
   m_frame.Lose(*this, CFormFocusFrame::kPlain, m_bHasCompanion ? m_pCompanion.data() : nullptr);
   m_bFocused = false;
   UseFocusColors(false);
-  OnKillFocusText();
   NotifyFocus(false);
 }
 

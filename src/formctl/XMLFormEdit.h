@@ -54,7 +54,8 @@ class CXMLFormEdit : public CFormLineEdit, public CXMLFormControl {
   virtual bool FilterChar(uint32_t code);
   // The edit's own insertion of an accepted character.
   void DefaultChar(uint32_t code, QKeyEvent* event);
-  // Called in the focus handlers before the form is told (typed edits format here).
+  // Called in the focus handlers after Qt's own handling, before the tip and the frame
+  // (the money and decimal edits format their text here).
   virtual void OnSetFocusText() {}
   virtual void OnKillFocusText() {}
 
