@@ -62,4 +62,15 @@ void AppendUtf8(std::string& out, uint32_t cp) {
   }
 }
 
+size_t Utf8Length(std::string_view text) {
+  size_t count = 0;
+  for (size_t at = 0; at < text.size(); ++count) {
+    uint32_t code = 0;
+    size_t length = 1;
+    DecodeUtf8Sequence(text, at, &code, &length);
+    at += length ? length : 1;
+  }
+  return count;
+}
+
 }  // namespace hx

@@ -23,4 +23,8 @@ size_t Utf8SequenceStart(const char* text, size_t at);
 // Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
 void AppendUtf8(std::string& out, uint32_t codePoint);
 
+// The number of characters a user sees in the text: well-formed sequences count one each,
+// and so does every broken sequence (as DecodeUtf8Sequence measures it).
+size_t Utf8Length(std::string_view text);
+
 }  // namespace hx

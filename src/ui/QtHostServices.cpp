@@ -127,6 +127,11 @@ void CQtHostServices::MessageBeep(uint32_t) {
   CGuiThread::Run([] { QApplication::beep(); });
 }
 
+void CQtHostServices::Beep(uint32_t, uint32_t) {
+  if (!HaveWidgets()) return;
+  CGuiThread::Run([] { QApplication::beep(); });
+}
+
 void CQtHostServices::PostQuitMessage(int exitCode) {
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);

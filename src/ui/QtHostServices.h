@@ -25,6 +25,8 @@ class CQtHostServices : public hx::HostServices {
   int MessageBox(const char* text, const char* caption, uint32_t flags, uint32_t timeoutMs = 0,
                  int timeoutAnswer = 0) override;
   void MessageBeep(uint32_t flags) override;
+  // Qt has no tone generator: the application's beep stands for every frequency.
+  void Beep(uint32_t frequency, uint32_t durationMs) override;
   void PostQuitMessage(int exitCode) override;
   bool HasGui() const override;
 
