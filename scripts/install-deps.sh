@@ -18,7 +18,13 @@ PACKAGES=(
   zlib1g-dev libminizip-dev zip unzip
   # test-only peers and differential references
   libgmp-dev libpcre2-dev libxml2-utils python3 python3-xlrd lua5.4
+  # de_DE.UTF-8, under which the design-file and report tests prove numbers ignore the locale
+  locales
 )
+
+# The German locale is generated once, whichever way the script ends.
+ensure_de_locale() { if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && command -v locale-gen >/dev/null; then S=""; [ "$(id -u)" -ne 0 ] && S="sudo"; $S sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen; grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $S tee -a /etc/locale.gen >/dev/null; $S locale-gen >/dev/null; fi; }
+trap ensure_de_locale EXIT
 
 missing=()
 for p in "${PACKAGES[@]}"; do

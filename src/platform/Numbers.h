@@ -19,5 +19,8 @@ std::string CFormatV(const char* format, va_list args);
 double CStrtod(const char* text, char** end = nullptr);
 // atof in the C locale.
 inline double CAtof(const char* text) { return CStrtod(text, nullptr); }
+// atoi and atol with a defined result everywhere: leading white space and one sign, then
+// decimal digits; 0 without digits, saturated at the 32-bit range instead of overflowing.
+int CAtoi(const char* text);
 
 }  // namespace hx
