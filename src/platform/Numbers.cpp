@@ -1,6 +1,7 @@
 #include "platform/Numbers.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
