@@ -170,6 +170,7 @@ uint32_t VMGrowableThreadPool::VMThreadPoolThreadHandlerProc() {
       RunRecord(record);
       ++handled;
       m_oIdleThreads.Release(1);
+      OnWorkerIdle();
       continue;
     }
     if (r == hx::kWaitTimeout) {

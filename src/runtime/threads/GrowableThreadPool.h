@@ -167,6 +167,8 @@ class VMGrowableThreadPool : public VMThreadPoolBase, public VMThreadPoolThreadH
  protected:
   // Gives the queued job its pending count (a seam tests use to make it fail).
   virtual bool SignalJobsPending();
+  // A worker finished its job and counts as idle again (a seam tests wait on).
+  virtual void OnWorkerIdle() {}
 
  private:
   struct ThreadEntry {

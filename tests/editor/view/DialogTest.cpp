@@ -2,6 +2,7 @@
 // and Replace commands with their profile values (the modal runs are closed by timers).
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,7 +41,7 @@ void OnNextDialog(std::function<void(D*)> body) {
 class DialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_profile = QString::fromStdString(::testing::TempDir()) + QStringLiteral("/hx_dialogs.ini");
+    m_profile = QString::fromStdString(::testing::TempDir()) + QStringLiteral("/hx_dialogs_%1.ini").arg(QCoreApplication::applicationPid());
     QFile::remove(m_profile);
     hx::ui::SetProfileStoreFile(m_profile);
   }

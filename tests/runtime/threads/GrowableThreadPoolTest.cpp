@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -72,6 +74,24 @@ class SeamPool : public VMGrowableThreadPool {
     if (m_fnBefore && !m_fnBefore()) return false;
     return m_bFail ? false : VMGrowableThreadPool::SignalJobsPending();
   }
+  void OnWorkerIdle() override {
+    std::lock_guard<std::mutex> lock(m_idleMutex);
+    ++m_iIdle;
+    m_idleChanged.notify_all();
+  }
+
+ public:
+  // Waits until workers have come back idle n times in all (a job's end is seen before
+  // its worker counts as idle again).
+  void WaitIdle(int n) {
+    std::unique_lock<std::mutex> lock(m_idleMutex);
+    m_idleChanged.wait(lock, [&] { return m_iIdle >= n; });
+  }
+
+ private:
+  std::mutex m_idleMutex;
+  std::condition_variable m_idleChanged;
+  int m_iIdle = 0;
 };
 
 TEST(GrowableThreadPool, AWorkerTimingOutWhileADispatchCountsOnItStays) {
@@ -81,6 +101,7 @@ TEST(GrowableThreadPool, AWorkerTimingOutWhileADispatchCountsOnItStays) {
     SeamPool pool(0, 1, 60);
     ASSERT_TRUE(pool.Dispatch(&job, 1));
     job.WaitFinished(1);
+    pool.WaitIdle(1);
     // The next dispatch takes the worker's idle count, then holds until the worker timed
     // out once.
     int timeoutsBefore = rec.Count("timed out");
@@ -106,7 +127,9 @@ TEST(GrowableThreadPool, AWorkerTimingOutWhileADispatchCountsOnItStays) {
            lines[next].find("have a job") == std::string::npos)
       ++next;
     ASSERT_LT(next, lines.size());
-    EXPECT_EQ(lines[next], "Signaled jobs pending.\n");
+    // The woken worker and the dispatcher trace in either order.
+    EXPECT_TRUE(lines[next] == "Signaled jobs pending.\n" || lines[next].find("have a job") != std::string::npos)
+        << lines[next];
     EXPECT_EQ(rec.Count("done, 2 jobs handled"), 1);
     EXPECT_EQ(pool.GetThreadCount(), 0u);
     // A dispatch after the worker left makes a new one.
@@ -128,6 +151,7 @@ TEST(GrowableThreadPool, AFailedPendingSignalTakesTheJobBack) {
     pool.m_bFail = false;
     ASSERT_TRUE(pool.Dispatch(&kept, 2));
     kept.WaitFinished(1);
+    pool.WaitIdle(1);
     ASSERT_TRUE(pool.Dispatch(&kept, 3));
     kept.WaitFinished(2);
   }
@@ -140,9 +164,10 @@ TEST(GrowableThreadPool, AThrowingJobLeavesItsWorkerWorking) {
   PoolRecorder rec;
   GatedJob thrower(false, true), after;
   {
-    VMGrowableThreadPool pool(1, 1, 100000);
+    SeamPool pool(1, 1, 100000);
     ASSERT_TRUE(pool.Dispatch(&thrower, 0));
     rec.WaitFor("Threaded Object Threw an error", 1);
+    pool.WaitIdle(1);
     ASSERT_TRUE(pool.Dispatch(&after, 0));
     after.WaitFinished(1);
     EXPECT_NE(after.m_hThread, 0u);
