@@ -212,6 +212,17 @@ VMValueCell* VMInterpreter::NextStoreTarget() const {
   }
 }
 
+void VMInterpreter::CollectAtSafePoint() {
+  // Inside a run that a built-in started, that built-in may hold plain pointers into the
+  // heap: only an outermost run collects.
+  if (m_iRunDepth != 1 || !m_poMachine) return;
+  if (m_poMachine->CollectCycles() != 0) {
+    // Freed blocks may come back at the same addresses.
+    ClearSendCache();
+    m_poNamed = nullptr;
+  }
+}
+
 bool VMInterpreter::StoreReplacesOnlyAlias(const VMValueCell& holder) const {
   if (holder.v_type != DT_STRING || !holder.v.pString || holder.v.pString->GetRefCount() != 2) return false;
   const VMValueCell* target = NextStoreTarget();
@@ -720,6 +731,11 @@ op_br:
 branch : {
   uint32_t target = Operand16(pc);
   if (VM_UNLIKELY(target >= static_cast<uint32_t>(cold.codeSize))) FATAL("Branch outside of function: %04x", target);
+  // A loop's way back is a safe point for the cycle collector.
+  if (VM_UNLIKELY(codeBase + target < pc && m_poMachine->CollectionDue())) {
+    SAVE();
+    CollectAtSafePoint();
+  }
   pc = codeBase + target;
   DISPATCH();
 }
@@ -1126,6 +1142,10 @@ call_bytecode: {
     DISPATCH();
   }
   ROOM(3);
+  if (VM_UNLIKELY(m_poMachine->CollectionDue())) {
+    SAVE();
+    CollectAtSafePoint();
+  }
   int32_t savedFrame = static_cast<int32_t>(cold.stackTop - fp);
   int32_t returnOffset = static_cast<int32_t>(pc - codeBase);
   PlaceInteger(--sp, static_cast<int32_t>(callArgs));

@@ -166,6 +166,8 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // The cell the instruction at the saved program counter stores the top cell into (TSET,
   // SET, ASET, MSET), or null.
   VMValueCell* NextStoreTarget() const;
+  // Collects cycles of garbage when the machine says one is due (registers saved).
+  void CollectAtSafePoint();
   void Shift(uint8_t opcode, VMValueCell& left, const VMValueCell& right);
   // The name of the symbol goes to the current-name buffer (unless it holds it already).
   void RecordName(const VMVarBlock* var) {

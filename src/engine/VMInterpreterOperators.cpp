@@ -258,7 +258,11 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
     rightRoom = t.length;
   }
   VMStringBlock* l = left.v.pString;
-  Text lt = TextOf(left);
+  Text lt;
+  if (l && l->m_pszText) {
+    lt.data = l->m_pszText;
+    lt.length = l->GetAppendLength();
+  }
   int64_t capacity = l ? l->m_iCapacity : 0;
   bool room = l && l->m_pszText && capacity > int64_t{lt.length} + t.length;
   int64_t newCapacity = capacity + rightRoom + 1;
@@ -278,6 +282,7 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
     }
     memmove(l->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
     l->m_pszText[lt.length + t.length] = 0;
+    l->RememberLength(lt.length + t.length);
     return;
   }
   // Another holder sees the left string: the result is a string of its own, with the
@@ -285,6 +290,7 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
   VMStringBlock* s = m_poMachine->NewString(static_cast<uint32_t>(room ? capacity : newCapacity), true);
   memcpy(s->m_pszText, lt.data, static_cast<size_t>(lt.length));
   memcpy(s->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
+  s->RememberLength(lt.length + t.length);
   m_poMachine->SetString(left, s);
 }
 
@@ -519,6 +525,7 @@ int VMInterpreter::ElementWrite() {
         return 2;
       }
       s->m_pszText[i] = static_cast<char>(value.v.bValue);
+      s->ForgetLength();
       m.SetInteger(collection, static_cast<int32_t>(static_cast<signed char>(s->m_pszText[i])));
       return 2;
     }

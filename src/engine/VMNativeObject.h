@@ -21,6 +21,16 @@
 #include <cstdint>
 
 class VMObjectList;
+class VMValueCell;
+
+// What the cycle collector is shown of an object's cells.
+class VMCellVisitor {
+ public:
+  virtual void Visit(const VMValueCell& cell) = 0;
+
+ protected:
+  ~VMCellVisitor() = default;
+};
 
 class VMNativeObject {
  public:
@@ -42,6 +52,19 @@ class VMNativeObject {
     if (m_iRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) DeleteUnreferenced(this);
   }
   int32_t GetRefCount() const { return m_iRefs.load(std::memory_order_relaxed); }
+  // Takes a reference unless the last one is already gone (the object is being deleted on
+  // another thread); false then.
+  bool TryAddRef() {
+    int32_t n = m_iRefs.load(std::memory_order_relaxed);
+    while (n > 0)
+      if (m_iRefs.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
+    return false;
+  }
+
+  // The cells the object holds, for the machine's cycle collector: an object that holds
+  // value cells shows every one of them to the visitor and answers true. The default
+  // answers false, and the collector then keeps alive whatever the object refers to.
+  virtual bool VisitCells(VMCellVisitor& visitor) const { return false; }
 
   // Releases what the object holds. Runs OnClose once; afterwards IsClosed() is true.
   void Close() {

@@ -56,12 +56,14 @@ VMObjectList::~VMObjectList() {
     if (record.m_poObject) record.m_poObject->m_poObjectList.store(nullptr, std::memory_order_release);
   m_lRecords.clear();
   m_mByObject.clear();
+  m_szCount.store(0, std::memory_order_relaxed);
 }
 
 void VMObjectList::Append(int32_t type, VMNativeObject* object) {
   std::lock_guard<std::mutex> lock(m_oMutex);
   m_lRecords.push_back(VMObjectRecord{type, object});
   m_mByObject[object].push_back(std::prev(m_lRecords.end()));
+  m_szCount.store(m_lRecords.size(), std::memory_order_relaxed);
   if (object) object->m_poObjectList.store(this, std::memory_order_release);
 }
 
@@ -77,6 +79,7 @@ void VMObjectList::EraseRecord(RecordList::iterator record) {
     }
   }
   m_lRecords.erase(record);
+  m_szCount.store(m_lRecords.size(), std::memory_order_relaxed);
 }
 
 bool VMObjectList::Remove(int32_t type, VMNativeObject* object) {
@@ -104,6 +107,7 @@ void VMObjectList::CloseAll() {
     std::lock_guard<std::mutex> lock(m_oMutex);
     records.swap(m_lRecords);
     m_mByObject.clear();
+    m_szCount.store(0, std::memory_order_relaxed);
     // Each object is kept alive while it closes: closing one collection may let go of
     // another recorded object.
     for (VMObjectRecord& record : records) {
@@ -146,4 +150,16 @@ void VMObjectList::Forget(VMNativeObject* object) {
   if (found == m_mByObject.end()) return;
   for (RecordList::iterator record : found->second) m_lRecords.erase(record);
   m_mByObject.erase(found);
+  m_szCount.store(m_lRecords.size(), std::memory_order_relaxed);
+}
+
+std::vector<VMNativeObject*> VMObjectList::TakeObjects() const {
+  std::lock_guard<std::mutex> lock(m_oMutex);
+  std::vector<VMNativeObject*> objects;
+  objects.reserve(m_mByObject.size());
+  for (const auto& [object, records] : m_mByObject) {
+    auto* o = const_cast<VMNativeObject*>(object);
+    if (o && o->TryAddRef()) objects.push_back(o);
+  }
+  return objects;
 }

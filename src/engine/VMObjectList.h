@@ -6,6 +6,7 @@
 // Records are weak: they hold no reference. An object that no cell holds any more is
 // deleted during the run and leaves the list by itself; FreeObject removes the record and
 // closes the object; the machine's teardown closes every object still recorded.
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <mutex>
@@ -43,6 +44,11 @@ class VMObjectList {
   void CloseAll();
 
   size_t GetCount() const;
+  // GetCount without the lock, for the machine's check whether a collection is due.
+  size_t GetCountRelaxed() const { return m_szCount.load(std::memory_order_relaxed); }
+  // Every recorded object once, each with a reference taken for the caller (objects
+  // already being deleted on another thread are left out).
+  std::vector<VMNativeObject*> TakeObjects() const;
   VMObjectRecord GetAt(size_t index) const;
   // Number of records with this type code and object.
   size_t CountOf(int32_t type, const VMNativeObject* object) const;
@@ -57,6 +63,7 @@ class VMObjectList {
   void EraseRecord(RecordList::iterator record);
 
   mutable std::mutex m_oMutex;
+  std::atomic<size_t> m_szCount{0};
   // The records in the order they were appended.
   RecordList m_lRecords;
   // Each recorded object's records, oldest first: an object that goes, or FreeObject,

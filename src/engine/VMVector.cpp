@@ -113,3 +113,8 @@ void VMVector::RemoveAll() {
   old.swap(m_vElements);
   m_szHead = 0;
 }
+
+bool VMVector::VisitCells(VMCellVisitor& visitor) const {
+  for (size_t i = m_szHead; i < m_vElements.size(); ++i) visitor.Visit(m_vElements[i]);
+  return true;
+}

@@ -42,6 +42,7 @@ class VMVector : public VMNativeObject {
 
   int32_t GetElementCount() const override { return static_cast<int32_t>(GetCount()); }
   bool CopyElementsFrom(const VMNativeObject& source) override;
+  bool VisitCells(VMCellVisitor& visitor) const override;
 
  protected:
   void OnClose() override { RemoveAll(); }

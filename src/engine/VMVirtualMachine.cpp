@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "engine/VMByteArray.h"
+#include "engine/VMCollector.h"
 #include "engine/VMException.h"
 #include "engine/VMOutput.h"
 #include "platform/Numbers.h"
@@ -301,6 +303,13 @@ VMStringBlock* VMVirtualMachine::NewStringFromText(const char* text) {
   VMStringBlock* s = NewString(static_cast<uint32_t>(n), false);
   if (n) memcpy(s->m_pszText, text, n);
   return s;
+}
+
+size_t VMVirtualMachine::CollectCycles() {
+  size_t freed = VMCollector::Collect(*this);
+  size_t kept = m_oHeap.GetLiveBlockCount() + m_oObjectList.GetCountRelaxed();
+  m_szCollectAt = kept + std::max(kept, kCollectGrowth);
+  return freed;
 }
 
 VMStringBlock* VMVirtualMachine::CopyString(const VMStringBlock* from) {

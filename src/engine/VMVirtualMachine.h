@@ -202,6 +202,18 @@ class VMVirtualMachine : public VMScreenInfo {
 
   VMObjectList& GetObjectList() { return m_oObjectList; }
 
+  // Cycles of garbage (see VMCollector) are collected when the heap's blocks and the
+  // recorded objects together have grown by a factor since the last collection: a run
+  // that keeps no more than it frees never pays for one, and one that grows pays a
+  // constant share per block. The interpreter asks between instructions of an outermost
+  // run and then calls CollectCycles; it answers the number of blocks and objects freed.
+  bool CollectionDue() const {
+    return m_oHeap.GetLiveBlockCount() + m_oObjectList.GetCountRelaxed() >= m_szCollectAt;
+  }
+  size_t CollectCycles();
+  // The smallest growth between two collections, in blocks and objects.
+  static constexpr size_t kCollectGrowth = 8192;
+
  protected:
   // Frees everything InitRuntime made (see the header comment).
   void ReleaseRuntime();
@@ -222,5 +234,6 @@ class VMVirtualMachine : public VMScreenInfo {
   VMHeap m_oHeap;
   VMValueCell* m_psStack = nullptr;
   int32_t m_iStackCells = 0;
+  size_t m_szCollectAt = kCollectGrowth;
   VMVirtualChip m_oOwnChip;
 };
