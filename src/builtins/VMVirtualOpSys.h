@@ -156,6 +156,45 @@ class VMVirtualOpSys : public VMVirtualMachine {
   int SqlLite3TableCopy(int n);
   int SqlLite3QueryCopy(int n);
 
+  // Calculator (CalculatorBuiltins.cpp).
+  int CalcAddVariable(int n);
+  int CalcAddExpression(int n);
+  int CalcSetEquation(int n);
+  int CalcSolve(int n);
+
+  // File builder (FileBuilderBuiltins.cpp).
+  int FileBuilderGetCount(int n);
+  int FileBuilderAddTail(int n);
+  int FileBuilderSetAtIndex(int n);
+  int FileBuilderDelAtIndex(int n);
+  int FileBuilderGetAtIndex(int n);
+  int FileBuilderRemoveAll(int n);
+  int FileBuilderSendToFile(int n);
+
+  // Delimited files (DelimitedFileBuiltins.cpp).
+  int DelimFileSetValueAt(int n);
+  int DelimFileClearData(int n);
+  int DelimFileCreateColumn(int n);
+  int DelimFileDeleteColumn(int n);
+  int DelimFileGetValueAt(int n);
+  int DelimFileGetLastError(int n);
+  int DelimFileGetRowCount(int n);
+  int DelimFileGetColCount(int n);
+  int DelimFileGetColIndexByName(int n);
+  int DelimFileGetColNameByIndex(int n);
+  int DelimFileLoad(int n);
+  int DelimFileSetDelimiter(int n);
+  int DelimFileSetFlags(int n);
+  int DelimFileWriteToFile(int n);
+  int DelimFileSetReserveBuffer(int n);
+
+  // Excel export (ExcelBuiltins.cpp).
+  int ExcelExporterSetValueAt(int n);
+  int ExcelExporterGetValueAt(int n);
+  int ExcelExporterWriteToFile(int n);
+  int ExcelExporterSetCellStyle(int n);
+  int ExcelExporterSetCellAlign(int n);
+
   // A built-in written as a free routine of the machine (BoundBuiltins.h): its member
   // form, which is what the registration binds.
   template <int (*F)(VMVirtualOpSys&, int)>
