@@ -195,6 +195,46 @@ class VMVirtualOpSys : public VMVirtualMachine {
   int ExcelExporterSetCellStyle(int n);
   int ExcelExporterSetCellAlign(int n);
 
+  // Page printing (PrintingBuiltins.cpp).
+  int PageSetLandscapeMode(int n);
+  int PageSetPortraitMode(int n);
+  int PageSetFont(int n);
+  int PageSetFontSize(int n);
+  int PageSetRightMargin(int n);
+  int PageSetBottomMargin(int n);
+  int PagePrintTextColumn(int n);
+  int PageSetColor(int n);
+  int PageSetBackColor(int n);
+  int PagePrintBitMap(int n);
+  int PageGetNextLogicalColumn(int n);
+  int PageDrawBox(int n);
+  int PageDrawCheckBox(int n);
+  int PagePrintRotatedText(int n);
+  int PageCreateRegion(int n);
+  int PageCreateSubRegion(int n);
+  int PagePrintText(int n);
+  int RegionDrawBorder(int n);
+  int RegionDrawTitle(int n);
+  int RegionDrawCheckBox(int n);
+  int PageSetLineSpacing(int n);
+  int PagePrintToRegion(int n);
+  int PageDrawLine(int n);
+  int PageDrawLineInRegion(int n);
+  int TableSetPointSize(int n);
+  int TableSetLineSize(int n);
+  int TableSetUsesInches(int n);
+  int TableSetAutoSize(int n);
+  int TableSetHasBorder(int n);
+  int TableSetFillFlag(int n);
+  int TableSetColumnCount(int n);
+  int TableSetRowCount(int n);
+  int TableSetOrigin(int n);
+  int TableSetRightMargin(int n);
+  int TableAddColumn(int n);
+  int PageAddTable(int n);
+  int TableGetBottom(int n);
+  int TablePrintIntoCell(int n);
+
   // A built-in written as a free routine of the machine (BoundBuiltins.h): its member
   // form, which is what the registration binds.
   template <int (*F)(VMVirtualOpSys&, int)>
@@ -251,6 +291,10 @@ class VMVirtualOpSys : public VMVirtualMachine {
                           size_t newCapacity);
   int ChangeCase(int n, const char* name, char (*change)(char));
   int PadString(int n, const char* name, bool left);
+  // The two orientation built-ins: the page checked, then the orientation set through
+  // the page-creation parameters' device context; without parameters the exception of
+  // the Page constructor, raised at line.
+  int SetOrientation(int n, const char* name, int orientation, int line);
 
   VMCmdLineOptions m_oCmdLineOptions;
 };
