@@ -344,3 +344,32 @@ TEST_F(PrintingBuiltins, OrientationGoesThroughTheParametersDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two operations that stay non-virtual, checked on what a real page draws.
+TEST_F(PrintingBuiltins, RotatedTextAndSubRegionsOnARealPage) {
+  CRecordingDC dc;
+  VMPageCreateParams params = m_oParams;
+  params.pDC = &dc;
+  VMValueCell page;
+  page.AdoptObject(DT_REPORT_PAGE, new VMPage(params));
+  Call("PagePrintRotatedText", {page, Dbl(1), Dbl(1), Dbl(3), Dbl(3), Int(0), Int(10), Text("Turned %s"), Int(900)});
+  const CRecordedOp* text = dc.FindText("Turned %s");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->font.lfEscapement, 900);
+  VMValueCell region = Call("PageCreateRegion", {page, Dbl(1), Dbl(1), Dbl(5), Dbl(5)});
+  ASSERT_EQ(region.v_type, DT_PAGE_REGION);
+  VMValueCell sub = Call("PageCreateSubRegion", {page, region, Dbl(0.5), Dbl(0.5), Dbl(1.5), Dbl(1.5), Int(3)});
+  ASSERT_EQ(sub.v_type, DT_PAGE_REGION);
+  auto* subRegion = dynamic_cast<VMPrintRegion*>(sub.v.pNative);
+  ASSERT_NE(subRegion, nullptr);
+  EXPECT_EQ(subRegion->m_uFill, 3u);
+  // A freed page lets go of its regions: they draw nothing, and the built-ins still answer.
+  Call("FreeObject", {page});
+  dc.Clear();
+  EXPECT_EQ(Call("RegionDrawBorder", {sub}).v.bValue, 1);
+  EXPECT_TRUE(dc.Ops().empty());
+}
+
+}  // namespace
