@@ -156,6 +156,85 @@ class VMVirtualOpSys : public VMVirtualMachine {
   int SqlLite3TableCopy(int n);
   int SqlLite3QueryCopy(int n);
 
+  // Calculator (CalculatorBuiltins.cpp).
+  int CalcAddVariable(int n);
+  int CalcAddExpression(int n);
+  int CalcSetEquation(int n);
+  int CalcSolve(int n);
+
+  // File builder (FileBuilderBuiltins.cpp).
+  int FileBuilderGetCount(int n);
+  int FileBuilderAddTail(int n);
+  int FileBuilderSetAtIndex(int n);
+  int FileBuilderDelAtIndex(int n);
+  int FileBuilderGetAtIndex(int n);
+  int FileBuilderRemoveAll(int n);
+  int FileBuilderSendToFile(int n);
+
+  // Delimited files (DelimitedFileBuiltins.cpp).
+  int DelimFileSetValueAt(int n);
+  int DelimFileClearData(int n);
+  int DelimFileCreateColumn(int n);
+  int DelimFileDeleteColumn(int n);
+  int DelimFileGetValueAt(int n);
+  int DelimFileGetLastError(int n);
+  int DelimFileGetRowCount(int n);
+  int DelimFileGetColCount(int n);
+  int DelimFileGetColIndexByName(int n);
+  int DelimFileGetColNameByIndex(int n);
+  int DelimFileLoad(int n);
+  int DelimFileSetDelimiter(int n);
+  int DelimFileSetFlags(int n);
+  int DelimFileWriteToFile(int n);
+  int DelimFileSetReserveBuffer(int n);
+
+  // Excel export (ExcelBuiltins.cpp).
+  int ExcelExporterSetValueAt(int n);
+  int ExcelExporterGetValueAt(int n);
+  int ExcelExporterWriteToFile(int n);
+  int ExcelExporterSetCellStyle(int n);
+  int ExcelExporterSetCellAlign(int n);
+
+  // Page printing (PrintingBuiltins.cpp).
+  int PageSetLandscapeMode(int n);
+  int PageSetPortraitMode(int n);
+  int PageSetFont(int n);
+  int PageSetFontSize(int n);
+  int PageSetRightMargin(int n);
+  int PageSetBottomMargin(int n);
+  int PagePrintTextColumn(int n);
+  int PageSetColor(int n);
+  int PageSetBackColor(int n);
+  int PagePrintBitMap(int n);
+  int PageGetNextLogicalColumn(int n);
+  int PageDrawBox(int n);
+  int PageDrawCheckBox(int n);
+  int PagePrintRotatedText(int n);
+  int PageCreateRegion(int n);
+  int PageCreateSubRegion(int n);
+  int PagePrintText(int n);
+  int RegionDrawBorder(int n);
+  int RegionDrawTitle(int n);
+  int RegionDrawCheckBox(int n);
+  int PageSetLineSpacing(int n);
+  int PagePrintToRegion(int n);
+  int PageDrawLine(int n);
+  int PageDrawLineInRegion(int n);
+  int TableSetPointSize(int n);
+  int TableSetLineSize(int n);
+  int TableSetUsesInches(int n);
+  int TableSetAutoSize(int n);
+  int TableSetHasBorder(int n);
+  int TableSetFillFlag(int n);
+  int TableSetColumnCount(int n);
+  int TableSetRowCount(int n);
+  int TableSetOrigin(int n);
+  int TableSetRightMargin(int n);
+  int TableAddColumn(int n);
+  int PageAddTable(int n);
+  int TableGetBottom(int n);
+  int TablePrintIntoCell(int n);
+
   // A built-in written as a free routine of the machine (BoundBuiltins.h): its member
   // form, which is what the registration binds.
   template <int (*F)(VMVirtualOpSys&, int)>
@@ -212,6 +291,10 @@ class VMVirtualOpSys : public VMVirtualMachine {
                           size_t newCapacity);
   int ChangeCase(int n, const char* name, char (*change)(char));
   int PadString(int n, const char* name, bool left);
+  // The two orientation built-ins: the page checked, then the orientation set through
+  // the page-creation parameters' device context; without parameters the exception of
+  // the Page constructor, raised at line.
+  int SetOrientation(int n, const char* name, int orientation, int line);
 
   VMCmdLineOptions m_oCmdLineOptions;
 };

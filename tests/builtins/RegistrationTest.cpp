@@ -83,7 +83,9 @@ TEST(BuiltinTable, ListsTheUnboundNames) {
     BuiltinFamily f = builtins::GetEntry(i).m_eFamily;
     if (f == BuiltinFamily::kStrings || f == BuiltinFamily::kConsole || f == BuiltinFamily::kTypeConstructors ||
         f == BuiltinFamily::kObjects || f == BuiltinFamily::kCollections || f == BuiltinFamily::kMath ||
-        f == BuiltinFamily::kOdbc || f == BuiltinFamily::kSqlite) {
+        f == BuiltinFamily::kOdbc || f == BuiltinFamily::kSqlite || f == BuiltinFamily::kCalculator ||
+        f == BuiltinFamily::kFileBuilder || f == BuiltinFamily::kDelimitedFiles || f == BuiltinFamily::kExcelExport ||
+        f == BuiltinFamily::kPrinting) {
       EXPECT_TRUE(builtins::IsBound(i)) << builtins::GetEntry(i).m_pszName;
     }
   }
