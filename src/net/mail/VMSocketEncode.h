@@ -28,13 +28,15 @@ class VMSocketEncode {
   virtual int GetAttachmentCount() = 0;
   virtual int RemoveAllAttachments() = 0;
   virtual int AddAttachment(VMSocketDataSource* source, const char* name, VMSocketStringList* options, bool prepend) = 0;
-  virtual int AddHtmlText(const char* text) = 0;
-  virtual int AddAttachmentHeader(const char* line) = 0;
-  virtual int GetHeaderLineCount() = 0;
-  virtual const char* GetHeaderLine(int n) = 0;
+  // An encoder without HTML text, per-part or message header lines keeps these: they do
+  // nothing and give 0 (null for GetHeaderLine).
+  virtual int AddHtmlText(const char*) { return 0; }
+  virtual int AddAttachmentHeader(const char*) { return 0; }
+  virtual int GetHeaderLineCount() { return 0; }
+  virtual const char* GetHeaderLine(int) { return nullptr; }
   virtual int Encode(VMSocketDataSource* body, VMSocketDataSource* sink, bool append) = 0;
-  virtual int EncodeAttachmentName(int n, int useQ, const char* charset) = 0;
-  virtual int DecodeAttachmentName(int n, std::string* charset) = 0;
+  virtual int EncodeAttachmentName(int, int, const char*) { return 0; }
+  virtual int DecodeAttachmentName(int, std::string*) { return 0; }
   virtual int Load(VMSocketDataSource* source) = 0;
   virtual int ExtractBody(VMSocketDataSource* sink, bool append) = 0;
   virtual int64_t GetAttachmentSize(int n) = 0;

@@ -8,16 +8,12 @@
 #include "net/mail/VMSocketUUEncode.h"
 #include "net/socket/VMSocketBufferDataSource.h"
 #include "net/socket/VMSocketFileDataSource.h"
+#include "peers/TestBytes.h"
 #include "socket/TempDir.h"
 
 namespace {
 
-std::string RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(n, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
+using nettest::RandomBytes;
 
 // Encodes body and files into a message file; the message text.
 std::string EncodeMessage(const nettest::TempDir& dir, const std::string& body,
