@@ -497,18 +497,25 @@ void VMSocketMimeEncode::AnalysePart(int64_t start, int64_t end, int depth) {
 
 void VMSocketMimeEncode::SplitParts(int64_t start, int64_t end, const std::string& boundary, int depth) {
   const std::string delimiter = "\r\n--" + boundary;
-  size_t at = m_sLoaded.find(delimiter, static_cast<size_t>(start));
-  // A body that starts with its delimiter has no CR LF before it.
-  if (m_sLoaded.compare(static_cast<size_t>(start), delimiter.size() - 2, delimiter.substr(2)) == 0 &&
-      (at == std::string::npos || at > static_cast<size_t>(start))) {
-    at = static_cast<size_t>(start) - 2;
-  }
+  // A delimiter line is the boundary followed by its line end, "--" or blanks: a longer
+  // boundary that merely begins with this one is not it.
+  auto next = [&](size_t from) {
+    for (size_t at = m_sLoaded.find(delimiter, from); at != std::string::npos;
+         at = m_sLoaded.find(delimiter, at + 1)) {
+      size_t after = at + delimiter.size();
+      if (after >= m_sLoaded.size()) return at;
+      char c = m_sLoaded[after];
+      if (c == '\r' || c == '\n' || c == ' ' || c == '\t' || m_sLoaded.compare(after, 2, "--") == 0) return at;
+    }
+    return std::string::npos;
+  };
+  size_t at = next(static_cast<size_t>(start));
   while (at != std::string::npos && at < static_cast<size_t>(end)) {
     size_t from = at + delimiter.size();
-    size_t next = m_sLoaded.find(delimiter, from);
-    if (next == std::string::npos || next > static_cast<size_t>(end)) break;
-    AnalysePart(static_cast<int64_t>(from), static_cast<int64_t>(next), depth);
-    at = next;
+    size_t following = next(from);
+    if (following == std::string::npos || following > static_cast<size_t>(end)) break;
+    AnalysePart(static_cast<int64_t>(from), static_cast<int64_t>(following), depth);
+    at = following;
   }
 }
 
