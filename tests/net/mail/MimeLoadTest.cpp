@@ -5,6 +5,7 @@
 #include <string>
 
 #include "mail/MailPython.h"
+#include "mail/MailSources.h"
 #include "net/mail/VMSocketMimeEncode.h"
 #include "net/socket/VMSocketBufferDataSource.h"
 #include "net/socket/VMSocketFileDataSource.h"
@@ -12,6 +13,9 @@
 #include "socket/TempDir.h"
 
 namespace {
+
+using nettest::Contents;
+using nettest::Source;
 
 // Writes a mixed message: an alternative of plain text and a related HTML with an image,
 // then a binary attachment. argv[2] chooses the line ends.
@@ -75,14 +79,6 @@ TEST_P(MimeLoadFromPython, EveryNestedPartIsFoundAndDecoded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, MimeLoadFromPython, ::testing::Values("crlf", "lf"));
-
-std::unique_ptr<VMSocketBufferDataSource> Source(const std::string& bytes) {
-  auto source = std::make_unique<VMSocketBufferDataSource>(nullptr, static_cast<int>(bytes.size()));
-  source->Open(VMSocketDataSource::kModeCreate);
-  source->Write(bytes.data(), static_cast<int>(bytes.size()));
-  source->Close();
-  return source;
-}
 
 TEST(MimeLoad, BinaryPartOfACrLfMessageKeepsItsBareLineFeeds) {
   const std::string binary = std::string("a\nb\n\nc\r\nd\0e\n", 12);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mail/MailPython.h"
+#include "mail/MailSources.h"
 #include "net/mail/VMSocketMimeEncode.h"
 #include "net/socket/VMSocketBufferDataSource.h"
 #include "net/socket/VMSocketFileDataSource.h"
@@ -15,18 +16,10 @@
 
 namespace {
 
+using nettest::Contents;
+using nettest::Source;
+
 using nettest::RandomBytes;
-
-// A source of its own holding the bytes.
-std::unique_ptr<VMSocketBufferDataSource> Source(const std::string& bytes) {
-  auto source = std::make_unique<VMSocketBufferDataSource>(nullptr, static_cast<int>(bytes.size()));
-  source->Open(VMSocketDataSource::kModeCreate);
-  source->Write(bytes.data(), static_cast<int>(bytes.size()));
-  source->Close();
-  return source;
-}
-
-std::string Contents(VMSocketBufferDataSource& sink) { return std::string(sink.GetData(), sink.GetLength()); }
 
 // A fixed clock and seed make the boundaries, and so the whole output, repeatable.
 VMSocketMimeEncode::Clock FixedClock() {
