@@ -12,6 +12,12 @@
 class VMSocketDataSource;
 class VMSocketStringList;
 
+namespace hx::mail {
+// A message whose first line ends in a bare LF comes back with CR LF for every bare LF; one
+// that uses CR LF comes back unchanged, byte for byte.
+std::string WithCrLf(std::string bytes);
+}  // namespace hx::mail
+
 class VMSocketEncode {
  public:
   static constexpr int kOk = 0;

@@ -533,17 +533,7 @@ int VMSocketMimeEncode::Load(VMSocketDataSource* source) {
   m_sLoaded.clear();
   m_sMainType.clear();
   if (!ReadAll(source, &m_sLoaded)) return kOpenFailed;
-  // A header written with bare LF: every bare LF of the message is read as CR LF.
-  size_t firstLf = m_sLoaded.find('\n');
-  if (firstLf != std::string::npos && (firstLf == 0 || m_sLoaded[firstLf - 1] != '\r')) {
-    std::string converted;
-    converted.reserve(m_sLoaded.size() + m_sLoaded.size() / 16);
-    for (size_t i = 0; i < m_sLoaded.size(); ++i) {
-      if (m_sLoaded[i] == '\n' && (i == 0 || m_sLoaded[i - 1] != '\r')) converted += '\r';
-      converted += m_sLoaded[i];
-    }
-    m_sLoaded.swap(converted);
-  }
+  m_sLoaded = hx::mail::WithCrLf(std::move(m_sLoaded));
   m_bLoaded = true;
   if (!IsMine()) {
     m_bLoaded = false;

@@ -24,19 +24,6 @@ bool HighBytes(const std::string& text) {
   return false;
 }
 
-// A header whose lines end in bare LF: the whole message is read with CR LF for each bare LF.
-std::string WithCrLf(std::string bytes) {
-  size_t lf = bytes.find('\n');
-  if (lf == std::string::npos || (lf > 0 && bytes[lf - 1] == '\r')) return bytes;
-  std::string converted;
-  converted.reserve(bytes.size() + bytes.size() / 16);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) converted += '\r';
-    converted += bytes[i];
-  }
-  return converted;
-}
-
 }  // namespace
 
 VMSocketMsg::VMSocketMsg(VMSocketMimeEncode::Clock clock, uint64_t seed)
@@ -302,7 +289,7 @@ int VMSocketMsg::Read(VMSocketDataSource* source) {
   char block[4096];
   for (int n; (n = source->Read(block, sizeof block)) > 0;) raw.append(block, static_cast<size_t>(n));
   if (source->Close() != 0) return 74;
-  const std::string bytes = WithCrLf(std::move(raw));
+  const std::string bytes = hx::mail::WithCrLf(std::move(raw));
 
   size_t at = 0;
   int lastIndex = 0;
