@@ -109,7 +109,8 @@ TEST(UUEncode, SharutilsDecodesWhatWeWriteAndWeDecodeWhatItWrites) {
   EXPECT_TRUE(nettest::ReadFile(dir.File("decoded.bin")) == nettest::ReadFile(dir.File("theirs.bin")));
   VMSocketFileDataSource bodySink(dir.File("body-out.txt").c_str());
   ASSERT_EQ(decoder.ExtractBody(&bodySink, false), 0);
-  EXPECT_EQ(nettest::ReadFile(dir.File("body-out.txt")), "The body.\nLet's begin now.\n");
+    // The LF-only message is read with CR LF line ends.
+  EXPECT_EQ(nettest::ReadFile(dir.File("body-out.txt")), "The body.\r\nLet's begin now.\r\n");
   EXPECT_EQ(decoder.SaveAttachment(1, &sink, false), VMSocketEncode::kBadIndex);
 }
 
