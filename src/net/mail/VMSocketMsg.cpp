@@ -83,6 +83,14 @@ const char* VMSocketMsg::GetHeaderByName(const char* name, int n) const {
   return nullptr;
 }
 
+std::vector<std::pair<std::string, std::string>> VMSocketMsg::GetCustomEntries() const {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const Entry& e : m_vEntries) {
+    if (e.index == kCustom) entries.emplace_back(e.name, e.value);
+  }
+  return entries;
+}
+
 const char* VMSocketMsg::GetCustomHeaderName(int n) const {
   for (const Entry& e : m_vEntries) {
     if (e.index == kCustom && n-- == 0) return e.name.c_str();

@@ -84,6 +84,11 @@ class VMSocketMsg {
   int Read(VMSocketDataSource* source);
   int Write(VMSocketDataSource* sink);
 
+  // Sets SetHtml's Content-Type entry's charset from the body (UTF-8 or US-ASCII).
+  void RefreshHtmlType();
+  // Custom entries (name, value) in order.
+  std::vector<std::pair<std::string, std::string>> GetCustomEntries() const;
+
   // The value as a header line may carry it: CR and LF outside folds become CR LF and a space.
   static std::string FoldValue(const std::string& value);
 
@@ -94,7 +99,6 @@ class VMSocketMsg {
     int index;
   };
   VMSocketEncode* Decoder() const { return m_apEncoders[m_iDecoder]; }
-  void RefreshHtmlType();
 
   std::vector<Entry> m_vEntries;
   std::string m_sBody;
