@@ -48,3 +48,17 @@ std::string VMSocketEncode::BaseName(const char* path) {
   const char* last = slash > backslash ? slash : backslash;
   return last != nullptr ? last + 1 : path;
 }
+
+namespace hx::mail {
+std::string WithCrLf(std::string bytes) {
+  size_t lf = bytes.find('\n');
+  if (lf == std::string::npos || (lf > 0 && bytes[lf - 1] == '\r')) return bytes;
+  std::string converted;
+  converted.reserve(bytes.size() + bytes.size() / 16);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r')) converted += '\r';
+    converted += bytes[i];
+  }
+  return converted;
+}
+}  // namespace hx::mail

@@ -12,6 +12,12 @@
 class VMSocketDataSource;
 class VMSocketStringList;
 
+namespace hx::mail {
+// A message whose first line ends in a bare LF comes back with CR LF for every bare LF; one
+// that uses CR LF comes back unchanged, byte for byte.
+std::string WithCrLf(std::string bytes);
+}  // namespace hx::mail
+
 class VMSocketEncode {
  public:
   static constexpr int kOk = 0;
@@ -28,13 +34,15 @@ class VMSocketEncode {
   virtual int GetAttachmentCount() = 0;
   virtual int RemoveAllAttachments() = 0;
   virtual int AddAttachment(VMSocketDataSource* source, const char* name, VMSocketStringList* options, bool prepend) = 0;
-  virtual int AddHtmlText(const char* text) = 0;
-  virtual int AddAttachmentHeader(const char* line) = 0;
-  virtual int GetHeaderLineCount() = 0;
-  virtual const char* GetHeaderLine(int n) = 0;
+  // An encoder without HTML text, per-part or message header lines keeps these: they do
+  // nothing and give 0 (null for GetHeaderLine).
+  virtual int AddHtmlText(const char*) { return 0; }
+  virtual int AddAttachmentHeader(const char*) { return 0; }
+  virtual int GetHeaderLineCount() { return 0; }
+  virtual const char* GetHeaderLine(int) { return nullptr; }
   virtual int Encode(VMSocketDataSource* body, VMSocketDataSource* sink, bool append) = 0;
-  virtual int EncodeAttachmentName(int n, int useQ, const char* charset) = 0;
-  virtual int DecodeAttachmentName(int n, std::string* charset) = 0;
+  virtual int EncodeAttachmentName(int, int, const char*) { return 0; }
+  virtual int DecodeAttachmentName(int, std::string*) { return 0; }
   virtual int Load(VMSocketDataSource* source) = 0;
   virtual int ExtractBody(VMSocketDataSource* sink, bool append) = 0;
   virtual int64_t GetAttachmentSize(int n) = 0;

@@ -152,6 +152,7 @@ int VMSocketUUEncode::Load(VMSocketDataSource* source) {
   m_iBodyStart = m_iFirstBlock = -1;
   m_iBodyLength = -1;
   if (!ReadAll(source, &m_sLoaded)) return kOpenFailed;
+  m_sLoaded = hx::mail::WithCrLf(std::move(m_sLoaded));
   m_bLoaded = true;
   if (!IsMine()) {
     m_bLoaded = false;

@@ -19,13 +19,7 @@ class VMSocketUUEncode : public VMSocketEncode {
   int GetAttachmentCount() override { return static_cast<int>(m_vAttachments.size()); }
   int RemoveAllAttachments() override;
   int AddAttachment(VMSocketDataSource* source, const char* name, VMSocketStringList* options, bool prepend) override;
-  int AddHtmlText(const char*) override { return 0; }
-  int AddAttachmentHeader(const char*) override { return 0; }
-  int GetHeaderLineCount() override { return 0; }
-  const char* GetHeaderLine(int) override { return nullptr; }
   int Encode(VMSocketDataSource* body, VMSocketDataSource* sink, bool append) override;
-  int EncodeAttachmentName(int, int, const char*) override { return 0; }
-  int DecodeAttachmentName(int, std::string*) override { return 0; }
   int Load(VMSocketDataSource* source) override;
   int ExtractBody(VMSocketDataSource* sink, bool append) override;
   int64_t GetAttachmentSize(int n) override;

@@ -8,6 +8,7 @@
 #include "net/ftp/VMSocketFtpClient.h"
 #include "net/socket/VMSocketFileDataSource.h"
 #include "peers/PythonServer.h"
+#include "peers/TestBytes.h"
 #include "socket/TempDir.h"
 
 namespace {
@@ -28,12 +29,7 @@ print(server.address[1], flush=True)
 server.serve_forever()
 )PY";
 
-std::string RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(n, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
+using nettest::RandomBytes;
 
 // Cancels a transfer once the first block has gone through, then lets later commands run.
 class CancellingClient : public VMSocketFtpClient {

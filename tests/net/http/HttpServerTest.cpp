@@ -6,6 +6,7 @@
 #include <string>
 
 #include "http/HttpPeers.h"
+#include "peers/TestBytes.h"
 #include "net/http/VMHttpClient.h"
 #include "net/socket/VMSocketFileDataSource.h"
 
@@ -65,9 +66,7 @@ TEST_F(NginxTest, GetFillsBodyLinesWithoutLineEnds) {
 }
 
 TEST_F(NginxTest, BinaryFileIntoADataSourceIsByteIdentical) {
-  std::mt19937 generator(5);
-  std::string bytes(300000, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  std::string bytes = nettest::RandomBytes(300000, 5);
   nettest::WriteFile(m_oNginx.Www("blob.bin"), bytes);
   nettest::TempDir local;
   std::string path = local.File("blob.bin");

@@ -80,7 +80,7 @@ TEST(HeaderEncoding, ErrorsAndRecognition) {
       {"=?UTF-8?X?abc?=", 147},
       {"=?UTF-8?Qabc?=", 150},
       {"=?UTF-8?Q?abc", 150},
-      {"=?UTF-8?Q??=", 150},
+      {"=?UTF-8?Q?" "?=", 150},
   };
   for (const DecodeCase& c : decodeCases) {
     VMSocketHeaderEncoding coder;
@@ -91,7 +91,7 @@ TEST(HeaderEncoding, ErrorsAndRecognition) {
   VMSocketHeaderEncoding coder;
   EXPECT_EQ(coder.Decode(longCharset.c_str(), nullptr), nullptr);
   EXPECT_EQ(coder.GetLastError(), 149);
-  EXPECT_EQ(coder.IsEncodedWord("=??="), 1);
+  EXPECT_EQ(coder.IsEncodedWord("=?" "?="), 1);
   EXPECT_EQ(coder.IsEncodedWord("=?="), 0);
   EXPECT_EQ(coder.IsEncodedWord("=?UTF-8?B?YQ==?="), 1);
   EXPECT_EQ(coder.IsEncodedWord("abc"), 0);
@@ -111,8 +111,11 @@ TEST(HeaderEncoding, RoundTripsThroughPythonEmailHeader) {
       const char* words = coder.Encode(text.c_str(), "UTF-8", q);
       ASSERT_NE(words, nullptr);
       // Unfolded, as a reader sees the header line.
-      std::string line = words;
-      for (size_t at; (at = line.find("\r\n ")) != std::string::npos;) line.replace(at, 3, " ");
+      std::string line;
+      for (const char* p = words; *p != '\0'; ++p) {
+        if (p[0] == '\r' && p[1] == '\n' && p[2] == ' ') p += 2;
+        line += *p;
+      }
       input += line + "\n";
     }
   }

@@ -8,11 +8,11 @@
 
 namespace nettest {
 
-inline std::string RunPython(const std::string& script, const std::string& input, int* status = nullptr) {
+// Runs the script with the path as its argument; what it prints.
+inline std::string RunPythonOn(const std::string& script, const std::string& path, int* status = nullptr) {
   TempDir dir;
   WriteFile(dir.File("script.py"), script);
-  WriteFile(dir.File("input"), input);
-  std::string command = "/usr/bin/python3 " + dir.File("script.py") + " " + dir.File("input") + " 2>&1";
+  std::string command = "/usr/bin/python3 " + dir.File("script.py") + " " + path + " 2>&1";
   std::string output;
   FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return output;
@@ -22,6 +22,13 @@ inline std::string RunPython(const std::string& script, const std::string& input
   int rc = ::pclose(pipe);
   if (status != nullptr) *status = rc;
   return output;
+}
+
+// Runs the script over a file holding the input.
+inline std::string RunPython(const std::string& script, const std::string& input, int* status = nullptr) {
+  TempDir dir;
+  WriteFile(dir.File("input"), input);
+  return RunPythonOn(script, dir.File("input"), status);
 }
 
 }  // namespace nettest

@@ -8,16 +8,12 @@
 #include "net/mail/VMSocketUUEncode.h"
 #include "net/socket/VMSocketBufferDataSource.h"
 #include "net/socket/VMSocketFileDataSource.h"
+#include "peers/TestBytes.h"
 #include "socket/TempDir.h"
 
 namespace {
 
-std::string RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 generator(seed);
-  std::string bytes(n, '\0');
-  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
-  return bytes;
-}
+using nettest::RandomBytes;
 
 // Encodes body and files into a message file; the message text.
 std::string EncodeMessage(const nettest::TempDir& dir, const std::string& body,
@@ -113,7 +109,8 @@ TEST(UUEncode, SharutilsDecodesWhatWeWriteAndWeDecodeWhatItWrites) {
   EXPECT_TRUE(nettest::ReadFile(dir.File("decoded.bin")) == nettest::ReadFile(dir.File("theirs.bin")));
   VMSocketFileDataSource bodySink(dir.File("body-out.txt").c_str());
   ASSERT_EQ(decoder.ExtractBody(&bodySink, false), 0);
-  EXPECT_EQ(nettest::ReadFile(dir.File("body-out.txt")), "The body.\nLet's begin now.\n");
+    // The LF-only message is read with CR LF line ends.
+  EXPECT_EQ(nettest::ReadFile(dir.File("body-out.txt")), "The body.\r\nLet's begin now.\r\n");
   EXPECT_EQ(decoder.SaveAttachment(1, &sink, false), VMSocketEncode::kBadIndex);
 }
 
