@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "FormTestSupport.h"
+#include "formctl/XMLFormComboBox.h"
 #include "formctl/XMLFormEdit.h"
 #include "formctl/XMLFormListBox.h"
 
@@ -163,6 +164,51 @@ TEST(ScrollBar, ActionsUseOurSteps) {
   QTest::keyClick(bar, Qt::Key_Tab);
   EXPECT_EQ(form.log.back(), "char 9");
   EXPECT_EQ(bar->GetToolTip(), nullptr);
+}
+
+}  // namespace
+
+
+namespace {
+
+TEST(ComboBox, FocusValidationAndTab) {
+  CFakeFormWindow form;
+  auto* combo = new CXMLFormComboBox;
+  XmlFormValidationRule rule{15201, XMLFORM_VALIDATE_SIMPLE_INTEGER, "", "Number:", true};
+  combo->SetValidationRule(&rule);
+  combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(20, 20, 140, 44), &form, 15201);
+  combo->AttachToolTip();
+  combo->addItems({"12", "abc"});
+  auto* other = new CXMLFormEdit;
+  other->Create(WS_CHILD | WS_VISIBLE, CRect(200, 20, 300, 44), &form, 15202, WS_EX_CLIENTEDGE);
+  ASSERT_TRUE(ShowActive(&form));
+  other->setFocus();
+  QApplication::processEvents();
+  combo->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(ToCRect(combo->geometry()), CRect(16, 16, 138, 48));
+  other->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(ToCRect(combo->geometry()), CRect(20, 20, 140, 44));
+
+  combo->setCurrentIndex(1);
+  int result = 1;
+  EXPECT_EQ(SendFormMessage(combo, WM_XMLFORM_VALIDATE, 0, reinterpret_cast<intptr_t>(&result)), 1);
+  EXPECT_EQ(result, 0);
+  ASSERT_TRUE(combo->GetToolTip()->isVisible());
+  EXPECT_EQ(combo->GetToolTip()->GetText(), " Number: The input value must be a valid integer. ");
+  EXPECT_EQ(combo->GetToolTip()->GetTipRect().left, combo->GetWindowRect().right + 2);
+  EXPECT_EQ(combo->lineEdit()->selectedText(), "abc");
+  combo->setCurrentIndex(0);
+  EXPECT_EQ(combo->OnValidate(nullptr, &result), 1);
+  EXPECT_EQ(result, 1);
+  form.log.clear();
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Tab);
+  EXPECT_EQ(form.log, (std::vector<std::string>{"char 9"}));
+  combo->SetBackColor(RGB(1, 2, 3));
+  COLORREF c = 0;
+  EXPECT_TRUE(combo->GetBackColor(&c));
+  EXPECT_EQ(c, RGB(1, 2, 3));
 }
 
 }  // namespace
