@@ -89,6 +89,29 @@ TEST(MimeWriting, NoPartsCopiesTheBodyAndBoundariesRepeatWithTheSameClockAndSeed
   EXPECT_NE(a.GetBoundary(0), a.GetBoundary(1));
 }
 
+TEST(MimeWriting, GoldenBytesWithAPinnedClockAndGenerator) {
+  VMSocketMimeEncode encoder(FixedClock(), 99);
+  auto attachment = Source(std::string("\x00\x01\x02", 3));
+  ASSERT_EQ(encoder.AddAttachment(attachment.get(), "C:\\dir\\a.bin", nullptr, false), 0);
+  auto body = Source("Hi\r\n");
+  VMSocketBufferDataSource sink(nullptr, 4096);
+  ASSERT_EQ(encoder.Encode(body.get(), &sink, false), 0);
+  const std::string b = encoder.GetBoundary(0);
+  EXPECT_EQ(Contents(sink), "This is a multi-part message in MIME format.\r\n\r\n--" + b +
+                                "\r\nContent-Type: text/Plain; charset=US-ASCII\r\nContent-Transfer-Encoding: "
+                                "Quoted-Printable\r\n\r\nHi=0D=0A\r\n--" +
+                                b +
+                                "\r\nContent-Type: Application/Octet-stream; name=\"a.bin\"; type=Unknown\r\n"
+                                "Content-Transfer-Encoding: BASE64\r\n\r\nAAEC\r\n\r\n--" +
+                                b + "--\r\n");
+  ASSERT_EQ(encoder.GetHeaderLineCount(), 2);
+  EXPECT_STREQ(encoder.GetHeaderLine(0), "MIME-Version: 1.0\r\n");
+  EXPECT_EQ(std::string(encoder.GetHeaderLine(1)), "Content-Type: Multipart/Mixed;\r\n\tboundary=\"" + b + "\"\r\n");
+  // The same clock and seed give the same bytes again.
+  VMSocketMimeEncode again(FixedClock(), 99);
+  EXPECT_EQ(again.GetBoundary(0), b);
+}
+
 const char* const kDescribe = R"PY(
 import sys, email, email.policy, os
 message = email.message_from_bytes(open(sys.argv[1], "rb").read(), policy=email.policy.default)
