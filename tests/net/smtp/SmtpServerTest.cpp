@@ -149,11 +149,14 @@ TEST(SmtpServer, AttachmentsArriveByteIdentical) {
   ASSERT_EQ(client.ConnectServer("127.0.0.1", "client.test"), 0);
   std::string path = dir.File("data.bin");
   const char* paths[] = {path.c_str()};
-  ASSERT_EQ(client.SendMail("one@example.test", "sender@example.test", "with a file", "See the file.\r\n", "", "",
-                            paths, 1),
+  // Two recipients: the encoded data is read again for the second transaction.
+  ASSERT_EQ(client.SendMail("one@example.test, two@example.test", "sender@example.test", "with a file",
+                            "See the file.\r\n", "", "", paths, 1),
             0);
   client.Quit();
-  ASSERT_EQ(server.Messages().size(), 1u);
+  ASSERT_EQ(server.Messages().size(), 2u);
+  EXPECT_EQ(server.Messages()[0].substr(server.Messages()[0].find("\"content\"")),
+            server.Messages()[1].substr(server.Messages()[1].find("\"content\"")));
   const char* script = R"PY(
 import sys, json, email, email.policy, os
 record = json.loads(open(sys.argv[1]).read().splitlines()[0])
