@@ -100,6 +100,49 @@ TEST(SmtpFake, EhloLinesWithPausesAreReadToTheLastAndDataArrivesWhole) {
       << data;
 }
 
+TEST(SmtpFake, LongToListsFoldOntoTabbedLines) {
+  std::vector<std::string> addresses;
+  std::string to;
+  for (int i = 0; i < 12; ++i) {
+    addresses.push_back("recipient-number-" + std::to_string(i) + "@example.test");
+    to += (i > 0 ? ", " : "") + addresses.back();
+  }
+  std::string first;
+  nettest::LoopbackPeer peer([&](PeerConnection& connection) {
+    connection.Send("220 ready\r\n");
+    ReadCommand(connection);
+    connection.Send("250 hi\r\n");
+    std::vector<std::string> commands;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+      std::string data = ServeTransaction(connection, &commands);
+      if (i == 0) first = data;
+    }
+    ReadCommand(connection);
+  });
+  VMSocketSMTPClient client;
+  client.SetPort(peer.Port());
+  ASSERT_EQ(client.ConnectServer("127.0.0.1", "me.test"), 0);
+  VMSocketMsg message;
+  FillMessage(message, "x\r\n");
+  message.RemoveHeaders(VMSocketMsg::kTo);
+  message.AddHeader(to.c_str(), VMSocketMsg::kTo);
+  ASSERT_EQ(client.SendMessage(&message), 0);
+  client.Quit();
+  peer.Join();
+  size_t start = first.find("To: ");
+  size_t end = first.find("\r\nSubject: ");
+  ASSERT_NE(start, std::string::npos);
+  std::string header = first.substr(start, end - start);
+  EXPECT_NE(header.find(",\r\n\trecipient-number-"), std::string::npos) << header;
+  size_t at = 0;
+  while (at < header.size()) {
+    size_t next = header.find("\r\n", at);
+    if (next == std::string::npos) next = header.size();
+    EXPECT_LE(next - at, 260u);
+    at = next + 2;
+  }
+}
+
 TEST(SmtpFake, EmptyCramChallengeQuitsTheSession) {
   std::vector<std::string> commands;
   bool closed = false;
