@@ -112,6 +112,32 @@ TEST(MimeWriting, GoldenBytesWithAPinnedClockAndGenerator) {
   EXPECT_EQ(again.GetBoundary(0), b);
 }
 
+TEST(MimeWriting, PartHeadersAndEncodedNamesSurviveARoundTrip) {
+  VMSocketMimeEncode encoder(FixedClock(), 5);
+  EXPECT_EQ(encoder.AddAttachmentHeader("X-Early: no part yet"), -1);
+  auto attachment = Source("payload");
+  ASSERT_EQ(encoder.AddAttachment(attachment.get(), "Gr\xC3\xBC\xC3\x9F" "e.bin", nullptr, false), 0);
+  ASSERT_EQ(encoder.AddAttachmentHeader("Content-ID: <part1@example.test>"), 0);
+  ASSERT_EQ(encoder.EncodeAttachmentName(0, 0, "UTF-8"), 0);
+  std::string message = EncodeMessage(encoder, "body\r\n");
+  EXPECT_NE(message.find("Content-ID: <part1@example.test>\r\n\r\n"), std::string::npos) << message;
+  auto source = Source(message);
+  VMSocketMimeEncode decoder;
+  ASSERT_EQ(decoder.Load(source.get()), 0);
+  ASSERT_EQ(decoder.GetAttachmentCount(), 2);
+  char name[64];
+  decoder.GetAttachmentInfo(1, name, sizeof name, nullptr, 0, nullptr);
+  EXPECT_STREQ(name, "=?UTF-8?B?R3LDvMOfZS5iaW4=?=");
+  std::string charset;
+  ASSERT_EQ(decoder.DecodeAttachmentName(1, &charset), 0);
+  decoder.GetAttachmentInfo(1, name, sizeof name, nullptr, 0, nullptr);
+  EXPECT_STREQ(name, "Gr\xC3\xBC\xC3\x9F" "e.bin");
+  EXPECT_EQ(charset, "UTF-8");
+  VMSocketBufferDataSource sink(nullptr, 64);
+  ASSERT_EQ(decoder.SaveAttachment(1, &sink, false), 0);
+  EXPECT_EQ(Contents(sink), "payload");
+}
+
 const char* const kDescribe = R"PY(
 import sys, email, email.policy, os
 message = email.message_from_bytes(open(sys.argv[1], "rb").read(), policy=email.policy.default)
