@@ -112,6 +112,35 @@ TEST(MimeWriting, GoldenBytesWithAPinnedClockAndGenerator) {
   EXPECT_EQ(again.GetBoundary(0), b);
 }
 
+TEST(MimeWriting, SevenAndEightBitChecksAndRefusedKinds) {
+  struct Case {
+    const char* kind;
+    std::string data;
+    int result;
+  } cases[] = {
+      {"0", "plain ascii\r\n", 0},
+      {"0", "caf\xC3\xA9", VMSocketMimeEncode::kBadText},
+      {"0", std::string("nul\0byte", 8), VMSocketMimeEncode::kBadText},
+      {"0", std::string(997, 'x'), VMSocketMimeEncode::kLineTooLong},
+      {"3", std::string(997, 'x'), 0},
+      {"3", std::string(998, 'x'), VMSocketMimeEncode::kLineTooLong},
+      {"3", "caf\xC3\xA9\r\n", 0},
+      {"4", std::string("\0\r\n\xFF", 4), 0},
+      {"5", "binhex", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.data.size()));
+    VMSocketMimeEncode encoder(FixedClock(), 3);
+    auto source = Source(c.data);
+    VMSocketStringList options;
+    options.Add(c.kind);
+    ASSERT_EQ(encoder.AddAttachment(source.get(), "f", &options, false), 0);
+    auto body = Source("b");
+    VMSocketBufferDataSource sink(nullptr, 8192);
+    EXPECT_EQ(encoder.Encode(body.get(), &sink, false), c.result);
+  }
+}
+
 TEST(MimeWriting, PartHeadersAndEncodedNamesSurviveARoundTrip) {
   VMSocketMimeEncode encoder(FixedClock(), 5);
   EXPECT_EQ(encoder.AddAttachmentHeader("X-Early: no part yet"), -1);
