@@ -152,7 +152,8 @@ for part in m.walk():
     if part.get_filename():
         print(part.get_filename(), part.get_payload(decode=True))
 )PY";
-  EXPECT_EQ(nettest::RunPythonOn(script, dir.File("again.eml")), "b.bin b'\\x00\\x01binary\\xff'\n");
+  EXPECT_EQ(nettest::RunPythonOn(script, dir.File("again.eml")), "b.bin b'\\x00\\x01binary\\xff'\n")
+      << nettest::ReadFile(dir.File("again.eml"));
 }
 
 INSTANTIATE_TEST_SUITE_P(LineEnds, MailMessageRead, ::testing::Values("crlf", "lf"));
