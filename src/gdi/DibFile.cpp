@@ -26,7 +26,11 @@ DibBlockPtr ReadDibFileBytes(const uint8_t* data, size_t size, uint32_t* error) 
   BITMAPINFOHEADER header;
   std::memcpy(&header, data + kBitmapFileHeaderSize, sizeof header);
   if (header.biSize != kBitmapInfoHeaderSize) return fail();
-  if (header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4) return fail();
+  const bool rle = header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4;
+  // Runs are stored bottom-up only.
+  if (rle && (header.biBitCount != (header.biCompression == BI_RLE8 ? 8 : 4) || header.biHeight < 0)) return fail();
+  const uint64_t compressedSize = header.biSizeImage;
+  if (rle) header.biCompression = BI_RGB;
   if (header.biWidth <= 0 || header.biWidth > kMaxDibDimension || header.biHeight == 0 ||
       std::llabs(int64_t(header.biHeight)) > kMaxDibDimension)
     return fail();
@@ -34,14 +38,29 @@ DibBlockPtr ReadDibFileBytes(const uint8_t* data, size_t size, uint32_t* error) 
   const CDibLayout layout = CDibLayout::Of(header);
   header.biSizeImage = uint32_t(layout.iImageSize);
   const uint64_t tableEnd = kBitmapFileHeaderSize + uint64_t(layout.iPixelOffset);
-  const uint64_t rows = uint64_t(layout.iImageSize);
+  const uint64_t rows = rle ? compressedSize : uint64_t(layout.iImageSize);
   // The bits start after the header, masks and table, and end within the file.
   if (offset < tableEnd || offset > size || rows > size - offset) return fail();
+  if (rle && (!rows || layout.iImageSize > int64_t(kMaxDibFileSize))) return fail();
   DibBlockPtr block = MakeDibBlock(header);
   if (!block) return fail();
   std::memcpy(block->Data() + kBitmapInfoHeaderSize, data + kBitmapFileHeaderSize + kBitmapInfoHeaderSize,
               size_t(layout.iPixelOffset - int64_t(kBitmapInfoHeaderSize)));
-  std::memcpy(block->Data() + layout.iPixelOffset, data + offset, size_t(rows));
+  if (rle) {
+    const int64_t height = std::llabs(int64_t(header.biHeight));
+    uint8_t* pixels = block->Data() + layout.iPixelOffset;
+    const bool four = header.biBitCount == 4;
+    // The rows of an uncompressed bottom-up block are in the order the runs give them.
+    DecodeRle(data + offset, size_t(rows), four, header.biWidth, height, [&](int64_t x, int64_t row, uint32_t index) {
+      uint8_t* p = pixels + row * layout.iRowSize + (four ? x / 2 : x);
+      if (!four)
+        *p = uint8_t(index);
+      else
+        *p = (x % 2 == 0) ? uint8_t((*p & 0x0F) | (index << 4)) : uint8_t((*p & 0xF0) | (index & 0x0F));
+    });
+  } else {
+    std::memcpy(block->Data() + layout.iPixelOffset, data + offset, size_t(rows));
+  }
   block->Resize(size_t(layout.iTotalSize));
   return block;
 }

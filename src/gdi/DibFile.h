@@ -1,9 +1,10 @@
 #pragma once
 // .bmp files as packed bitmap blocks (see DibData.h): the 14-byte file header ("BM", file
 // size, reserved, the offset of the bits), a 40-byte info header, masks and colour table,
-// then the bits at the file's offset, a gap before them allowed. Core (12-byte) and
-// V4/V5 headers, an offset inside the header or past the end, rows that do not fit and
-// run-length-compressed files give none with ERROR_INVALID_PARAMETER. Files are read
+// then the bits at the file's offset, a gap before them allowed. A run-length-compressed
+// file is uncompressed (pixels it skips are 0) and its header becomes BI_RGB with the
+// uncompressed size. Core (12-byte) and V4/V5 headers, an offset inside the header or past
+// the end and rows that do not fit give none with ERROR_INVALID_PARAMETER. Files are read
 // whole, regular files only, up to 256 MiB. No Qt.
 #include <cstdint>
 #include <string>
