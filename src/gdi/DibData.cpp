@@ -33,6 +33,13 @@ uint32_t ToMask(uint32_t component, uint32_t mask, int shift, int loss) {
 
 }  // namespace
 
+// Products of header fields saturate far above any real block, so sizes compare safely.
+static constexpr int64_t kHugeSize = int64_t(1) << 60;
+static int64_t SaturatingProduct(int64_t a, int64_t b) {
+  if (a <= 0 || b <= 0) return 0;
+  return a > kHugeSize / b ? kHugeSize : std::min(a * b, kHugeSize);
+}
+
 uint16_t CDibLayout::RoundBits(int64_t bits) {
   if (bits <= 1) return 1;
   if (bits <= 2) return 2;
@@ -48,8 +55,9 @@ CDibLayout CDibLayout::Of(const BITMAPINFOHEADER& h) {
   l.uCompression = h.biCompression;
   const int64_t product = int64_t(h.biPlanes) * h.biBitCount;
   l.uBitsPerPixel = RoundBits(product);
-  l.iRowSize = (product * int64_t(h.biWidth) + 31) / 32 * 4;
-  l.iImageSize = h.biSizeImage ? int64_t(h.biSizeImage) : l.iRowSize * std::llabs(int64_t(h.biHeight));
+  l.iRowSize = (SaturatingProduct(product, int64_t(h.biWidth)) + 31) / 32 * 4;
+  l.iImageSize =
+      h.biSizeImage ? int64_t(h.biSizeImage) : SaturatingProduct(l.iRowSize, std::llabs(int64_t(h.biHeight)));
   if (h.biCompression == BI_BITFIELDS) {
     l.iMaskSize = 12;
     l.iMaskOffset = h.biSize;
@@ -101,7 +109,13 @@ bool CDibData::Attach(DibBlockPtr block) {
        height <= kMaxDibDimension && int64_t(header->biWidth) * height <= kMaxDibPixels &&
        int64_t(header->biPlanes) * header->biBitCount <= 32 && header->biCompression <= BI_BITFIELDS;
   ok = ok && (layout.uBitsPerPixel > 8 || int64_t(header->biClrUsed) <= layout.iMaxColors);
-  if (ok && !rle) ok = int64_t(block->Size()) >= layout.iPixelOffset + layout.iRowSize * height;
+  if (ok && !rle) {
+    // Rows are laid out by the unrounded depth but read by the rounded one: the last row
+    // must hold the rounded pixels too.
+    const int64_t lastRow = (int64_t(header->biWidth) * layout.uBitsPerPixel + 7) / 8;
+    ok = int64_t(block->Size()) >= layout.iPixelOffset + layout.iRowSize * height &&
+         int64_t(block->Size()) >= layout.iPixelOffset + layout.iRowSize * (height - 1) + lastRow;
+  }
   if (!ok) {
     block->Unlock();
     hx::SetLastError(hx::ERROR_INVALID_PARAMETER);

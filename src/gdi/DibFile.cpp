@@ -28,7 +28,8 @@ DibBlockPtr ReadDibFileBytes(const uint8_t* data, size_t size, uint32_t* error) 
   if (header.biSize != kBitmapInfoHeaderSize) return fail();
   const bool rle = header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4;
   // Runs are stored bottom-up only.
-  if (rle && (header.biBitCount != (header.biCompression == BI_RLE8 ? 8 : 4) || header.biHeight < 0)) return fail();
+  if (rle && (header.biBitCount != (header.biCompression == BI_RLE8 ? 8 : 4) || header.biPlanes != 1 || header.biHeight < 0))
+    return fail();
   const uint64_t compressedSize = header.biSizeImage;
   if (rle) header.biCompression = BI_RGB;
   if (header.biWidth <= 0 || header.biWidth > kMaxDibDimension || header.biHeight == 0 ||

@@ -200,3 +200,62 @@ TEST(DibFile, TheControlLoadsAFileSource) {
 }
 
 }  // namespace
+
+namespace {
+
+// An RLE4 file made by hand: the bottom row 1 2 1 2, the top row 3 4 then the end of the
+// bitmap (its last two pixels skipped, so 0).
+TEST(DibFile, RunLengthFourBitsByHand) {
+  std::string bytes = "BM";
+  auto le32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(char(v >> (8 * i)));
+  };
+  const std::string bits("\x04\x12\x00\x00\x02\x34\x00\x01", 8);
+  le32(uint32_t(14 + 40 + 64 + bits.size()));
+  le32(0);
+  le32(14 + 40 + 64);
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = 4;
+  h.biHeight = 2;
+  h.biPlanes = 1;
+  h.biBitCount = 4;
+  h.biCompression = BI_RLE4;
+  h.biSizeImage = uint32_t(bits.size());
+  bytes.append(reinterpret_cast<const char*>(&h), sizeof h);
+  for (int i = 0; i < 16; ++i) {
+    const RGBQUAD q{uint8_t(i), uint8_t(i * 2), uint8_t(i * 3), 0};
+    bytes.append(reinterpret_cast<const char*>(&q), 4);
+  }
+  bytes += bits;
+  uint32_t error = 0;
+  DibBlockPtr block = ReadDibFileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error);
+  ASSERT_NE(block, nullptr);
+  CDibData dib;
+  ASSERT_TRUE(dib.Attach(std::move(block)));
+  EXPECT_EQ(dib.GetHeader()->biCompression, uint32_t(BI_RGB));
+  EXPECT_EQ(dib.GetHeader()->biSizeImage, 8u);  // two uncompressed rows of 4 bytes
+  const int expected[2][4] = {{3, 4, 0, 0}, {1, 2, 1, 2}};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(dib.GetPixelValue(x, y), expected[y][x]) << x << "," << y;
+  EXPECT_EQ(dib.GetPixelColor(1, 0), RGB(12, 8, 4));
+  // Top-down runs do not exist.
+  BITMAPINFOHEADER* header = reinterpret_cast<BITMAPINFOHEADER*>(&bytes[14]);
+  header->biHeight = -2;
+  EXPECT_EQ(ReadDibFileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error), nullptr);
+}
+
+TEST(DibFile, TopDownRows) {
+  auto dib = Picture(24, 2, -2, RGB(0, 0, 0));
+  ASSERT_TRUE(dib->SetPixelColor(1, 0, RGB(1, 2, 3)));
+  const uint8_t* first = dib->GetBlockData() + 40 + 3;  // the first stored row is the top one
+  EXPECT_EQ(first[0], 3);
+  EXPECT_EQ(first[2], 1);
+  const std::string bytes = WriteDibFileBytes(*dib);
+  uint32_t error = 0;
+  CDibData back;
+  ASSERT_TRUE(back.Attach(ReadDibFileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error)));
+  EXPECT_EQ(back.GetPixelColor(1, 0), RGB(1, 2, 3));
+}
+
+}  // namespace
