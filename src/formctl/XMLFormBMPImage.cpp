@@ -4,7 +4,6 @@
 
 #include "engine/host/HostServices.h"
 #include "gdi/DC.h"
-#include "gdi/DibFile.h"
 #include "platform/DebugOutput.h"
 #include "platform/Win32Error.h"
 #include "ui/QtDC.h"
@@ -23,13 +22,8 @@ int32_t Source(int32_t d, int32_t destSize, int32_t sourceSize) {
 }  // namespace
 
 bool CBitmap::LoadFromFile(const std::string& path) {
-  uint32_t error = 0;
-  DibBlockPtr block = ReadDibFile(path, &error);
   auto section = std::make_shared<CDibData>();
-  if (!block || !section->Attach(std::move(block))) {
-    hx::SetLastError(error ? error : hx::ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  if (!section->LoadFromFile(path.c_str())) return false;
   m_pSection = std::move(section);
   return true;
 }

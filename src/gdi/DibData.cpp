@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gdi/DibFile.h"
 #include "gdi/Quantizer.h"
 #include "platform/Win32Error.h"
 
@@ -335,6 +336,24 @@ int32_t CDibData::FindNearestColor(const RGBQUAD& c) const {
 }
 
 int32_t CDibData::FindNearestColor(COLORREF color) const { return FindNearestColor(Quad(color)); }
+
+bool CDibData::LoadFromFile(const char* name) {
+  if (!name) {
+    hx::SetLastError(hx::ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (m_pBlock) {
+    hx::SetLastError(hx::ERROR_ALREADY_INITIALIZED);
+    return false;
+  }
+  uint32_t error = 0;
+  DibBlockPtr block = ReadDibFile(name, &error);
+  if (!block) {
+    hx::SetLastError(error ? error : hx::ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return Attach(std::move(block));
+}
 
 std::unique_ptr<CDibData> CDibData::MakeBlankCopy(int bits) const {
   if (!m_pBlock) return nullptr;

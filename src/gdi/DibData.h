@@ -93,6 +93,10 @@ class CDibData {
   int32_t FindNearestColor(const RGBQUAD& color) const;
   int32_t FindNearestColor(COLORREF color) const;
 
+  // A .bmp file into this empty object: false with ERROR_INVALID_PARAMETER (no name, no
+  // usable bitmap), ERROR_ALREADY_INITIALIZED (attached already) or the file's error.
+  bool LoadFromFile(const char* name);
+
   std::unique_ptr<CDibData> MakeBlankCopy(int bits) const;
   std::unique_ptr<CDibData> ConvertFormat(int bits, bool quantize) const;
   // The quantizer's palette for this picture: the number of colours written (0 on failure).

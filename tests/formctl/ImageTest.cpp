@@ -259,3 +259,41 @@ TEST(DibFile, TopDownRows) {
 }
 
 }  // namespace
+
+namespace {
+
+class SectionSource : public CXMLFormImageSource {
+ public:
+  explicit SectionSource(std::shared_ptr<CDibData> dib) : CXMLFormImageSource(XMLFORM_IMAGE_BITMAP), m_pDib(dib) {}
+  bool Load(CBitmap& bitmap) override {
+    bitmap.m_pSection = m_pDib;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<CDibData> m_pDib;
+};
+
+// The widget itself, grabbed: the button face and the centred picture.
+TEST(ImageControl, GrabOfTheWidget) {
+  QWidget form;
+  form.resize(200, 100);
+  auto* control = new CXMLFormBMPImage(&form, std::make_unique<SectionSource>(Picture(24, 10, 10, RGB(255, 0, 0))),
+                                       XMLFORM_IMAGE_CENTER);
+  control->Create(CRect(10, 10, 110, 60), 15301);
+  EXPECT_EQ(control->GetImageSize(), CSize(10, 10));
+  QImage image = control->grab().toImage();
+  ASSERT_EQ(image.size(), QSize(100, 50));
+  EXPECT_EQ(PixelAt(image, 45, 20), RGB(255, 0, 0));
+  EXPECT_EQ(PixelAt(image, 54, 29), RGB(255, 0, 0));
+  EXPECT_EQ(PixelAt(image, 44, 25), SysColor(15));
+  EXPECT_EQ(PixelAt(image, 0, 0), SysColor(15));
+  CDibData again;
+  EXPECT_FALSE(again.LoadFromFile(nullptr));
+  EXPECT_EQ(hx::GetLastError(), hx::ERROR_INVALID_PARAMETER);
+  CDibData attached(*Picture(8, 2, 2, 0));
+  EXPECT_FALSE(attached.LoadFromFile("/nonexistent.bmp"));
+  EXPECT_EQ(hx::GetLastError(), hx::ERROR_ALREADY_INITIALIZED);
+}
+
+}  // namespace
