@@ -16,6 +16,7 @@
 #include "engine/VMByteArray.h"
 #include "engine/VMHashTable.h"
 #include "engine/VMInterpreter.h"
+#include "engine/VMIntegerArithmetic.h"
 #include "engine/VMOutput.h"
 #include "engine/VMQueue.h"
 #include "engine/VMVector.h"
@@ -58,27 +59,6 @@ double RightDouble(const VMValueCell& r) {
 }
 
 int32_t AsSigned(uint32_t bits) { return static_cast<int32_t>(bits); }
-
-// 32-bit signed arithmetic that wraps (and never traps: INT_MIN / -1).
-int32_t SignedArithmetic(uint8_t op, int32_t l, int32_t r) {
-  uint32_t ul = static_cast<uint32_t>(l), ur = static_cast<uint32_t>(r);
-  switch (op) {
-    case Op::OP_ADD: return AsSigned(ul + ur);
-    case Op::OP_SUB: return AsSigned(ul - ur);
-    case Op::OP_MUL: return AsSigned(ul * ur);
-    case Op::OP_DIV:
-      if (r == 0) return 0;
-      if (r == -1) return AsSigned(0u - ul);
-      return l / r;
-    case Op::OP_REM:
-      if (r == 0 || r == -1) return 0;
-      return l % r;
-    case Op::OP_BAND: return AsSigned(ul & ur);
-    case Op::OP_BOR: return AsSigned(ul | ur);
-    case Op::OP_XOR: return AsSigned(ul ^ ur);
-    default: return l;
-  }
-}
 
 uint32_t UnsignedArithmetic(uint8_t op, uint32_t l, uint32_t r) {
   switch (op) {
