@@ -148,6 +148,13 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
     CopyWords(to, from);
     return;
   }
+  // A heap value (an object, a function, a text) without a monitor into a cell that holds
+  // nothing counted: one more reference and the words, as the whole-record copy does.
+  if (Uncounted(to) && vmtype::IsHeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock) {
+    from->v.pBlock->AddRef();
+    CopyWords(to, from);
+    return;
+  }
   AssignCell(to, from);
 }
 
