@@ -150,8 +150,18 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   // A heap value (an object, a function, a text) without a monitor into a cell that holds
   // nothing counted: one more reference and the words, as the whole-record copy does.
-  if (Uncounted(to) && vmtype::IsHeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock) {
+  bool fromHeap = vmtype::IsHeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock;
+  if (Uncounted(to) && fromHeap) {
     from->v.pBlock->AddRef();
+    CopyWords(to, from);
+    return;
+  }
+  // Over a heap value that others hold too (a variable's object, a shared selector): its
+  // block only loses a reference, nothing is freed.
+  if (vmtype::IsHeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&
+      (fromHeap || Uncounted(from))) {
+    if (fromHeap) from->v.pBlock->AddRef();
+    to->v.pBlock->Unref();
     CopyWords(to, from);
     return;
   }
@@ -1238,8 +1248,8 @@ op_send: {
       VMVarBlock* method =
           classCell.v_type == DT_CLASS ? CachedMethod(classCell.v.pClass, selectorCell->v.pString) : nullptr;
       if (method && method->m_oValue.v_type == DT_BYTECODE) {
-        AssignCell(selectorCell, receiver);
-        AssignCell(receiver, &method->m_oValue);
+        CopyCell(selectorCell, receiver);
+        CopyCell(receiver, &method->m_oValue);
         callCell = receiver;
         callArgs = n;
         goto call_bytecode;
