@@ -6,6 +6,7 @@
 // DOUBLE truncated toward zero for an integer left. Results go into the left cell through
 // the machine's value setters. Pairs without a row only pop the right operand;
 // comparisons without a row give BYTE 0.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -219,9 +220,19 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
       t = TextOf(right);
       rightRoom = right.v.pString ? right.v.pString->m_iCapacity : 0;
       break;
+    // Decimal as "%d" (a DWORD too, as its signed value) and "%u" write it, without the
+    // formatter.
     case DT_INTEGER:
-    case DT_DWORD: number = hx::CFormat("%d", right.v.iValue); break;
-    case DT_BYTE: number = hx::CFormat("%u", static_cast<unsigned>(right.v.bValue)); break;
+    case DT_DWORD: {
+      char digits[16];
+      number.assign(digits, std::to_chars(digits, digits + sizeof digits, right.v.iValue).ptr);
+      break;
+    }
+    case DT_BYTE: {
+      char digits[8];
+      number.assign(digits, std::to_chars(digits, digits + sizeof digits, unsigned{right.v.bValue}).ptr);
+      break;
+    }
     case DT_DOUBLE: number = ConcatenationText(right.v.dValue); break;
     default: return;
   }
