@@ -156,6 +156,12 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
     CopyWords(to, from);
     return;
   }
+  // The same for a native object (a collection loaded from a variable).
+  if (Uncounted(to) && vmtype::IsObjectType(from->v_type) && !from->m_poMonitor && from->v.pNative) {
+    from->v.pNative->AddRef();
+    CopyWords(to, from);
+    return;
+  }
   // Over a heap value that others hold too (a variable's object, a shared selector): its
   // block only loses a reference, nothing is freed.
   if (vmtype::IsHeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&

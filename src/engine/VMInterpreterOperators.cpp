@@ -61,6 +61,9 @@ double RightDouble(const VMValueCell& r) {
 
 int32_t AsSigned(uint32_t bits) { return static_cast<int32_t>(bits); }
 
+// What an element read gives for a missing element.
+const VMValueCell kNilCell;
+
 uint32_t UnsignedArithmetic(uint8_t op, uint32_t l, uint32_t r) {
   switch (op) {
     case Op::OP_ADD: return l + r;
@@ -433,9 +436,8 @@ int VMInterpreter::ElementRead() {
     case DT_HASHTABLE: {
       auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative);
       const VMValueCell* found = table ? table->Find(index) : nullptr;
-      VMValueCell value;
-      if (found) value = *found;
-      collection.CopyValue(value);
+      // CopyValue takes the element's reference before it lets go of the table.
+      collection.CopyValue(found ? *found : kNilCell);
       return 1;
     }
     case DT_BYTEARRAY: {
@@ -449,9 +451,7 @@ int VMInterpreter::ElementRead() {
       if (index.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
       auto* vector = dynamic_cast<VMVector*>(collection.v.pNative);
       const VMValueCell* element = vector ? vector->ElementAt(static_cast<uint32_t>(index.v.iValue)) : nullptr;
-      VMValueCell value;
-      if (element) value = *element;
-      collection.CopyValue(value);
+      collection.CopyValue(element ? *element : kNilCell);
       return 1;
     }
     default:
