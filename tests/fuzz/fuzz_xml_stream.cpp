@@ -1,9 +1,12 @@
-// Fuzzes the form runtime's XML tokenizer with an observer that checks what it is handed:
-// open and end calls balance, and every text handed over lies within the input.
+// Fuzzes the form runtime's XML tokenizer with an observer that checks what it is handed
+// (open and end calls balance, every text handed over lies within the input), then the
+// form document reader through it with engines that only record, and dumps the model.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "forms/model/XMLFormParser.h"
 #include "forms/model/XmlStream.h"
 
 namespace {
@@ -40,5 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CXMLStream stream(&observer);
   bool parsed = stream.Parse(reinterpret_cast<const char*>(data), int64_t(size));
   if (parsed != (size > 0) || observer.m_iOpen != 0) __builtin_trap();
+
+  struct CRecordingEngine : IFormScriptEngine {
+    bool CompileText(const std::string& text) override { return !text.empty() || text.empty(); }
+  };
+  CXMLFormParser reader([] { return std::make_shared<CRecordingEngine>(); });
+  std::string text(reinterpret_cast<const char*>(data), size);
+  hx::DumpFormModel(*reader.Parse(text));
+  hx::DumpFormModel(*reader.Parse(text));  // a second read clears the first model
   return 0;
 }

@@ -222,3 +222,33 @@ TEST(FormParser, RulesTabsAndDuplicatePages) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadFile(const std::string& name) {
+  std::string path = std::string(HX_SOURCE_DIR) + "/tests/forms/data/" + name;
+  FILE* f = fopen(path.c_str(), "rb");
+  std::string text;
+  if (f == nullptr) return text;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  fclose(f);
+  return text;
+}
+
+// Two pages, a sub-form and actions: the dump holds what the document says, and only the
+// last page opened (Extra) is compiled.
+TEST(FormParser, FixtureDumpsWhatTheDocumentHolds) {
+  Recorder recorder;
+  CXMLFormParser parser(recorder.Factory());
+  std::string text = ReadFile("orders.form");
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(hx::DumpFormModel(*parser.Parse(text)), ReadFile("orders.dump"));
+  EXPECT_EQ(recorder.made, 2);
+  EXPECT_EQ(recorder.compiled, std::vector<std::string>{"\r\n\r\nfunction Load() { return 0; }"});
+  parser.Clear();
+  EXPECT_TRUE(parser.GetModel().empty());
+}
+
+}  // namespace
