@@ -11,6 +11,7 @@ namespace {
 class CFacadeFormEngine : public IFormScriptEngine {
  public:
   bool CompileText(const std::string& text) override { return m_facade.CompileText(text.c_str()); }
+  bool RunEntry(const std::string& name) override { return m_facade.RunEntry(name.c_str()); }
 
  private:
   VMFacade m_facade{false, nullptr};

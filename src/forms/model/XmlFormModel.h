@@ -26,6 +26,8 @@ class IFormScriptEngine {
  public:
   virtual ~IFormScriptEngine() = default;
   virtual bool CompileText(const std::string& text) = 0;
+  // Runs a compiled function by name; false when there is none or the run failed.
+  virtual bool RunEntry(const std::string& name) { return false; }
 };
 
 struct XmlFormValidationRule {

@@ -252,3 +252,27 @@ TEST(FormParser, FixtureDumpsWhatTheDocumentHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The default engines are real script engines: the last page's collected script compiles
+// and its functions run.
+TEST(FormParser, DefaultEnginesCompileAndRunThePageScript) {
+  CXMLFormParser parser;
+  // Scripts in attributes carry their line breaks as written.
+  std::string doc = std::string("<SHEET>\r\n<PAGE name = 'Main' />\r\n<FORM_ACTION when = 'OnFormLoad' for.call = 'Load' script = '") +
+        "Load()\r\n{\r\n  return 1 &lt; 2;\r\n}" + "' />\r\n</SHEET>\r\n";
+  const XmlFormModel& model = *parser.Parse(doc);
+  ASSERT_EQ(model.size(), 1u);
+  const XmlFormPage& page = *model.begin()->second;
+  ASSERT_TRUE(page.m_poEngine);
+  EXPECT_EQ(page.m_mapActions.at(-1).at(6), "Load");
+  EXPECT_TRUE(page.m_poEngine->RunEntry("Load"));
+  EXPECT_FALSE(page.m_poEngine->RunEntry("Missing"));
+  // The engine outlives the model that made it for a call still holding it.
+  std::shared_ptr<IFormScriptEngine> held = page.m_poEngine;
+  parser.Clear();
+  EXPECT_TRUE(held->RunEntry("Load"));
+}
+
+}  // namespace
