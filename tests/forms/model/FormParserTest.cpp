@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -273,6 +274,21 @@ TEST(FormParser, DefaultEnginesCompileAndRunThePageScript) {
   std::shared_ptr<IFormScriptEngine> held = page.m_poEngine;
   parser.Clear();
   EXPECT_TRUE(held->RunEntry("Load"));
+}
+
+}  // namespace
+
+namespace {
+
+// The reader and the dump keep the C locale's numbers whatever the process's locale is.
+TEST(FormParser, SameDumpUnderAGermanLocale) {
+  std::string saved = setlocale(LC_ALL, nullptr);
+  ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "run scripts/install-deps.sh";
+  Recorder recorder;
+  CXMLFormParser parser(recorder.Factory());
+  std::string dump = hx::DumpFormModel(*parser.Parse(ReadFile("orders.form")));
+  setlocale(LC_ALL, saved.c_str());
+  EXPECT_EQ(dump, ReadFile("orders.dump"));
 }
 
 }  // namespace
