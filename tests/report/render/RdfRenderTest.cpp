@@ -89,3 +89,47 @@ TEST_F(RdfRender, ErrorsAndUsage) {
 }
 
 }  // namespace
+
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPdfWriter>
+
+#include "report/model/ReportGenerator.h"
+#include "ui/QtDC.h"
+
+namespace {
+
+// Through a PDF writer with half-inch margins the box still stands one inch from the
+// paper's corner: the printer offset is taken off every object.
+TEST_F(RdfRender, MarginsDoNotMoveTheBox) {
+  static int argc = 1;
+  static char name[] = "test_report_render";
+  static char* argv[] = {name, nullptr};
+  QGuiApplication app(argc, argv);
+  std::string pdf = m_dir.File("margins.pdf");
+  {
+    CReportGenerator report;
+    ASSERT_EQ(report.LoadSectionFromText("report_box:1,1,2,2,,,0,1,0,0,255,1,255;", SectionBody), 1);
+    QPdfWriter writer(QString::fromStdString(pdf));
+    writer.setResolution(300);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    writer.setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
+    CQtDC dc(&writer);
+    ASSERT_TRUE(dc.IsActive());
+    EXPECT_EQ(dc.GetDeviceCaps(PHYSICALOFFSETX), 150);
+    EXPECT_EQ(report.Print(&dc), 1);
+  }
+  ASSERT_EQ(RunCommand("pdftoppm -r 96 -png '" + pdf + "' '" + m_dir.File("m") + "'").second, 0);
+  QImage page(QString::fromStdString(m_dir.File("m-1.png")));
+  ASSERT_FALSE(page.isNull());
+  auto red = [&](int x, int y) {
+    QColor c = page.pixelColor(x, y);
+    return c.red() > 200 && c.green() < 60 && c.blue() < 60;
+  };
+  EXPECT_TRUE(red(100, 100));
+  EXPECT_TRUE(red(187, 187));
+  EXPECT_FALSE(red(92, 144));
+  EXPECT_FALSE(red(196, 144));
+}
+
+}  // namespace
