@@ -6,6 +6,7 @@
 #include "engine/host/HostServices.h"
 #include "forms/model/FontColorText.h"
 #include "forms/model/WindowStyleNames.h"
+#include "forms/model/XmlFormKeywords.h"
 #include "gdi/SysColor.h"
 #include "platform/Numbers.h"
 
@@ -20,16 +21,34 @@ enum : int32_t {
   E_FORM_ACTION, E_CTRL_ACTION, E_SUB_FORM,
 };
 
-const std::pair<const char*, int32_t> kElements[] = {
-    {"SHEET", E_SHEET},           {"PAGE", E_PAGE},           {"PAGE_CAPTION", E_PAGE_CAPTION},
-    {"PAGE_BACKGROUND", E_PAGE_BACKGROUND}, {"FRAME_STYLE", E_FRAME_STYLE}, {"TAB_ORDER", E_TAB_ORDER},
-    {"TAB_DEFN", E_TAB_DEFN},     {"CONTROLS", E_CONTROLS},   {"CONTROL", E_CONTROL},
-    {"CTRL_BUDDY", E_CTRL_BUDDY}, {"CTRL_TYPE", E_CTRL_TYPE}, {"CTRL_NAME", E_CTRL_NAME},
-    {"CTRL_STYLE", E_CTRL_STYLE}, {"CTRL_LOCATION", E_CTRL_LOCATION}, {"CTRL_ANCHOR", E_CTRL_ANCHOR},
-    {"DATA_TYPES", E_DATA_TYPES}, {"DATA_TYPE", E_DATA_TYPE}, {"SEED_VALUES", E_SEED_VALUES},
-    {"SEED", E_SEED},             {"VALIDATIONS", E_VALIDATIONS}, {"VALIDATE", E_VALIDATE},
-    {"COLUMN", E_COLUMN},         {"ACTIONS", E_ACTIONS},     {"FORM_ACTION", E_FORM_ACTION},
-    {"CTRL_ACTION", E_CTRL_ACTION}, {"SUB_FORM", E_SUB_FORM},
+// The element-name table, from the vocabulary.
+const std::pair<const std::string*, int32_t> kElements[] = {
+    {&XmlFormKeywords::kElementSheet, E_SHEET},
+    {&XmlFormKeywords::kElementPage, E_PAGE},
+    {&XmlFormKeywords::kElementPageCaption, E_PAGE_CAPTION},
+    {&XmlFormKeywords::kElementPageBackground, E_PAGE_BACKGROUND},
+    {&XmlFormKeywords::kElementFrameStyle, E_FRAME_STYLE},
+    {&XmlFormKeywords::kElementTabOrder, E_TAB_ORDER},
+    {&XmlFormKeywords::kElementTabDefn, E_TAB_DEFN},
+    {&XmlFormKeywords::kElementControls, E_CONTROLS},
+    {&XmlFormKeywords::kElementControl, E_CONTROL},
+    {&XmlFormKeywords::kElementCtrlBuddy, E_CTRL_BUDDY},
+    {&XmlFormKeywords::kElementCtrlType, E_CTRL_TYPE},
+    {&XmlFormKeywords::kElementCtrlName, E_CTRL_NAME},
+    {&XmlFormKeywords::kElementCtrlStyle, E_CTRL_STYLE},
+    {&XmlFormKeywords::kElementCtrlLocation, E_CTRL_LOCATION},
+    {&XmlFormKeywords::kElementCtrlAnchor, E_CTRL_ANCHOR},
+    {&XmlFormKeywords::kElementDataTypes, E_DATA_TYPES},
+    {&XmlFormKeywords::kElementDataType, E_DATA_TYPE},
+    {&XmlFormKeywords::kElementSeedValues, E_SEED_VALUES},
+    {&XmlFormKeywords::kElementSeed, E_SEED},
+    {&XmlFormKeywords::kElementValidations, E_VALIDATIONS},
+    {&XmlFormKeywords::kElementValidate, E_VALIDATE},
+    {&XmlFormKeywords::kElementColumn, E_COLUMN},
+    {&XmlFormKeywords::kElementActions, E_ACTIONS},
+    {&XmlFormKeywords::kElementFormAction, E_FORM_ACTION},
+    {&XmlFormKeywords::kElementCtrlAction, E_CTRL_ACTION},
+    {&XmlFormKeywords::kElementSubForm, E_SUB_FORM},
 };
 
 // Control kinds 1 to 30 with their default colours (0 none, 1 button face, 2 window).
@@ -102,7 +121,7 @@ void AppendOnce(std::vector<int32_t>& ids, int32_t id) {
 }  // namespace
 
 CXMLFormParser::CXMLFormParser(FormEngineFactory engines) : m_engines(std::move(engines)) {
-  for (const auto& [name, id] : kElements) m_mapElementIds[name] = id;
+  for (const auto& [name, id] : kElements) m_mapElementIds[*name] = id;
   if (!m_engines) m_engines = MakeFacadeFormEngine;
 }
 

@@ -104,3 +104,27 @@ TEST(SysColorNames, ExactNamesOnly) {
 }
 
 }  // namespace
+
+#include <map>
+
+#include "forms/model/XmlFormKeywords.h"
+
+namespace {
+
+TEST(XmlFormKeywords, TheVocabulary) {
+  std::map<std::string, int> counts;
+  for (const std::string* word : XmlFormKeywords::kAll) ++counts[*word];
+  EXPECT_EQ(XmlFormKeywords::kAll.size(), 158u);
+  EXPECT_EQ(counts["none"], 3);
+  for (const auto& [word, count] : counts) {
+    if (word != "none") {
+      EXPECT_EQ(count, 1) << word;
+    }
+  }
+  EXPECT_EQ(*XmlFormKeywords::kAll[0], "SHEET");
+  EXPECT_EQ(*XmlFormKeywords::kAll[25], "SUB_FORM");
+  EXPECT_EQ(*XmlFormKeywords::kAll[157], "dir.chooser");
+  EXPECT_NE(std::string("Button"), XmlFormKeywords::kButton);
+}
+
+}  // namespace
