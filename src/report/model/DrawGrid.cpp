@@ -34,14 +34,14 @@ std::vector<int32_t> CDrawGrid::ColumnWidths(int32_t gridWidth, int32_t pixelsPe
   int64_t used = 0;
   int lastRest = -1;
   for (size_t i = 0; i < m_vColumns.size(); ++i) {
-    int32_t w = hx::InchesToPixels(m_vColumns[i]->m_dWidth, pixelsPerInchX);
+    int32_t w = hx::ClampDeviceCoordinate(hx::InchesToPixels(m_vColumns[i]->m_dWidth, pixelsPerInchX));
     widths.push_back(w);
     used += w;
     if (w == 0) lastRest = int(i);
   }
   if (lastRest >= 0) {
     int64_t rest = int64_t(gridWidth) - used;
-    widths[size_t(lastRest)] = int32_t(std::clamp<int64_t>(rest, INT32_MIN, INT32_MAX));
+    widths[size_t(lastRest)] = hx::ClampDeviceCoordinate(rest);
   }
   return widths;
 }
@@ -61,7 +61,7 @@ void CDrawGrid::DrawCells(CDC& dc, std::string row, const CRect& cells, const st
     if (bold) font.lfWeight = FW_BOLD;
     if (italic) font.lfItalic = 1;
     dc.SelectObject(CFont(font));
-    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    auto clamp = [](int64_t v) { return hx::ClampDeviceCoordinate(v); };
     CRect cell(clamp(x), cells.top, clamp(x + w), cells.bottom);
     x += w;
     int64_t inset = hx::PointTenthsToPixels(column.m_iFontSize * 0.025, ppiY);
@@ -114,8 +114,8 @@ void CDrawGrid::Draw(int32_t page, CDC* dcp) {
     for (size_t i = 0; i + 1 < m_vColumns.size(); ++i) {
       x += widths[i];
       if (x >= rect.right) break;  // a divider on or past the edge would draw outside the grid
-      dc.MoveTo(int32_t(x), rect.top);
-      dc.LineTo(int32_t(x), rect.bottom);
+      dc.MoveTo(hx::ClampDeviceCoordinate(x), rect.top);
+      dc.LineTo(hx::ClampDeviceCoordinate(x), rect.bottom);
     }
     dc.SelectStockObject(NULL_PEN);
   }
@@ -123,7 +123,7 @@ void CDrawGrid::Draw(int32_t page, CDC* dcp) {
   int64_t y = rect.top;
   for (int64_t r = first; r < end; ++r, y += rowHeight) {
     std::string row = m_vRows[size_t(r)];
-    int32_t yi = int32_t(std::clamp<int64_t>(y, INT32_MIN, INT32_MAX - 4 * int64_t(rowHeight) - 1));
+    int32_t yi = hx::ClampDeviceCoordinate(y);
     if (TakeSeparatorCode(row) > 0) {
       dc.SelectStockObject(BLACK_PEN);
       dc.MoveTo(rect.left, yi + q);

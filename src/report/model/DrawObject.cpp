@@ -1,5 +1,6 @@
 #include "report/model/DrawObject.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "designer/model/DesignText.h"
@@ -86,13 +87,16 @@ void CDrawObject::CopyLine(CBorderLine& to, const CBorderLine& from) {
 CRect CDrawObject::DeviceRect(const CDC& dc) const {
   double left = m_dLeft, top = m_dTop, right = m_dRight, bottom = m_dBottom;
   hx::RectInchesToPixels(left, top, right, bottom, dc.GetDeviceCaps(LOGPIXELSX), dc.GetDeviceCaps(LOGPIXELSY));
-  CRect rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+  CRect rect{hx::ClampDeviceCoordinate(int64_t(left)), hx::ClampDeviceCoordinate(int64_t(top)),
+             hx::ClampDeviceCoordinate(int64_t(right)), hx::ClampDeviceCoordinate(int64_t(bottom))};
   hx::RemovePrinterOffset(dc, rect);
   return rect;
 }
 
 CPen CDrawObject::MakePen(const CBorderLine& line, const CDC& dc) {
-  return CPen(line.m_iStyle, hx::InchesToPixels(line.m_dWidth, dc.GetDeviceCaps(LOGPIXELSY)), line.m_crColor);
+  // A pen wider than a page is a damaged line, not a design: keep it drawable.
+  int32_t width = std::clamp(hx::InchesToPixels(line.m_dWidth, dc.GetDeviceCaps(LOGPIXELSY)), 0, 1 << 16);
+  return CPen(line.m_iStyle, width, line.m_crColor);
 }
 
 LOGFONT CDrawObject::MakeLogFont(const CDC& dc) const {

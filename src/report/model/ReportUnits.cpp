@@ -55,11 +55,14 @@ void RectInchesToPixels(double& left, double& top, double& right, double& bottom
   bottom = InchesToPixels(bottom, ppiY);
 }
 
+int32_t ClampDeviceCoordinate(int64_t value) {
+  return int32_t(std::clamp<int64_t>(value, -kMaxDeviceCoordinate, kMaxDeviceCoordinate));
+}
+
 void RemovePrinterOffset(const CDC& dc, CRect& rect) {
-  // Saturated: a rectangle already at the 32-bit limit must not wrap around.
   int64_t dx = dc.GetDeviceCaps(PHYSICALOFFSETX);
   int64_t dy = dc.GetDeviceCaps(PHYSICALOFFSETY);
-  auto move = [](int32_t v, int64_t by) { return int32_t(std::clamp<int64_t>(v - by, INT32_MIN, INT32_MAX)); };
+  auto move = [](int32_t v, int64_t by) { return ClampDeviceCoordinate(int64_t(v) - by); };
   rect = CRect(move(rect.left, dx), move(rect.top, dy), move(rect.right, dx), move(rect.bottom, dy));
 }
 

@@ -35,6 +35,10 @@ int32_t PointTenthsToPixels(double tenths, int32_t ppi = 0);
 // Left and right at ppiX, top and bottom at ppiY, each stored back as a whole number.
 void RectInchesToPixels(double& left, double& top, double& right, double& bottom, int32_t ppiX = 0,
                         int32_t ppiY = 0);
+// Device coordinates of report objects are kept within +-2^28 pixels (far past any page),
+// so that nothing a device adds to them (text extents, pen widths, offsets) can overflow.
+constexpr int32_t kMaxDeviceCoordinate = 1 << 28;
+int32_t ClampDeviceCoordinate(int64_t value);
 // Moves the rectangle by minus the device's printable-area offset (0 on a screen).
 void RemovePrinterOffset(const CDC& dc, CRect& rect);
 
