@@ -109,6 +109,9 @@ bool VMGrowableThreadPool::Dispatch(VMThreadPoolRunnableBase* runnable, uint32_t
   VMThreadPoolAutoLock lock(m_oJobs.Lock());
   if (!m_oJobs.RemoveLast([&](const VMThreadPoolDispatchRecord& r) { return r == record; })) return true;
   m_oJobs.Items().Wait(0);
+  // The worker this job was meant for (the idle one it counted on, or the one made for
+  // it) stays free: its idle count goes back.
+  m_oIdleThreads.Release(1);
   return false;
 }
 

@@ -37,16 +37,16 @@ TEST(GrowableThreadPool, GrowsToTheMaximumAndShrinksBackToTheMinimum) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], Id(hx::GetCurrentThreadId()) + "VMGrowableThreadPool::ThreadPoolBase\n");
 
-    GatedJob job(true);
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool.Dispatch(&job, 10 + i));
-    job.WaitStarted(4);
+    GatedJob jobs[5] = {GatedJob(true), GatedJob(true), GatedJob(true), GatedJob(true), GatedJob(true)};
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool.Dispatch(&jobs[i], 10 + i));
+    for (int i = 0; i < 4; ++i) jobs[i].WaitStarted(1);
     EXPECT_EQ(pool.GetThreadCount(), 4u);
     EXPECT_EQ(rec.Count("Dispatch thread creating new thread"), 2);
     EXPECT_EQ(rec.Count("Signaled jobs pending."), 4);
-    EXPECT_FALSE(pool.Dispatch(&job, 99));
+    EXPECT_FALSE(pool.Dispatch(&jobs[4], 99));
     EXPECT_EQ(rec.Count(Id(hx::GetCurrentThreadId()) + "VMGrowableThreadPool::Dispatch hit max threads\n"), 1);
-    job.Open();
-    job.WaitFinished(4);
+    for (int i = 0; i < 4; ++i) jobs[i].Open();
+    for (int i = 0; i < 4; ++i) jobs[i].WaitFinished(1);
     rec.WaitFor("ThreadHandlerProc exiting", 2);
     rec.WaitFor("min threads hit", 4);  // the two left keep timing out and stay
     EXPECT_EQ(pool.GetThreadCount(), 2u);
@@ -78,7 +78,8 @@ TEST(GrowableThreadPool, AWorkerTimingOutWhileADispatchCountsOnItStays) {
   PoolRecorder rec;
   GatedJob job;
   {
-    SeamPool pool(0, 1, 60);
+    // Long enough that the second dispatch comes before the worker's first time-out.
+    SeamPool pool(0, 1, 1000);
     ASSERT_TRUE(pool.Dispatch(&job, 1));
     job.WaitFinished(1);
     // The next dispatch takes the worker's idle count, then holds until the worker timed
@@ -88,7 +89,8 @@ TEST(GrowableThreadPool, AWorkerTimingOutWhileADispatchCountsOnItStays) {
       rec.WaitFor("timed out", timeoutsBefore + 1);
       return true;
     };
-    ASSERT_TRUE(pool.Dispatch(&job, 2));
+    // The worker gives its idle count back just after the job's end.
+    while (!pool.Dispatch(&job, 2)) std::this_thread::yield();
     job.WaitFinished(2);
     pool.m_fnBefore = nullptr;
     rec.WaitFor("ThreadHandlerProc exiting", 1);
@@ -121,14 +123,15 @@ TEST(GrowableThreadPool, AFailedPendingSignalTakesTheJobBack) {
   PoolRecorder rec;
   GatedJob lost, kept;
   {
-    SeamPool pool(1, 2, 100000);
+    SeamPool pool(1, 1, 100000);
     pool.m_bFail = true;
     EXPECT_FALSE(pool.Dispatch(&lost, 1));
     EXPECT_EQ(rec.Count("Failed to signaled jobs pending.\n"), 1);
     pool.m_bFail = false;
+    // The one worker is still free for the next job.
     ASSERT_TRUE(pool.Dispatch(&kept, 2));
     kept.WaitFinished(1);
-    ASSERT_TRUE(pool.Dispatch(&kept, 3));
+    while (!pool.Dispatch(&kept, 3)) std::this_thread::yield();
     kept.WaitFinished(2);
   }
   EXPECT_EQ(lost.Started(), 0);
@@ -143,7 +146,7 @@ TEST(GrowableThreadPool, AThrowingJobLeavesItsWorkerWorking) {
     VMGrowableThreadPool pool(1, 1, 100000);
     ASSERT_TRUE(pool.Dispatch(&thrower, 0));
     rec.WaitFor("Threaded Object Threw an error", 1);
-    ASSERT_TRUE(pool.Dispatch(&after, 0));
+    while (!pool.Dispatch(&after, 0)) std::this_thread::yield();
     after.WaitFinished(1);
     EXPECT_NE(after.m_hThread, 0u);
     EXPECT_EQ(after.m_hThread, thrower.m_hThread);  // the same worker
