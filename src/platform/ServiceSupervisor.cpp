@@ -146,8 +146,19 @@ class Supervisor : public ServiceBackend {
     uint32_t code = RunningPid(key, &pid);
     if (code != ERROR_SUCCESS) return code;
     if (pid <= 0) return ERROR_SERVICE_NOT_ACTIVE;
-    if (control == SERVICE_CONTROL_PAUSE) return kill(-pid, SIGSTOP) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
-    if (control == SERVICE_CONTROL_CONTINUE) return kill(-pid, SIGCONT) == 0 ? ERROR_SUCCESS : Win32ErrorFromErrno(errno);
+    if (control == SERVICE_CONTROL_PAUSE || control == SERVICE_CONTROL_CONTINUE) {
+      bool pause = control == SERVICE_CONTROL_PAUSE;
+      if (kill(-pid, pause ? SIGSTOP : SIGCONT) != 0) return Win32ErrorFromErrno(errno);
+      // Signals arrive a moment later: answer once procfs shows the new state (or the
+      // process went), as a manager answers when the control has been carried out.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopWaitMs);
+      while (std::chrono::steady_clock::now() < deadline) {
+        char state = StateOf(pid);
+        if (state == '\0' || state == 'Z' || (state == 'T') == pause) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      return ERROR_SUCCESS;
+    }
     if (control != SERVICE_CONTROL_STOP) return ERROR_INVALID_SERVICE_CONTROL;
     std::vector<ServiceInfo> dependents;
     Dependents(key, &dependents);
@@ -305,7 +316,10 @@ class Supervisor : public ServiceBackend {
     int fd = mkstemp(name.data());
     if (fd < 0) return Win32ErrorFromErrno(errno);
     std::string deps;
-    for (const std::string& n : d.dependencies) deps += (deps.empty() ? "" : "|") + n;
+    for (const std::string& n : d.dependencies) {
+      if (!deps.empty()) deps += '|';
+      deps += n;
+    }
     std::string text = "[Service]\nDisplayName=" + d.displayName + "\nCommand=" + d.command +
                        "\nStartType=" + std::to_string(d.startType) + "\nErrorControl=" + std::to_string(d.errorControl) +
                        "\nLoadOrderGroup=" + d.loadOrderGroup + "\nDependencies=" + deps + "\nAccount=" + d.account + "\n";

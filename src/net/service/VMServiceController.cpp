@@ -25,7 +25,10 @@ Manager& M() {
 
 std::string Joined(const std::vector<std::string>& names, const char* sep) {
   std::string out;
-  for (const std::string& n : names) out += (out.empty() ? "" : sep) + n;
+  for (const std::string& n : names) {
+    if (!out.empty()) out += sep;
+    out += n;
+  }
   return out;
 }
 
@@ -129,7 +132,10 @@ bool ReportLastError(VMService* service, bool success) {
     std::string message = hx::FormatSystemMessage(code);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
     std::string detail = hx::ServiceFailureDetail();
-    if (!detail.empty()) message += (message.empty() ? "" : " ") + detail;
+    if (!detail.empty()) {
+      if (!message.empty()) message += ' ';
+      message += detail;
+    }
     hx::SetServiceFailureDetail("");
     if (!message.empty()) PrintMessage("%s", message.c_str());
   }
