@@ -78,8 +78,6 @@ uint32_t VMGrowableThreadPool::GetThreadCount() {
   return static_cast<uint32_t>(m_iThreadCount);
 }
 
-bool VMGrowableThreadPool::SignalJobsPending() { return m_oPendingJobs.Release(1); }
-
 bool VMGrowableThreadPool::Dispatch(VMThreadPoolRunnableBase* runnable, uint32_t argument) {
   VMThreadPoolTrace("[0x%08lx] VMGrowableThreadPool::Dispatch called\n", Tid());
   if (m_oIdleThreads.Wait(0) != hx::kWaitObject0) {
@@ -99,7 +97,8 @@ bool VMGrowableThreadPool::Dispatch(VMThreadPoolRunnableBase* runnable, uint32_t
     VMThreadPoolAutoLock lock(m_oPoolLock);
     m_oJobs.Append(record);
   }
-  if (SignalJobsPending()) {
+  auto release = [this] { return m_oPendingJobs.Release(1); };
+  if (m_fnPendingSignal ? m_fnPendingSignal(release) : release()) {
     VMThreadPoolTrace("Signaled jobs pending.\n");
     return true;
   }

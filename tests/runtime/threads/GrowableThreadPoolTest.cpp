@@ -60,55 +60,39 @@ TEST(GrowableThreadPool, GrowsToTheMaximumAndShrinksBackToTheMinimum) {
   EXPECT_EQ(lines.back(), Id(hx::GetCurrentThreadId()) + "VMGrowableThreadPool::~VMThreadPoolThreadPoolBase returning\n");
 }
 
-// A pool whose pending-jobs signal waits for a latch, or fails.
-class SeamPool : public VMGrowableThreadPool {
- public:
-  SeamPool(int min, int max, int idle) : VMGrowableThreadPool(min, max, idle) {}
-  std::function<bool()> m_fnBefore;
-  bool m_bFail = false;
-
- protected:
-  bool SignalJobsPending() override {
-    if (m_fnBefore && !m_fnBefore()) return false;
-    return m_bFail ? false : VMGrowableThreadPool::SignalJobsPending();
-  }
-};
-
 TEST(GrowableThreadPool, AWorkerTimingOutWhileADispatchCountsOnItStays) {
   PoolRecorder rec;
   GatedJob job;
   {
     // Long enough that the second dispatch comes before the worker's first time-out.
-    SeamPool pool(0, 1, 1000);
+    VMGrowableThreadPool pool(0, 1, 1000);
     ASSERT_TRUE(pool.Dispatch(&job, 1));
     job.WaitFinished(1);
     // The next dispatch takes the worker's idle count, then holds until the worker timed
     // out once.
     int timeoutsBefore = rec.Count("timed out");
-    pool.m_fnBefore = [&] {
+    pool.SetPendingSignalForTest([&](const std::function<bool()>& release) {
       rec.WaitFor("timed out", timeoutsBefore + 1);
-      return true;
-    };
+      return release();
+    });
     // The worker gives its idle count back just after the job's end.
     while (!pool.Dispatch(&job, 2)) std::this_thread::yield();
     job.WaitFinished(2);
-    pool.m_fnBefore = nullptr;
+    pool.SetPendingSignalForTest(nullptr);
     rec.WaitFor("ThreadHandlerProc exiting", 1);
     std::vector<std::string> lines = rec.Lines();
-    // After the time-out while the dispatch held its count: no further line of that
-    // round; the job is the worker's next line.
+    // After the time-out while the dispatch held its count, that worker's next line is the
+    // job, not its exit.
     size_t timedOut = 0;
     int seen = 0;
     for (size_t i = 0; i < lines.size(); ++i)
       if (lines[i].find("timed out") != std::string::npos && ++seen == timeoutsBefore + 1) timedOut = i;
     ASSERT_GT(timedOut, 0u);
+    std::string worker = lines[timedOut].substr(0, 13);
     size_t next = timedOut + 1;
-    while (next < lines.size() && lines[next].find("Dispatch") == std::string::npos &&
-           lines[next].find("jobs pending") == std::string::npos &&
-           lines[next].find("have a job") == std::string::npos)
-      ++next;
+    while (next < lines.size() && lines[next].compare(0, 13, worker) != 0) ++next;
     ASSERT_LT(next, lines.size());
-    EXPECT_EQ(lines[next], "Signaled jobs pending.\n");
+    EXPECT_EQ(lines[next], worker + "GrowableThreadPool::VMThreadPoolThreadHandlerProc have a job to do\n");
     EXPECT_EQ(rec.Count("done, 2 jobs handled"), 1);
     EXPECT_EQ(pool.GetThreadCount(), 0u);
     // A dispatch after the worker left makes a new one.
@@ -123,11 +107,11 @@ TEST(GrowableThreadPool, AFailedPendingSignalTakesTheJobBack) {
   PoolRecorder rec;
   GatedJob lost, kept;
   {
-    SeamPool pool(1, 1, 100000);
-    pool.m_bFail = true;
+    VMGrowableThreadPool pool(1, 1, 100000);
+    pool.SetPendingSignalForTest([](const std::function<bool()>&) { return false; });
     EXPECT_FALSE(pool.Dispatch(&lost, 1));
     EXPECT_EQ(rec.Count("Failed to signaled jobs pending.\n"), 1);
-    pool.m_bFail = false;
+    pool.SetPendingSignalForTest(nullptr);
     // The one worker is still free for the next job.
     ASSERT_TRUE(pool.Dispatch(&kept, 2));
     kept.WaitFinished(1);
