@@ -281,6 +281,16 @@ TEST_F(ServiceFixture, ManagerCodesAndTheShutdownControl) {
   EXPECT_EQ(stranger.GetLastErrorCode(), hx::ERROR_INVALID_SERVICE_ACCOUNT);
   EXPECT_TRUE(created.Delete());
   EXPECT_STREQ(LookupDisplayName("made").GetText(), "");
+
+  // A failed enumeration keeps its code.
+  backend->failList = true;
+  VMService all;
+  EXPECT_FALSE(all.EnumerateAll());
+  EXPECT_EQ(all.GetLastErrorCode(), hx::ERROR_ACCESS_DENIED);
+  backend->failList = false;
+  EXPECT_TRUE(all.EnumerateAll());
+  EXPECT_EQ(all.GetLastErrorCode(), 0u);
+  EXPECT_EQ(all.GetCount(), 1);
 }
 
 TEST_F(ServiceFixture, TheDatabaseLockOfAnotherProcessBlocksStarts) {
