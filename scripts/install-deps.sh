@@ -24,7 +24,7 @@ PACKAGES=(
 
 # The German locale is generated once, whichever way the script ends.
 ensure_de_locale() { if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && command -v locale-gen >/dev/null; then S=""; [ "$(id -u)" -ne 0 ] && S="sudo"; $S sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen; grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $S tee -a /etc/locale.gen >/dev/null; $S locale-gen >/dev/null; fi; }
-trap ensure_de_locale EXIT
+trap 'ensure_de_locale || true' EXIT
 
 missing=()
 for p in "${PACKAGES[@]}"; do
