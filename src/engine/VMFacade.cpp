@@ -44,7 +44,7 @@ void VMFacade::DestroyValues() {
 }
 
 void VMFacade::OnValueReplaced(AppEnvField* old) {
-  m_vReplaced.push_back(old);
+  if (m_bOwnsValues) m_vReplaced.push_back(old);
 }
 
 void VMFacade::AttachValueMap(AppEnvFieldMap* values, bool owned) {

@@ -93,8 +93,8 @@ class VMFacade : public CThreadSafeAppContext {
   std::ofstream m_oTemplateOutput;
   // The map the facade made for itself (CopyValues without a map to reuse).
   AppEnvFieldMap m_oOwnValues;
-  // Values SetValue dropped from the map, owned or attached: an engine may still hold
-  // them and the map's owner can no longer reach them, so they go with the facade.
+  // Values SetValue replaced in a map the facade owns: an engine may still hold them, so
+  // they go with the facade.
   std::vector<AppEnvField*> m_vReplaced;
   // The command line handed to the machine.
   std::vector<std::string> m_vArguments;
