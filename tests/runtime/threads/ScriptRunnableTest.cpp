@@ -29,13 +29,11 @@ std::string WriteScript(const hxtest::TempFolder& folder, const std::string& nam
 }
 
 // A host with named values the runs share.
+// The context owns its map, so values the scripts replace go with it, as the ones left in.
 struct Host {
   AppEnvFieldMap values;
   VMFacade context{false, nullptr};
-  Host() { context.AttachValueMap(&values, false); }
-  ~Host() {
-    for (auto& [name, value] : values) delete value;
-  }
+  Host() { context.AttachValueMap(&values, true); }
   std::string Text(const char* name) {
     AppEnvField* f = context.GetValue(name);
     if (!f) return "(none)";
