@@ -119,3 +119,41 @@ uint32_t CSuperComboItems::ModifyFlags(uint32_t flags, uint32_t remove, uint32_t
     remove |= SCF_PLAINBUTTON;
   return (flags & ~remove) | add;
 }
+
+DropDownRect PlaceDropDown(const DropDownGeometry& g) {
+  const int32_t x = g.comboLeft;
+  const int32_t y = std::min(g.comboBottom, g.workAreaBottom);
+  const int32_t cx = g.comboRight - g.comboLeft;
+  const int32_t h = std::max(1, g.rowHeight);
+  const int32_t n = g.itemCount;
+  const int32_t H = n * h + 2;
+  const int32_t S = g.screenHeight, W = g.screenWidth;
+  const bool limited = g.maxVisible != -1 && g.maxVisible <= n;
+  int32_t top, height;
+  if ((S - y) / h < g.minBelow) {
+    const int32_t A = y - (g.comboBottom - g.comboTop);
+    if (limited) {
+      top = std::max(0, A - g.maxVisible * h - 2);
+      height = A - top;
+    } else {
+      top = std::max(0, A - H);
+      height = top + H > A ? A - top : H;
+    }
+  } else {
+    top = y;
+    if (limited)
+      height = std::min(g.maxVisible * h, S - y) + 2;
+    else if (y + H > S)
+      height = S - y;
+    else if (H < g.cyVScroll)
+      height = g.cyVScroll;
+    else
+      height = H;
+  }
+  int32_t w = g.widestText + g.cxVScroll + 8;
+  // The test is against the list's width (cx less the scroll bar), not cx.
+  if (w < cx - g.cxVScroll) w = cx;
+  int32_t left = x + w > W ? W - w : x;
+  if (left < 0) left = 0;
+  return DropDownRect{left, top, w, height};
+}

@@ -65,3 +65,21 @@ class CSuperComboItems {
   bool m_bSorted;
   const std::string* m_pEditText = nullptr;
 };
+
+// Where the drop-down of a combo goes on the screen: a pure function of the combo's screen
+// rectangle, the screen size, the work area's bottom, the row height, the rows shown, the
+// minimum rows below (else it opens upwards), the maximum visible rows (-1: no limit), the
+// widest row text and the scroll-bar metrics. Integer division as the system's.
+struct DropDownGeometry {
+  int32_t comboLeft, comboTop, comboRight, comboBottom;
+  int32_t screenWidth, screenHeight, workAreaBottom;
+  int32_t rowHeight, itemCount, minBelow, maxVisible, widestText;
+  int32_t cxVScroll, cyVScroll;
+};
+struct DropDownRect {
+  int32_t left, top, width, height;
+  bool operator==(const DropDownRect& o) const {
+    return left == o.left && top == o.top && width == o.width && height == o.height;
+  }
+};
+DropDownRect PlaceDropDown(const DropDownGeometry& g);

@@ -112,3 +112,35 @@ TEST(SuperComboItems, DataFlagsAndOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DropDownPlacement, Cases) {
+  // A combo 120 wide at (100, 100)-(220, 124), rows 16 high, a 1024 x 768 screen.
+  auto geometry = [](int32_t top, int32_t items, int32_t maxVisible, int32_t widest, int32_t left = 100) {
+    return DropDownGeometry{left, top, left + 120, top + 24, 1024, 768, 768, 16, items, 5, maxVisible, widest, 17, 17};
+  };
+  struct Case {
+    const char* name;
+    DropDownGeometry g;
+    DropDownRect r;
+  };
+  const Case cases[] = {
+      {"below, all rows", geometry(100, 10, -1, 50), {100, 124, 120, 162}},
+      {"below, limited", geometry(100, 10, 4, 50), {100, 124, 120, 66}},
+      {"limit above the count: none", geometry(100, 10, 20, 50), {100, 124, 120, 162}},
+      {"below, one row: at least a scroll bar", geometry(100, 0, -1, 50), {100, 124, 120, 17}},
+      {"below, too many rows: to the screen's bottom", geometry(100, 100, -1, 50), {100, 124, 120, 644}},
+      {"upwards: too few rows fit below", geometry(700, 10, -1, 50), {100, 538, 120, 162}},
+      {"upwards, limited", geometry(700, 10, 4, 50), {100, 634, 120, 66}},
+      {"upwards, more than fit above", geometry(700, 60, -1, 50), {100, 0, 120, 700}},
+      {"wide text", geometry(100, 3, -1, 200), {100, 124, 225, 50}},
+      // Between cx - SM_CXVSCROLL and cx the measured width stays.
+      {"width between", geometry(100, 3, -1, 90), {100, 124, 115, 50}},
+      {"at the right edge", geometry(100, 3, -1, 200, 900), {799, 124, 225, 50}},
+      {"never left of 0", geometry(100, 3, -1, 2000, 10), {0, 124, 2025, 50}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PlaceDropDown(c.g), c.r) << c.name;
+}
+
+}  // namespace
