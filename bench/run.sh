@@ -24,4 +24,9 @@ if [ -x "$build/bin/tarvel" ]; then
   echo "== tarvel workloads"
   "$(dirname "$0")/tarvel_ratios.sh" "$build" || status=1
 fi
+# The engine's memory and growth on deep structures, cycles, appends and prepends.
+if [ -x "$build/bin/tarvel" ]; then
+  echo "== engine fault workloads"
+  "$(dirname "$0")/fault_workloads.sh" "$build" || status=1
+fi
 exit $status

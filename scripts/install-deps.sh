@@ -18,7 +18,29 @@ PACKAGES=(
   zlib1g-dev libminizip-dev zip unzip
   # test-only peers and differential references
   libgmp-dev libpcre2-dev libxml2-utils python3 python3-xlrd lua5.4
+  # real FTP and HTTP servers of the net client tests (nginx runs from a test folder only)
+  python3-pyftpdlib nginx openssl
+  # real SMTP server, uuencode/uudecode and time zones of the mail tests
+  python3-aiosmtpd sharutils tzdata
+  # the form controls' tests run under a decimal-comma locale (de_DE.UTF-8, generated below)
+  locales
 )
+
+# Generates de_DE.UTF-8 when it is missing, on every run (also when no package was missing).
+ensure_test_locale() {
+  if command -v locale >/dev/null && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+    local sudo=""
+    if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+    if [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+      $sudo sed -i 's/^# *\(de_DE\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+      grep -q '^de_DE\.UTF-8 UTF-8' /etc/locale.gen || echo 'de_DE.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+      $sudo locale-gen >/dev/null
+    elif command -v localedef >/dev/null; then
+      $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    fi
+  fi
+}
+trap ensure_test_locale EXIT
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -39,4 +61,11 @@ fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
+# A policy answering 101 keeps the install from starting system services (nginx): the
+# tests start their own instances on free ports.
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
+  $SUDO chmod +x /usr/sbin/policy-rc.d
+  trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+fi
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,7 +1,9 @@
 #pragma once
 // Built-in families written as free functions of the machine: the language built-ins
 // (runtime, value constructors, type tests, tokenizer, constants and locks, RandomInt),
-// the date built-ins and the template built-ins.
+// the object built-ins (constructors of native objects, FreeObject, SizeOf, the shared
+// clear, Max, Min, Average), the collection built-ins, the date built-ins and the
+// template built-ins.
 //
 // Each routine follows the one contract of every built-in (VMVirtualOpSys.h): it is
 // called with the machine and the argument count, names itself, checks its count and
@@ -136,6 +138,54 @@ int HeldWriteLocks();
 int HeldReadLocks();
 
 }  // namespace builtins::language
+
+namespace builtins::objects {
+
+// constructors that record their object in the machine's object list
+int ByteArray(VMVirtualOpSys& m, int n);
+int Page(VMVirtualOpSys& m, int n);
+int Table(VMVirtualOpSys& m, int n);
+int Database(VMVirtualOpSys& m, int n);
+int Calculator(VMVirtualOpSys& m, int n);
+int SqlLite2Database(VMVirtualOpSys& m, int n);
+int UnZipper(VMVirtualOpSys& m, int n);
+int ZipMaker(VMVirtualOpSys& m, int n);
+int FileBuilder(VMVirtualOpSys& m, int n);
+int DelimitedFile(VMVirtualOpSys& m, int n);
+int ExcelExporter(VMVirtualOpSys& m, int n);
+int SqlLite3Database(VMVirtualOpSys& m, int n);
+int FreeObject(VMVirtualOpSys& m, int n);
+int SizeOf(VMVirtualOpSys& m, int n);
+// VectorClear, ByteArrayClear, StackClear, QueueClear and MapClear: one routine.
+int Clear(VMVirtualOpSys& m, int n);
+int Max(VMVirtualOpSys& m, int n);
+int Min(VMVirtualOpSys& m, int n);
+int Average(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::objects
+
+namespace builtins::collections {
+
+int MapAddKey(VMVirtualOpSys& m, int n);
+int MapRemoveKey(VMVirtualOpSys& m, int n);
+int MapFindByKey(VMVirtualOpSys& m, int n);
+int MapHasKey(VMVirtualOpSys& m, int n);
+int StackPush(VMVirtualOpSys& m, int n);
+int StackPop(VMVirtualOpSys& m, int n);
+int StackPeek(VMVirtualOpSys& m, int n);
+int EnQueue(VMVirtualOpSys& m, int n);
+int DeQueue(VMVirtualOpSys& m, int n);
+int VectorSetAtIndex(VMVirtualOpSys& m, int n);
+int VectorGetAtIndex(VMVirtualOpSys& m, int n);
+int VectorAddItem(VMVirtualOpSys& m, int n);
+int VectorDelAtIndex(VMVirtualOpSys& m, int n);
+int ByteArraySetAtIndex(VMVirtualOpSys& m, int n);
+int ByteArrayGetAtIndex(VMVirtualOpSys& m, int n);
+int ByteArrayAppend(VMVirtualOpSys& m, int n);
+int ByteArrayInsertAtIndex(VMVirtualOpSys& m, int n);
+int ByteArrayDelAtIndex(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::collections
 
 namespace builtins::dates {
 

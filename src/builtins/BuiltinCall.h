@@ -25,6 +25,15 @@ class VMBuiltinCall {
   // The type check of argument k (1-based).
   void CheckType(int k, int32_t type) { m_oMachine.CheckArgumentTypes(m_iCount - k, type); }
 
+  // The native object of argument k after its type check and freed-object check
+  // (VMVirtualOpSys::CheckObjectArgument), as the class T that the type code names.
+  template <class T>
+  T& Object(int k, int32_t type) {
+    auto* object = dynamic_cast<T*>(m_oMachine.CheckObjectArgument(m_iCount - k, type));
+    if (!object) m_oMachine.ThrowFreedObject();
+    return *object;
+  }
+
   // Argument k (1-based) and the function cell, which receives the result.
   VMValueCell& Arg(int k) { return Cell(m_iCount - k); }
   VMValueCell& Result() { return Cell(m_iCount); }

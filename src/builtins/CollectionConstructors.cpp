@@ -11,10 +11,7 @@ namespace {
 
 template <typename T>
 int MakeCollection(VMVirtualOpSys& machine, VMValueCell& result, int32_t type) {
-  T* object = new T;
-  machine.GetObjectList().Append(type, object);
-  // The result is written straight into the function cell (no constant or lock rule).
-  result.AdoptObject(type, object);
+  machine.AdoptRecordedObject(result, type, new T);
   return 0;
 }
 

@@ -596,25 +596,21 @@ int Tokenizer(VMVirtualOpSys& m, int n) {
 int HasMoreTokens(VMVirtualOpSys& m, int n) {
   VMBuiltinCall call(m, n, "HasMoreTokens");
   call.CheckCount(1);
-  call.CheckType(1, DT_TOKENIZER);
-  auto* tokenizer = static_cast<VMScriptTokenizer*>(call.Arg(1).v.pNative);
-  return call.ReturnBool(tokenizer && tokenizer->HasMoreTokens());
+  VMScriptTokenizer& tokenizer = call.Object<VMScriptTokenizer>(1, DT_TOKENIZER);
+  return call.ReturnBool(tokenizer.HasMoreTokens());
 }
 
 int GetNextToken(VMVirtualOpSys& m, int n) {
   VMBuiltinCall call(m, n, "GetNextToken");
   call.CheckCount(1);
-  call.CheckType(1, DT_TOKENIZER);
-  auto* tokenizer = static_cast<VMScriptTokenizer*>(call.Arg(1).v.pNative);
+  VMScriptTokenizer& tokenizer = call.Object<VMScriptTokenizer>(1, DT_TOKENIZER);
   std::string token;
-  if (tokenizer) {
-    try {
-      VMString next = tokenizer->GetNextToken();
-      if (next.GetText()) token.assign(next.GetText(), static_cast<size_t>(next.GetLength()));
-    } catch (VMException* e) {
-      delete e;
-      token.clear();
-    }
+  try {
+    VMString next = tokenizer.GetNextToken();
+    if (next.GetText()) token.assign(next.GetText(), static_cast<size_t>(next.GetLength()));
+  } catch (VMException* e) {
+    delete e;
+    token.clear();
   }
   return call.ReturnText(token);
 }

@@ -31,12 +31,13 @@ struct TextArg {
   std::string_view View() const { return std::string_view(text, length); }
 };
 
-TextArg ReadText(const VMValueCell& cell) {
+// forAppend: the length an append remembered is used when the text still ends there.
+TextArg ReadText(const VMValueCell& cell, bool forAppend = false) {
   TextArg a;
   if (cell.v_type != DT_STRING || !cell.v.pString || !cell.v.pString->m_pszText) return a;
   a.block = cell.v.pString;
   a.text = a.block->m_pszText;
-  a.length = static_cast<size_t>(a.block->GetTextLength());
+  a.length = static_cast<size_t>(forAppend ? a.block->GetAppendLength() : a.block->GetTextLength());
   a.capacity = a.block->m_iCapacity;
   return a;
 }
@@ -45,6 +46,7 @@ TextArg ReadText(const VMValueCell& cell) {
 // storage behind it. Every block holds capacity + 1 bytes at least.
 void WriteInPlace(VMStringBlock* block, std::string_view text) {
   size_t storage = static_cast<size_t>(block->m_iCapacity) + 1;
+  block->ForgetLength();
   memmove(block->m_pszText, text.data(), text.size());
   memset(block->m_pszText + text.size(), 0, storage - text.size());
 }
@@ -294,12 +296,35 @@ int VMVirtualOpSys::StringConcat(int n) {
   CheckArgumentCount(n, 2);
   CheckArgumentTypes(1, DT_STRING);
   CheckArgumentTypes(0, DT_STRING);
-  TextArg a = ReadText(Arg(n, 1));
+  TextArg a = ReadText(Arg(n, 1), true);
   TextArg b = ReadText(Arg(n, 2));
+  bool room = a.block && static_cast<int64_t>(a.length + b.length) < a.capacity;
+  int64_t newCapacity = a.capacity + b.capacity + 1;
+  // Without room the result is a new string; when the only other holder of the text is
+  // the variable the result replaces at once (s = StringConcat(s, x)), the text's own
+  // block grows instead, which no one can tell apart and which keeps the loop linear.
+  bool grow = !room && a.block && newCapacity < INT32_MAX && GetInterpreter() &&
+              GetInterpreter()->StoreReplacesOnlyAlias(Arg(n, 1));
+  if (room || grow) {
+    std::string moved;
+    if (grow) {
+      if (b.block == a.block) {
+        moved.assign(b.View());
+        b.text = moved.data();
+      }
+      GrowString(a.block, static_cast<int32_t>(newCapacity));
+    }
+    memmove(a.block->m_pszText + a.length, b.text, b.length);
+    a.block->m_pszText[a.length + b.length] = 0;
+    a.block->RememberLength(static_cast<int32_t>(a.length + b.length));
+    ReturnString(n, a.block);
+    return 0;
+  }
   std::string text(a.View());
   text.append(b.View());
-  ReturnInPlaceOrNew(n, a.block, a.block && static_cast<int64_t>(a.length + b.length) < a.capacity, text,
-                     static_cast<size_t>(a.capacity + b.capacity + 1));
+  VMStringBlock* made = NewText(text.data(), text.size(), static_cast<size_t>(newCapacity));
+  made->RememberLength(static_cast<int32_t>(text.size()));
+  ReturnString(n, made);
   return 0;
 }
 
@@ -369,6 +394,7 @@ int VMVirtualOpSys::FillString(int n) {
     // span + 1 characters, the fill text over and over; the storage holds capacity + 1
     // bytes and last < capacity, so the byte after the last one written is inside it.
     char* p = block->m_pszText;
+    block->ForgetLength();
     for (int64_t i = 0; i <= span; ++i) p[start + i] = fill.text[static_cast<size_t>(i) % fill.length];
     if (static_cast<size_t>(start) <= target.length && static_cast<size_t>(last + 1) > target.length)
       p[last + 1] = 0;
@@ -399,7 +425,10 @@ int VMVirtualOpSys::SubString(int n) {
     take = static_cast<size_t>(count);
   else if (from < a.length)
     take = a.length - from;
-  ReturnString(n, NewText(a.text + (take ? from : 0), take, static_cast<size_t>(count) + 1));
+  // A count past the end is clamped to what the text holds, storage included: a huge
+  // count must not ask for gigabytes of room no character will use.
+  size_t room = from + static_cast<size_t>(count) < a.length ? static_cast<size_t>(count) : take;
+  ReturnString(n, NewText(a.text + (take ? from : 0), take, room + 1));
   return 0;
 }
 

@@ -199,6 +199,7 @@ int RunTemplateFile(VMVirtualOpSys& m, int n) {
       VMStringBlock* block = outputCell.v.pString;
       if (!made.empty() && block && block->m_pszText && block->m_iCapacity > 0 &&
           made.size() < static_cast<size_t>(block->m_iCapacity)) {
+        block->ForgetLength();
         memcpy(block->m_pszText, made.c_str(), made.size());
         block->m_pszText[made.size()] = '\0';
       }

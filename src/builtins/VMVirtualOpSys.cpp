@@ -48,3 +48,17 @@ void VMVirtualOpSys::ReturnInteger(int n, int32_t value) {
   SetInteger(ResultCell(n), value);
   PopArguments(n);
 }
+
+VMNativeObject* VMVirtualOpSys::CheckObjectArgument(int offset, int32_t type) {
+  CheckArgumentTypes(offset, type);
+  VMNativeObject* object = Cell(offset).v.pNative;
+  if (!object || object->IsClosed()) ThrowFreedObject();
+  return object;
+}
+
+void VMVirtualOpSys::ThrowFreedObject() { ThrowCheck("Function: %s Used A Freed Object.", 0); }
+
+void VMVirtualOpSys::AdoptRecordedObject(VMValueCell& result, int32_t type, VMNativeObject* object) {
+  GetObjectList().Append(type, object);
+  result.AdoptObject(type, object);
+}

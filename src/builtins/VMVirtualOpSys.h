@@ -94,6 +94,147 @@ class VMVirtualOpSys : public VMVirtualMachine {
   int Stack(int n);
   int Map(int n);
 
+  // ODBC (OdbcBuiltins.cpp).
+  int DBOpen(int n);
+  int DBClose(int n);
+  int DBIsOpen(int n);
+  int DBCanTransact(int n);
+  int DBSetLogonTimeOut(int n);
+  int DBSetQueryTimeOut(int n);
+  int DBBeginTran(int n);
+  int DBCommitTran(int n);
+  int DBRollbackTran(int n);
+  int DBExecQuery(int n);
+  int DBIsEmptySet(int n);
+  int DBIsEOF(int n);
+  int DBIsBOF(int n);
+  int DBMoveNext(int n);
+  int DBMovePrev(int n);
+  int DBMoveToStart(int n);
+  int DBMoveToEnd(int n);
+  int DBMoveAheadBy(int n);
+  int DBMoveBackBy(int n);
+  int DBMoveFromStartBy(int n);
+  int DBMoveFromEndBy(int n);
+  int DBGetFieldByIndex(int n);
+  int DBGetFieldByName(int n);
+  int DBGetColumnCount(int n);
+  int DBFetchRow(int n);
+  int DBGetDatabaseName(int n);
+  int DBGetServerName(int n);
+  int SysCreateOdbcDsn(int n);
+
+  // SQLite 2 and SQLite 3 (SqliteBuiltins.cpp).
+  int SqlLite2Open(int n);
+  int SqlLite2Close(int n);
+  int SqlLite2IsGood(int n);
+  int SqlLite2ExecStatement(int n);
+  int SqlLite2ExecQuery(int n);
+  int SqlLite2RowSetIsEmptySet(int n);
+  int SqlLite2RowSetIsEOF(int n);
+  int SqlLite2RowSetIsBOF(int n);
+  int SqlLite2RowSetMoveNext(int n);
+  int SqlLite2RowSetMovePrev(int n);
+  int SqlLite2RowSetGetFieldByIndex(int n);
+  int SqlLite2RowSetGetFieldByName(int n);
+  int SqlLite2RowSetGetColumnCount(int n);
+  int SqlLite2RowSetGetRowCount(int n);
+  int SqlLite2GetLastError(int n);
+  int SqlLite3Open(int n);
+  int SqlLite3Close(int n);
+  int SqlLite3ExecStatement(int n);
+  int SqlLite3ExecQuery(int n);
+  int SqlLite3RowSetIsEmptySet(int n);
+  int SqlLite3RowSetIsEOF(int n);
+  int SqlLite3RowSetIsBOF(int n);
+  int SqlLite3RowSetMoveNext(int n);
+  int SqlLite3RowSetMovePrev(int n);
+  int SqlLite3RowSetGetFieldByIndex(int n);
+  int SqlLite3RowSetGetFieldByName(int n);
+  int SqlLite3RowSetGetColumnCount(int n);
+  int SqlLite3RowSetGetRowCount(int n);
+  int SqlLite3TableCopy(int n);
+  int SqlLite3QueryCopy(int n);
+
+  // Calculator (CalculatorBuiltins.cpp).
+  int CalcAddVariable(int n);
+  int CalcAddExpression(int n);
+  int CalcSetEquation(int n);
+  int CalcSolve(int n);
+
+  // File builder (FileBuilderBuiltins.cpp).
+  int FileBuilderGetCount(int n);
+  int FileBuilderAddTail(int n);
+  int FileBuilderSetAtIndex(int n);
+  int FileBuilderDelAtIndex(int n);
+  int FileBuilderGetAtIndex(int n);
+  int FileBuilderRemoveAll(int n);
+  int FileBuilderSendToFile(int n);
+
+  // Delimited files (DelimitedFileBuiltins.cpp).
+  int DelimFileSetValueAt(int n);
+  int DelimFileClearData(int n);
+  int DelimFileCreateColumn(int n);
+  int DelimFileDeleteColumn(int n);
+  int DelimFileGetValueAt(int n);
+  int DelimFileGetLastError(int n);
+  int DelimFileGetRowCount(int n);
+  int DelimFileGetColCount(int n);
+  int DelimFileGetColIndexByName(int n);
+  int DelimFileGetColNameByIndex(int n);
+  int DelimFileLoad(int n);
+  int DelimFileSetDelimiter(int n);
+  int DelimFileSetFlags(int n);
+  int DelimFileWriteToFile(int n);
+  int DelimFileSetReserveBuffer(int n);
+
+  // Excel export (ExcelBuiltins.cpp).
+  int ExcelExporterSetValueAt(int n);
+  int ExcelExporterGetValueAt(int n);
+  int ExcelExporterWriteToFile(int n);
+  int ExcelExporterSetCellStyle(int n);
+  int ExcelExporterSetCellAlign(int n);
+
+  // Page printing (PrintingBuiltins.cpp).
+  int PageSetLandscapeMode(int n);
+  int PageSetPortraitMode(int n);
+  int PageSetFont(int n);
+  int PageSetFontSize(int n);
+  int PageSetRightMargin(int n);
+  int PageSetBottomMargin(int n);
+  int PagePrintTextColumn(int n);
+  int PageSetColor(int n);
+  int PageSetBackColor(int n);
+  int PagePrintBitMap(int n);
+  int PageGetNextLogicalColumn(int n);
+  int PageDrawBox(int n);
+  int PageDrawCheckBox(int n);
+  int PagePrintRotatedText(int n);
+  int PageCreateRegion(int n);
+  int PageCreateSubRegion(int n);
+  int PagePrintText(int n);
+  int RegionDrawBorder(int n);
+  int RegionDrawTitle(int n);
+  int RegionDrawCheckBox(int n);
+  int PageSetLineSpacing(int n);
+  int PagePrintToRegion(int n);
+  int PageDrawLine(int n);
+  int PageDrawLineInRegion(int n);
+  int TableSetPointSize(int n);
+  int TableSetLineSize(int n);
+  int TableSetUsesInches(int n);
+  int TableSetAutoSize(int n);
+  int TableSetHasBorder(int n);
+  int TableSetFillFlag(int n);
+  int TableSetColumnCount(int n);
+  int TableSetRowCount(int n);
+  int TableSetOrigin(int n);
+  int TableSetRightMargin(int n);
+  int TableAddColumn(int n);
+  int PageAddTable(int n);
+  int TableGetBottom(int n);
+  int TablePrintIntoCell(int n);
+
   // A built-in written as a free routine of the machine (BoundBuiltins.h): its member
   // form, which is what the registration binds.
   template <int (*F)(VMVirtualOpSys&, int)>
@@ -112,6 +253,17 @@ class VMVirtualOpSys : public VMVirtualMachine {
   static std::string DoubleText(double x, int digits);
   // Throws the VMException "Function: %s Not Available." naming name.
   [[noreturn]] void ThrowNotAvailable(const char* name);
+
+  // The one argument check of every built-in on a native object: the type check of the
+  // cell at s(offset) (CheckArgumentTypes), then its closed state. An object that
+  // FreeObject closed (through this cell or any other copy of it) throws the VMException
+  // "Function: %s Used A Freed Object." instead of being touched.
+  VMNativeObject* CheckObjectArgument(int offset, int32_t type);
+  [[noreturn]] void ThrowFreedObject();
+  // What every object-making constructor does with the object it made (which holds its
+  // creator's one reference): records {type, object} in the object list and hands the
+  // reference to the result cell, written directly (no constant or lock rule).
+  void AdoptRecordedObject(VMValueCell& result, int32_t type, VMNativeObject* object);
 
  protected:
   // Step 1 of a built-in: its name into the interpreter's current-name buffer.
@@ -139,6 +291,10 @@ class VMVirtualOpSys : public VMVirtualMachine {
                           size_t newCapacity);
   int ChangeCase(int n, const char* name, char (*change)(char));
   int PadString(int n, const char* name, bool left);
+  // The two orientation built-ins: the page checked, then the orientation set through
+  // the page-creation parameters' device context; without parameters the exception of
+  // the Page constructor, raised at line.
+  int SetOrientation(int n, const char* name, int orientation, int line);
 
   VMCmdLineOptions m_oCmdLineOptions;
 };

@@ -870,7 +870,12 @@ void VMCompiler::CompileNew() {
 
 void VMCompiler::CompileSend(const std::string& selector) {
   EmitOp(Op::OP_PUSH);
-  EmitOp4(Op::OP_LIT, StringLiteral(selector.c_str()));
+  // A selector is loaded shared (the send overwrites its cell; no script sees it), so
+  // the send cache keeps finding it by its block. Every other string literal is loaded
+  // as a copy of its own.
+  int32_t literal = StringLiteral(selector.c_str());
+  m_vLiterals[static_cast<size_t>(literal)].m_bTypeLock = 1;
+  EmitOp4(Op::OP_LIT, literal);
   ExpectToken('(');
   // SEND counts the receiver too, in one byte.
   int n = CompileArguments(254);

@@ -45,3 +45,10 @@ const std::string* VMDebuggerHook::FindFunctionName(int32_t fileId, int32_t numb
   auto it = m_oFunctionNames.find(FunctionKey{fileId, number});
   return it == m_oFunctionNames.end() ? nullptr : &it->second;
 }
+
+void VMDebuggerHook::CopyReportState(const VMDebuggerHook& from) {
+  m_oCallStack = from.m_oCallStack;
+  m_oFunctionNames = from.m_oFunctionNames;
+  m_oLocals = from.m_oLocals;
+  m_oParameters = from.m_oParameters;
+}

@@ -17,6 +17,12 @@
 //  - The owner's thread reads the tables and the call stack only while the engine's
 //    thread waits on the continue event; it sets the flags, then signals the event.
 //
+// Reports go one at a time: the interpreter holds the report mutex from OnLine until its
+// wait on the continue event returns, and around every change of the call stack. So of
+// several engines attached to one hook at most one is stopped at it, and a hook that
+// forwards reports to another takes its own mutex first, then the other's (never the
+// other way round); the owner's (GUI) thread never takes it.
+//
 // Function numbers count the functions of one source file from 1, so the call stack and
 // the function-name table key a function by its file id and number together.
 //
@@ -100,8 +106,15 @@ class VMDebuggerHook {
     if (!m_oCallStack.empty()) m_oCallStack.pop_front();
   }
   const std::deque<FunctionKey>& GetCallStack() const { return m_oCallStack; }
+  // Replaces the call stack and the three tables with another hook's (the caller holds
+  // both report mutexes).
+  void CopyReportState(const VMDebuggerHook& from);
+
+  // Held by the engine thread whose report this hook is handling.
+  std::recursive_mutex& GetReportMutex() { return m_oReportMutex; }
 
  private:
+  std::recursive_mutex m_oReportMutex;
   std::mutex m_oEventMutex;
   std::condition_variable m_oEventSignal;
   bool m_bSignalled = false;

@@ -487,3 +487,13 @@ VMValueCell* VMHashTableIterator::GetValue() const {
   VMHashNode* node = CurrentNode();
   return node ? &node->m_oEntry.m_oValue : nullptr;
 }
+
+bool VMHashTable::VisitCells(VMCellVisitor& visitor) const {
+  for (const VMHashBucket& bucket : m_aBuckets) {
+    for (const VMHashNode* node = bucket.m_poHead; node; node = node->m_poNext) {
+      visitor.Visit(node->m_oEntry.m_oKey);
+      visitor.Visit(node->m_oEntry.m_oValue);
+    }
+  }
+  return true;
+}

@@ -88,6 +88,7 @@ class VMHashTable : public VMNativeObject {
 
   int32_t GetElementCount() const override { return m_iCount; }
   bool CopyElementsFrom(const VMNativeObject& source) override;
+  bool VisitCells(VMCellVisitor& visitor) const override;
 
  protected:
   // Closing empties the table even while iterators exist; they then see no entries.

@@ -238,16 +238,7 @@ void VMHeap::FreeBlock(VMHeapBlock* block) {
 
 void VMHeap::Teardown() {
   m_bTearingDown = true;
-  for (Segment* s = m_poSegments; s; s = s->m_poNext) {
-    char* p = s->Data();
-    while (p < s->m_pFree) {
-      auto* block = reinterpret_cast<VMHeapBlock*>(p);
-      size_t size = BlockSize(block);
-      if (size == 0) break;
-      if (!(block->m_bFlags & VMHeapBlock::kFree)) ReleaseContents(block);
-      p += size;
-    }
-  }
+  ForEachLiveBlock([this](VMHeapBlock* block) { ReleaseContents(block); });
   m_vPending.clear();
   Segment* s = m_poSegments;
   while (s) {

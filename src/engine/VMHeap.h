@@ -55,6 +55,26 @@ class VMHeap {
   // The allocated size of a live block in bytes.
   static size_t BlockSize(const VMHeapBlock* block);
 
+  // Calls visit(block) for every live block, oldest segment data first within each
+  // segment. visit must not allocate or free blocks.
+  template <class Visit>
+  void ForEachLiveBlock(Visit&& visit) {
+    for (Segment* s = m_poSegments; s; s = s->m_poNext) {
+      char* p = s->Data();
+      while (p < s->m_pFree) {
+        auto* block = reinterpret_cast<VMHeapBlock*>(p);
+        size_t size = BlockSize(block);
+        if (size == 0) break;
+        if (!(block->m_bFlags & VMHeapBlock::kFree)) visit(block);
+        p += size;
+      }
+    }
+  }
+  // Drops the references a live block holds (its cells; a text's buffer) while the block
+  // stays where it is: the cycle collector's way of breaking a cycle of garbage, whose
+  // blocks then go as their counts reach zero.
+  void ClearContents(VMHeapBlock* block) { ReleaseContents(block); }
+
  private:
   struct Segment {
     Segment* m_poNext;

@@ -46,10 +46,15 @@ static_assert(sizeof(VMHeapBlock) == 16, "the heap block header is 16 bytes");
 
 // A text: inline (capacity = text length + 1, the characters follow the block) or with an
 // external, zero-filled buffer of capacity + 1 bytes that the block owns.
+//
+// The appends (`+`, StringConcat) remember the length they left, so that a text grown by
+// a long run of appends is not scanned for its end every time. Whatever else writes a
+// string's text in place must call ForgetLength (the element write and the in-place
+// built-ins do); a remembered length is also checked against the text before use.
 struct VMStringBlock : VMHeapBlock {
   int32_t m_iCapacity;
   uint8_t m_bExternal;
-  uint8_t m_abReserved[3];
+  uint8_t m_abKnownLength[3];  // the remembered length + 1, little-endian; 0: none
   char* m_pszText;
 
   char* GetText() const { return m_pszText; }
@@ -58,6 +63,22 @@ struct VMStringBlock : VMHeapBlock {
   char* InlineText() { return reinterpret_cast<char*>(this) + sizeof(VMStringBlock); }
   // Length of the text: up to the first zero byte, at most the capacity.
   int32_t GetTextLength() const;
+  // GetTextLength, from the remembered length when the text still ends there.
+  int32_t GetAppendLength() const {
+    uint32_t known = m_abKnownLength[0] | (m_abKnownLength[1] << 8) | (uint32_t{m_abKnownLength[2]} << 16);
+    if (known != 0 && m_pszText) {
+      int32_t n = static_cast<int32_t>(known - 1);
+      if (n < m_iCapacity && m_pszText[n] == 0 && (n == 0 || m_pszText[n - 1] != 0)) return n;
+    }
+    return GetTextLength();
+  }
+  void RememberLength(int32_t n) {
+    uint32_t known = n >= 0 && n < 0xFFFFFE ? static_cast<uint32_t>(n) + 1 : 0;
+    m_abKnownLength[0] = static_cast<uint8_t>(known);
+    m_abKnownLength[1] = static_cast<uint8_t>(known >> 8);
+    m_abKnownLength[2] = static_cast<uint8_t>(known >> 16);
+  }
+  void ForgetLength() { m_abKnownLength[0] = m_abKnownLength[1] = m_abKnownLength[2] = 0; }
 };
 static_assert(sizeof(VMStringBlock) == 32, "string block layout");
 

@@ -173,6 +173,62 @@ inline int32_t Wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_
 
 }  // namespace
 
+VMValueCell* VMInterpreter::NextStoreTarget() const {
+  if (m_iRunDepth == 0) return nullptr;
+  VMVirtualChip* chip = Chip();
+  VMVectorBlock* function = chip->m_poCurrentFunction;
+  uint8_t* code = nullptr;
+  int32_t size = 0;
+  const uint8_t* pc = chip->m_pbProgramCounter;
+  if (!pc || !FunctionCode(function, code, size) || pc < code || pc + 2 > code + size) return nullptr;
+  if (pc[0] == Op::OP_SET && pc + 5 > code + size) return nullptr;
+  VMValueCell* sp = chip->m_psStackPointer;
+  VMValueCell* fp = chip->m_psFramePointer;
+  VMValueCell* top = chip->m_psStackTop;
+  switch (pc[0]) {
+    case Op::OP_TSET: {
+      VMValueCell* t = fp - (pc[1] + 1);
+      return t >= sp && t < top ? t : nullptr;
+    }
+    case Op::OP_SET: {
+      int32_t i = Operand32(pc + 1);
+      if (i < 0 || i >= function->m_iSize) return nullptr;
+      const VMValueCell& literal = function->Cells()[i];
+      return literal.v_type == DT_VAR && literal.v.pVar ? &literal.v.pVar->m_oValue : nullptr;
+    }
+    case Op::OP_ASET:
+    case Op::OP_MSET: {
+      if (!fp || fp + 2 >= top || fp[2].v_type != DT_INTEGER) return nullptr;
+      int32_t n = fp[2].v.iValue;
+      uint32_t k = pc[1];
+      if (pc[0] == Op::OP_ASET) return n > 0 && k < static_cast<uint32_t>(n) && fp + 3 + k < top ? fp + 3 + k : nullptr;
+      VMValueCell* receiver = fp + 2 + n;
+      if (n < 1 || receiver >= top || receiver->v_type != DT_OBJECT || !receiver->v.pObject) return nullptr;
+      VMObjectBlock* object = receiver->v.pObject;
+      return k < static_cast<uint32_t>(object->m_iMemberCount) ? &object->Members()[k] : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+void VMInterpreter::CollectAtSafePoint() {
+  // Inside a run that a built-in started, that built-in may hold plain pointers into the
+  // heap: only an outermost run collects.
+  if (m_iRunDepth != 1 || !m_poMachine) return;
+  if (m_poMachine->CollectCycles() != 0) {
+    // Freed blocks may come back at the same addresses.
+    ClearSendCache();
+    m_poNamed = nullptr;
+  }
+}
+
+bool VMInterpreter::StoreReplacesOnlyAlias(const VMValueCell& holder) const {
+  if (holder.v_type != DT_STRING || !holder.v.pString || holder.v.pString->GetRefCount() != 2) return false;
+  const VMValueCell* target = NextStoreTarget();
+  return target && target != &holder && target->v_type == DT_STRING && target->v.pString == holder.v.pString;
+}
+
 // Clears the send cache around a run: it holds plain pointers into the run's classes.
 class VMInterpreterRun {
  public:
@@ -675,6 +731,11 @@ op_br:
 branch : {
   uint32_t target = Operand16(pc);
   if (VM_UNLIKELY(target >= static_cast<uint32_t>(cold.codeSize))) FATAL("Branch outside of function: %04x", target);
+  // A loop's way back is a safe point for the cycle collector.
+  if (VM_UNLIKELY(codeBase + target < pc && m_poMachine->CollectionDue())) {
+    SAVE();
+    CollectAtSafePoint();
+  }
   pc = codeBase + target;
   DISPATCH();
 }
@@ -762,6 +823,13 @@ op_lit: {
   if (VM_UNLIKELY(static_cast<uint32_t>(i) >= static_cast<uint32_t>(cold.literalCount))) FATAL("Bad literal %d", i);
   const VMValueCell& literal = cold.literals[i];
   if (VM_UNLIKELY(literal.v_type == DT_VAR && literal.v.pVar)) RecordName(literal.v.pVar);
+  if (VM_UNLIKELY(literal.v_type == DT_STRING && literal.v.pString && !literal.m_bTypeLock)) {
+    // Each evaluation of a text literal gives a string of its own: what a script does to
+    // the value (an in-place built-in, an element write) never reaches the literal.
+    SAVE();
+    sp->MakeString(m_poMachine->CopyString(literal.v.pString));
+    DISPATCH();
+  }
   LoadValue(sp, literal);
   DISPATCH();
 }
@@ -1074,6 +1142,10 @@ call_bytecode: {
     DISPATCH();
   }
   ROOM(3);
+  if (VM_UNLIKELY(m_poMachine->CollectionDue())) {
+    SAVE();
+    CollectAtSafePoint();
+  }
   int32_t savedFrame = static_cast<int32_t>(cold.stackTop - fp);
   int32_t returnOffset = static_cast<int32_t>(pc - codeBase);
   PlaceInteger(--sp, static_cast<int32_t>(callArgs));
@@ -1208,8 +1280,11 @@ void VMInterpreter::OnFileMarker(int32_t fileId, int32_t line) {
   std::string file;
   if (!VMFileTable::Lookup(fileId, file)) file = "unknown";
   if (file.size() > 255) file.resize(255);
-  hook->OnLine(fileId, file.c_str(), line);
-  hook->WaitForContinue();
+  {
+    std::lock_guard<std::recursive_mutex> report(hook->GetReportMutex());
+    hook->OnLine(fileId, file.c_str(), line);
+    hook->WaitForContinue();
+  }
   if (hook->GetStopFlag() == 1) {
     m_iRunFlag = 0;
     m_bEndRun = true;
@@ -1217,9 +1292,13 @@ void VMInterpreter::OnFileMarker(int32_t fileId, int32_t line) {
 }
 
 void VMInterpreter::OnFunctionEntry(const VMVectorBlock* function, int32_t number) {
-  if (m_poDebuggerHook) m_poDebuggerHook->PushCall(TarvelBytecode::GetFunctionFileId(function), number);
+  if (!m_poDebuggerHook) return;
+  std::lock_guard<std::recursive_mutex> report(m_poDebuggerHook->GetReportMutex());
+  m_poDebuggerHook->PushCall(TarvelBytecode::GetFunctionFileId(function), number);
 }
 
 void VMInterpreter::OnFunctionReturn() {
-  if (m_poDebuggerHook) m_poDebuggerHook->PopCall();
+  if (!m_poDebuggerHook) return;
+  std::lock_guard<std::recursive_mutex> report(m_poDebuggerHook->GetReportMutex());
+  m_poDebuggerHook->PopCall();
 }

@@ -109,6 +109,8 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // the method is laid and the registers point at its first instruction.
   bool SendMessageToObject(int n);
 
+  bool StoreReplacesOnlyAlias(const VMValueCell& holder) const override;
+
   // The operators on value cells (used by the dispatch loop; exposed for the element
   // built-ins). Binary ones store the result into left; the caller pops the right cell.
   void UnaryOperator(uint8_t opcode, VMValueCell& cell);
@@ -161,6 +163,11 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // Calls a built-in on s(n) .. s0 and clears the cells it popped.
   void CallBuiltin(VMBuiltinFunction function, int n);
   void AppendConcatenation(VMValueCell& left, const VMValueCell& right);
+  // The cell the instruction at the saved program counter stores the top cell into (TSET,
+  // SET, ASET, MSET), or null.
+  VMValueCell* NextStoreTarget() const;
+  // Collects cycles of garbage when the machine says one is due (registers saved).
+  void CollectAtSafePoint();
   void Shift(uint8_t opcode, VMValueCell& left, const VMValueCell& right);
   // The name of the symbol goes to the current-name buffer (unless it holds it already).
   void RecordName(const VMVarBlock* var) {

@@ -186,6 +186,13 @@ std::string ConcatenationText(double d) {
   return out;
 }
 
+// A native collection that FreeObject closed (through any copy of its value): element
+// access on it is a run-time error, never a silent success.
+bool IsFreed(const VMValueCell& collection) {
+  return !collection.v.pNative || collection.v.pNative->IsClosed();
+}
+constexpr const char* kFreedElementAccess = "element access on a freed object";
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -251,20 +258,39 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
     rightRoom = t.length;
   }
   VMStringBlock* l = left.v.pString;
-  Text lt = TextOf(left);
-  int64_t capacity = l ? l->m_iCapacity : 0;
-  if (l && l->m_pszText && capacity > int64_t{lt.length} + t.length) {
-    // Room to spare: in place, seen by every cell that shares the string.
-    memmove(l->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
-    l->m_pszText[lt.length + t.length] = 0;
-    return;
+  Text lt;
+  if (l && l->m_pszText) {
+    lt.data = l->m_pszText;
+    lt.length = l->GetAppendLength();
   }
+  int64_t capacity = l ? l->m_iCapacity : 0;
+  bool room = l && l->m_pszText && capacity > int64_t{lt.length} + t.length;
   int64_t newCapacity = capacity + rightRoom + 1;
   if (newCapacity < int64_t{lt.length} + t.length) newCapacity = int64_t{lt.length} + t.length;
   if (newCapacity >= INT32_MAX) newCapacity = INT32_MAX;  // NewString refuses it
-  VMStringBlock* s = m_poMachine->NewString(static_cast<uint32_t>(newCapacity), true);
+  // The left string may change in place only where no one else can see it: no other
+  // cell holds it, or the only other one is about to be replaced by the result.
+  bool unseen = l && (l->GetRefCount() == 1 || StoreReplacesOnlyAlias(left));
+  if (unseen) {
+    if (!room) {
+      // The right text may live in the buffer that growing moves.
+      if (right.v_type == DT_STRING && right.v.pString == l) {
+        number.assign(t.data, static_cast<size_t>(t.length));
+        t.data = number.c_str();
+      }
+      m_poMachine->GrowString(l, static_cast<int32_t>(newCapacity));
+    }
+    memmove(l->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
+    l->m_pszText[lt.length + t.length] = 0;
+    l->RememberLength(lt.length + t.length);
+    return;
+  }
+  // Another holder sees the left string: the result is a string of its own, with the
+  // capacity an append in place would have left.
+  VMStringBlock* s = m_poMachine->NewString(static_cast<uint32_t>(room ? capacity : newCapacity), true);
   memcpy(s->m_pszText, lt.data, static_cast<size_t>(lt.length));
   memcpy(s->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
+  s->RememberLength(lt.length + t.length);
   m_poMachine->SetString(left, s);
 }
 
@@ -309,6 +335,10 @@ void VMInterpreter::BinaryOperator(uint8_t opcode, VMValueCell& left, const VMVa
   if (opcode == Op::OP_SHL || opcode == Op::OP_SHR) return Shift(opcode, left, right);
 
   if (opcode == Op::OP_ADD) {
+    if ((left.v_type == DT_QUEUE || left.v_type == DT_USERVECTOR || left.v_type == DT_BYTEARRAY) && IsFreed(left)) {
+      RunError(kFreedElementAccess);
+      return;
+    }
     switch (left.v_type) {
       case DT_STRING:
         AppendConcatenation(left, right);
@@ -321,9 +351,7 @@ void VMInterpreter::BinaryOperator(uint8_t opcode, VMValueCell& left, const VMVa
         return;
       case DT_BYTEARRAY:
         if (right.v_type != DT_BYTE) ReportBadType(0, DT_BYTE);
-        if (auto* a = dynamic_cast<VMByteArray*>(left.v.pNative)) {
-          if (!a->IsClosed()) a->Add(right.v.abBytes[0]);
-        }
+        if (auto* a = dynamic_cast<VMByteArray*>(left.v.pNative)) a->Add(right.v.abBytes[0]);
         return;
       default:
         break;
@@ -421,6 +449,11 @@ int VMInterpreter::ElementRead() {
       return 1;
     }
     case DT_HASHTABLE: {
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 1;
+      }
       auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative);
       const VMValueCell* found = table ? table->Find(index) : nullptr;
       VMValueCell value;
@@ -430,6 +463,11 @@ int VMInterpreter::ElementRead() {
     }
     case DT_BYTEARRAY: {
       if (index.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 1;
+      }
       auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative);
       uint8_t b = array ? array->GetAt(index.v.iValue) : 0;
       m.SetByte(collection, b);
@@ -437,6 +475,11 @@ int VMInterpreter::ElementRead() {
     }
     case DT_USERVECTOR: {
       if (index.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 1;
+      }
       auto* vector = dynamic_cast<VMVector*>(collection.v.pNative);
       const VMValueCell* element = vector ? vector->ElementAt(static_cast<uint32_t>(index.v.iValue)) : nullptr;
       VMValueCell value;
@@ -482,25 +525,37 @@ int VMInterpreter::ElementWrite() {
         return 2;
       }
       s->m_pszText[i] = static_cast<char>(value.v.bValue);
+      s->ForgetLength();
       m.SetInteger(collection, static_cast<int32_t>(static_cast<signed char>(s->m_pszText[i])));
       return 2;
     }
     case DT_HASHTABLE: {
-      if (auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative)) {
-        if (!table->IsClosed()) table->Add(index, value);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 2;
       }
+      if (auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative)) table->Add(index, value);
       return 2;
     }
     case DT_BYTEARRAY: {
       if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER);
       if (value.v_type != DT_BYTE) ReportBadType(0, DT_BYTE);
-      if (auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative)) {
-        if (!array->IsClosed()) array->SetAt(index.v.iValue, value.v.abBytes[0]);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 2;
       }
+      if (auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative)) array->SetAt(index.v.iValue, value.v.abBytes[0]);
       return 2;
     }
     case DT_USERVECTOR: {
       if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER);
+      if (IsFreed(collection)) {
+        RunError(kFreedElementAccess);
+        collection.CopyValue(VMValueCell());
+        return 2;
+      }
       if (auto* vector = dynamic_cast<VMVector*>(collection.v.pNative))
         vector->SetAtIndex(static_cast<uint32_t>(index.v.iValue), value);
       return 2;

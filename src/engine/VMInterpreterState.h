@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class VMDebuggerHook;
+class VMValueCell;
 
 class VMInterpreterState {
  public:
@@ -25,6 +26,15 @@ class VMInterpreterState {
   void SetTraceFlag(int32_t on) { m_iTraceFlag = on; }
   VMDebuggerHook* GetDebuggerHook() const { return m_poDebuggerHook; }
   void SetDebuggerHook(VMDebuggerHook* hook) { m_poDebuggerHook = hook; }
+
+  virtual ~VMInterpreterState() = default;
+
+  // True when the instruction the run goes on with stores the value now being made into
+  // the one cell, other than holder, that shares holder's string (holder's block has
+  // exactly two references): that cell's old value is then replaced at once, so growing
+  // the string in place instead of copying it is seen by no one. `s = s + x` and
+  // `s = StringConcat(s, x)` stay amortised linear this way. False without a run.
+  virtual bool StoreReplacesOnlyAlias(const VMValueCell& holder) const { return false; }
 
   int32_t m_iTraceFlag = 0;
   char m_szCurrentName[kNameSize] = {};

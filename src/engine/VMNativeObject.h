@@ -21,6 +21,16 @@
 #include <cstdint>
 
 class VMObjectList;
+class VMValueCell;
+
+// What the cycle collector is shown of an object's cells.
+class VMCellVisitor {
+ public:
+  virtual void Visit(const VMValueCell& cell) = 0;
+
+ protected:
+  ~VMCellVisitor() = default;
+};
 
 class VMNativeObject {
  public:
@@ -33,11 +43,28 @@ class VMNativeObject {
   int32_t GetTypeCode() const { return m_iTypeCode; }
 
   void AddRef() { m_iRefs.fetch_add(1, std::memory_order_relaxed); }
-  // Drops one reference; the last one deletes the object.
+  // Drops one reference; the last one deletes the object. Objects whose deletion lets go
+  // of further objects (a collection holding collections) are deleted one after another
+  // from a work list of the releasing thread, never by nested destructors: a chain a
+  // million deep is released in flat stack. The object is gone when the outermost Release
+  // returns.
   void Release() {
-    if (m_iRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    if (m_iRefs.fetch_sub(1, std::memory_order_acq_rel) == 1) DeleteUnreferenced(this);
   }
   int32_t GetRefCount() const { return m_iRefs.load(std::memory_order_relaxed); }
+  // Takes a reference unless the last one is already gone (the object is being deleted on
+  // another thread); false then.
+  bool TryAddRef() {
+    int32_t n = m_iRefs.load(std::memory_order_relaxed);
+    while (n > 0)
+      if (m_iRefs.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel)) return true;
+    return false;
+  }
+
+  // The cells the object holds, for the machine's cycle collector: an object that holds
+  // value cells shows every one of them to the visitor and answers true. The default
+  // answers false, and the collector then keeps alive whatever the object refers to.
+  virtual bool VisitCells(VMCellVisitor& visitor) const { return false; }
 
   // Releases what the object holds. Runs OnClose once; afterwards IsClosed() is true.
   void Close() {
@@ -59,6 +86,8 @@ class VMNativeObject {
 
  private:
   friend class VMObjectList;
+
+  static void DeleteUnreferenced(VMNativeObject* object) noexcept;
 
   int32_t m_iTypeCode;
   std::atomic<int32_t> m_iRefs{1};

@@ -6,8 +6,11 @@
 // Records are weak: they hold no reference. An object that no cell holds any more is
 // deleted during the run and leaves the list by itself; FreeObject removes the record and
 // closes the object; the machine's teardown closes every object still recorded.
+#include <atomic>
 #include <cstdint>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/VMNativeObject.h"
@@ -41,6 +44,11 @@ class VMObjectList {
   void CloseAll();
 
   size_t GetCount() const;
+  // GetCount without the lock, for the machine's check whether a collection is due.
+  size_t GetCountRelaxed() const { return m_szCount.load(std::memory_order_relaxed); }
+  // Every recorded object once, each with a reference taken for the caller (objects
+  // already being deleted on another thread are left out).
+  std::vector<VMNativeObject*> TakeObjects() const;
   VMObjectRecord GetAt(size_t index) const;
   // Number of records with this type code and object.
   size_t CountOf(int32_t type, const VMNativeObject* object) const;
@@ -49,8 +57,16 @@ class VMObjectList {
   friend class VMNativeObject;
   // Called from an object's destructor: removes all of its records.
   void Forget(VMNativeObject* object);
-  void Detach(VMNativeObject* object);
+
+  using RecordList = std::list<VMObjectRecord>;
+  // Drops one record (the caller holds the lock).
+  void EraseRecord(RecordList::iterator record);
 
   mutable std::mutex m_oMutex;
-  std::vector<VMObjectRecord*> m_vRecords;
+  std::atomic<size_t> m_szCount{0};
+  // The records in the order they were appended.
+  RecordList m_lRecords;
+  // Each recorded object's records, oldest first: an object that goes, or FreeObject,
+  // finds its own records at once however long the list is.
+  std::unordered_map<const VMNativeObject*, std::vector<RecordList::iterator>> m_mByObject;
 };

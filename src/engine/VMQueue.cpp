@@ -76,3 +76,8 @@ const VMValueCell* VMQueue::GetAt(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= m_vElements.size() - m_szHead) return nullptr;
   return &m_vElements[m_szHead + static_cast<size_t>(index)];
 }
+
+bool VMQueue::VisitCells(VMCellVisitor& visitor) const {
+  for (size_t i = m_szHead; i < m_vElements.size(); ++i) visitor.Visit(m_vElements[i]);
+  return true;
+}

@@ -34,6 +34,7 @@ class VMQueue : public VMNativeObject {
 
   int32_t GetElementCount() const override { return GetCount(); }
   bool CopyElementsFrom(const VMNativeObject& source) override;
+  bool VisitCells(VMCellVisitor& visitor) const override;
 
  protected:
   void OnClose() override { RemoveAll(); }

@@ -166,6 +166,9 @@ bool VMScannerParser::ReadLine() {
   }
   if (c == EOF) m_bEndOfFile = true;
   m_iLastRead = c;
+  // Many editors start a UTF-8 file with a byte-order mark; it is no part of the script,
+  // and dropping it here keeps columns as they are without it.
+  if (m_iLineNumber == 1 && m_sCurrentLine.compare(0, 3, "\xEF\xBB\xBF") == 0) m_sCurrentLine.erase(0, 3);
   if (!m_sCurrentLine.empty() && m_sCurrentLine.back() == '\r') m_sCurrentLine.pop_back();  // Windows line ends
   if (m_sCurrentLine.size() > static_cast<size_t>(kMaxLine)) {
     m_sCurrentLine.resize(static_cast<size_t>(kMaxLine));

@@ -71,3 +71,8 @@ const VMValueCell* VMStack::GetAt(int index) const {
   if (index < 0 || static_cast<size_t>(index) >= m_vElements.size()) return nullptr;
   return &m_vElements[m_vElements.size() - 1 - static_cast<size_t>(index)];
 }
+
+bool VMStack::VisitCells(VMCellVisitor& visitor) const {
+  for (const VMValueCell& cell : m_vElements) visitor.Visit(cell);
+  return true;
+}

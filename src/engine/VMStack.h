@@ -32,6 +32,7 @@ class VMStack : public VMNativeObject {
 
   int32_t GetElementCount() const override { return GetCount(); }
   bool CopyElementsFrom(const VMNativeObject& source) override;
+  bool VisitCells(VMCellVisitor& visitor) const override;
 
  protected:
   void OnClose() override { RemoveAll(); }

@@ -31,6 +31,28 @@ struct NestingGuard {
   ~NestingGuard() { --t_iNesting; }
 };
 
+// Opens a template for reading and measures it. Only a regular file is a template: a
+// device or a pipe has no length and may never end (a FIFO is opened without waiting for a
+// writer, then refused).
+FILE* OpenRegularFile(const char* path, size_t& bytes) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* in = fdopen(fd, "r");
+  if (!in) {
+    close(fd);
+    return nullptr;
+  }
+  bytes = static_cast<size_t>(st.st_size);
+  return in;
+}
+
 bool Contains(std::string_view text, const char* what) { return text.find(what) != std::string_view::npos; }
 
 // A new temporary file prefix + random + suffix in the temporary folder (mkstemps,
@@ -112,12 +134,19 @@ bool CreatePrefixes(const std::string& posixPath, bool lastIsFile) {
 
 // ---- line reader ----------------------------------------------------------------------------
 
+int VMTemplateLineReader::NextByte() {
+  if (m_szLeft == 0) return EOF;
+  int c = getc(m_pStream);
+  if (c != EOF) --m_szLeft;
+  return c;
+}
+
 VMTemplateLineReader::Result VMTemplateLineReader::ReadLine(std::string& line) {
   line.clear();
   if (m_bEnd || !m_pStream) return kEnd;
   bool any = false;
   for (;;) {
-    int c = getc(m_pStream);
+    int c = NextByte();
     if (c == EOF) {
       if (ferror(m_pStream)) {
         m_bFailed = m_bEnd = true;
@@ -135,6 +164,10 @@ VMTemplateLineReader::Result VMTemplateLineReader::ReadLine(std::string& line) {
       return kTooLong;
     }
     line.push_back(static_cast<char>(c));
+  }
+  if (!m_bStarted) {
+    m_bStarted = true;
+    if (line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return kLine;
@@ -200,7 +233,8 @@ bool VMTemplateProcessor::ProcessTemplate(const char* templatePath, char* output
   };
 
   // 2. The template.
-  FILE* in = templatePath ? fopen(templatePath, "re") : nullptr;
+  size_t templateBytes = 0;
+  FILE* in = templatePath ? OpenRegularFile(templatePath, templateBytes) : nullptr;
   if (!in) {
     dropTemporary();
     return Fail(std::string("Failed To Load Template File: ") + templateName);
@@ -229,7 +263,7 @@ bool VMTemplateProcessor::ProcessTemplate(const char* templatePath, char* output
   }
 
   // 5. and 6. The lines.
-  VMTemplateLineReader reader(in);
+  VMTemplateLineReader reader(in, templateBytes);
   std::string line;
   std::string directive;
   while (reader.ReadLine(line) == VMTemplateLineReader::kLine) {

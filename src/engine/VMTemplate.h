@@ -29,6 +29,7 @@
 // One processor works for one facade on the facade's thread; nested expansions (a block
 // whose script expands another template) are limited to kMaxNesting levels per thread.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <iosfwd>
 #include <string>
@@ -43,8 +44,10 @@ class VMTemplateLineReader {
 
   enum Result { kLine, kEnd, kTooLong, kReadError };
 
-  // The stream stays the caller's.
-  explicit VMTemplateLineReader(FILE* stream) : m_pStream(stream) {}
+  // The stream stays the caller's. At most limit bytes are read: a template is read to
+  // the length it had when it was opened, so a file that keeps growing still ends. A
+  // UTF-8 byte-order mark at the start is no part of the first line.
+  explicit VMTemplateLineReader(FILE* stream, size_t limit = SIZE_MAX) : m_pStream(stream), m_szLeft(limit) {}
 
   // The next line without its LF (and without a CR just before it). kEnd when the input
   // has no further character; kTooLong when the line passes kMaxLineBytes (the reader
@@ -54,9 +57,13 @@ class VMTemplateLineReader {
   bool Failed() const { return m_bFailed; }
 
  private:
+  int NextByte();
+
   FILE* m_pStream;
+  size_t m_szLeft;
   bool m_bFailed = false;
   bool m_bEnd = false;
+  bool m_bStarted = false;
 };
 
 // The parts of a directive line.

@@ -1,5 +1,8 @@
 #include "engine/VMVirtualMachine.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +10,7 @@
 #include <string>
 
 #include "engine/VMByteArray.h"
+#include "engine/VMCollector.h"
 #include "engine/VMException.h"
 #include "engine/VMOutput.h"
 #include "platform/Numbers.h"
@@ -299,6 +303,50 @@ VMStringBlock* VMVirtualMachine::NewStringFromText(const char* text) {
   VMStringBlock* s = NewString(static_cast<uint32_t>(n), false);
   if (n) memcpy(s->m_pszText, text, n);
   return s;
+}
+
+size_t VMVirtualMachine::CollectCycles() {
+  size_t freed = VMCollector::Collect(*this);
+  size_t kept = m_oHeap.GetLiveBlockCount() + m_oObjectList.GetCountRelaxed();
+  m_szCollectAt = kept + std::max(kept, kCollectGrowth);
+  return freed;
+}
+
+VMStringBlock* VMVirtualMachine::CopyString(const VMStringBlock* from) {
+  int32_t capacity = from && from->m_iCapacity > 0 ? from->m_iCapacity : 0;
+  int32_t length = from ? from->GetTextLength() : 0;
+  bool inlineForm = capacity == length + 1;
+  VMStringBlock* s = NewString(static_cast<uint32_t>(inlineForm ? length : capacity), !inlineForm);
+  if (capacity > 0 && from->m_pszText) memcpy(s->m_pszText, from->m_pszText, static_cast<size_t>(capacity));
+  return s;
+}
+
+void VMVirtualMachine::GrowString(VMStringBlock* string, int32_t newCapacity) {
+  int32_t oldCapacity = string->m_iCapacity > 0 ? string->m_iCapacity : 0;
+  if (newCapacity <= oldCapacity) return;
+  if (newCapacity >= INT32_MAX) {
+    PrintError("Insufficient memory");
+    throw new VMException(kSourceUnit, 0, "Insufficient memory", VMException::KIND_FATAL);
+  }
+  // Bytes needed: the capacity and a terminator (an inline block keeps one more zero).
+  size_t need = static_cast<size_t>(newCapacity) + 2;
+  char* text = string->m_pszText;
+  size_t have = string->m_bExternal && text ? malloc_usable_size(text) : 0;
+  if (have < need) {
+    size_t grown = std::max(need, have + have / 2 + 16);
+    char* buffer = static_cast<char*>(malloc(grown));
+    if (!buffer) {
+      PrintError("Insufficient memory");
+      throw new VMException(kSourceUnit, 0, "Insufficient memory", VMException::KIND_FATAL);
+    }
+    if (text) memcpy(buffer, text, static_cast<size_t>(oldCapacity) + 1);
+    else buffer[0] = 0;
+    if (string->m_bExternal && text) free(text);
+    string->m_pszText = text = buffer;
+    string->m_bExternal = 1;
+  }
+  memset(text + oldCapacity + 1, 0, static_cast<size_t>(newCapacity - oldCapacity) + 1);
+  string->m_iCapacity = newCapacity;
 }
 
 VMVectorBlock* VMVirtualMachine::NewVector(int32_t n) {

@@ -90,6 +90,15 @@ class VMVirtualMachine : public VMScreenInfo {
   VMStringBlock* NewString(uint32_t length, bool external = false);
   // An inline string holding a copy of text.
   VMStringBlock* NewStringFromText(const char* text);
+  // A new string with the text and the capacity of from (inline when from's capacity is
+  // its length + 1, as a literal's is; external otherwise).
+  VMStringBlock* CopyString(const VMStringBlock* from);
+  // Gives string the capacity newCapacity (at least its present one) without moving its
+  // text to another block: the block becomes external when it was inline, the characters
+  // newly inside the capacity are zero. The buffer behind it grows geometrically, so a
+  // text that keeps growing this way costs amortised linear time; only the capacity is
+  // what scripts see. Only for a string no other holder can see change.
+  void GrowString(VMStringBlock* string, int32_t newCapacity);
   VMVectorBlock* NewVector(int32_t n);
   // An object of the class in classCell, with as many NIL members as the class counts.
   VMObjectBlock* NewObject(const VMValueCell& classCell);
@@ -193,6 +202,18 @@ class VMVirtualMachine : public VMScreenInfo {
 
   VMObjectList& GetObjectList() { return m_oObjectList; }
 
+  // Cycles of garbage (see VMCollector) are collected when the heap's blocks and the
+  // recorded objects together have grown by a factor since the last collection: a run
+  // that keeps no more than it frees never pays for one, and one that grows pays a
+  // constant share per block. The interpreter asks between instructions of an outermost
+  // run and then calls CollectCycles; it answers the number of blocks and objects freed.
+  bool CollectionDue() const {
+    return m_oHeap.GetLiveBlockCount() + m_oObjectList.GetCountRelaxed() >= m_szCollectAt;
+  }
+  size_t CollectCycles();
+  // The smallest growth between two collections, in blocks and objects.
+  static constexpr size_t kCollectGrowth = 8192;
+
  protected:
   // Frees everything InitRuntime made (see the header comment).
   void ReleaseRuntime();
@@ -213,5 +234,6 @@ class VMVirtualMachine : public VMScreenInfo {
   VMHeap m_oHeap;
   VMValueCell* m_psStack = nullptr;
   int32_t m_iStackCells = 0;
+  size_t m_szCollectAt = kCollectGrowth;
   VMVirtualChip m_oOwnChip;
 };

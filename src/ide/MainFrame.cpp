@@ -156,8 +156,6 @@ CMainFrame::CMainFrame(QWidget* pParent) : CMDIFrameWnd(pParent) {
 CMainFrame::~CMainFrame() {
   CRunRegistry::SetEndListener(nullptr);
   if (CHalvexWindowSink::Instance().GetFrame() == this) CHalvexWindowSink::Instance().SetFrame(nullptr);
-  delete hx::ui::DesignClipboard();
-  hx::ui::DesignClipboard() = nullptr;
   hx::ui::SharedPropertyTree() = nullptr;
 }
 

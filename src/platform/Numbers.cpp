@@ -1,6 +1,7 @@
 #include "platform/Numbers.h"
 
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <locale.h>
@@ -65,6 +66,26 @@ std::string CFormat(const char* format, ...) {
 
 double CStrtod(const char* text, char** end) {
   return strtod_l(text, end, CLocale());
+}
+
+int32_t CAtoi(const char* text) {
+  if (!text) return 0;
+  const char* p = text;
+  // The C locale's blanks, as isspace answers them there.
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int64_t value = 0;
+  const int64_t limit = negative ? -int64_t(INT32_MIN) : int64_t(INT32_MAX);
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value >= limit) {
+      value = limit;
+      // The rest of the digits cannot bring it back into range.
+      break;
+    }
+  }
+  return int32_t(negative ? -value : value);
 }
 
 }  // namespace hx

@@ -4,6 +4,7 @@
 // never make "%f" print a decimal comma or atof stop at a decimal point.
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace hx {
@@ -19,5 +20,9 @@ std::string CFormatV(const char* format, va_list args);
 double CStrtod(const char* text, char** end = nullptr);
 // atof in the C locale.
 inline double CAtof(const char* text) { return CStrtod(text, nullptr); }
+// atoi and atol as the C locale reads them (leading blanks, one sign, then digits), with a
+// defined answer where the C library's is undefined: 0 without digits (a null text too),
+// and a value past 32 bits saturated at INT32_MIN or INT32_MAX.
+int32_t CAtoi(const char* text);
 
 }  // namespace hx

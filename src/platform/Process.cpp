@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "platform/Environment.h"
+#include "platform/Waitable.h"
 #include "platform/Win32Error.h"
 
 namespace hx {
@@ -59,7 +60,6 @@ struct ChildEntry {
 struct HandleTable {
   std::mutex lock;
   std::unordered_map<ProcessHandle, std::shared_ptr<ChildEntry>> entries;
-  ProcessHandle next = 0x100;
 };
 
 HandleTable& Handles() {
@@ -199,8 +199,9 @@ ProcessHandle OpenProcessHandle(pid_t pid) {
   entry->pidfd = OpenPidFd(pid);
   HandleTable& t = Handles();
   std::lock_guard<std::mutex> lock(t.lock);
-  ProcessHandle h = t.next;
-  t.next += 4;
+  // From the one counter of the waitable layer: a process handle is a handle like any
+  // other there (waits, CloseHandle) and its value is never handed out again.
+  ProcessHandle h = NewHandleValue();
   t.entries[h] = std::move(entry);
   return h;
 }

@@ -4,6 +4,7 @@
 // finding where the sequence that holds a byte starts, for texts cut to a size.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace hx {
@@ -18,5 +19,12 @@ bool DecodeUtf8Sequence(std::string_view text, size_t at, uint32_t* codePoint, s
 // The start of the sequence that holds text[at]: at, moved back over continuation bytes,
 // never before 0.
 size_t Utf8SequenceStart(const char* text, size_t at);
+
+// Appends the UTF-8 form of a code point (at most U+10FFFF, no surrogate).
+void AppendUtf8(std::string& out, uint32_t codePoint);
+
+// The number of characters a user sees in the text: well-formed sequences count one each,
+// and so does every broken sequence (as DecodeUtf8Sequence measures it).
+size_t Utf8Length(std::string_view text);
 
 }  // namespace hx

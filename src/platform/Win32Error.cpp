@@ -166,6 +166,7 @@ const CodeText kTexts[] = {
     {ERROR_CANTWRITE, "The configuration key cannot be written."},
     {ERROR_KEY_DELETED, "The configuration key has been deleted."},
     {ERROR_SERVICE_DOES_NOT_EXIST, "The service does not exist."},
+    {ERROR_MAPPED_ALIGNMENT, "The base address or the file offset specified does not have the proper alignment."},
     {ERROR_TOO_MANY_LINKS, "The file has too many links."},
     {ERROR_NOT_FOUND, "The element cannot be found."},
     {ERROR_BAD_DEVICE, "The device name is not valid."},

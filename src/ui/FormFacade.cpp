@@ -12,11 +12,6 @@ QWidget*& SharedPropertyTree() {
   return pTree;
 }
 
-CDiagramClipboardHandler*& DesignClipboard() {
-  static CDiagramClipboardHandler* pClipboard = nullptr;
-  return pClipboard;
-}
-
 void SetScreenPixelsPerInch(int nPixels) {
   if (nPixels > 0) g_nPixelsPerInch = nPixels;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What the environment needs of a form run, and the design objects the designers share.
+// What the environment needs of a form run, and what the main frame tells the designers.
 // The forms runtime implements IFormFacade; the main frame runs one modally on the GUI
 // thread for a script that asked for it, and the View XML Form command loads one from a
 // design view's lines. GUI thread only.
@@ -14,20 +14,12 @@ class IFormFacade {
   virtual std::string GetResultString() const = 0;
 };
 
-// The designers' clipboard of designed items (the form designer fills it in).
-class CDiagramClipboardHandler {
- public:
-  virtual ~CDiagramClipboardHandler() = default;
-};
-
 class QWidget;
 
 namespace hx::ui {
 
 // The Workspace's property tree, set when the main frame makes its panes (null before).
 QWidget*& SharedPropertyTree();
-// The clipboard of the designers made at program start; the main frame deletes it.
-CDiagramClipboardHandler*& DesignClipboard();
 // The screen's horizontal pixels per inch, recorded once when the main frame is made.
 void SetScreenPixelsPerInch(int nPixels);
 int GetScreenPixelsPerInch();

@@ -11,6 +11,7 @@
 
 #include "ui/GuiThread.h"
 #include "ui/PrinterSettings.h"
+#include "ui/SysColors.h"
 
 namespace {
 
@@ -126,6 +127,11 @@ void CQtHostServices::MessageBeep(uint32_t) {
   CGuiThread::Run([] { QApplication::beep(); });
 }
 
+void CQtHostServices::Beep(uint32_t, uint32_t) {
+  if (!HaveWidgets()) return;
+  CGuiThread::Run([] { QApplication::beep(); });
+}
+
 void CQtHostServices::PostQuitMessage(int exitCode) {
   if (QCoreApplication* app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
@@ -136,3 +142,5 @@ int CQtHostServices::GetDefaultPrinterOrientation() { return m_pSettings->GetOri
 bool CQtHostServices::SetDefaultPrinterOrientation(int orientation) { return m_pSettings->SetOrientation(orientation); }
 
 std::string CQtHostServices::GetDefaultPrinterName() { return m_pSettings->GetPrinterName(); }
+
+uint32_t CQtHostServices::GetSysColor(int index) { return hx::ui::SysColor(index); }

@@ -25,12 +25,16 @@ class CQtHostServices : public hx::HostServices {
   int MessageBox(const char* text, const char* caption, uint32_t flags, uint32_t timeoutMs = 0,
                  int timeoutAnswer = 0) override;
   void MessageBeep(uint32_t flags) override;
+  // Qt has no tone generator: the application's beep stands for every frequency.
+  void Beep(uint32_t frequency, uint32_t durationMs) override;
   void PostQuitMessage(int exitCode) override;
   bool HasGui() const override;
 
   int GetDefaultPrinterOrientation() override;
   bool SetDefaultPrinterOrientation(int orientation) override;
   std::string GetDefaultPrinterName() override;
+  // The application palette's colour for the index (hx::ui::SysColor).
+  uint32_t GetSysColor(int index) override;
 
   // Shows the box on the calling thread, which must be the GUI thread. Its own timer
   // closes this box, and only this one, with timeoutAnswer (the default answer when 0).

@@ -531,7 +531,7 @@ namespace {
 TEST(LanguageBindings, EveryNameIsRegisteredWithItsRoutine) {
   size_t count = 0;
   const VMBoundBuiltin* bound = builtins::GetBoundBuiltins(&count);
-  EXPECT_EQ(count, 82u);
+  EXPECT_EQ(count, 122u);
   for (size_t i = 0; i < count; ++i) {
     const char* name = bound[i].m_pszName;
     int index = builtins::FindEntry(name);
@@ -542,7 +542,10 @@ TEST(LanguageBindings, EveryNameIsRegisteredWithItsRoutine) {
   }
   // DateToString and FileTimeToString share one routine.
   EXPECT_TRUE(builtins::FindBoundMember("DateToString") == builtins::FindBoundMember("FileTimeToString"));
-  EXPECT_EQ(builtins::FindBoundRoutine("Max"), nullptr);
+  // The five collection clears share one routine too.
+  for (const char* name : {"ByteArrayClear", "StackClear", "QueueClear", "MapClear"})
+    EXPECT_TRUE(builtins::FindBoundMember("VectorClear") == builtins::FindBoundMember(name)) << name;
+  EXPECT_EQ(builtins::FindBoundRoutine("CalcSolve"), nullptr);
 }
 
 }  // namespace

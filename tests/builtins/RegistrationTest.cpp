@@ -81,7 +81,11 @@ TEST(BuiltinTable, ListsTheUnboundNames) {
   // Every name of the families built so far is bound.
   for (int i = 0; i < kBuiltinCount; ++i) {
     BuiltinFamily f = builtins::GetEntry(i).m_eFamily;
-    if (f == BuiltinFamily::kStrings || f == BuiltinFamily::kConsole) {
+    if (f == BuiltinFamily::kStrings || f == BuiltinFamily::kConsole || f == BuiltinFamily::kTypeConstructors ||
+        f == BuiltinFamily::kObjects || f == BuiltinFamily::kCollections || f == BuiltinFamily::kMath ||
+        f == BuiltinFamily::kOdbc || f == BuiltinFamily::kSqlite || f == BuiltinFamily::kCalculator ||
+        f == BuiltinFamily::kFileBuilder || f == BuiltinFamily::kDelimitedFiles || f == BuiltinFamily::kExcelExport ||
+        f == BuiltinFamily::kPrinting) {
       EXPECT_TRUE(builtins::IsBound(i)) << builtins::GetEntry(i).m_pszName;
     }
   }

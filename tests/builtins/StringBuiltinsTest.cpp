@@ -208,6 +208,19 @@ TEST_F(StringBuiltins, SubStringGetAtAndCopy) {
     EXPECT_EQ(CallText("SubString", {Text(c.text), Int(c.start), Int(c.count)}), c.result)
         << c.text << " " << c.start << " " << c.count;
   EXPECT_EQ(Call("SubString", {Text("abcdef"), Int(1), Int(2)}).GetStringCapacity(), 3);
+  // A count past the end takes the rest, and the room follows the clamped count: a huge
+  // count asks for no huge block.
+  struct {
+    int32_t start, count;
+    const char* result;
+    int32_t capacity;
+  } clamped[] = {{2, INT32_MAX, "cdef", 5}, {0, INT32_MAX, "abcdef", 7}, {6, INT32_MAX, "", 1},
+                 {INT32_MAX, INT32_MAX, "", 1}, {4, 5, "ef", 3}};
+  for (const auto& c : clamped) {
+    VMValueCell got = Call("SubString", {Text("abcdef"), Int(c.start), Int(c.count)});
+    EXPECT_STREQ(got.GetStringText(), c.result) << c.start << " " << c.count;
+    EXPECT_EQ(got.GetStringCapacity(), c.capacity) << c.start << " " << c.count;
+  }
 
   EXPECT_EQ(CallText("StringGetAt", {Text("abc"), Int(1)}), "b");
   EXPECT_EQ(CallText("StringGetAt", {Text("abc"), Int(3)}), "");

@@ -230,6 +230,60 @@ TEST_F(Templates, OutputFiles) {
   EXPECT_FALSE(processor.ProcessTemplate(tpl.c_str(), blocked));
 }
 
+// Only a regular file is a template, and it is read to the length it had when opened: a
+// device or a pipe would never end. A leading byte-order mark is no part of the text.
+TEST_F(Templates, DevicesAndPipesAreNoTemplatesAndAMarkIsSkipped) {
+  std::string fifo = m_oTemp.File("pipe.tpl");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  VMTemplateProcessor processor(m_oFacade);
+  for (const std::string& path : {std::string("/dev/urandom"), std::string("/dev/zero"), fifo, m_oTemp.Path()}) {
+    SCOPED_TRACE(path);
+    StderrCapture err;
+    std::string out = m_oTemp.File("device.out");
+    char buffer[VMTemplateProcessor::kMaxPath];
+    snprintf(buffer, sizeof buffer, "%s", out.c_str());
+    EXPECT_FALSE(processor.ProcessTemplate(path.c_str(), buffer));
+    EXPECT_EQ(processor.GetLastError(), "Failed To Load Template File: " + path);
+  }
+
+  std::string tpl = m_oTemp.File("bom.tpl");
+  WriteFile(tpl, "\xEF\xBB\xBF" "first $$DocField(name)$$\nsecond\n");
+  std::string out = m_oTemp.File("bom.out");
+  char path[VMTemplateProcessor::kMaxPath];
+  snprintf(path, sizeof path, "%s", out.c_str());
+  ASSERT_TRUE(processor.ProcessTemplate(tpl.c_str(), path));
+  EXPECT_EQ(ReadFile(out), "Worldsecond\n");
+}
+
+TEST(TemplateReader, StopsAtItsLimitAndDropsOnlyALeadingMark) {
+  struct Case {
+    std::string input;
+    size_t limit;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"\xEF\xBB\xBFone\ntwo\n", SIZE_MAX, {"one", "two"}},
+      {"\xEF\xBB\xBF\nnext\n", SIZE_MAX, {"", "next"}},
+      {"\xEF\xBBx\n", SIZE_MAX, {"\xEF\xBBx"}},
+      {"one\n\xEF\xBB\xBFtwo\n", SIZE_MAX, {"one", "\xEF\xBB\xBFtwo"}},
+      {"one\ntwo\nthree\n", 6, {"one", "tw"}},
+      {"one\ntwo\n", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::string text = c.input;
+    FILE* f = fmemopen(text.data(), text.size(), "r");
+    ASSERT_NE(f, nullptr);
+    VMTemplateLineReader reader(f, c.limit);
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.ReadLine(line) == VMTemplateLineReader::kLine) lines.push_back(line);
+    fclose(f);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_FALSE(reader.Failed());
+  }
+}
+
 TEST(TemplatePaths, DirectoriesAndSeparators) {
   TempFolder temp;
   EXPECT_TRUE(VMTemplateProcessor::CreateDirectories((temp.Path() + "/x/y\\z").c_str()));

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "InterpreterTestSupport.h"
@@ -361,19 +362,21 @@ TEST_F(OperatorTest, StringConcatenation) {
   EXPECT_EQ(Result().GetStringCapacity(), 7);
   EXPECT_STREQ(left.GetStringText(), "ab");
 
-  // A string with room to spare grows in place, seen by every cell that shares it.
+  // A literal is never changed by `+`: its evaluation is a string of its own with the
+  // literal's capacity, which the append fills in place while it has room.
   VMValueCell roomy;
   roomy.MakeString(m_oMachine.NewString(10, true));
   memcpy(roomy.v.pString->m_pszText, "xy", 2);
   EXPECT_EQ(BinaryCells(roomy, Op::OP_ADD, Text("z")), "STRING 'xyz'");
-  EXPECT_EQ(Result().v.pString, roomy.v.pString);
-  EXPECT_STREQ(roomy.GetStringText(), "xyz");
-  // Exactly full: capacity 10 holds at most 9 characters in place.
-  EXPECT_EQ(BinaryCells(roomy, Op::OP_ADD, Text("123456")), "STRING 'xyz123456'");
-  EXPECT_EQ(Result().v.pString, roomy.v.pString);
-  EXPECT_EQ(BinaryCells(roomy, Op::OP_ADD, Text("!")), "STRING 'xyz123456!'");
   EXPECT_NE(Result().v.pString, roomy.v.pString);
-  EXPECT_EQ(Result().GetStringCapacity(), 10 + 2 + 1);
+  EXPECT_EQ(Result().GetStringCapacity(), 10);
+  EXPECT_STREQ(roomy.GetStringText(), "xy");
+  // Exactly full: capacity 10 holds at most 9 characters in place.
+  EXPECT_EQ(BinaryCells(roomy, Op::OP_ADD, Text("1234567")), "STRING 'xy1234567'");
+  EXPECT_EQ(Result().GetStringCapacity(), 10);
+  EXPECT_EQ(BinaryCells(roomy, Op::OP_ADD, Text("12345678")), "STRING 'xy12345678'");
+  EXPECT_EQ(Result().GetStringCapacity(), 10 + 9 + 1);
+  EXPECT_STREQ(roomy.GetStringText(), "xy");
 }
 
 TEST_F(OperatorTest, AddingToCollections) {
@@ -439,18 +442,37 @@ TEST_F(ElementTest, Strings) {
   EXPECT_EQ(Output(), "Error:[ subscript out of bounds: -1 ]\r\n");
   EXPECT_EQ(Read(Text("\xff"), Int(0)), "INTEGER -1");  // a signed byte
 
+  // A write goes to the evaluation's own copy: the literal keeps its text.
   EXPECT_EQ(Write(s, Int(1), Int('Z' + 256)), "INTEGER 90");
-  EXPECT_STREQ(s.GetStringText(), "aZ");  // in place: the literal shares the string
+  EXPECT_STREQ(s.GetStringText(), "ab");
   EXPECT_EQ(Write(s, Int(2), Int('!')), "INTEGER 33");  // the terminator's place
   EXPECT_EQ(s.GetStringCapacity(), 3);
-  EXPECT_EQ(std::string(s.GetStringText(), 3), "aZ!");
+  EXPECT_EQ(std::string(s.GetStringText(), 3), std::string("ab\0", 3));
   EXPECT_EQ(Write(s, Int(3), Int('?')), "NIL");
   EXPECT_EQ(Output(), "Error:[ subscript out of bounds: 3 ]\r\n");
   // An index of another type is reported and its payload used.
   VMValueCell dword;
   dword.MakeDword(1);
-  EXPECT_EQ(Read(s, dword), "INTEGER 90");
+  EXPECT_EQ(Read(s, dword), "INTEGER 98");
   EXPECT_NE(Output().find("Expected INTEGER"), std::string::npos);
+}
+
+// A string a variable holds is written in place through an element, seen by every cell
+// that shares it; the terminator's place is writable.
+TEST_F(ElementTest, StringsHeldByAVariableChangeInPlace) {
+  VMValueCell s = Text("ab");
+  VMVarBlock* g = m_oMachine.FindOrAddSymbol(m_oMachine.GetGlobalDictionary(), "g", 3);
+  g->m_oValue = s;
+  for (const auto& [index, value, text] : {std::tuple{1, 'Z', "aZ"}, std::tuple{2, '!', "aZ!"}}) {
+    Assembler a;
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("g"))).Op(Op::OP_PUSH).Lit(Int(index)).Op(Op::OP_PUSH).Lit(Int(value));
+    a.Op(Op::OP_VSET).Op(Op::OP_RETURN);
+    Define("T", a);
+    ASSERT_EQ(Run("T"), "");
+    EXPECT_EQ(std::string(s.GetStringText(), 3), std::string(text, 3).c_str() + std::string(3 - strlen(text), '\0'));
+  }
+  EXPECT_EQ(s.GetStringCapacity(), 3);
+  g->m_oValue.Clear();
 }
 
 TEST_F(ElementTest, HeapVectors) {

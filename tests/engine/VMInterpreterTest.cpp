@@ -186,10 +186,13 @@ TEST_F(InterpreterTest, ErrorsThatEndTheRun) {
 
 TEST_F(InterpreterTest, StackOverflowEndsTheRunBeforeWritingPastTheStack) {
   Init(64);
-  // deep() calls itself with a string argument until the stack is full.
+  // deep() calls itself with a string argument (a global's, loaded shared: a literal's
+  // evaluation is a copy of its own) until the stack is full.
   VMValueCell arg = Text("arg");
+  m_oMachine.FindOrAddSymbol(m_oMachine.GetGlobalDictionary(), "arg", 3)->m_oValue = arg;
   Assembler d;
-  d.Op4(Op::OP_REF, d.AddLiteral(Var("deep"))).Op(Op::OP_PUSH).Lit(arg).Op1(Op::OP_CALL, 1);
+  d.Op4(Op::OP_REF, d.AddLiteral(Var("deep"))).Op(Op::OP_PUSH).Op4(Op::OP_REF, d.AddLiteral(Var("arg")));
+  d.Op1(Op::OP_CALL, 1);
   d.Op(Op::OP_RETURN);
   Define("deep", d);
   // TSPACE checks its room too.
@@ -212,7 +215,7 @@ TEST_F(InterpreterTest, StackOverflowEndsTheRunBeforeWritingPastTheStack) {
   EXPECT_EQ(Run("Ok"), "");
   EXPECT_EQ(Result().v.iValue, 1);
   EXPECT_FALSE(m_oInterpreter.HasRunError());
-  EXPECT_EQ(arg.v.pString->GetRefCount(), 3u);  // this cell, the assembler's and the function's literal
+  EXPECT_EQ(arg.v.pString->GetRefCount(), 2u);  // this cell and the global
 }
 
 TEST_F(InterpreterTest, BranchesTestTheTopCellWithoutPopping) {

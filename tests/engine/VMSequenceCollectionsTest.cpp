@@ -185,6 +185,63 @@ TEST_F(SequenceTest, VectorGetAndDelete) {
   EXPECT_EQ(out.v.pString, texts.ElementAt(0)->v.pString);
 }
 
+// Prepends use a gap in front of the elements: mixed with inserts, appends, deletes at
+// both ends, copies and clears, the vector still reads like a plain sequence.
+TEST_F(SequenceTest, PrependsMixedWithEveryOtherChangeKeepTheOrder) {
+  VMVector v;
+  std::vector<int32_t> model;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFF;
+  };
+  for (int step = 0; step < 20000; ++step) {
+    int32_t value = step;
+    uint32_t count = static_cast<uint32_t>(model.size());
+    switch (next() % 8) {
+      case 0: case 1: case 2:
+        v.SetAtIndex(0, Int(value));
+        model.insert(model.begin(), value);
+        break;
+      case 3:
+        v.AddItem(Int(value));
+        model.push_back(value);
+        break;
+      case 4: {
+        uint32_t at = count ? next() % count : 0;
+        v.SetAtIndex(at, Int(value));
+        if (at < count) model.insert(model.begin() + at, value); else model.push_back(value);
+        break;
+      }
+      case 5: case 6:
+        if (count) {
+          uint32_t at = next() % 3 == 0 ? next() % count : 0;
+          EXPECT_TRUE(v.DelAtIndex(at));
+          model.erase(model.begin() + at);
+        }
+        break;
+      default:
+        if (next() % 50 == 0) {
+          VMVector copy;
+          copy = v;
+          EXPECT_EQ(Values(copy), model);
+          if (next() % 2) {
+            v.RemoveAll();
+            model.clear();
+          }
+        }
+        break;
+    }
+    ASSERT_EQ(v.GetCount(), model.size()) << "step " << step;
+    if (!model.empty()) {
+      EXPECT_EQ(v.ElementAt(0)->v.iValue, model.front());
+      EXPECT_EQ(v.ElementAt(v.GetCount() - 1)->v.iValue, model.back());
+    }
+  }
+  EXPECT_EQ(Values(v), model);
+  EXPECT_EQ(v.ElementAt(v.GetCount()), nullptr);
+}
+
 TEST_F(SequenceTest, ClosedCollectionsAreEmptyAndRefuseElements) {
   auto* inner = new VMQueue;
   VMValueCell object;

@@ -51,7 +51,9 @@ TEST_F(StartupTest, WindowAsStartUpLeavesIt) {
 }
 
 TEST_F(StartupTest, CtrlOOpensAScriptInASplittableFrame) {
-  const std::string sPath = WriteFile("one.orvin", "Debug()\r\n{\r\n  return 0;\r\n}\r\n");
+  std::string sText = "Debug()\r\n{\r\n  return 0;\r\n}\r\n";
+  for (int i = 0; i < 200; ++i) sText += "// a comment line long enough to scroll sideways in a quarter of the frame " + std::to_string(i) + "\r\n";
+  const std::string sPath = WriteFile("one.orvin", sText);
   m_chooser.m_answers.push_back(QString::fromStdString(sPath));
   QTest::keyClick(Frame(), Qt::Key_O, Qt::ControlModifier);
   ASSERT_EQ(m_chooser.m_requests.size(), 1u);
@@ -63,7 +65,7 @@ TEST_F(StartupTest, CtrlOOpensAScriptInASplittableFrame) {
   EXPECT_EQ(Frame()->windowTitle(), "Halvex - one.orvin");
   auto* pDocument = dynamic_cast<COrvinScriptDoc*>(pChild->GetActiveDocument());
   ASSERT_NE(pDocument, nullptr);
-  EXPECT_EQ(pDocument->GetBuffer().CountLines(), 5);
+  EXPECT_EQ(pDocument->GetBuffer().CountLines(), 205);
   EXPECT_EQ(pDocument->GetBuffer().GetLineEndStyle(), LINE_END_CRLF);
 
   // The split boxes make a 2 x 2 grid of views on the one document.
@@ -75,17 +77,16 @@ TEST_F(StartupTest, CtrlOOpensAScriptInASplittableFrame) {
   ASSERT_EQ(pSplitter->GetColumnCount(), 2);
   EXPECT_EQ(pDocument->GetViews().size(), 4u);
   // Panes of a row scroll vertically together, panes of a column horizontally.
-  pSplitter->GetPane(1, 0)->verticalScrollBar()->setRange(0, 100);
-  pSplitter->GetPane(1, 1)->verticalScrollBar()->setRange(0, 100);
-  pSplitter->GetPane(0, 1)->verticalScrollBar()->setRange(0, 100);
-  pSplitter->GetPane(1, 0)->verticalScrollBar()->setValue(3);
-  EXPECT_EQ(pSplitter->GetPane(1, 1)->verticalScrollBar()->value(), 3);
-  EXPECT_EQ(pSplitter->GetPane(0, 1)->verticalScrollBar()->value(), 0);
-  for (int r = 0; r < 2; ++r)
-    for (int c = 0; c < 2; ++c) pSplitter->GetPane(r, c)->horizontalScrollBar()->setRange(0, 100);
-  pSplitter->GetPane(0, 1)->horizontalScrollBar()->setValue(7);
-  EXPECT_EQ(pSplitter->GetPane(1, 1)->horizontalScrollBar()->value(), 7);
-  EXPECT_EQ(pSplitter->GetPane(0, 0)->horizontalScrollBar()->value(), 0);
+  auto pane = [pSplitter](int r, int c) { return dynamic_cast<COrvinScriptView*>(pSplitter->GetPane(r, c)); };
+  pane(1, 0)->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  pane(1, 0)->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(pane(1, 0)->GetTopLine(), 2);
+  EXPECT_EQ(pane(1, 1)->GetTopLine(), 2);
+  EXPECT_EQ(pane(0, 1)->GetTopLine(), 0);
+  pane(0, 1)->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_GT(pane(0, 1)->GetOffsetChar(), 0);
+  EXPECT_EQ(pane(1, 1)->GetOffsetChar(), pane(0, 1)->GetOffsetChar());
+  EXPECT_EQ(pane(0, 0)->GetOffsetChar(), 0);
   // Joining the rows again drops their views from the document.
   QTest::mouseClick(pSplitter->GetPane(0, 0)->findChild<QWidget*>("splitRowBox"), Qt::LeftButton);
   EXPECT_EQ(pSplitter->GetRowCount(), 1);

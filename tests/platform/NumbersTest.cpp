@@ -24,3 +24,19 @@ TEST(Numbers, LongOutputIsWhole) {
   ASSERT_EQ(s.size(), 500u);
   EXPECT_EQ(s.back(), '7');
 }
+
+// atoi with a defined result: digits after blanks and a sign, saturated at 32 bits.
+TEST(Numbers, CAtoiSaturatesAndStopsAtTheFirstNonDigit) {
+  struct Case {
+    const char* text;
+    int expected;
+  } cases[] = {
+      {"42", 42},          {"  -17;", -17},       {"+8x", 8},
+      {"", 0},             {"abc", 0},            {"- 5", 0},
+      {"2147483647", 2147483647},                 {"2147483648", 2147483647},
+      {"-2147483648", -2147483647 - 1},           {"-99999999999999999999", -2147483647 - 1},
+      {"\t\n12", 12},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hx::CAtoi(c.text), c.expected) << c.text;
+  EXPECT_EQ(hx::CAtoi(nullptr), 0);
+}

@@ -1,27 +1,62 @@
 #!/usr/bin/env bash
 # Runs one script test: tests/scripts/run_script.sh TARVEL DIR NAME
 #
-# Runs "TARVEL [ARGS] NAME.orvin" in DIR (ARGS from NAME.args when present) and compares
-# its standard error byte for byte with NAME.stderr and its exit status with NAME.status
-# (0 when absent); standard output must stay empty. With UPDATE=1 the expected files are
-# written from the run instead.
+# Runs "TARVEL [ARGS] NAME.orvin" in a fresh temporary copy of DIR (ARGS from NAME.args
+# when present), so that a script may write files beside itself under the same relative
+# names without touching the source tree; the copy is removed afterwards. The folders
+# beside DIR are linked beside the copy, so that relative names of test data
+# ("../builtins/data/...") still reach it. Compares its
+# standard error byte for byte with NAME.stderr and its exit status with NAME.status (0
+# when absent); standard output must stay empty. With UPDATE=1 the expected files in DIR
+# are written from the run instead.
+#
+# Fixtures: NAME.before, when present, runs with bash in the copy before the script (to
+# make databases with sqlite3, say); NAME.after runs there after it, and what it prints
+# is compared too, after a line "--- after ---" at the end of the standard error. Each
+# run has an ODBC configuration folder of its own ($ODBCSYSINI, also the user's
+# odbc.ini), which a NAME.before may fill with drivers and data sources.
 set -u
 tarvel="$1"
-dir="$2"
+dir="$(cd "$2" && pwd)" || exit 2
 name="$3"
-cd "$dir" || exit 2
+work="$(mktemp -d)"
+cleanup() { rm -rf "$work" "${out:-}" "${err:-}"; }
+trap cleanup EXIT
+here="$work/$(basename "$dir")"
+cp -R "$dir" "$here" || exit 2
+for sibling in "$(dirname "$dir")"/*; do
+  [ "$sibling" = "$dir" ] || ln -s "$sibling" "$work/$(basename "$sibling")"
+done
+cd "$here" || exit 2
+# A runtime directory of the run's own, so that what a library says about a missing one
+# never reaches the compared output.
+export XDG_RUNTIME_DIR="$work/.xdg-runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR" || exit 2
+export ODBCSYSINI="$work/.odbc"
+export ODBCINI="$ODBCSYSINI/odbc.ini"
+mkdir "$ODBCSYSINI" && touch "$ODBCSYSINI/odbcinst.ini" "$ODBCINI" || exit 2
+if [ -f "$name.before" ]; then
+  if ! bash "$name.before" > "$work/.before.log" 2>&1; then
+    echo "$name: $name.before failed:"
+    cat "$work/.before.log"
+    exit 1
+  fi
+fi
 args=()
 if [ -f "$name.args" ]; then
   read -r -a args < "$name.args"
 fi
 out="$(mktemp)"
 err="$(mktemp)"
-trap 'rm -f "$out" "$err"' EXIT
 "$tarvel" "${args[@]}" "$name.orvin" > "$out" 2> "$err" < /dev/null
 status=$?
+if [ -f "$name.after" ]; then
+  echo "--- after ---" >> "$err"
+  bash "$name.after" >> "$err" 2>&1
+fi
 if [ "${UPDATE:-0}" = "1" ]; then
-  cp "$err" "$name.stderr"
-  if [ "$status" -ne 0 ]; then echo "$status" > "$name.status"; else rm -f "$name.status"; fi
+  cp "$err" "$dir/$name.stderr"
+  if [ "$status" -ne 0 ]; then echo "$status" > "$dir/$name.status"; else rm -f "$dir/$name.status"; fi
   echo "updated $name (exit $status)"
   exit 0
 fi

@@ -83,6 +83,8 @@ uint32_t HostServices::GetSysColor(int index) { return DefaultSysColor(index); }
 
 bool HostServices::AcceptsHostCommand(int) { return false; }
 
+void HostServices::Beep(uint32_t, uint32_t) {}
+
 intptr_t HostServices::SendHostCommand(void*, int, intptr_t, intptr_t, const char*) { return 0; }
 
 namespace {

@@ -31,6 +31,9 @@ class HostServices {
   virtual int MessageBox(const char* text, const char* caption, uint32_t flags, uint32_t timeoutMs = 0,
                          int timeoutAnswer = 0);
   virtual void MessageBeep(uint32_t flags);
+  // A tone of a frequency (Hz) and a duration (ms), as the form controls sound it; never
+  // waits for the tone to end. The headless host makes no sound.
+  virtual void Beep(uint32_t frequency, uint32_t durationMs);
   // Asks the application to quit with an exit code (the GUI's message loop ends).
   virtual void PostQuitMessage(int exitCode);
   // True once a GUI host registered itself.

@@ -110,7 +110,7 @@ int VMSocketClient::AwaitData(int timeoutSeconds) {
                                        : (m_iReceiveTimeout > 0 ? m_iReceiveTimeout : -1);
   auto start = std::chrono::steady_clock::now();
   for (;;) {
-    if (IsCancelled()) return kSocketCancelled;
+    if (!m_bCancelMuted && IsCancelled()) return kSocketCancelled;
     long long slice = kCancelPollMilliseconds;
     if (total >= 0) {
       long long spent =
@@ -304,7 +304,12 @@ int VMSocketClient::AcceptClient() {
       m_poNotifier->Select(accepted, events, false);
     }
   }
-  return OnResult(OnConnected(m_iSocket, m_achHostAddress));
+  int result = OnConnected(m_iSocket, m_achHostAddress);
+  if (result != 0) {
+    CloseConnected();
+    m_uRemotePort = m_uLocalPort = 0;
+  }
+  return OnResult(result);
 }
 
 // ---- sending ---------------------------------------------------------------------------------
@@ -501,25 +506,50 @@ int VMSocketClient::ReceiveExact(char* buffer, int length, int timeoutSeconds) {
 }
 
 int VMSocketClient::ReceiveLine(char* buffer, int size, int timeoutSeconds) {
+  m_eLineStop = LineStop::kError;
   if (buffer == nullptr || size <= 0) return 0;
   buffer[0] = '\0';
   if (m_iSocket == kInvalidSocket) return 0;
   int total = 0;
+  m_eLineStop = LineStop::kRoomUsed;
   while (total < size - 1) {
-    if (IsCancelled()) break;
-    if (AwaitData(timeoutSeconds) != kSocketOk) break;
+    if (!m_bCancelMuted && IsCancelled()) {
+      m_eLineStop = LineStop::kCancelled;
+      break;
+    }
+    int waited = AwaitData(timeoutSeconds);
+    if (waited != kSocketOk) {
+      m_eLineStop = waited == kSocketReceiveTimeout ? LineStop::kTimedOut
+                    : waited == kSocketCancelled    ? LineStop::kCancelled
+                                                    : LineStop::kError;
+      break;
+    }
     int room = size - 1 - total;
     int peeked = Recv(buffer + total, room, MSG_PEEK);
-    if (peeked <= 0) break;
+    if (peeked <= 0) {
+      m_eLineStop = peeked == 0 ? LineStop::kPeerClosed : LineStop::kError;
+      break;
+    }
     const char* lineFeed = static_cast<const char*>(std::memchr(buffer + total, '\n', static_cast<size_t>(peeked)));
     int take = lineFeed != nullptr ? static_cast<int>(lineFeed - (buffer + total)) + 1 : peeked;
     int got = Recv(buffer + total, take, 0);
-    if (got <= 0) break;
+    if (got <= 0) {
+      m_eLineStop = got == 0 ? LineStop::kPeerClosed : LineStop::kError;
+      break;
+    }
     total += got;
-    if (lineFeed != nullptr && got == take) break;
+    if (lineFeed != nullptr && got == take) {
+      m_eLineStop = LineStop::kLineEnd;
+      break;
+    }
   }
   buffer[total] = '\0';
   return total;
+}
+
+void VMSocketClient::SkipRestOfLine(int timeoutSeconds) {
+  char block[kReceiveBlock + 1];
+  while (m_eLineStop == LineStop::kRoomUsed) ReceiveLine(block, sizeof block, timeoutSeconds);
 }
 
 int VMSocketClient::DiscardPending() {

@@ -57,8 +57,8 @@ class VMSocketClient : public VMSocketBase {
   virtual int Listen(unsigned int port, int backlog = 5, int family = AF_INET, const char* address = nullptr);
   // 0 when a client is waiting to be accepted, non-zero on time-out (14 without a listener).
   virtual int WaitForClient(int seconds);
-  // Accepts a client in place of the connected socket: 0 (or what OnConnected answers), 14
-  // when no client was accepted.
+  // Accepts a client in place of the connected socket: 0 (or what OnConnected answers; a
+  // non-zero answer closes the accepted socket again), 14 when no client was accepted.
   virtual int AcceptClient();
   virtual int SendQueue(VMSocketQueueBase* queue);
   virtual int SendSource(VMSocketDataSource* source);
@@ -87,8 +87,18 @@ class VMSocketClient : public VMSocketBase {
   virtual int ReceiveExact(char* buffer, int length, int timeoutSeconds);
   virtual int ReceiveToFile(const char* path, int mode, int timeoutSeconds);
   // One line through its LF into buffer (room for size - 1 bytes and a terminator, which is
-  // always written when size > 0); the bytes stored, 0 when none.
+  // always written when size > 0); the bytes stored, 0 when none. GetLineStop tells why it
+  // stopped, so that a caller can tell a long line's first piece from a whole line.
   virtual int ReceiveLine(char* buffer, int size, int timeoutSeconds);
+  enum class LineStop { kLineEnd, kRoomUsed, kPeerClosed, kTimedOut, kCancelled, kError };
+  LineStop GetLineStop() const { return m_eLineStop; }
+  // Reads and drops the rest of a line whose first piece filled the room (stops at its LF, a
+  // close, a time-out, a cancel or an error); GetLineStop then tells which.
+  void SkipRestOfLine(int timeoutSeconds);
+  // While muted, waits for data and line reads do not poll IsCancelled: a protocol client
+  // that has already stopped a transfer on a cancel still reads the peer's answer to it, so
+  // that the next command gets its own reply.
+  void SetCancelMuted(bool muted) { m_bCancelMuted = muted; }
   // Drops what is waiting to be received; 0.
   virtual int DiscardPending();
   // Receives one datagram; length is the room on entry and the bytes received on return.
@@ -180,4 +190,6 @@ class VMSocketClient : public VMSocketBase {
   int m_iSendTimeout;
   int m_iReceiveTimeout;
   char m_achHostEntryBuffer[kHostEntrySize];
+  LineStop m_eLineStop = LineStop::kLineEnd;
+  bool m_bCancelMuted = false;
 };

@@ -21,4 +21,7 @@ enum VMSocketResult : int {
   kSocketSourceShortWrite = 82,  // the data source accepted fewer bytes than were received
   kSocketCancelled = 97,
   kSocketCannotResolve = 99,
+  // A caller's text would add a command or split a request (a CR or LF in a name, a blank or
+  // control character in a method or address): nothing was sent.
+  kSocketUnsafeText = 106,
 };

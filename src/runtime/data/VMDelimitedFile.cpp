@@ -556,6 +556,12 @@ int32_t VMDelimitedFile::FindColumn(const char* name, int32_t start) const {
   return -1;
 }
 
+int32_t VMDelimitedFile::LookUpColumn(const char* name) {
+  int32_t column = FindColumn(name, 0);
+  if (column < 0) SetError(kNameNotFound);
+  return column;
+}
+
 int32_t VMDelimitedFile::GetColIndexByFileName(const char* name, const char* fileName, int32_t start) {
   for (size_t i = 0; fileName != nullptr && i < m_oFileNames.size(); ++i) {
     if (m_oFileNames[i] == fileName) {

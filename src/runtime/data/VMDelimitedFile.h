@@ -86,6 +86,9 @@ class VMDelimitedFile : public VMNativeObject {
   int32_t GetColNameByIndex(int32_t index, char* buffer, size_t size);
   int32_t FindColumn(const char* name, int32_t start = 0) const;
   int32_t GetColIndexByName(const char* name, int32_t start = 0) const { return FindColumn(name, start); }
+  // As GetColIndexByName from the first column; a name no column has also sets the error
+  // text "ERROR 0005: Variable name not found!".
+  int32_t LookUpColumn(const char* name);
   int32_t GetColIndexByFileName(const char* name, const char* fileName, int32_t start = 0);
 
   // Cells.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "runtime/data/Cp1252.h"
+#include "platform/Cp1252.h"
 
 int VMExcelFileWriter::Close() {
   if (m_pFile == nullptr) return -1;

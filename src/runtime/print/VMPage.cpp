@@ -128,12 +128,15 @@ VMPage::VMPage(int viewportX, int viewportY, int width, int height, CDC* dc, int
     m_oState.iHorzOffset = Truncate(ToUnits(m_dWidthInches - 8.0, kHorizontal) * 0.5);
 }
 
-VMPage::~VMPage() {
-  for (VMPrintRegion* region : m_vRegions) {
+VMPage::~VMPage() { ReleaseRegions(); }
+
+void VMPage::ReleaseRegions() {
+  std::vector<VMPrintRegion*> regions;
+  regions.swap(m_vRegions);
+  for (VMPrintRegion* region : regions) {
     region->Detach();
     region->Release();
   }
-  m_vRegions.clear();
 }
 
 PageTextProvider VMPage::SetTextProvider(PageTextProvider provider) {

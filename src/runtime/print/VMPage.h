@@ -10,6 +10,9 @@
 //
 // Point sizes a caller gives are divided by the page's scale exactly once, where they
 // enter the drawing state; sizes read back from the state are never divided again.
+//
+// The operations the script built-ins call are virtual, so that a test can stand a
+// recording page in for a real one.
 #include <cstdarg>
 #include <cstdint>
 #include <string>
@@ -52,7 +55,7 @@ class VMPage : public VMNativeObject {
   int PrintLine(const char* text, int x, uint32_t style, int pt);
   double PrintItemInRegion(VMPrintRegion* region, double y, double x, uint32_t style, int pt, void* item);
   int PrintItemInRegionUnits(VMPrintRegion* region, int y, int x, uint32_t style, int pt, void* item);
-  double PrintTextInRegion(VMPrintRegion* region, double y, double x, uint32_t style, int pt, const char* format, ...)
+  virtual double PrintTextInRegion(VMPrintRegion* region, double y, double x, uint32_t style, int pt, const char* format, ...)
       __attribute__((format(printf, 7, 8)));
   int PrintTextInRegionUnits(VMPrintRegion* region, int y, int x, uint32_t style, int pt, const char* format, ...)
       __attribute__((format(printf, 7, 8)));
@@ -63,7 +66,7 @@ class VMPage : public VMNativeObject {
   double PrintItem(double y, double x, uint32_t style, int pt, void* item);
   double PrintTextNextColumn(double y, double& x, uint32_t style, int pt, const char* format, ...)
       __attribute__((format(printf, 6, 7)));
-  double PrintText(double y, double x, uint32_t style, int pt, const char* format, ...)
+  virtual double PrintText(double y, double x, uint32_t style, int pt, const char* format, ...)
       __attribute__((format(printf, 6, 7)));
   int PrintItemUnits(int y, int x, uint32_t style, int pt, void* item);
   int PrintTextNextColumnUnits(int y, int& x, uint32_t style, int pt, const char* format, ...)
@@ -76,13 +79,13 @@ class VMPage : public VMNativeObject {
                                uint32_t style, int pt, void* item);
   void PrintItemColumnInRegionUnits(VMPrintRegion* region, int top, int left, int bottom, int right, uint32_t style,
                                     int pt, void* item);
-  void PrintTextColumnInRegion(VMPrintRegion* region, double top, double left, double bottom, double right,
+  virtual void PrintTextColumnInRegion(VMPrintRegion* region, double top, double left, double bottom, double right,
                                uint32_t style, int pt, const char* text);
   void PrintTextColumnInRegionUnits(VMPrintRegion* region, int top, int left, int bottom, int right, uint32_t style,
                                     int pt, const char* text);
   void PrintItemColumn(double top, double left, double bottom, double right, uint32_t style, int pt, void* item);
   void PrintItemColumnUnits(int top, int left, int bottom, int right, uint32_t style, int pt, void* item);
-  void PrintTextColumn(double top, double left, double bottom, double right, uint32_t style, int pt, const char* text);
+  virtual void PrintTextColumn(double top, double left, double bottom, double right, uint32_t style, int pt, const char* text);
   void PrintTextColumnUnits(int top, int left, int bottom, int right, uint32_t style, int pt, const char* text);
   // Text turned by angle tenths of a degree, counter-clockwise.
   void PrintRotatedText(double top, double left, double bottom, double right, uint32_t style, int pt,
@@ -91,58 +94,58 @@ class VMPage : public VMNativeObject {
                              int angle);
 
   // ---- settings
-  double SetLineSpacing(double spacing);
+  virtual double SetLineSpacing(double spacing);
   // Returns the face in use before; a face (cut to 31 bytes) replaces it, null keeps it.
-  std::string SetFont(const char* face);
-  double GetNextColumn(bool inInches, bool addWidest) const;
-  COLORREF SetTextColor(COLORREF color);
-  COLORREF SetBackColor(COLORREF color);
-  int SetFontSize(int pt);
+  virtual std::string SetFont(const char* face);
+  virtual double GetNextColumn(bool inInches, bool addWidest) const;
+  virtual COLORREF SetTextColor(COLORREF color);
+  virtual COLORREF SetBackColor(COLORREF color);
+  virtual int SetFontSize(int pt);
   // x > 0 sets the margin, -1 restores the page's edge, anything else only reads it.
-  double SetRightMargin(double x);
+  virtual double SetRightMargin(double x);
   int SetRightMarginUnits(int n);
-  double SetBottomMargin(double y);
+  virtual double SetBottomMargin(double y);
   int SetBottomMarginUnits(int n);
 
   // ---- lines, boxes, check boxes
-  void DrawLineInRegion(VMPrintRegion* region, double top, double left, double bottom, double right, int width,
+  virtual void DrawLineInRegion(VMPrintRegion* region, double top, double left, double bottom, double right, int width,
                         uint32_t lineStyle);
   void DrawLineInRegionUnits(VMPrintRegion* region, int top, int left, int bottom, int right, int width,
                              uint32_t lineStyle);
-  void DrawLine(double top, double left, double bottom, double right, int width, uint32_t lineStyle);
+  virtual void DrawLine(double top, double left, double bottom, double right, int width, uint32_t lineStyle);
   void DrawLineUnits(int top, int left, int bottom, int right, int width, uint32_t lineStyle);
   void DrawBoxInRegion(VMPrintRegion* region, double top, double left, double bottom, double right, int width,
                        uint32_t fill, uint32_t lineStyle);
   void DrawBoxInRegionUnits(VMPrintRegion* region, int top, int left, int bottom, int right, int width, uint32_t fill,
                             uint32_t lineStyle);
   void DrawBox(double top, double left, double bottom, double right, int width, uint32_t fill, uint32_t lineStyle);
-  void DrawBoxUnits(int top, int left, int bottom, int right, int width, uint32_t fill, uint32_t lineStyle);
+  virtual void DrawBoxUnits(int top, int left, int bottom, int right, int width, uint32_t fill, uint32_t lineStyle);
   // layout 1: label first, the box one widest character right of it; otherwise the box
   // first and the label two box sides right of its left edge.
-  void DrawCheckBoxInRegion(VMPrintRegion* region, const char* label, bool ticked, double y, double x, int pt,
+  virtual void DrawCheckBoxInRegion(VMPrintRegion* region, const char* label, bool ticked, double y, double x, int pt,
                             int layout, int width, uint32_t tickFill, uint32_t style);
   void DrawCheckBoxInRegionUnits(VMPrintRegion* region, const char* label, bool ticked, int y, int x, int pt,
                                  int layout, int width, uint32_t tickFill, uint32_t style);
-  void DrawCheckBox(const char* label, bool ticked, double y, double x, int pt, int layout, int width,
+  virtual void DrawCheckBox(const char* label, bool ticked, double y, double x, int pt, int layout, int width,
                     uint32_t tickFill, uint32_t style);
   void DrawCheckBoxUnits(const char* label, bool ticked, int y, int x, int pt, int layout, int width,
                          uint32_t tickFill, uint32_t style);
 
   // ---- tables
-  void PrintTable(VMTableDefinition* definition);
-  void PrintTableCell(VMTableDefinition* definition, int row, int column, int pt, uint32_t style, const char* format,
+  virtual void PrintTable(VMTableDefinition* definition);
+  virtual void PrintTableCell(VMTableDefinition* definition, int row, int column, int pt, uint32_t style, const char* format,
                       ...) __attribute__((format(printf, 7, 8)));
 
   // ---- regions (owned by the page; null when the rectangle does not fit the page)
   VMPrintRegion* CreateRegionUnits(int top, int left, int bottom, int right, uint32_t fill);
-  VMPrintRegion* CreateRegion(double top, double left, double bottom, double right, uint32_t fill);
+  virtual VMPrintRegion* CreateRegion(double top, double left, double bottom, double right, uint32_t fill);
   VMPrintRegion* CreateSubRegion(VMPrintRegion* parent, double top, double left, double bottom, double right,
                                  uint32_t fill);
   VMPrintRegion* CreateSubRegionUnits(VMPrintRegion* parent, int top, int left, int bottom, int right, uint32_t fill);
   const std::vector<VMPrintRegion*>& GetRegions() const { return m_vRegions; }
 
   // ---- bitmaps; 1 when drawn, 0 when the file could not be loaded
-  int PrintBitmap(double top, double left, double bottom, double right, const char* fileName);
+  virtual int PrintBitmap(double top, double left, double bottom, double right, const char* fileName);
   int PrintBitmapUnits(int top, int left, int bottom, int right, const char* fileName);
 
   // ---- state and units
@@ -173,9 +176,16 @@ class VMPage : public VMNativeObject {
   // Whether a region belongs to this page (regions of a freed page belong to none).
   bool Owns(const VMPrintRegion* region) const;
 
+ protected:
+  // Freeing the page lets go of its regions: a value that still holds one sees a region
+  // without a page, whose uses do nothing.
+  void OnClose() override { ReleaseRegions(); }
+
  private:
   friend class VMPrintTable;
   friend class VMPrintRegion;
+
+  void ReleaseRegions();
 
   int ExtraLeading() const;
   const char* FormatText(const char* format, va_list args);

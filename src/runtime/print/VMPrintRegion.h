@@ -20,9 +20,9 @@ class VMPrintRegion : public VMNativeObject {
   int Create(VMPage* page, int top, int left, int right, int bottom, uint32_t fill);
   // A title band across the top: single line, vertically centred; the region's content
   // starts below it.
-  void DrawTitle(const char* text, int pt, uint32_t style, uint32_t fill);
+  virtual void DrawTitle(const char* text, int pt, uint32_t style, uint32_t fill);
   // The region's outline with the page's current fill and line style.
-  void DrawBorder();
+  virtual void DrawBorder();
 
   VMPage* GetPage() const { return m_poPage; }
   void Detach() { m_poPage = nullptr; }

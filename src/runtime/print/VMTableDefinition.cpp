@@ -6,6 +6,12 @@ VMTableDefinition::VMTableDefinition() : VMNativeObject(kTypeCode) {}
 
 VMTableDefinition::~VMTableDefinition() { delete m_poPrintTable; }
 
+void VMTableDefinition::OnClose() {
+  SetPrintTable(nullptr);
+  for (VMTableColumn& column : m_oLayout.aColumns) column = VMTableColumn{};
+  m_oLayout.iColumnCount = 0;
+}
+
 void VMTableDefinition::ApplyScriptDefaults() {
   m_oLayout.bAutoSize = 0;
   m_oLayout.bHasBorder = 1;

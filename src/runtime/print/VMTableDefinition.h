@@ -82,6 +82,10 @@ class VMTableDefinition : public VMNativeObject {
   // Takes ownership; the print table held before is deleted.
   void SetPrintTable(VMPrintTable* table);
 
+ protected:
+  // Freeing the definition lets go of its laid-out table and its columns.
+  void OnClose() override;
+
  private:
   VMTableLayout m_oLayout;
   VMPrintTable* m_poPrintTable = nullptr;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "data/TempDir.h"
-#include "runtime/data/Cp1252.h"
+#include "platform/Cp1252.h"
 #include "runtime/data/VMExcelExporter.h"
 #include "runtime/data/VMExcelRecords.h"
 
