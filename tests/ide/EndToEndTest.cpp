@@ -1,6 +1,7 @@
 // The real main window made by the start-up, driven with keys, menus and the chooser:
 // colours, caret keys, copy, bookmarks, the breakpoint, typing, saving and running.
 #include <QClipboard>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 
@@ -122,6 +123,32 @@ TEST_F(EndToEndTest, TypeSaveAndRunHello) {
   EXPECT_EQ(Frame()->GetVariablesPane()->GetTree()->topLevelItemCount(), 2);
   EXPECT_EQ(Frame()->GetCallStackList()->topLevelItemCount(), 0);
   if (const char* pszDir = getenv("HX_GRAB_DIR")) Frame()->grab().save(QString(pszDir) + "/hello-run.png");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EndToEndTest, StatusPanesAndPrintCommandsFollowTheView) {
+  const std::string sPath = WriteFile("status.orvin", "Debug()\r\n{\r\n  return 0;\r\n}\r\n");
+  COrvinScriptView* pView = OpenWithCtrlO(sPath);
+  ASSERT_NE(pView, nullptr);
+  QTest::keyClick(pView, Qt::Key_Down);
+  QTest::keyClick(pView, Qt::Key_Right);
+  Frame()->UpdateAllCommands();
+  auto* pPosition = Frame()->findChild<QLabel*>("pane37903");
+  auto* pStyle = Frame()->findChild<QLabel*>("pane37902");
+  ASSERT_NE(pPosition, nullptr);
+  ASSERT_NE(pStyle, nullptr);
+  EXPECT_EQ(pPosition->text(), "Ln 2, Col 2");
+  EXPECT_EQ(pStyle->text(), "DOS");
+  // Printing belongs to the view: enabled with one, disabled without.
+  for (unsigned nID : {57605u, 57607u, 57608u, 57609u}) EXPECT_TRUE(IsEnabled(nID)) << nID;
+  Frame()->GetMdiArea()->closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  Frame()->UpdateAllCommands();
+  for (unsigned nID : {57605u, 57607u, 57608u, 57609u}) EXPECT_FALSE(IsEnabled(nID)) << nID;
+  EXPECT_EQ(pPosition->text(), "");
 }
 
 }  // namespace
