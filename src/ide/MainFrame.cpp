@@ -24,6 +24,7 @@
 #include "engine/EngineWindowMessage.h"
 #include "engine/VMOutput.h"
 #include "engine/host/HostServices.h"
+#include "ide/DebuggerBridge.h"
 #include "ide/EngineLink.h"
 #include "ide/HalvexApp.h"
 #include "ide/IdeCommands.h"
@@ -143,7 +144,8 @@ void CMessagesView::ClearMessages() {
 
 // ---- the frame ---------------------------------------------------------------------------------
 
-CMainFrame::CMainFrame(QWidget* pParent) : CMDIFrameWnd(pParent) {
+CMainFrame::CMainFrame(QWidget* pParent) : CMDIFrameWnd(pParent), m_pBridge(std::make_unique<CDebuggerBridge>(this)) {
+  m_pCallStackSource = m_pBridge.get();
   setObjectName(QStringLiteral("mainFrame"));
   SetBaseTitle(QStringLiteral("Halvex"));
   setAcceptDrops(true);
@@ -155,6 +157,9 @@ CMainFrame::CMainFrame(QWidget* pParent) : CMDIFrameWnd(pParent) {
 
 CMainFrame::~CMainFrame() {
   CRunRegistry::SetEndListener(nullptr);
+  m_pBridge->BeginShutdown();
+  // An engine still running holds the bridge as its hook: it must outlive the frame.
+  if (m_pBridge->m_nDebugRuns > 0) (void)m_pBridge.release();
   if (CHalvexWindowSink::Instance().GetFrame() == this) CHalvexWindowSink::Instance().SetFrame(nullptr);
   hx::ui::SharedPropertyTree() = nullptr;
 }
@@ -265,6 +270,7 @@ void CMainFrame::CreateToolBars() {
   m_pSingleStep->setObjectName(QStringLiteral("singleStep"));
   m_pSingleStep->setFixedSize(std::max(80, m_pSingleStep->sizeHint().width()), 20);
   m_pSingleStep->setChecked(true);
+  connect(m_pSingleStep, &QCheckBox::toggled, this, [this](bool bChecked) { m_pBridge->ToggleSingleStep(bChecked); });
   m_pMainToolBar->addWidget(m_pSingleStep);
 }
 
@@ -361,6 +367,9 @@ bool CMainFrame::OnCommand(unsigned nID) {
     case CMD_VIEW_TOOLBAR: m_pMainToolBar->setVisible(!m_pMainToolBar->isVisible()); return true;
     case CMD_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
     case CMD_RUN_SCRIPT: StartScript(false); return true;
+    case CMD_DEBUG_SCRIPT: StartScript(true); return true;
+    case CMD_DEBUG_CONTINUE: m_pBridge->ContinueRun(); return true;
+    case CMD_DEBUG_RUN_ON: m_pBridge->RunOn(); return true;
     case CMD_FILE_PRINT_SETUP: OnPrintSetup(); return true;
     case CMD_APP_EXIT: close(); return true;
     case CMD_FILE_CLOSE:
@@ -388,7 +397,10 @@ bool CMainFrame::OnUpdateCommand(CCmdUI& ui) {
   switch (ui.m_nID) {
     case CMD_VIEW_TOOLBAR: ui.SetCheck(m_pMainToolBar && m_pMainToolBar->isVisible()); return true;
     case CMD_VIEW_STATUS_BAR: ui.SetCheck(statusBar()->isVisible()); return true;
-    case CMD_RUN_SCRIPT: ui.Enable(!CRunRegistry::IsShuttingDown()); return true;
+    case CMD_RUN_SCRIPT:
+    case CMD_DEBUG_SCRIPT: ui.Enable(!CRunRegistry::IsShuttingDown()); return true;
+    case CMD_DEBUG_CONTINUE:
+    case CMD_DEBUG_RUN_ON: return true;
     case CMD_FILE_PRINT_SETUP:
     case CMD_APP_EXIT:
     case CMD_WINDOW_CASCADE:
@@ -427,12 +439,26 @@ void CMainFrame::StartScript(bool bDebug) {
 
 bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug) {
   if (CRunRegistry::IsShuttingDown()) return false;
-  ResetDebugPanes();
+  if (bDebug && m_pBridge->m_nDebugRuns > 0) {
+    hx::Host().MessageBox("A debug run is already in progress.", "Halvex", hx::MB_OK);
+    return false;
+  }
+  // A plain run while a debug run lives leaves the bridge and its panes alone.
+  const bool bDebugRunLives = m_pBridge->m_nDebugRuns > 0;
+  if (bDebug || !bDebugRunLives) ResetDebugPanes();
   m_pMessages->ClearMessages();
   auto pRecord = std::make_unique<ScriptRunRecord>();
   pRecord->m_sScriptPath = QFileInfo(sPath).absoluteFilePath().toStdString();
   pRecord->m_pMainWindow = &CHalvexWindowSink::Instance();
+  if (bDebug) {
+    m_pBridge->ResetBridgeForRun(m_pSingleStep && m_pSingleStep->isChecked(), QFileInfo(sPath).absoluteFilePath());
+    pRecord->m_pDebuggerHook = m_pBridge.get();
+    CDebuggerBridge* pBridge = m_pBridge.get();
+    ++pBridge->m_nDebugRuns;
+    pRecord->m_fnOnEnd = [pBridge] { --pBridge->m_nDebugRuns; };
+  }
   const bool bStarted = CRunRegistry::StartScript(std::move(pRecord));
+  if (!bStarted && bDebug) --m_pBridge->m_nDebugRuns;
   if (CWinApp* pApp = CWinApp::Get()) pApp->OpenDocumentFile(sPath);
   return bStarted;
 }
@@ -513,6 +539,7 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent) {
     // unregistering the sink cannot wait for it.
     CGuiThread::BeginShutdown();
     CRunRegistry::BeginShutdown();
+    m_pBridge->BeginShutdown();
     UnregisterHostWindowSink(&CHalvexWindowSink::Instance());
     CHalvexWindowSink::Instance().SetFrame(nullptr);
     QElapsedTimer grace;

@@ -18,12 +18,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ide/MessageLog.h"
 #include "ui/MdiFrameWnd.h"
 
+class CDebuggerBridge;
 class CVariablesPane;
 class IFormFacade;
 class QToolBar;
@@ -103,6 +105,7 @@ class CMainFrame : public CMDIFrameWnd {
   intptr_t OnRunForm(int nMessage, intptr_t wParam, IFormFacade* pForm);
 
   void SetCallStackSource(ICallStackSource* pSource) { m_pCallStackSource = pSource; }
+  CDebuggerBridge* GetBridge() const { return m_pBridge.get(); }
 
   // Print Setup's dialog on the application's printer (tests replace it).
   std::function<bool(QPrinter&)> m_fnPrintSetupDialog;
@@ -138,6 +141,7 @@ class CMainFrame : public CMDIFrameWnd {
   QToolBar* m_pMainToolBar = nullptr;
   QToolBar* m_pDesignToolBar = nullptr;
   ICallStackSource* m_pCallStackSource = nullptr;
+  std::unique_ptr<CDebuggerBridge> m_pBridge;
   std::map<unsigned, QDockWidget*> m_panes;
   std::map<QString, QMenu*> m_menus;
   bool m_bClosing = false;

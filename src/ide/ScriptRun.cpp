@@ -33,6 +33,7 @@ void ScriptWorkerThread(std::unique_ptr<ScriptRunRecord> pRecord) {
     facade.RunEntry("Debug");
     for (auto& [name, pValue] : *pRecord->m_pValues) delete pValue;
     pRecord->m_pValues->clear();
+    if (pRecord->m_fnOnEnd) pRecord->m_fnOnEnd();
     pRecord.reset();
   }
 }

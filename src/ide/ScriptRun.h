@@ -19,6 +19,8 @@ struct ScriptRunRecord {
   VMHostWindowSink* m_pMainWindow = nullptr;    // where the engine's messages go
   VMDebuggerHook* m_pDebuggerHook = nullptr;    // the bridge for a debug run, else none
   std::unique_ptr<AppEnvFieldMap> m_pValues = std::make_unique<AppEnvFieldMap>();
+  // Called on the worker's thread when the run has ended (may be empty).
+  std::function<void()> m_fnOnEnd;
 };
 
 class CRunRegistry {

@@ -1,0 +1,82 @@
+#include "ide/VariablesDisplay.h"
+
+#include <cstdio>
+
+#include "engine/VMValueCell.h"
+#include "engine/VMValueType.h"
+
+namespace {
+
+std::string Format(const char* pszFormat, auto... args) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, pszFormat, args...);
+  return buffer;
+}
+
+std::string Hex32(uintptr_t h) { return Format("0x%08x", static_cast<unsigned>(h)); }
+
+}  // namespace
+
+bool IsDisplayableType(int32_t nType, bool bLocal) {
+  if (nType == DT_NIL) return bLocal;
+  return nType == 2 || nType == 4 || nType == 5 || (nType >= 10 && nType <= 16) || (nType >= 19 && nType <= 28) ||
+         (nType >= 30 && nType <= 49);
+}
+
+bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sValue) {
+  sValue = " ";
+  switch (cell.v_type) {
+    case DT_NIL: sType = "undefined"; sValue = "NIL"; return true;
+    case DT_INTEGER: sType = "Integer"; sValue = std::to_string(cell.v.iValue); return true;
+    case DT_STRING: {
+      sType = "String";
+      const char* pszText = cell.GetStringText();
+      sValue = pszText ? pszText : "";
+      return true;
+    }
+    case DT_FILE: sType = "File-Pointer"; sValue = Format("%lx", reinterpret_cast<unsigned long>(cell.v.pFile)); return true;
+    case DT_KERNEL_HANDLE: sType = "Kernel-Handle"; sValue = Hex32(cell.v.hHandle); return true;
+    case DT_GENERIC_HANDLE: sType = "Generic-Handle"; sValue = Hex32(cell.v.hHandle); return true;
+    case DT_DATETIME: {
+      const SYSTEMTIME& t = cell.v.stValue;
+      sType = "DateTime";
+      // The hour as stored; from 12:00 to 12:59 it is afternoon.
+      sValue = Format("%02u/%02u/%04u %02u:%02u:%02u %s", t.wMonth, t.wDay, t.wYear, t.wHour, t.wMinute, t.wSecond,
+                      t.wHour < 12 ? "AM" : "PM");
+      return true;
+    }
+    case DT_DWORD: sType = "DWORD"; sValue = Format("%lu", static_cast<unsigned long>(cell.v.dwValue)); return true;
+    case DT_NT_FILE_HANDLE: sType = "File Handle"; sValue = Hex32(cell.v.hHandle); return true;
+    case DT_FILE_FIND_HANDLE: sType = "File Find Handle"; sValue = Hex32(cell.v.hHandle); return true;
+    case DT_DOUBLE: sType = "Double"; sValue = Format("% 10.10f", cell.v.dValue); return true;
+    case DT_BYTE: sType = "Byte"; sValue = std::to_string(cell.v.bValue); return true;
+    case DT_COLOR:
+      sType = "Color";
+      sValue = Format("Red:[%d] Green:[%d] Blue:[%d]", int(cell.v.dwValue & 0xFF), int((cell.v.dwValue >> 8) & 0xFF),
+                      int((cell.v.dwValue >> 16) & 0xFF));
+      return true;
+    case DT_INT64: sType = "Int64"; sValue = "Int64"; return true;
+    default: break;
+  }
+  // The other displayable kinds show their kind's name; their child rows are not built yet.
+  static const struct {
+    int32_t nType;
+    const char* pszType;
+    const char* pszValue;
+  } kNamed[] = {{19, "Queue", " "},          {20, "Stack", " "},          {22, "Hash-Table", " "},
+                {23, "Calculator", " "},     {24, "Tokenizer", " "},      {25, "Byte Array", "Byte Array"},
+                {26, "Vector", " "},         {28, "Database", "Database"}, {30, "Report Page", "Report Page"},
+                {31, "Page Region", "Page Region"}, {32, "Page Table", "Page Table"}, {34, "Regular Expression", " "},
+                {35, "HtmlParser", "HtmlParser"}, {36, "Sqlite2 Database", " "}, {37, "UnZipper", "UnZipper"},
+                {38, "ZipMaker", " "},       {39, "HTTPClient", "HTTPClient"}, {40, "FTPClient", "FTPClient"},
+                {41, "Sqlite2 RowSet", " "}, {42, "FileBuilder", "FileBuilder"}, {43, "DelimitedFile", "DelimitedFile"},
+                {44, "ExcelExporter", "ExcelExporter"}, {45, "Thread Pool", "Thread Pool"}, {46, "Thread", "Thread"},
+                {47, "Sqlite3 Database", "Sqlite3 Database"}, {48, "Sqlite3 Rowset", " "}, {2, "Object", " "}};
+  for (const auto& named : kNamed)
+    if (named.nType == cell.v_type) {
+      sType = named.pszType;
+      sValue = named.pszValue;
+      return true;
+    }
+  return false;
+}

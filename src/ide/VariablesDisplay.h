@@ -1,0 +1,13 @@
+#pragma once
+// The type and value texts of one engine value as the Variables pane shows them. Plain
+// C++ over the engine's cells, no Qt: the debugger bridge calls it on the engine thread
+// while that thread is stopped, so the cells stand still.
+#include <cstdint>
+#include <string>
+
+class VMValueCell;
+
+// The type codes a stop shows for globals and parameters (locals also show NIL).
+bool IsDisplayableType(int32_t nType, bool bLocal);
+// The row texts of a value; false for a type that adds no row.
+bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sValue);

@@ -1,0 +1,142 @@
+// Debug Script end to end: a breakpoint stops the run, the panes show the stop, Continue
+// and Run On release it, a second debug run is refused, and shutdown ends a stopped run.
+#include <QMenu>
+
+#include "IdeTestSupport.h"
+#include "editor/TextBufferTypes.h"
+#include "ide/DebuggerBridge.h"
+#include "ide/IdeCommands.h"
+#include "ide/OrvinScriptDoc.h"
+#include "ide/OrvinScriptView.h"
+#include "ide/ScriptRun.h"
+#include "ide/VariablesPane.h"
+
+namespace {
+
+constexpr const char kScript[] =
+    "Inner(; x)\r\n"          // 0
+    "{\r\n"                    // 1
+    "  x = 4;\r\n"             // 2
+    "  x = 5;\r\n"             // 3
+    "  Echo(\"in inner\");\r\n"  // 4
+    "  return x;\r\n"          // 5
+    "}\r\n"                    // 6
+    "Debug()\r\n"              // 7
+    "{\r\n"                    // 8
+    "  Inner();\r\n"           // 9
+    "  Echo(\"after\");\r\n"   // 10
+    "  Echo(\"end\");\r\n"     // 11
+    "  return 0;\r\n"          // 12
+    "}\r\n";
+
+class DebugScriptTest : public IdeTest {
+ protected:
+  void SetUp() override {
+    IdeTest::SetUp();
+    m_sPath = WriteFile("debug.orvin", kScript);
+    auto* pDocument = dynamic_cast<COrvinScriptDoc*>(m_pApp->OpenDocumentFile(QString::fromStdString(m_sPath)));
+    ASSERT_NE(pDocument, nullptr);
+    m_pDocument = pDocument;
+    Frame()->m_fnRunEnded = [this] { ++m_nEnded; };
+  }
+  void ToggleBreakpoint(int nLine) {
+    auto* pView = dynamic_cast<COrvinScriptView*>(Frame()->GetActiveView());
+    ASSERT_NE(pView, nullptr);
+    pView->SetTextCursor(CTextPosition{0, nLine});
+    ASSERT_TRUE(Command(37227));
+  }
+  void StartDebug() {
+    m_chooser.m_answers.push_back(QString::fromStdString(m_sPath));
+    ASSERT_TRUE(Command(CMD_DEBUG_SCRIPT));
+  }
+  bool WaitStopped() { return PumpUntil([this] { return Frame()->GetBridge()->IsStopped(); }, 20000); }
+  bool WaitEnded() { return PumpUntil([this] { return m_nEnded > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000); }
+  std::vector<std::string> Rows() { return Frame()->GetMessagesView()->GetLog().GetRows(); }
+
+  std::string m_sPath;
+  COrvinScriptDoc* m_pDocument = nullptr;
+  int m_nEnded = 0;
+};
+
+TEST_F(DebugScriptTest, BreakpointStopsAndShowsLocalsAndCallStack) {
+  ToggleBreakpoint(4);
+  QTest::mouseClick(Frame()->GetSingleStepBox(), Qt::LeftButton);
+  ASSERT_FALSE(Frame()->GetSingleStepBox()->isChecked());
+  StartDebug();
+  ASSERT_TRUE(WaitStopped());
+  CColorTextBuffer& buffer = m_pDocument->GetBuffer();
+  EXPECT_EQ(buffer.LineOfSingleFlag(LINE_EXEC_POINT), 4);
+  QTreeWidgetItem* pLocals = Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kLocalRoot);
+  bool bFound = false;
+  for (int i = 0; i < pLocals->childCount(); ++i)
+    if (pLocals->child(i)->text(0) == "x") {
+      bFound = true;
+      EXPECT_EQ(pLocals->child(i)->text(1), "Integer");
+      EXPECT_EQ(pLocals->child(i)->text(2), "5");
+    }
+  EXPECT_TRUE(bFound);
+  QTreeWidget* pStack = Frame()->GetCallStackList();
+  ASSERT_EQ(pStack->topLevelItemCount(), 2);
+  EXPECT_EQ(pStack->topLevelItem(0)->text(0), "Inner");
+  EXPECT_EQ(pStack->topLevelItem(1)->text(0), "Debug");
+  // The line paints white on green.
+  auto* pView = dynamic_cast<COrvinScriptView*>(m_pDocument->GetFirstView());
+  const QImage image = pView->viewport()->grab().toImage();
+  const int y = (4 - pView->GetTopLine()) * pView->GetLineHeight() + pView->GetLineHeight() / 2;
+  EXPECT_EQ(image.pixelColor(image.width() - 5, y), QColor(0, 128, 0));
+  // A second debug run is refused while this one lives.
+  StartDebug();
+  ASSERT_FALSE(m_host.Boxes().empty());
+  EXPECT_EQ(m_host.Boxes().back().sText, "A debug run is already in progress.");
+  // Continue runs on to the end.
+  Frame()->GetCommandAction(CMD_DEBUG_CONTINUE)->trigger();
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_EQ(Rows(), (std::vector<std::string>{">: Function 'Inner'", ">: Function 'Debug'", ">: \"in inner\"", ">: \"after\"",
+                                               ">: \"end\""}));
+}
+
+TEST_F(DebugScriptTest, SingleStepMovesTheMarkAndRunOnPassesBreakpoints) {
+  ToggleBreakpoint(11);
+  StartDebug();
+  ASSERT_TRUE(WaitStopped());
+  CColorTextBuffer& buffer = m_pDocument->GetBuffer();
+  const int nFirst = buffer.LineOfSingleFlag(LINE_EXEC_POINT);
+  Command(CMD_DEBUG_CONTINUE);
+  ASSERT_TRUE(PumpUntil([&] { return Frame()->GetBridge()->IsStopped() && buffer.LineOfSingleFlag(LINE_EXEC_POINT) != nFirst; }));
+  // Run On: no more stops, the breakpoint on line 11 included.
+  Command(CMD_DEBUG_RUN_ON);
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_EQ(Rows().back(), ">: \"end\"");
+}
+
+TEST_F(DebugScriptTest, UncheckedWithoutBreakpointsRunsThrough) {
+  QTest::mouseClick(Frame()->GetSingleStepBox(), Qt::LeftButton);
+  StartDebug();
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_FALSE(Frame()->GetBridge()->IsStopped());
+  EXPECT_EQ(Rows().back(), ">: \"end\"");
+}
+
+TEST_F(DebugScriptTest, ContinueWhileRunningDoesNothing) {
+  Frame()->GetBridge()->ContinueRun();
+  EXPECT_FALSE(Frame()->GetBridge()->IsStopped());
+  // No signal was left behind: a fresh run still stops at its first line.
+  StartDebug();
+  ASSERT_TRUE(WaitStopped());
+  Command(CMD_DEBUG_RUN_ON);
+  ASSERT_TRUE(WaitEnded());
+}
+
+TEST(HalvexProcessDebug, ClosingWhileStoppedEndsTheRunAndExits) {
+  hxtest::TempFolder folder("hxproc");
+  const std::string sScript = folder.File("stop.orvin");
+  std::ofstream(sScript, std::ios::binary) << kScript;
+  const std::string sCommand = std::string("XDG_CONFIG_HOME=") + folder.Path() + " QT_QPA_PLATFORM=offscreen HALVEX_SELFTEST=" +
+                               sScript + " HALVEX_SELFTEST_BREAK=5 timeout 60 " HX_BIN_DIR "/halvex >" + folder.File("out") +
+                               " 2>&1";
+  const int nRaw = std::system(sCommand.c_str());
+  ASSERT_TRUE(WIFEXITED(nRaw));
+  EXPECT_EQ(WEXITSTATUS(nRaw), 0) << hxtest::ReadAll(folder.File("out"));
+}
+
+}  // namespace
