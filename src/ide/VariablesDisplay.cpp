@@ -23,6 +23,11 @@ bool IsDisplayableType(int32_t nType, bool bLocal) {
          (nType >= 30 && nType <= 49);
 }
 
+const std::vector<int32_t>& TypesWithoutChildRows() {
+  static const std::vector<int32_t> kTypes = {19, 20, 22, 23, 24, 26, 28, 34, 35, 37, 41, 42, 48};
+  return kTypes;
+}
+
 bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sValue) {
   sValue = " ";
   switch (cell.v_type) {
@@ -71,7 +76,7 @@ bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sV
                 {38, "ZipMaker", " "},       {39, "HTTPClient", "HTTPClient"}, {40, "FTPClient", "FTPClient"},
                 {41, "Sqlite2 RowSet", " "}, {42, "FileBuilder", "FileBuilder"}, {43, "DelimitedFile", "DelimitedFile"},
                 {44, "ExcelExporter", "ExcelExporter"}, {45, "Thread Pool", "Thread Pool"}, {46, "Thread", "Thread"},
-                {47, "Sqlite3 Database", "Sqlite3 Database"}, {48, "Sqlite3 Rowset", " "}, {2, "Object", " "}};
+                {47, "Sqlite3 Database", "Sqlite3 Database"}, {48, "Sqlite3 Rowset", " "}};
   for (const auto& named : kNamed)
     if (named.nType == cell.v_type) {
       sType = named.pszType;

@@ -4,10 +4,15 @@
 // while that thread is stopped, so the cells stand still.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class VMValueCell;
 
 // The type codes a stop shows for globals and parameters (locals also show NIL).
 bool IsDisplayableType(int32_t nType, bool bLocal);
-// The row texts of a value; false for a type that adds no row.
+// The row texts of a value; false for a type that adds no row (objects, classes, vectors
+// of the engine, code, dictionaries and symbols, streams, remote functions).
 bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sValue);
+// The displayable kinds whose child rows (elements, entries, properties) are not shown
+// yet; a list that only shrinks.
+const std::vector<int32_t>& TypesWithoutChildRows();

@@ -9,7 +9,10 @@
 #include "ide/OrvinScriptDoc.h"
 #include "ide/OrvinScriptView.h"
 #include "ide/ScriptRun.h"
+#include "ide/VariablesDisplay.h"
 #include "ide/VariablesPane.h"
+#include "engine/VMValueCell.h"
+#include "engine/VMValueType.h"
 
 namespace {
 
@@ -84,6 +87,7 @@ TEST_F(DebugScriptTest, BreakpointStopsAndShowsLocalsAndCallStack) {
   const QImage image = pView->viewport()->grab().toImage();
   const int y = (4 - pView->GetTopLine()) * pView->GetLineHeight() + pView->GetLineHeight() / 2;
   EXPECT_EQ(image.pixelColor(image.width() - 5, y), QColor(0, 128, 0));
+  if (const char* pszDir = getenv("HX_GRAB_DIR")) Frame()->grab().save(QString(pszDir) + "/debug-stop.png");
   // A second debug run is refused while this one lives.
   StartDebug();
   ASSERT_FALSE(m_host.Boxes().empty());
@@ -127,6 +131,23 @@ TEST_F(DebugScriptTest, ContinueWhileRunningDoesNothing) {
   ASSERT_TRUE(WaitEnded());
 }
 
+TEST_F(DebugScriptTest, RunScriptDuringAStoppedDebugRunLeavesThePanes) {
+  StartDebug();
+  ASSERT_TRUE(WaitStopped());
+  const int nGlobals = Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kGlobalRoot)->childCount();
+  const int nStack = Frame()->GetCallStackList()->topLevelItemCount();
+  const std::string sOther = WriteFile("other.orvin", "Debug()\r\n{\r\n  Echo(\"other\");\r\n  return 0;\r\n}\r\n");
+  m_chooser.m_answers.push_back(QString::fromStdString(sOther));
+  ASSERT_TRUE(Command(CMD_RUN_SCRIPT));
+  ASSERT_TRUE(PumpUntil([this] { return CRunRegistry::ActiveRuns() == 1; }));
+  EXPECT_TRUE(Frame()->GetBridge()->IsStopped());
+  EXPECT_EQ(Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kGlobalRoot)->childCount(), nGlobals);
+  EXPECT_EQ(Frame()->GetCallStackList()->topLevelItemCount(), nStack);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{">: Function 'Debug'", ">: \"other\""}));
+  Command(CMD_DEBUG_RUN_ON);
+  ASSERT_TRUE(PumpUntil([] { return CRunRegistry::ActiveRuns() == 0; }));
+}
+
 TEST(HalvexProcessDebug, ClosingWhileStoppedEndsTheRunAndExits) {
   hxtest::TempFolder folder("hxproc");
   const std::string sScript = folder.File("stop.orvin");
@@ -137,6 +158,61 @@ TEST(HalvexProcessDebug, ClosingWhileStoppedEndsTheRunAndExits) {
   const int nRaw = std::system(sCommand.c_str());
   ASSERT_TRUE(WIFEXITED(nRaw));
   EXPECT_EQ(WEXITSTATUS(nRaw), 0) << hxtest::ReadAll(folder.File("out"));
+}
+
+}  // namespace
+
+namespace {
+
+struct DisplayCase {
+  const char* pszName;
+  VMValueCell cell;
+  bool bRow;
+  const char* pszType;
+  const char* pszValue;
+};
+
+VMValueCell Cell(int32_t nType, auto fill) {
+  VMValueCell cell;
+  cell.v_type = nType;
+  fill(cell.v);
+  return cell;
+}
+
+VMValueCell Time(uint16_t nHour, uint16_t nMinute) {
+  return Cell(DT_DATETIME, [&](VMValuePayload& v) {
+    v.stValue = SYSTEMTIME{2026, 12, 0, 27, nHour, nMinute, 7, 0};
+  });
+}
+
+TEST(VariablesDisplay, TypeAndValueTexts) {
+  const DisplayCase kCases[] = {
+      {"nil", VMValueCell(), true, "undefined", "NIL"},
+      {"integer", Cell(DT_INTEGER, [](VMValuePayload& v) { v.iValue = -42; }), true, "Integer", "-42"},
+      {"half past noon", Time(12, 30), true, "DateTime", "12/27/2026 12:30:07 PM"},
+      {"afternoon", Time(13, 5), true, "DateTime", "12/27/2026 13:05:07 PM"},
+      {"midnight", Time(0, 0), true, "DateTime", "12/27/2026 00:00:07 AM"},
+      {"colour", Cell(DT_COLOR, [](VMValuePayload& v) { v.dwValue = 0xFF8000; }), true, "Color", "Red:[0] Green:[128] Blue:[255]"},
+      {"dword", Cell(DT_DWORD, [](VMValuePayload& v) { v.dwValue = 4000000000u; }), true, "DWORD", "4000000000"},
+      {"double", Cell(DT_DOUBLE, [](VMValuePayload& v) { v.dValue = 1.5; }), true, "Double", " 1.5000000000"},
+      {"byte", Cell(DT_BYTE, [](VMValuePayload& v) { v.bValue = 200; }), true, "Byte", "200"},
+      {"object adds no row", Cell(DT_OBJECT, [](VMValuePayload& v) { v.pBlock = nullptr; }), false, "", ""},
+  };
+  for (const DisplayCase& c : kCases) {
+    std::string sType, sValue;
+    EXPECT_EQ(FormatVariable(c.cell, sType, sValue), c.bRow) << c.pszName;
+    if (!c.bRow) continue;
+    EXPECT_EQ(sType, c.pszType) << c.pszName;
+    EXPECT_EQ(sValue, c.pszValue) << c.pszName;
+  }
+  EXPECT_TRUE(IsDisplayableType(DT_NIL, true));
+  EXPECT_FALSE(IsDisplayableType(DT_NIL, false));
+  EXPECT_FALSE(IsDisplayableType(DT_VECTOR, false));
+}
+
+TEST(VariablesDisplay, KindsStillWithoutChildRows) {
+  // Shrinks as the child rows of each kind arrive.
+  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{19, 20, 22, 23, 24, 26, 28, 34, 35, 37, 41, 42, 48}));
 }
 
 }  // namespace
