@@ -82,11 +82,17 @@ void CDebuggerBridge::FillPanes() {
   m_pFrame->OnVariablesUpdate(ENGINE_ROWS_END, nullptr);
 }
 
-void CDebuggerBridge::ShowVariable(const VMValueCell& cell, const std::string& sName, intptr_t nParent) {
+void CDebuggerBridge::ShowVariable(const VMValueCell& cell, const std::string& sName, intptr_t nParent, int nDepth) {
   std::string sType, sValue;
   if (!FormatVariable(cell, sType, sValue)) return;
   VariableRowInfo row{nParent, 0, sName.c_str(), sType.c_str(), sValue.c_str()};
   m_pFrame->OnVariablesUpdate(ENGINE_ROWS_ADD, &row);
+  // A container that holds itself would nest without end.
+  constexpr int kMaxDepth = 16;
+  if (row.m_hNewRow == 0 || nDepth >= kMaxDepth) return;
+  ForEachChild(cell, [&](const VMValueCell& element, const std::string& sLabel) {
+    ShowVariable(element, sLabel, row.m_hNewRow, nDepth + 1);
+  });
 }
 
 std::vector<std::string> CDebuggerBridge::GetCallStackNames() {

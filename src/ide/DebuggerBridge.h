@@ -51,7 +51,7 @@ class CDebuggerBridge : public VMDebuggerHook, public ICallStackSource {
   // On the GUI thread: true when the run stops at this line.
   bool ShowLine(const char* pszFile, int32_t nLine);
   void FillPanes();
-  void ShowVariable(const VMValueCell& cell, const std::string& sName, intptr_t nParent);
+  void ShowVariable(const VMValueCell& cell, const std::string& sName, intptr_t nParent, int nDepth = 0);
 
   CMainFrame* m_pFrame;
   std::atomic<bool> m_bStopped{false};

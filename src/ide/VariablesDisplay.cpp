@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "engine/VMHashTable.h"
+#include "engine/VMQueue.h"
+#include "engine/VMStack.h"
 #include "engine/VMValueCell.h"
+#include "engine/VMVector.h"
 #include "engine/VMValueType.h"
 
 namespace {
@@ -24,7 +28,7 @@ bool IsDisplayableType(int32_t nType, bool bLocal) {
 }
 
 const std::vector<int32_t>& TypesWithoutChildRows() {
-  static const std::vector<int32_t> kTypes = {19, 20, 22, 23, 24, 26, 28, 34, 35, 37, 41, 42, 48};
+  static const std::vector<int32_t> kTypes = {22, 23, 24, 28, 34, 35, 37, 41, 42, 48};
   return kTypes;
 }
 
@@ -61,6 +65,16 @@ bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sV
                       int((cell.v.dwValue >> 16) & 0xFF));
       return true;
     case DT_INT64: sType = "Int64"; sValue = "Int64"; return true;
+    case DT_QUEUE:
+    case DT_STACK:
+    case DT_HASHTABLE:
+    case DT_USERVECTOR: {
+      static const char* const kNames[] = {"Queue", "Stack", "Hash-Table", "Vector"};
+      const int nIndex = cell.v_type == DT_QUEUE ? 0 : cell.v_type == DT_STACK ? 1 : cell.v_type == DT_HASHTABLE ? 2 : 3;
+      sType = kNames[nIndex];
+      sValue = Format("size: %d", cell.v.pNative ? static_cast<int>(cell.v.pNative->GetElementCount()) : 0);
+      return true;
+    }
     default: break;
   }
   // The other displayable kinds show their kind's name; their child rows are not built yet.
@@ -68,9 +82,8 @@ bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sV
     int32_t nType;
     const char* pszType;
     const char* pszValue;
-  } kNamed[] = {{19, "Queue", " "},          {20, "Stack", " "},          {22, "Hash-Table", " "},
-                {23, "Calculator", " "},     {24, "Tokenizer", " "},      {25, "Byte Array", "Byte Array"},
-                {26, "Vector", " "},         {28, "Database", "Database"}, {30, "Report Page", "Report Page"},
+  } kNamed[] = {{23, "Calculator", " "},     {24, "Tokenizer", " "},      {25, "Byte Array", "Byte Array"},
+                {28, "Database", "Database"}, {30, "Report Page", "Report Page"},
                 {31, "Page Region", "Page Region"}, {32, "Page Table", "Page Table"}, {34, "Regular Expression", " "},
                 {35, "HtmlParser", "HtmlParser"}, {36, "Sqlite2 Database", " "}, {37, "UnZipper", "UnZipper"},
                 {38, "ZipMaker", " "},       {39, "HTTPClient", "HTTPClient"}, {40, "FTPClient", "FTPClient"},
@@ -84,4 +97,30 @@ bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sV
       return true;
     }
   return false;
+}
+
+void ForEachChild(const VMValueCell& cell, const std::function<void(const VMValueCell&, const std::string&)>& fnChild) {
+  if (!cell.v.pNative) return;
+  // Read in place: a container is never emptied and refilled to be shown.
+  switch (cell.v_type) {
+    case DT_QUEUE: {
+      const auto* pQueue = static_cast<const VMQueue*>(cell.v.pNative);
+      for (int i = 0; i < pQueue->GetCount(); ++i)
+        if (const VMValueCell* pElement = pQueue->GetAt(i)) fnChild(*pElement, Format("[%d] (away from end)", i));
+      break;
+    }
+    case DT_STACK: {
+      const auto* pStack = static_cast<const VMStack*>(cell.v.pNative);
+      for (int i = 0; i < pStack->GetCount(); ++i)
+        if (const VMValueCell* pElement = pStack->GetAt(i)) fnChild(*pElement, Format("[%d] (away from top)", i));
+      break;
+    }
+    case DT_USERVECTOR: {
+      const auto* pVector = static_cast<const VMVector*>(cell.v.pNative);
+      for (uint32_t i = 0; i < static_cast<uint32_t>(pVector->GetCount()); ++i)
+        if (const VMValueCell* pElement = pVector->ElementAt(i)) fnChild(*pElement, Format("Element [%d]", static_cast<int>(i)));
+      break;
+    }
+    default: break;
+  }
 }

@@ -3,6 +3,7 @@
 // C++ over the engine's cells, no Qt: the debugger bridge calls it on the engine thread
 // while that thread is stopped, so the cells stand still.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,3 +17,5 @@ bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sV
 // The displayable kinds whose child rows (elements, entries, properties) are not shown
 // yet; a list that only shrinks.
 const std::vector<int32_t>& TypesWithoutChildRows();
+// The child rows of a container, in order: each element's cell and its label.
+void ForEachChild(const VMValueCell& cell, const std::function<void(const VMValueCell&, const std::string&)>& fnChild);

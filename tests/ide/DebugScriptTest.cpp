@@ -11,7 +11,10 @@
 #include "ide/ScriptRun.h"
 #include "ide/VariablesDisplay.h"
 #include "ide/VariablesPane.h"
+#include "engine/VMQueue.h"
+#include "engine/VMStack.h"
 #include "engine/VMValueCell.h"
+#include "engine/VMVector.h"
 #include "engine/VMValueType.h"
 
 namespace {
@@ -212,7 +215,57 @@ TEST(VariablesDisplay, TypeAndValueTexts) {
 
 TEST(VariablesDisplay, KindsStillWithoutChildRows) {
   // Shrinks as the child rows of each kind arrive.
-  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{19, 20, 22, 23, 24, 26, 28, 34, 35, 37, 41, 42, 48}));
+  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{22, 23, 24, 28, 34, 35, 37, 41, 42, 48}));
+}
+
+}  // namespace
+
+namespace {
+
+VMValueCell IntegerCell(int n) {
+  VMValueCell cell;
+  cell.v_type = DT_INTEGER;
+  cell.v.iValue = n;
+  return cell;
+}
+
+TEST(VariablesDisplay, ContainersShowTheirElementsInPlaceAndStayUnchanged) {
+  auto* pQueue = new VMQueue;
+  auto* pStack = new VMStack;
+  auto* pVector = new VMVector;
+  for (int n : {1, 2, 3}) {
+    pQueue->EnQueue(IntegerCell(n));
+    pStack->Push(IntegerCell(n));
+    pVector->AddItem(IntegerCell(n));
+  }
+  const struct {
+    int32_t nType;
+    VMNativeObject* pObject;
+    const char* pszFirstLabel;
+    int nFirstValue;
+  } kCases[] = {{DT_QUEUE, pQueue, "[0] (away from end)", 1}, {DT_STACK, pStack, "[0] (away from top)", 3},
+                {DT_USERVECTOR, pVector, "Element [0]", 1}};
+  for (const auto& c : kCases) {
+    VMValueCell cell;
+    cell.AdoptObject(c.nType, c.pObject);
+    std::string sType, sValue;
+    ASSERT_TRUE(FormatVariable(cell, sType, sValue));
+    EXPECT_EQ(sValue, "size: 3");
+    std::vector<std::string> labels;
+    std::vector<int> values;
+    for (int nPass = 0; nPass < 2; ++nPass) {  // shown twice: nothing was taken off
+      labels.clear();
+      values.clear();
+      ForEachChild(cell, [&](const VMValueCell& element, const std::string& sLabel) {
+        labels.push_back(sLabel);
+        values.push_back(element.v.iValue);
+      });
+    }
+    ASSERT_EQ(labels.size(), 3u) << sType;
+    EXPECT_EQ(labels[0], c.pszFirstLabel);
+    EXPECT_EQ(values[0], c.nFirstValue);
+    EXPECT_EQ(c.pObject->GetElementCount(), 3);
+  }
 }
 
 }  // namespace
