@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPageSetupDialog>
 #include <QScreen>
 #include <QStatusBar>
@@ -368,6 +369,8 @@ bool CMainFrame::OnCommand(unsigned nID) {
     case CMD_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
     case CMD_RUN_SCRIPT: StartScript(false); return true;
     case CMD_DEBUG_SCRIPT: StartScript(true); return true;
+    case CMD_RUN_TEMPLATE: StartScript(false, true); return true;
+    case CMD_DEBUG_TEMPLATE: StartScript(true, true); return true;
     case CMD_DEBUG_CONTINUE: m_pBridge->ContinueRun(); return true;
     case CMD_DEBUG_RUN_ON: m_pBridge->RunOn(); return true;
     case CMD_FILE_PRINT_SETUP: OnPrintSetup(); return true;
@@ -398,7 +401,9 @@ bool CMainFrame::OnUpdateCommand(CCmdUI& ui) {
     case CMD_VIEW_TOOLBAR: ui.SetCheck(m_pMainToolBar && m_pMainToolBar->isVisible()); return true;
     case CMD_VIEW_STATUS_BAR: ui.SetCheck(statusBar()->isVisible()); return true;
     case CMD_RUN_SCRIPT:
-    case CMD_DEBUG_SCRIPT: ui.Enable(!CRunRegistry::IsShuttingDown()); return true;
+    case CMD_DEBUG_SCRIPT:
+    case CMD_RUN_TEMPLATE:
+    case CMD_DEBUG_TEMPLATE: ui.Enable(!CRunRegistry::IsShuttingDown()); return true;
     case CMD_DEBUG_CONTINUE:
     case CMD_DEBUG_RUN_ON: return true;
     case CMD_FILE_PRINT_SETUP:
@@ -428,16 +433,16 @@ void CMainFrame::OnPrintSetup() {
 
 // ---- runs ----------------------------------------------------------------------------------------
 
-void CMainFrame::StartScript(bool bDebug) {
+void CMainFrame::StartScript(bool bDebug, bool bTemplate) {
   hx::ui::FileChooserRequest request;
   request.eKind = hx::ui::FileChooserRequest::Open;
   request.sTitle = QStringLiteral("Open");
   const QString sPath = hx::ui::FileChooser().Choose(request);
   if (sPath.isEmpty()) return;
-  StartScriptFile(sPath, bDebug);
+  StartScriptFile(sPath, bDebug, bTemplate);
 }
 
-bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug) {
+bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug, bool bTemplate) {
   if (CRunRegistry::IsShuttingDown()) return false;
   if (bDebug && m_pBridge->m_nDebugRuns > 0) {
     hx::Host().MessageBox("A debug run is already in progress.", "Halvex", hx::MB_OK);
@@ -450,6 +455,18 @@ bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug) {
   auto pRecord = std::make_unique<ScriptRunRecord>();
   pRecord->m_sScriptPath = QFileInfo(sPath).absoluteFilePath().toStdString();
   pRecord->m_pMainWindow = &CHalvexWindowSink::Instance();
+  if (bTemplate) {
+    pRecord->m_bTemplate = true;
+    // The expansion opens in the editor: there is no outside viewer to hand it to here.
+    QPointer<CMainFrame> pFrame(this);
+    pRecord->m_fnTemplateExpanded = [pFrame](const std::string& sOutput) {
+      const QString sFile = QString::fromStdString(sOutput);
+      QMetaObject::invokeMethod(qApp, [pFrame, sFile] {
+        if (pFrame && !CRunRegistry::IsShuttingDown())
+          if (CWinApp* pApp = CWinApp::Get()) pApp->OpenDocumentFile(sFile);
+      }, Qt::QueuedConnection);
+    };
+  }
   if (bDebug) {
     m_pBridge->ResetBridgeForRun(m_pSingleStep && m_pSingleStep->isChecked(), QFileInfo(sPath).absoluteFilePath());
     pRecord->m_pDebuggerHook = m_pBridge.get();

@@ -89,10 +89,10 @@ class CMainFrame : public CMDIFrameWnd {
 
   // ---- runs --------------------------------------------------------------------------
   // Run Script: the chooser, then StartScriptFile. Cancel does nothing.
-  void StartScript(bool bDebug);
+  void StartScript(bool bDebug, bool bTemplate = false);
   // The part after the chooser: reset panes, empty Messages, start the worker, open the
   // file. False when no run could start (shutdown began).
-  bool StartScriptFile(const QString& sPath, bool bDebug);
+  bool StartScriptFile(const QString& sPath, bool bDebug, bool bTemplate = false);
   void ResetDebugPanes();
 
   // ---- engine messages (GUI thread) --------------------------------------------------

@@ -13,6 +13,7 @@
 #include "ide/OrvinScriptView.h"
 #include "ide/ScriptRun.h"
 #include "ide/VariablesPane.h"
+#include "ui/DocTemplate.h"
 
 namespace {
 
@@ -159,6 +160,37 @@ TEST(HalvexProcess, WithoutADisplayHalvexSaysSoAndRunShRunsHello) {
   EXPECT_NE(run.sOut.find("make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); running examples/hello.orvin with"),
             std::string::npos);
   EXPECT_NE(run.sErr.find("Hello from Tarvel!"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunScriptTest, RunTemplateExpandsItAndOpensBothFiles) {
+  const std::string sPath = WriteFile("page.tpl", "first line\n\nsecond line\n");
+  int nEnded = 0;
+  Frame()->m_fnRunEnded = [&nEnded] { ++nEnded; };
+  m_chooser.m_answers.push_back(QString::fromStdString(sPath));
+  // Menus 143 and 145 carry it; no template shows them, so the router reaches it.
+  ASSERT_TRUE(IsEnabled(3027));
+  ASSERT_TRUE(Command(3027));
+  ASSERT_TRUE(PumpUntil([&] { return nEnded > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000));
+  CDocument* pOutput = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    pOutput = Frame()->GetActiveDocument();
+    return pOutput && pOutput->GetPathName().endsWith(".tmp");
+  }));
+  auto* pScript = dynamic_cast<COrvinScriptDoc*>(pOutput);
+  ASSERT_NE(pScript, nullptr);
+  // Empty lines are dropped by the expansion.
+  ASSERT_EQ(pScript->GetBuffer().CountLines(), 3);
+  EXPECT_EQ(pScript->GetBuffer().LineView(0), "first line");
+  EXPECT_EQ(pScript->GetBuffer().LineView(1), "second line");
+  bool bTemplateOpen = false;
+  for (const auto& pTemplate : m_pApp->GetTemplates())
+    for (const auto& pDocument : pTemplate->GetDocuments()) bTemplateOpen |= pDocument->GetPathName().endsWith("page.tpl");
+  EXPECT_TRUE(bTemplateOpen);
+  std::filesystem::remove(pOutput->GetPathName().toStdString());
 }
 
 }  // namespace
