@@ -31,7 +31,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else
 
 printf "%-8s %11s %11s %11s %11s %13s  %s\n" workload "Tarvel (s)" "Lua (s)" "Python (s)" "Tarvel/Lua" "Tarvel/Python" check
 status=0
-for w in fib loop string map send; do
+for w in fib loop forloop string map textkeys send sendarg empty; do
   # The three run in turn, so that a change in the machine's load meets all of them.
   tb=""; lb=""; pb=""; tr=""; lr="-"; pr="-"; failed=""
   for _ in $(seq "$runs"); do

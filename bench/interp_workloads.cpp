@@ -1,6 +1,8 @@
 // The interpreter's workloads (bench/workloads/*.orvin): recursive fib(32), a
-// ten-million-step loop, a 100,000-piece string, 100,000 map inserts and look-ups, a
-// million method sends. Each is compiled once and its Main run by the interpreter.
+// ten-million-step while loop and a for loop with ++ and %, a 100,000-piece string,
+// 100,000 map inserts and look-ups under integer and under text keys, a million method
+// sends without and with an argument, an empty Main. Each is compiled once and its Main
+// run by the interpreter.
 //
 //   bench_interp_workloads                      Google Benchmark, one case per workload
 //   bench_interp_workloads --run FILE [N]       runs FILE's Main N times (default 1) and
@@ -156,6 +158,10 @@ BENCHMARK_CAPTURE(BM_Workload, loop10M, "loop")->Unit(benchmark::kMillisecond)->
 BENCHMARK_CAPTURE(BM_Workload, string100k, "string")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Workload, map100k, "map")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Workload, send1M, "send")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Workload, forloop10M, "forloop")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Workload, textkeys100k, "textkeys")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Workload, sendarg1M, "sendarg")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Workload, empty, "empty")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int RunOnce(const char* path, int times) {
   Engine engine;

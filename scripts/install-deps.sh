@@ -22,8 +22,12 @@ PACKAGES=(
   python3-pyftpdlib nginx openssl
   # real SMTP server, uuencode/uudecode and time zones of the mail tests
   python3-aiosmtpd sharutils tzdata
+  # the Excel export tests convert the written sheets with LibreOffice
+  libreoffice-calc-nogui
   # the form controls' tests run under a decimal-comma locale (de_DE.UTF-8, generated below)
   locales
+  # bitmap tests: PIL and ImageMagick write and read back the .bmp fixtures
+  python3-pil imagemagick
 )
 
 # Generates de_DE.UTF-8 when it is missing, on every run (also when no package was missing).

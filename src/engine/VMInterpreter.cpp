@@ -9,6 +9,7 @@
 #include "engine/TarvelBytecode.h"
 #include "engine/VMDebuggerHook.h"
 #include "engine/VMFileTable.h"
+#include "engine/VMIntegerArithmetic.h"
 #include "engine/VMOutput.h"
 #include "platform/Numbers.h"
 
@@ -144,6 +145,29 @@ __attribute__((noinline)) void AssignCell(VMValueCell* to, const VMValueCell* fr
 
 VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   if (VM_LIKELY(Uncounted(from) && Uncounted(to))) {
+    CopyWords(to, from);
+    return;
+  }
+  // A heap value (an object, a function, a text) without a monitor into a cell that holds
+  // nothing counted: one more reference and the words, as the whole-record copy does.
+  bool fromHeap = vmtype::IsHeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock;
+  if (Uncounted(to) && fromHeap) {
+    from->v.pBlock->AddRef();
+    CopyWords(to, from);
+    return;
+  }
+  // The same for a native object (a collection loaded from a variable).
+  if (Uncounted(to) && vmtype::IsObjectType(from->v_type) && !from->m_poMonitor && from->v.pNative) {
+    from->v.pNative->AddRef();
+    CopyWords(to, from);
+    return;
+  }
+  // Over a heap value that others hold too (a variable's object, a shared selector): its
+  // block only loses a reference, nothing is freed.
+  if (vmtype::IsHeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&
+      (fromHeap || Uncounted(from))) {
+    if (fromHeap) from->v.pBlock->AddRef();
+    to->v.pBlock->Unref();
     CopyWords(to, from);
     return;
   }
@@ -691,6 +715,11 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   fuseTable[Op::OP_ADD] = &&fuse_add;
   fuseTable[Op::OP_SUB] = &&fuse_sub;
   fuseTable[Op::OP_MUL] = &&fuse_mul;
+  fuseTable[Op::OP_DIV] = &&fuse_arith;
+  fuseTable[Op::OP_REM] = &&fuse_arith;
+  fuseTable[Op::OP_BAND] = &&fuse_arith;
+  fuseTable[Op::OP_BOR] = &&fuse_arith;
+  fuseTable[Op::OP_XOR] = &&fuse_arith;
   fuseTable[Op::OP_LT] = &&fuse_lt;
   fuseTable[Op::OP_LE] = &&fuse_le;
   fuseTable[Op::OP_GT] = &&fuse_gt;
@@ -704,6 +733,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   uint32_t callArgs = 0;
   // The operands and result of a fused step.
   uint32_t fusedLiteral = 0;
+  int fusedSkip = 0;
   int32_t a = 0, b = 0;
   uint64_t first = 0;
   uint32_t r = 0;
@@ -791,6 +821,13 @@ op_sub:
   goto binary;
 op_binary:
   opcode = pc[-1];
+  // Two plain integers: the operator's integer arithmetic at once (shifts excepted).
+  if (VM_LIKELY(opcode != Op::OP_SHL && opcode != Op::OP_SHR && PlainOfType(sp + 1, DT_INTEGER) &&
+                sp[0].v_type == DT_INTEGER)) {
+    SetIntegerWord(sp + 1, SignedArithmetic(opcode, sp[1].v.iValue, sp[0].v.iValue));
+    POP1();
+    DISPATCH();
+  }
 binary:
   if (VM_UNLIKELY(cold.stackTop - sp < 2)) FATAL("Stack underflow");
   SAVE();
@@ -960,17 +997,30 @@ op_tref: {
 }
 
 fused_load:
-  // AREF or TREF, then PUSH, LIT of an INTEGER and an integer operator (and a branch or
-  // TSET after it) run as one step when the loaded cell is a plain INTEGER: the stack,
-  // the cells and the program counter end as the single instructions leave them.
-  if (pc[0] == Op::OP_PUSH && pc[1] == Op::OP_LIT && PlainOfType(src, DT_INTEGER) && !src->m_poMonitor &&
-      Uncounted(sp) && sp > stackBase) {
-    fusedLiteral = static_cast<uint32_t>(Operand32(pc + 2));
-    if (fusedLiteral < static_cast<uint32_t>(cold.literalCount) && cold.literals[fusedLiteral].v_type == DT_INTEGER) {
+  // AREF, TREF or MREF, then PUSH, a LIT of an INTEGER or a TREF of an INTEGER
+  // temporary, and an integer operator (and a branch or TSET after it) run as one step
+  // when the loaded cell is a plain INTEGER: the stack, the cells and the program counter
+  // end as the single instructions leave them.
+  if (pc[0] == Op::OP_PUSH && PlainOfType(src, DT_INTEGER) && !src->m_poMonitor && Uncounted(sp) &&
+      sp > stackBase) {
+    fusedSkip = 0;
+    if (pc[1] == Op::OP_LIT) {
+      fusedLiteral = static_cast<uint32_t>(Operand32(pc + 2));
+      if (fusedLiteral < static_cast<uint32_t>(cold.literalCount) && cold.literals[fusedLiteral].v_type == DT_INTEGER) {
+        b = cold.literals[fusedLiteral].v.iValue;
+        fusedSkip = 6;
+      }
+    } else if (pc[1] == Op::OP_TREF) {
+      const VMValueCell* right = fp - (pc[2] + 1);
+      if (right >= sp && right->v_type == DT_INTEGER) {
+        b = right->v.iValue;
+        fusedSkip = 3;
+      }
+    }
+    if (fusedSkip != 0) {
       a = src->v.iValue;
-      b = cold.literals[fusedLiteral].v.iValue;
       first = Word(src, 0);
-      goto* fuseTable[pc[6]];
+      goto* fuseTable[pc[fusedSkip]];
     fuse_add:
       r = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
       goto fused_store;
@@ -979,6 +1029,9 @@ fused_load:
       goto fused_store;
     fuse_mul:
       r = static_cast<uint32_t>(a) * static_cast<uint32_t>(b);
+      goto fused_store;
+    fuse_arith:
+      r = static_cast<uint32_t>(SignedArithmetic(pc[fusedSkip], a, b));
       goto fused_store;
     fuse_lt:
       r = a < b;
@@ -1004,7 +1057,7 @@ fused_load:
       SetWord(sp, 1, 0);
       SetWord(sp, 2, r);
       SetWord(sp, 3, 0);
-      pc += 7;
+      pc += fusedSkip + 1;
       switch (*pc) {
         case Op::OP_BRF:
         case Op::OP_BRT:
@@ -1041,6 +1094,23 @@ fused_load:
       }
       DISPATCH();
     }
+  }
+  // A temporary's `k++` or `++k` as a statement (TREF k, INC, TSET k, and DEC for the
+  // postfix form) on a plain INTEGER: the temporary counts up, the top cell ends as the
+  // single instructions leave it.
+  if (pc[0] == Op::OP_INC && pc[1] == Op::OP_TSET && src == fp - (pc[2] + 1) && PlainOfType(src, DT_INTEGER) &&
+      !src->m_poMonitor && Uncounted(sp)) {
+    int32_t before = src->v.iValue;
+    int32_t after = Wrap(int64_t{before} + 1);
+    CopyWords(sp, src);
+    SetIntegerWord(src, after);
+    if (pc[3] == Op::OP_DEC) {
+      pc += 4;
+    } else {
+      SetIntegerWord(sp, after);
+      pc += 3;
+    }
+    DISPATCH();
   }
 fused_none:
   CopyCell(sp, src);
@@ -1184,8 +1254,8 @@ op_send: {
       VMVarBlock* method =
           classCell.v_type == DT_CLASS ? CachedMethod(classCell.v.pClass, selectorCell->v.pString) : nullptr;
       if (method && method->m_oValue.v_type == DT_BYTECODE) {
-        AssignCell(selectorCell, receiver);
-        AssignCell(receiver, &method->m_oValue);
+        CopyCell(selectorCell, receiver);
+        CopyCell(receiver, &method->m_oValue);
         callCell = receiver;
         callArgs = n;
         goto call_bytecode;

@@ -6,6 +6,7 @@
 // DOUBLE truncated toward zero for an integer left. Results go into the left cell through
 // the machine's value setters. Pairs without a row only pop the right operand;
 // comparisons without a row give BYTE 0.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "engine/VMByteArray.h"
 #include "engine/VMHashTable.h"
 #include "engine/VMInterpreter.h"
+#include "engine/VMIntegerArithmetic.h"
 #include "engine/VMOutput.h"
 #include "engine/VMQueue.h"
 #include "engine/VMVector.h"
@@ -59,26 +61,8 @@ double RightDouble(const VMValueCell& r) {
 
 int32_t AsSigned(uint32_t bits) { return static_cast<int32_t>(bits); }
 
-// 32-bit signed arithmetic that wraps (and never traps: INT_MIN / -1).
-int32_t SignedArithmetic(uint8_t op, int32_t l, int32_t r) {
-  uint32_t ul = static_cast<uint32_t>(l), ur = static_cast<uint32_t>(r);
-  switch (op) {
-    case Op::OP_ADD: return AsSigned(ul + ur);
-    case Op::OP_SUB: return AsSigned(ul - ur);
-    case Op::OP_MUL: return AsSigned(ul * ur);
-    case Op::OP_DIV:
-      if (r == 0) return 0;
-      if (r == -1) return AsSigned(0u - ul);
-      return l / r;
-    case Op::OP_REM:
-      if (r == 0 || r == -1) return 0;
-      return l % r;
-    case Op::OP_BAND: return AsSigned(ul & ur);
-    case Op::OP_BOR: return AsSigned(ul | ur);
-    case Op::OP_XOR: return AsSigned(ul ^ ur);
-    default: return l;
-  }
-}
+// What an element read gives for a missing element.
+const VMValueCell kNilCell;
 
 uint32_t UnsignedArithmetic(uint8_t op, uint32_t l, uint32_t r) {
   switch (op) {
@@ -246,9 +230,19 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
       t = TextOf(right);
       rightRoom = right.v.pString ? right.v.pString->m_iCapacity : 0;
       break;
+    // Decimal as "%d" (a DWORD too, as its signed value) and "%u" write it, without the
+    // formatter.
     case DT_INTEGER:
-    case DT_DWORD: number = hx::CFormat("%d", right.v.iValue); break;
-    case DT_BYTE: number = hx::CFormat("%u", static_cast<unsigned>(right.v.bValue)); break;
+    case DT_DWORD: {
+      char digits[16];
+      number.assign(digits, std::to_chars(digits, digits + sizeof digits, right.v.iValue).ptr);
+      break;
+    }
+    case DT_BYTE: {
+      char digits[8];
+      number.assign(digits, std::to_chars(digits, digits + sizeof digits, unsigned{right.v.bValue}).ptr);
+      break;
+    }
     case DT_DOUBLE: number = ConcatenationText(right.v.dValue); break;
     default: return;
   }
@@ -456,9 +450,8 @@ int VMInterpreter::ElementRead() {
       }
       auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative);
       const VMValueCell* found = table ? table->Find(index) : nullptr;
-      VMValueCell value;
-      if (found) value = *found;
-      collection.CopyValue(value);
+      // CopyValue takes the element's reference before it lets go of the table.
+      collection.CopyValue(found ? *found : kNilCell);
       return 1;
     }
     case DT_BYTEARRAY: {
@@ -482,9 +475,7 @@ int VMInterpreter::ElementRead() {
       }
       auto* vector = dynamic_cast<VMVector*>(collection.v.pNative);
       const VMValueCell* element = vector ? vector->ElementAt(static_cast<uint32_t>(index.v.iValue)) : nullptr;
-      VMValueCell value;
-      if (element) value = *element;
-      collection.CopyValue(value);
+      collection.CopyValue(element ? *element : kNilCell);
       return 1;
     }
     default:

@@ -25,8 +25,15 @@ constexpr uint32_t WM_XMLFORM_HIDETIP = 1615;
 // 1619: lParam the text (const char*, UTF-8) to show in the control's tip. Answers 0.
 constexpr uint32_t WM_XMLFORM_SHOWTIP = 1619;
 
-// The IP address control's "set the four bytes" message.
-constexpr uint32_t WM_XMLFORM_SETADDRESS = 1062;
+// The IP address control: read the address into an IPAddressRecord (wParam: report errors),
+// set it from four bytes (lParam), read-only (wParam), and the octets' focus entering and
+// leaving the control. 1062 has two names.
+constexpr uint32_t IPAddressGetMessage = 1061;
+constexpr uint32_t IPAddressSetMessage = 1062;
+constexpr uint32_t WM_XMLFORM_SETADDRESS = IPAddressSetMessage;
+constexpr uint32_t IPAddressReadOnlyMessage = 1063;
+constexpr uint32_t IPAddressFocusInMessage = 2023;
+constexpr uint32_t IPAddressFocusOutMessage = 2025;
 
 // Edit notifications (the code of a command to the parent).
 constexpr uint32_t EN_SETFOCUS = 0x0100;

@@ -1,6 +1,7 @@
 #include "gdi/Dib.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -44,60 +45,44 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 
 uint32_t QuadToArgb(const uint8_t* q) { return kOpaque | (uint32_t(q[2]) << 16) | (uint32_t(q[1]) << 8) | q[0]; }
 
-class RleDecoder {
- public:
-  RleDecoder(const BITMAPINFOHEADER& h, const uint32_t* palette, uint32_t paletteSize, CDibPixels& out)
-      : m_iWidth(h.biWidth), m_iHeight(h.biHeight), m_pPalette(palette), m_uPaletteSize(paletteSize), m_out(out) {}
-
-  void Put(uint32_t index) {
-    if (m_x < m_iWidth && m_y < m_iHeight) {
-      // Row 0 of the bits is the bottom row of the picture.
-      m_out.vPixels[size_t(m_iHeight - 1 - m_y) * size_t(m_iWidth) + size_t(m_x)] =
-          index < m_uPaletteSize ? m_pPalette[index] : kOpaque;
-    }
-    ++m_x;
-  }
-
-  void Decode(const uint8_t* p, size_t n, bool four) {
-    size_t i = 0;
-    while (i + 1 < n && m_y < m_iHeight) {
-      uint8_t count = p[i], value = p[i + 1];
-      i += 2;
-      if (count) {
-        for (int k = 0; k < count; ++k) Put(four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value);
-        continue;
-      }
-      if (value == 0) {  // end of line
-        m_x = 0;
-        ++m_y;
-      } else if (value == 1) {  // end of bitmap
-        return;
-      } else if (value == 2) {  // delta
-        if (i + 1 >= n) return;
-        m_x += p[i];
-        m_y += p[i + 1];
-        i += 2;
-      } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
-        size_t bytes = four ? (size_t(value) + 1) / 2 : value;
-        if (i + bytes > n) return;
-        for (int k = 0; k < value; ++k) {
-          uint8_t b = p[i + (four ? size_t(k / 2) : size_t(k))];
-          Put(four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
-        }
-        i += bytes + (bytes & 1);
-      }
-    }
-  }
-
- private:
-  int64_t m_x = 0, m_y = 0;
-  int64_t m_iWidth, m_iHeight;
-  const uint32_t* m_pPalette;
-  uint32_t m_uPaletteSize;
-  CDibPixels& m_out;
-};
-
 }  // namespace
+
+void DecodeRle(const uint8_t* p, size_t n, bool four, int64_t width, int64_t height,
+               const std::function<void(int64_t x, int64_t row, uint32_t index)>& put) {
+  int64_t x = 0, y = 0;
+  auto emit = [&](uint32_t index) {
+    if (x < width && y < height) put(x, y, index);
+    ++x;
+  };
+  size_t i = 0;
+  while (i + 1 < n && y < height) {
+    uint8_t count = p[i], value = p[i + 1];
+    i += 2;
+    if (count) {
+      for (int k = 0; k < count; ++k) emit(four ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of bitmap
+      return;
+    } else if (value == 2) {  // delta
+      if (i + 1 >= n) return;
+      x += p[i];
+      y += p[i + 1];
+      i += 2;
+    } else {  // absolute run of `value` pixels, padded to a 16-bit boundary
+      size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+      if (i + bytes > n) return;
+      for (int k = 0; k < value; ++k) {
+        uint8_t b = p[i + (four ? size_t(k / 2) : size_t(k))];
+        emit(four ? ((k & 1) ? (b & 0x0F) : (b >> 4)) : b);
+      }
+      i += bytes + (bytes & 1);
+    }
+  }
+}
 
 int64_t DibStride(int64_t width, int64_t bitCount) {
   if (width <= 0 || width > kMaxDibDimension || bitCount <= 0 || bitCount > 32) return -1;
@@ -193,8 +178,13 @@ bool DecodeDib(const BITMAPINFOHEADER& h, const uint8_t* colors, size_t colorByt
   out.iHeight = int32_t(height);
   if (h.biCompression == BI_RLE4 || h.biCompression == BI_RLE8) {
     out.vPixels.assign(size_t(width * height), 0u);
-    RleDecoder rle(h, palette.data(), uint32_t(palette.size()), out);
-    rle.Decode(bits, size_t(needed), h.biCompression == BI_RLE4);
+    const uint32_t paletteSize = uint32_t(palette.size());
+    // Row 0 of the bits is the bottom row of the picture; skipped pixels stay transparent.
+    DecodeRle(bits, size_t(needed), h.biCompression == BI_RLE4, width, height,
+              [&](int64_t x, int64_t row, uint32_t index) {
+                out.vPixels[size_t(height - 1 - row) * size_t(width) + size_t(x)] =
+                    index < paletteSize ? palette[index] : kOpaque;
+              });
     return true;
   }
 

@@ -5,6 +5,7 @@
 // is really there before anything is read or allocated.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,3 +93,9 @@ bool ValidateDibHeader(const BITMAPINFOHEADER& header, std::string* error);
 // table or the bits are shorter than the header says.
 bool DecodeDib(const BITMAPINFOHEADER& header, const uint8_t* colors, size_t colorBytes, const uint8_t* bits,
                size_t bitsSize, CDibPixels& out, std::string* error);
+
+// Walks run-length-compressed bits (RLE8, or RLE4 when four), calling put(x, row, index)
+// for every pixel inside width x height that the bits set; row 0 is the bottom row of the
+// picture. Pixels the bits skip are not visited; nothing is read past size.
+void DecodeRle(const uint8_t* bits, size_t size, bool four, int64_t width, int64_t height,
+               const std::function<void(int64_t x, int64_t row, uint32_t index)>& put);

@@ -33,6 +33,8 @@ struct SpawnRequest {
   int stderrFd = -1;
   // Standard input from /dev/null instead of the caller's.
   bool nullStdin = false;
+  // The child starts a session of its own and leads its process group.
+  bool newSession = false;
 };
 
 // Starts a process: its id, or -1 with the last error set (the program or the working

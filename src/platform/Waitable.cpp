@@ -828,11 +828,12 @@ Handle CreateThread(ThreadRoutine routine, bool suspended, uint32_t* threadId) {
   try {
     std::thread([object, h, &idLock, &idKnown, &haveId, routine = std::move(routine)]() mutable {
       {
+        // Notified under the lock: the creator's locals go as soon as it sees the id.
         std::lock_guard<std::mutex> lock(idLock);
         object->tid = Tid();
         haveId = true;
+        idKnown.notify_one();
       }
-      idKnown.notify_one();
       t_threadHandle = h;
       {
         std::unique_lock<std::mutex> lock(L().lock);

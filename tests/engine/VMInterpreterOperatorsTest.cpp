@@ -339,6 +339,9 @@ TEST_F(OperatorTest, StringConcatenation) {
   } rows[] = {
       {S("cd"), "STRING 'abcd'"},
       {I(-5), "STRING 'ab-5'"},
+      {I(INT_MIN), "STRING 'ab-2147483648'"},
+      {I(INT_MAX), "STRING 'ab2147483647'"},
+      {B(0), "STRING 'ab0'"},
       {W(0xFFFFFFFFu), "STRING 'ab-1'"},
       {B(200), "STRING 'ab200'"},
       {D(2.5), "STRING 'ab2.5'"},

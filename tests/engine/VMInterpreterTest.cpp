@@ -17,6 +17,34 @@ using Op = TarvelBytecode::Opcode;
 
 class InterpreterTest : public EngineTest {
  protected:
+  // How a run of "T" ended: its exception, the cells left on the stack (type, text and
+  // flags), the run-time error lines and the run-error flag.
+  struct Snapshot {
+    std::string error;
+    std::vector<std::string> cells;
+    std::string errors;
+    bool runError;
+  };
+  // Runs "T" with the fast paths (traced false) or one instruction at a time (the trace).
+  Snapshot RunT(bool traced) {
+    Snapshot snap;
+    m_oInterpreter.SetTraceFlag(traced ? 1 : 0);
+    snap.error = Run("T");
+    m_oInterpreter.SetTraceFlag(0);
+    for (int i = 0; i < m_oMachine.GetStackDepth(); ++i) {
+      const VMValueCell* c = m_oMachine.StackCell(i);
+      char text[VMVirtualMachine::kFormatBufferSize];
+      VMVirtualMachine::FormatValue(text, *c, sizeof text);
+      snap.cells.push_back(std::string(TypeName(c->v_type)) + ":" + text + ":" + std::to_string(c->m_bConstCast) +
+                           std::to_string(c->m_bConstant) + std::to_string(c->m_bSynchronized) +
+                           std::to_string(c->m_bTypeLock));
+    }
+    std::string out = Output();
+    for (size_t at = out.find("Error:["); at != std::string::npos; at = out.find("Error:[", at + 1))
+      snap.errors += out.substr(at, out.find('\n', at) - at) + "|";
+    snap.runError = m_oInterpreter.HasRunError();
+    return snap;
+  }
   // A class with a method dictionary entry "Class::name" of the given value.
   VMValueCell MakeClass(const char* name, const VMValueCell& base, int members = 0) {
     VMValueCell c;
@@ -385,31 +413,7 @@ TEST_F(InterpreterTest, TheTracePrintsEveryInstruction) {
 // or store after it; a call's prologue; the PUSH or ADD after a return) as one step. With
 // the trace on every instruction runs alone: each program must end the same both ways.
 TEST_F(InterpreterTest, FusedSequencesEndAsTheSingleInstructions) {
-  struct Snapshot {
-    std::string error;
-    std::vector<std::string> cells;
-    std::string errors;
-    bool runError;
-  };
-  auto run = [&](bool traced) {
-    Snapshot snap;
-    m_oInterpreter.SetTraceFlag(traced ? 1 : 0);
-    snap.error = Run("T");
-    m_oInterpreter.SetTraceFlag(0);
-    for (int i = 0; i < m_oMachine.GetStackDepth(); ++i) {
-      const VMValueCell* c = m_oMachine.StackCell(i);
-      char text[VMVirtualMachine::kFormatBufferSize];
-      VMVirtualMachine::FormatValue(text, *c, sizeof text);
-      snap.cells.push_back(std::string(TypeName(c->v_type)) + ":" + text + ":" + std::to_string(c->m_bConstCast) +
-                           std::to_string(c->m_bConstant) + std::to_string(c->m_bSynchronized) +
-                           std::to_string(c->m_bTypeLock));
-    }
-    std::string out = Output();
-    for (size_t at = out.find("Error:["); at != std::string::npos; at = out.find("Error:[", at + 1))
-      snap.errors += out.substr(at, out.find('\n', at) - at) + "|";
-    snap.runError = m_oInterpreter.HasRunError();
-    return snap;
-  };
+  auto run = [&](bool traced) { return RunT(traced); };
   // Helpers for the programs.
   auto tempOps = [&](Assembler& a, uint8_t op, int32_t k) {
     a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(k)).Op(op);
@@ -498,6 +502,79 @@ TEST_F(InterpreterTest, FusedSequencesEndAsTheSingleInstructions) {
     Global("obj").v.pObject->Members()[0].MakeInteger(1);
     Global("obj").v.pObject->Members()[1].MakeInteger(0);
     Snapshot single = run(true);
+    EXPECT_EQ(fused.error, single.error) << "program " << i;
+    EXPECT_EQ(fused.cells, single.cells) << "program " << i;
+    EXPECT_EQ(fused.errors, single.errors) << "program " << i;
+    EXPECT_EQ(fused.runError, single.runError) << "program " << i;
+  }
+}
+
+// The integer operators, a temporary as the right operand and `k++` / `++k` on
+// temporaries run fused; generated programs over the 32-bit edges and other types end the
+// same with every instruction run alone.
+TEST_F(InterpreterTest, FusedIntegerOperatorsAndCountersEndAsTheSingleInstructions) {
+  const int32_t edges[] = {0, 1, -1, 7, -7, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+  const uint8_t ops[] = {Op::OP_ADD, Op::OP_SUB, Op::OP_MUL, Op::OP_DIV, Op::OP_REM, Op::OP_BAND, Op::OP_BOR,
+                         Op::OP_XOR, Op::OP_SHL, Op::OP_SHR, Op::OP_LT, Op::OP_GE, Op::OP_NE};
+  auto other = [](int kind) {
+    VMValueCell c;
+    switch (kind) {
+      case 0: c.MakeDword(5); break;
+      case 1: c.MakeDouble(2.5); break;
+      default: c.MakeByte(3); break;
+    }
+    return c;
+  };
+  std::vector<std::function<void(Assembler&)>> programs;
+  for (int32_t left : edges) {
+    for (int32_t right : {int32_t{0}, int32_t{-1}, int32_t{3}, INT32_MIN, INT32_MAX}) {
+      // Every operator with a literal and with a temporary on the right, each result
+      // kept on the stack.
+      programs.push_back([=](Assembler& a) {
+        a.Op1(Op::OP_TSPACE, 2).Lit(Int(left)).Op1(Op::OP_TSET, 0).Lit(Int(right)).Op1(Op::OP_TSET, 1);
+        for (uint8_t op : ops) {
+          a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(right)).Op(op).Op(Op::OP_PUSH);
+          a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(op).Op(Op::OP_PUSH);
+          a.Lit(Int(left)).Op(Op::OP_PUSH).Lit(Int(right)).Op(op).Op(Op::OP_PUSH);
+        }
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_LT).Branch(Op::OP_BRT, "less");
+        a.Lit(Int(1)).Op(Op::OP_RETURN).Label("less").Lit(Int(2)).Op(Op::OP_RETURN);
+      });
+    }
+    // Counters: k++ and ++k as statements, then the value stored and left.
+    programs.push_back([=](Assembler& a) {
+      a.Op1(Op::OP_TSPACE, 1).Lit(Int(left)).Op1(Op::OP_TSET, 0);
+      a.Op1(Op::OP_TREF, 0).Op(Op::OP_INC).Op1(Op::OP_TSET, 0).Op(Op::OP_DEC).Op(Op::OP_PUSH);
+      a.Op1(Op::OP_TREF, 0).Op(Op::OP_INC).Op1(Op::OP_TSET, 0).Op(Op::OP_PUSH);
+      a.Op1(Op::OP_TREF, 0).Op(Op::OP_DEC).Op1(Op::OP_TSET, 0).Op(Op::OP_INC).Op(Op::OP_PUSH);
+      a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    });
+  }
+  // Mixed types: a counter or an operand of another type takes the generic paths.
+  for (int kind = 0; kind < 3; ++kind) {
+    programs.push_back([=](Assembler& a) {
+      a.Op1(Op::OP_TSPACE, 2).Lit(other(kind)).Op1(Op::OP_TSET, 0).Lit(Int(4)).Op1(Op::OP_TSET, 1);
+      a.Op1(Op::OP_TREF, 0).Op(Op::OP_INC).Op1(Op::OP_TSET, 0).Op(Op::OP_DEC).Op(Op::OP_PUSH);
+      for (uint8_t op : ops) {
+        a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(op).Op(Op::OP_PUSH);
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(op).Op(Op::OP_PUSH);
+      }
+      a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    });
+  }
+  // A counter in a temporary other than the one the TSET names, and a string counter.
+  programs.push_back([&](Assembler& a) {
+    a.Op1(Op::OP_TSPACE, 2).Lit(Int(5)).Op1(Op::OP_TSET, 0).Lit(Text("s")).Op1(Op::OP_TSET, 1);
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_INC).Op1(Op::OP_TSET, 1).Op(Op::OP_DEC).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 1).Op(Op::OP_INC).Op1(Op::OP_TSET, 1).Op(Op::OP_DEC).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+  });
+  for (size_t i = 0; i < programs.size(); ++i) {
+    Assembler a;
+    programs[i](a);
+    Define("T", a);
+    Snapshot fused = RunT(false);
+    Snapshot single = RunT(true);
     EXPECT_EQ(fused.error, single.error) << "program " << i;
     EXPECT_EQ(fused.cells, single.cells) << "program " << i;
     EXPECT_EQ(fused.errors, single.errors) << "program " << i;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "KernelNamespace.h"
+#include "SpawnedChild.h"
 #include "platform/Process.h"
 #include "platform/Win32Error.h"
 
@@ -30,41 +31,15 @@ std::string UniqueName(const char* stem) {
   return std::string(stem) + std::to_string(n++);
 }
 
-// A helper process with its standard output on a pipe.
-struct Helper {
-  pid_t pid = -1;
-  int out = -1;
-  Helper(const char* verb, const std::string& name) {
-    int fds[2];
-    EXPECT_EQ(pipe(fds), 0);
-    hx::SpawnRequest r;
-    r.argv = {HX_WAITABLE_HELPER, verb, name};
-    r.stdoutFd = fds[1];
-    pid = hx::SpawnProcess(r);
-    close(fds[1]);
-    out = fds[0];
-  }
-  std::string Line() {
-    std::string line;
-    char c;
-    while (read(out, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-  }
-  void Kill() {
-    kill(pid, SIGKILL);
-    int status;
-    waitpid(pid, &status, 0);
-  }
-  ~Helper() {
-    if (out >= 0) close(out);
-  }
+// The helper process: hx_waitable_helper VERB NAME.
+struct Helper : hxtest::SpawnedChild {
+  Helper(const char* verb, const std::string& name) : SpawnedChild({HX_WAITABLE_HELPER, verb, name}) {}
 };
 
 std::string RunHelper(const char* verb, const std::string& name) {
   Helper h(verb, name);
   std::string line = h.Line();
-  int status;
-  waitpid(h.pid, &status, 0);
+  h.Wait();
   return line;
 }
 

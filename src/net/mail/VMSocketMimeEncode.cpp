@@ -302,12 +302,10 @@ int VMSocketMimeEncode::Encode(VMSocketDataSource* body, VMSocketDataSource* sin
     if (part->source || !m_bLoaded || part->bodyOffset < 1 || part->bodyLength < 1) {
       result = WritePart(*part, sink);
     } else {
-      // A part of the loaded message goes out as it came: its header and body.
-      size_t from = static_cast<size_t>(part->bodyOffset);
-      size_t headerStart = m_sLoaded.rfind("\r\n\r\n", from >= 4 ? from - 4 : 0);
-      size_t start = headerStart == std::string::npos ? from : headerStart;
-      (void)start;
-      result = write(m_sLoaded.substr(from, static_cast<size_t>(part->bodyLength))) ? 0 : kShortWrite;
+      // A part of the loaded message goes out as it came: its own header lines and body.
+      size_t from = static_cast<size_t>(part->headerOffset);
+      size_t end = static_cast<size_t>(part->bodyOffset + part->bodyLength);
+      result = write(m_sLoaded.substr(from, end > from ? end - from : 0)) ? 0 : kShortWrite;
     }
     if (result == 0 && html && !write(ClosingLine(m_sBoundary2))) result = kShortWrite;
   }
@@ -490,6 +488,7 @@ void VMSocketMimeEncode::AnalysePart(int64_t start, int64_t end, int depth) {
     }
     return;
   }
+  part->headerOffset = static_cast<int64_t>(headerStart);
   part->bodyOffset = static_cast<int64_t>(bodyStart);
   part->bodyLength = static_cast<int64_t>(to > bodyStart ? to - bodyStart : 0);
   m_vParts.push_back(std::move(part));

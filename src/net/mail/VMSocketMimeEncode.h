@@ -77,6 +77,7 @@ class VMSocketMimeEncode : public VMSocketEncode {
     bool hasContentType = false, hasCharset = false, hasTypeParameter = false;
     int kind = kBase64;
     int64_t size = 0;
+    int64_t headerOffset = 0;  // where the part's own header lines start in the loaded message
     int64_t bodyOffset = 0;
     int64_t bodyLength = 0;
     std::vector<std::string> extraHeaders;

@@ -78,8 +78,6 @@ uint32_t VMGrowableThreadPool::GetThreadCount() {
   return static_cast<uint32_t>(m_iThreadCount);
 }
 
-bool VMGrowableThreadPool::SignalJobsPending() { return m_oPendingJobs.Release(1); }
-
 bool VMGrowableThreadPool::Dispatch(VMThreadPoolRunnableBase* runnable, uint32_t argument) {
   VMThreadPoolTrace("[0x%08lx] VMGrowableThreadPool::Dispatch called\n", Tid());
   if (m_oIdleThreads.Wait(0) != hx::kWaitObject0) {
@@ -99,7 +97,8 @@ bool VMGrowableThreadPool::Dispatch(VMThreadPoolRunnableBase* runnable, uint32_t
     VMThreadPoolAutoLock lock(m_oPoolLock);
     m_oJobs.Append(record);
   }
-  if (SignalJobsPending()) {
+  auto release = [this] { return m_oPendingJobs.Release(1); };
+  if (m_fnPendingSignal ? m_fnPendingSignal(release) : release()) {
     VMThreadPoolTrace("Signaled jobs pending.\n");
     return true;
   }
@@ -109,6 +108,9 @@ bool VMGrowableThreadPool::Dispatch(VMThreadPoolRunnableBase* runnable, uint32_t
   VMThreadPoolAutoLock lock(m_oJobs.Lock());
   if (!m_oJobs.RemoveLast([&](const VMThreadPoolDispatchRecord& r) { return r == record; })) return true;
   m_oJobs.Items().Wait(0);
+  // The worker this job was meant for (the idle one it counted on, or the one made for
+  // it) stays free: its idle count goes back.
+  m_oIdleThreads.Release(1);
   return false;
 }
 
@@ -170,7 +172,6 @@ uint32_t VMGrowableThreadPool::VMThreadPoolThreadHandlerProc() {
       RunRecord(record);
       ++handled;
       m_oIdleThreads.Release(1);
-      OnWorkerIdle();
       continue;
     }
     if (r == hx::kWaitTimeout) {

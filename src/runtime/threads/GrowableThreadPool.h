@@ -164,11 +164,10 @@ class VMGrowableThreadPool : public VMThreadPoolBase, public VMThreadPoolThreadH
 
   uint32_t GetThreadCount();
 
- protected:
-  // Gives the queued job its pending count (a seam tests use to make it fail).
-  virtual bool SignalJobsPending();
-  // A worker finished its job and counts as idle again (a seam tests wait on).
-  virtual void OnWorkerIdle() {}
+  // A fault seam for tests: when set, Dispatch calls it in place of releasing the
+  // pending-jobs count, with the release it would make. Set it before dispatching.
+  using PendingSignal = std::function<bool(const std::function<bool()>& release)>;
+  void SetPendingSignalForTest(PendingSignal seam) { m_fnPendingSignal = std::move(seam); }
 
  private:
   struct ThreadEntry {
@@ -195,4 +194,5 @@ class VMGrowableThreadPool : public VMThreadPoolBase, public VMThreadPoolThreadH
   int m_iThreadCount = 0;
   VMThreadPoolLinkedList<VMThreadPoolThread*> m_oThreads;
   VMThreadPoolSemaphore m_oIdleThreads;
+  PendingSignal m_fnPendingSignal;
 };

@@ -95,7 +95,10 @@ VMDebuggerHook* VMThreadRunnableObject::SetParentHook(VMDebuggerHook* parent) {
     SetSingleStep(parent->GetSingleStep());
     m_hHostWindow = parent->m_hHostWindow;
     std::lock_guard<std::mutex> lock(m_oRunLock);
-    if (m_poFacade) parent->m_poCore = m_poCore;
+    if (m_poFacade) {
+      std::lock_guard<std::recursive_mutex> report(parent->GetReportMutex());
+      parent->m_poCore = m_poCore;
+    }
   }
   return parent;
 }
@@ -122,7 +125,11 @@ void VMThreadRunnableObject::Run(uint32_t) {
   {
     std::lock_guard<std::mutex> lock(m_oRunLock);
     m_poCore = &core;
-    if (VMDebuggerHook* parent = m_poParentHook.load()) parent->m_poCore = m_poCore;
+    if (VMDebuggerHook* parent = m_poParentHook.load()) {
+      // The parent's fields change only under its report mutex.
+      std::lock_guard<std::recursive_mutex> report(parent->GetReportMutex());
+      parent->m_poCore = m_poCore;
+    }
   }
 
   bool compiled = false, result = false;

@@ -331,8 +331,7 @@ TEST(FtpActive, AStrangerOnTheDataPortIsRefused) {
   MisplacedPeerClient client;
   client.SetControlPort(peer.Port());
   ASSERT_EQ(client.Login("127.0.0.1", "u", "p", ""), 0);
-  char storage[64];
-  VMSocketBufferDataSource sink(storage, sizeof storage);
+  VMSocketBufferDataSource sink(nullptr, 64);
   EXPECT_EQ(client.Download(&sink, "file"), kFtpNoDataConnection);
   client.Logout();
   peer.Commands();

@@ -6,6 +6,7 @@
 
 #include "net/http/VMHttpClient.h"
 #include "socket/LoopbackPeer.h"
+#include "socket/TempDir.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ class CannedHttp {
             if (more.empty()) break;
             head += more;
           }
+          // Whatever follows the head (a body) within a moment.
+          head += connection.Receive(4096, 300);
           m_sRequest = head;
           connection.Send(answer);
         }) {}
@@ -143,6 +146,27 @@ TEST(HttpCanned, LinksAndLongLines) {
   ASSERT_EQ(client.GetLink(2, small, sizeof small), 0);
   EXPECT_STREQ(small, "");
   EXPECT_EQ(client.GetLink(3, link, sizeof link), kHttpBadLinkIndex);
+}
+
+TEST(HttpCanned, PostSendsItsSourceAndRequestItsText) {
+  nettest::TempDir dir;
+  nettest::WriteFile(dir.File("form.txt"), "a=1&b=2");
+  CannedHttp post("HTTP/1.0 200 OK\r\n\r\nthanks\r\n");
+  VMHttpClient client;
+  ASSERT_EQ(client.PostFile(post.Url("/form").c_str(), dir.File("form.txt").c_str()), 0);
+  EXPECT_EQ(post.Request(),
+            "POST /form HTTP/1.0\r\nContent-Length: 7\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Host: 127.0.0.1\r\n\r\na=1&b=2\r\n");
+  EXPECT_EQ(client.GetRequestHeaderCount(), 0);
+  ASSERT_EQ(client.GetBodyLineCount(), 1);
+  ASSERT_EQ(client.SaveBody(dir.File("saved.txt").c_str()), 0);
+  EXPECT_EQ(nettest::ReadFile(dir.File("saved.txt")), "thanks\r\n");
+  EXPECT_EQ(client.SaveBody("/nonexistent-folder/x"), kHttpCannotCreateFile);
+
+  CannedHttp other("HTTP/1.0 207 Multi\r\n\r\n<x/>\r\n");
+  ASSERT_EQ(client.Request("PROPFIND", other.Url("/dav").c_str(), "<q/>"), 0);
+  EXPECT_EQ(other.Request(), "PROPFIND /dav HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n<q/>\r\n");
+  EXPECT_EQ(client.GetStatus(), 207);
 }
 
 TEST(HttpCanned, NoStatusLineIsAFailure) {

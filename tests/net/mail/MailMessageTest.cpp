@@ -133,6 +133,29 @@ TEST_P(MailMessageRead, PythonMessagesLoadTheirParts) {
   EXPECT_EQ(sink.Bytes(), std::string("\x00\x01" "binary\xff", 9));
 }
 
+// A read message written again keeps its found parts with their own header lines.
+TEST(MailMessage, ReadMessageWrittenAgainKeepsItsParts) {
+  nettest::TempDir dir;
+  nettest::WriteFile(dir.File("w.py"), kPythonMessage);
+  std::string command = "/usr/bin/python3 " + dir.File("w.py") + " " + dir.File("m.eml") + " crlf";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  VMSocketMsg message;
+  VMSocketFileDataSource source(dir.File("m.eml").c_str());
+  ASSERT_EQ(message.Read(&source), 0);
+  VMSocketMimeEncode* mime = static_cast<VMSocketMimeEncode*>(message.GetCurrentEncoder());
+  ASSERT_EQ(mime->GetAttachmentCount(), 1);
+  nettest::WriteFile(dir.File("again.eml"), Written(message));
+  const char* script = R"PY(
+import sys, email, email.policy
+m = email.message_from_bytes(open(sys.argv[1], "rb").read(), policy=email.policy.default)
+for part in m.walk():
+    if part.get_filename():
+        print(part.get_filename(), part.get_payload(decode=True))
+)PY";
+  EXPECT_EQ(nettest::RunPythonOn(script, dir.File("again.eml")), "b.bin b'\\x00\\x01binary\\xff'\n")
+      << nettest::ReadFile(dir.File("again.eml"));
+}
+
 INSTANTIATE_TEST_SUITE_P(LineEnds, MailMessageRead, ::testing::Values("crlf", "lf"));
 
 TEST(MailMessage, PlainMessageReadsHeaderAndBody) {

@@ -89,6 +89,84 @@ TEST(MimeWriting, NoPartsCopiesTheBodyAndBoundariesRepeatWithTheSameClockAndSeed
   EXPECT_NE(a.GetBoundary(0), a.GetBoundary(1));
 }
 
+TEST(MimeWriting, GoldenBytesWithAPinnedClockAndGenerator) {
+  VMSocketMimeEncode encoder(FixedClock(), 99);
+  auto attachment = Source(std::string("\x00\x01\x02", 3));
+  ASSERT_EQ(encoder.AddAttachment(attachment.get(), "C:\\dir\\a.bin", nullptr, false), 0);
+  auto body = Source("Hi\r\n");
+  VMSocketBufferDataSource sink(nullptr, 4096);
+  ASSERT_EQ(encoder.Encode(body.get(), &sink, false), 0);
+  const std::string b = encoder.GetBoundary(0);
+  EXPECT_EQ(Contents(sink), "This is a multi-part message in MIME format.\r\n\r\n--" + b +
+                                "\r\nContent-Type: text/Plain; charset=US-ASCII\r\nContent-Transfer-Encoding: "
+                                "Quoted-Printable\r\n\r\nHi=0D=0A\r\n--" +
+                                b +
+                                "\r\nContent-Type: Application/Octet-stream; name=\"a.bin\"; type=Unknown\r\n"
+                                "Content-Transfer-Encoding: BASE64\r\n\r\nAAEC\r\n\r\n--" +
+                                b + "--\r\n");
+  ASSERT_EQ(encoder.GetHeaderLineCount(), 2);
+  EXPECT_STREQ(encoder.GetHeaderLine(0), "MIME-Version: 1.0\r\n");
+  EXPECT_EQ(std::string(encoder.GetHeaderLine(1)), "Content-Type: Multipart/Mixed;\r\n\tboundary=\"" + b + "\"\r\n");
+  // The same clock and seed give the same bytes again.
+  VMSocketMimeEncode again(FixedClock(), 99);
+  EXPECT_EQ(again.GetBoundary(0), b);
+}
+
+TEST(MimeWriting, SevenAndEightBitChecksAndRefusedKinds) {
+  struct Case {
+    const char* kind;
+    std::string data;
+    int result;
+  } cases[] = {
+      {"0", "plain ascii\r\n", 0},
+      {"0", "caf\xC3\xA9", VMSocketMimeEncode::kBadText},
+      {"0", std::string("nul\0byte", 8), VMSocketMimeEncode::kBadText},
+      {"0", std::string(997, 'x'), VMSocketMimeEncode::kLineTooLong},
+      {"3", std::string(997, 'x'), 0},
+      {"3", std::string(998, 'x'), VMSocketMimeEncode::kLineTooLong},
+      {"3", "caf\xC3\xA9\r\n", 0},
+      {"4", std::string("\0\r\n\xFF", 4), 0},
+      {"5", "binhex", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.data.size()));
+    VMSocketMimeEncode encoder(FixedClock(), 3);
+    auto source = Source(c.data);
+    VMSocketStringList options;
+    options.Add(c.kind);
+    ASSERT_EQ(encoder.AddAttachment(source.get(), "f", &options, false), 0);
+    auto body = Source("b");
+    VMSocketBufferDataSource sink(nullptr, 8192);
+    EXPECT_EQ(encoder.Encode(body.get(), &sink, false), c.result);
+  }
+}
+
+TEST(MimeWriting, PartHeadersAndEncodedNamesSurviveARoundTrip) {
+  VMSocketMimeEncode encoder(FixedClock(), 5);
+  EXPECT_EQ(encoder.AddAttachmentHeader("X-Early: no part yet"), -1);
+  auto attachment = Source("payload");
+  ASSERT_EQ(encoder.AddAttachment(attachment.get(), "Gr\xC3\xBC\xC3\x9F" "e.bin", nullptr, false), 0);
+  ASSERT_EQ(encoder.AddAttachmentHeader("Content-ID: <part1@example.test>"), 0);
+  ASSERT_EQ(encoder.EncodeAttachmentName(0, 0, "UTF-8"), 0);
+  std::string message = EncodeMessage(encoder, "body\r\n");
+  EXPECT_NE(message.find("Content-ID: <part1@example.test>\r\n\r\n"), std::string::npos) << message;
+  auto source = Source(message);
+  VMSocketMimeEncode decoder;
+  ASSERT_EQ(decoder.Load(source.get()), 0);
+  ASSERT_EQ(decoder.GetAttachmentCount(), 2);
+  char name[64];
+  decoder.GetAttachmentInfo(1, name, sizeof name, nullptr, 0, nullptr);
+  EXPECT_STREQ(name, "=?UTF-8?B?R3LDvMOfZS5iaW4=?=");
+  std::string charset;
+  ASSERT_EQ(decoder.DecodeAttachmentName(1, &charset), 0);
+  decoder.GetAttachmentInfo(1, name, sizeof name, nullptr, 0, nullptr);
+  EXPECT_STREQ(name, "Gr\xC3\xBC\xC3\x9F" "e.bin");
+  EXPECT_EQ(charset, "UTF-8");
+  VMSocketBufferDataSource sink(nullptr, 64);
+  ASSERT_EQ(decoder.SaveAttachment(1, &sink, false), 0);
+  EXPECT_EQ(Contents(sink), "payload");
+}
+
 const char* const kDescribe = R"PY(
 import sys, email, email.policy, os
 message = email.message_from_bytes(open(sys.argv[1], "rb").read(), policy=email.policy.default)

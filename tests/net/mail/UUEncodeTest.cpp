@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "mail/MailSources.h"
 #include "net/mail/VMSocketUUEncode.h"
 #include "net/socket/VMSocketBufferDataSource.h"
 #include "net/socket/VMSocketFileDataSource.h"
@@ -126,21 +127,15 @@ TEST(UUEncode, RecognitionAndRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    std::string text = c.message;
-    VMSocketBufferDataSource source(text.data(), static_cast<int>(text.size()));
-    source.Open(VMSocketDataSource::kModeCreate);
-    source.Write(text.data(), static_cast<int>(text.size()));
-    source.Close();
+    auto source = nettest::Source(c.message);
     VMSocketUUEncode decoder;
-    ASSERT_EQ(decoder.Load(&source), 0);
+    ASSERT_EQ(decoder.Load(source.get()), 0);
     EXPECT_EQ(decoder.GetAttachmentCount(), c.attachments);
   }
   VMSocketUUEncode encoder;
-  char storage[8] = "abc";
-  VMSocketBufferDataSource source(storage, sizeof storage);
-  EXPECT_EQ(encoder.AddAttachment(&source, "bad\r\nname", nullptr, false), VMSocketEncode::kUnsafeName);
-  char out[8];
-  VMSocketBufferDataSource sink(out, sizeof out);
+  auto source = nettest::Source("abc");
+  EXPECT_EQ(encoder.AddAttachment(source.get(), "bad\r\nname", nullptr, false), VMSocketEncode::kUnsafeName);
+  VMSocketBufferDataSource sink(nullptr, 8);
   EXPECT_EQ(encoder.SaveAttachment(0, &sink, false), VMSocketEncode::kOpenFailed);
 }
 

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,16 +29,24 @@ class ServerProcess {
   ServerProcess(const std::vector<std::string>& argv, bool readPort, const std::string& stderrPath = "/dev/null") {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    if (posix_spawn(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0) m_pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    int errorFd = ::open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int inputFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // fork and exec at once (only system calls between them): the child dies with this test
+    // process, so a test killed on a time-out leaves no server behind.
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      ::dup2(out[1], 1);
+      if (errorFd >= 0) ::dup2(errorFd, 2);
+      if (inputFd >= 0) ::dup2(inputFd, 0);
+      ::execve(args[0], args.data(), environ);
+      ::_exit(127);
+    }
+    if (errorFd >= 0) ::close(errorFd);
+    if (inputFd >= 0) ::close(inputFd);
     ::close(out[1]);
     m_out = out[0];
     if (m_pid > 0 && readPort) m_port = ReadPort();

@@ -6,7 +6,9 @@
 
 #include "net/mail/VMSocketMsg.h"
 #include "net/smtp/VMSocketSMTPClient.h"
+#include "mail/MailPython.h"
 #include "peers/PythonServer.h"
+#include "peers/TestBytes.h"
 #include "socket/TempDir.h"
 
 namespace {
@@ -134,6 +136,39 @@ TEST(SmtpServer, HtmlMailArrivesWithItsBodyAndARefusedRecipientLeavesTheSessionU
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("Content-Type: text/html; charset=UTF-8"), std::string::npos) << messages[0];
   EXPECT_NE(messages[0].find("<p>Gr"), std::string::npos) << messages[0];
+}
+
+TEST(SmtpServer, AttachmentsArriveByteIdentical) {
+  SmtpServer server("plain");
+  ASSERT_TRUE(server.Ok());
+  nettest::TempDir dir;
+  std::string bytes = nettest::RandomBytes(20000, 12);
+  nettest::WriteFile(dir.File("data.bin"), bytes);
+  VMSocketSMTPClient client;
+  client.SetPort(server.Port());
+  ASSERT_EQ(client.ConnectServer("127.0.0.1", "client.test"), 0);
+  std::string path = dir.File("data.bin");
+  const char* paths[] = {path.c_str()};
+  // Two recipients: the encoded data is read again for the second transaction.
+  ASSERT_EQ(client.SendMail("one@example.test, two@example.test", "sender@example.test", "with a file",
+                            "See the file.\r\n", "", "", paths, 1),
+            0);
+  client.Quit();
+  ASSERT_EQ(server.Messages().size(), 2u);
+  EXPECT_EQ(server.Messages()[0].substr(server.Messages()[0].find("\"content\"")),
+            server.Messages()[1].substr(server.Messages()[1].find("\"content\"")));
+  const char* script = R"PY(
+import sys, json, email, email.policy, os
+record = json.loads(open(sys.argv[1]).read().splitlines()[0])
+m = email.message_from_bytes(record["content"].encode("latin-1"), policy=email.policy.default)
+for part in m.walk():
+    if part.get_filename():
+        open(os.path.join(os.path.dirname(sys.argv[1]), "got.bin"), "wb").write(part.get_payload(decode=True))
+        print(part.get_filename())
+)PY";
+  nettest::WriteFile(dir.File("log.json"), server.Messages()[0] + "\n");
+  EXPECT_EQ(nettest::RunPythonOn(script, dir.File("log.json")), "data.bin\n");
+  EXPECT_TRUE(nettest::ReadFile(dir.File("got.bin")) == bytes);
 }
 
 TEST(SmtpServer, CramMd5AndLoginLogIn) {

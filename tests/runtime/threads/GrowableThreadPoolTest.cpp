@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <thread>
@@ -39,16 +37,16 @@ TEST(GrowableThreadPool, GrowsToTheMaximumAndShrinksBackToTheMinimum) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], Id(hx::GetCurrentThreadId()) + "VMGrowableThreadPool::ThreadPoolBase\n");
 
-    GatedJob job(true);
-    for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool.Dispatch(&job, 10 + i));
-    job.WaitStarted(4);
+    GatedJob jobs[5] = {GatedJob(true), GatedJob(true), GatedJob(true), GatedJob(true), GatedJob(true)};
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(pool.Dispatch(&jobs[i], 10 + i));
+    for (int i = 0; i < 4; ++i) jobs[i].WaitStarted(1);
     EXPECT_EQ(pool.GetThreadCount(), 4u);
     EXPECT_EQ(rec.Count("Dispatch thread creating new thread"), 2);
     EXPECT_EQ(rec.Count("Signaled jobs pending."), 4);
-    EXPECT_FALSE(pool.Dispatch(&job, 99));
+    EXPECT_FALSE(pool.Dispatch(&jobs[4], 99));
     EXPECT_EQ(rec.Count(Id(hx::GetCurrentThreadId()) + "VMGrowableThreadPool::Dispatch hit max threads\n"), 1);
-    job.Open();
-    job.WaitFinished(4);
+    for (int i = 0; i < 4; ++i) jobs[i].Open();
+    for (int i = 0; i < 4; ++i) jobs[i].WaitFinished(1);
     rec.WaitFor("ThreadHandlerProc exiting", 2);
     rec.WaitFor("min threads hit", 4);  // the two left keep timing out and stay
     EXPECT_EQ(pool.GetThreadCount(), 2u);
@@ -62,74 +60,39 @@ TEST(GrowableThreadPool, GrowsToTheMaximumAndShrinksBackToTheMinimum) {
   EXPECT_EQ(lines.back(), Id(hx::GetCurrentThreadId()) + "VMGrowableThreadPool::~VMThreadPoolThreadPoolBase returning\n");
 }
 
-// A pool whose pending-jobs signal waits for a latch, or fails.
-class SeamPool : public VMGrowableThreadPool {
- public:
-  SeamPool(int min, int max, int idle) : VMGrowableThreadPool(min, max, idle) {}
-  std::function<bool()> m_fnBefore;
-  bool m_bFail = false;
-
- protected:
-  bool SignalJobsPending() override {
-    if (m_fnBefore && !m_fnBefore()) return false;
-    return m_bFail ? false : VMGrowableThreadPool::SignalJobsPending();
-  }
-  void OnWorkerIdle() override {
-    std::lock_guard<std::mutex> lock(m_idleMutex);
-    ++m_iIdle;
-    m_idleChanged.notify_all();
-  }
-
- public:
-  // Waits until workers have come back idle n times in all (a job's end is seen before
-  // its worker counts as idle again).
-  void WaitIdle(int n) {
-    std::unique_lock<std::mutex> lock(m_idleMutex);
-    m_idleChanged.wait(lock, [&] { return m_iIdle >= n; });
-  }
-
- private:
-  std::mutex m_idleMutex;
-  std::condition_variable m_idleChanged;
-  int m_iIdle = 0;
-};
-
 TEST(GrowableThreadPool, AWorkerTimingOutWhileADispatchCountsOnItStays) {
   PoolRecorder rec;
   GatedJob job;
   {
-    SeamPool pool(0, 1, 60);
+    // Long enough that the second dispatch comes before the worker's first time-out.
+    VMGrowableThreadPool pool(0, 1, 1000);
     ASSERT_TRUE(pool.Dispatch(&job, 1));
     job.WaitFinished(1);
-    pool.WaitIdle(1);
     // The next dispatch takes the worker's idle count, then holds until the worker timed
     // out once.
     int timeoutsBefore = rec.Count("timed out");
-    pool.m_fnBefore = [&] {
+    pool.SetPendingSignalForTest([&](const std::function<bool()>& release) {
       rec.WaitFor("timed out", timeoutsBefore + 1);
-      return true;
-    };
-    ASSERT_TRUE(pool.Dispatch(&job, 2));
+      return release();
+    });
+    // The worker gives its idle count back just after the job's end.
+    while (!pool.Dispatch(&job, 2)) std::this_thread::yield();
     job.WaitFinished(2);
-    pool.m_fnBefore = nullptr;
+    pool.SetPendingSignalForTest(nullptr);
     rec.WaitFor("ThreadHandlerProc exiting", 1);
     std::vector<std::string> lines = rec.Lines();
-    // After the time-out while the dispatch held its count: no further line of that
-    // round; the job is the worker's next line.
+    // After the time-out while the dispatch held its count, that worker's next line is the
+    // job, not its exit.
     size_t timedOut = 0;
     int seen = 0;
     for (size_t i = 0; i < lines.size(); ++i)
       if (lines[i].find("timed out") != std::string::npos && ++seen == timeoutsBefore + 1) timedOut = i;
     ASSERT_GT(timedOut, 0u);
+    std::string worker = lines[timedOut].substr(0, 13);
     size_t next = timedOut + 1;
-    while (next < lines.size() && lines[next].find("Dispatch") == std::string::npos &&
-           lines[next].find("jobs pending") == std::string::npos &&
-           lines[next].find("have a job") == std::string::npos)
-      ++next;
+    while (next < lines.size() && lines[next].compare(0, 13, worker) != 0) ++next;
     ASSERT_LT(next, lines.size());
-    // The woken worker and the dispatcher trace in either order.
-    EXPECT_TRUE(lines[next] == "Signaled jobs pending.\n" || lines[next].find("have a job") != std::string::npos)
-        << lines[next];
+    EXPECT_EQ(lines[next], worker + "GrowableThreadPool::VMThreadPoolThreadHandlerProc have a job to do\n");
     EXPECT_EQ(rec.Count("done, 2 jobs handled"), 1);
     EXPECT_EQ(pool.GetThreadCount(), 0u);
     // A dispatch after the worker left makes a new one.
@@ -144,15 +107,15 @@ TEST(GrowableThreadPool, AFailedPendingSignalTakesTheJobBack) {
   PoolRecorder rec;
   GatedJob lost, kept;
   {
-    SeamPool pool(1, 2, 100000);
-    pool.m_bFail = true;
+    VMGrowableThreadPool pool(1, 1, 100000);
+    pool.SetPendingSignalForTest([](const std::function<bool()>&) { return false; });
     EXPECT_FALSE(pool.Dispatch(&lost, 1));
     EXPECT_EQ(rec.Count("Failed to signaled jobs pending.\n"), 1);
-    pool.m_bFail = false;
+    pool.SetPendingSignalForTest(nullptr);
+    // The one worker is still free for the next job.
     ASSERT_TRUE(pool.Dispatch(&kept, 2));
     kept.WaitFinished(1);
-    pool.WaitIdle(1);
-    ASSERT_TRUE(pool.Dispatch(&kept, 3));
+    while (!pool.Dispatch(&kept, 3)) std::this_thread::yield();
     kept.WaitFinished(2);
   }
   EXPECT_EQ(lost.Started(), 0);
@@ -164,11 +127,10 @@ TEST(GrowableThreadPool, AThrowingJobLeavesItsWorkerWorking) {
   PoolRecorder rec;
   GatedJob thrower(false, true), after;
   {
-    SeamPool pool(1, 1, 100000);
+    VMGrowableThreadPool pool(1, 1, 100000);
     ASSERT_TRUE(pool.Dispatch(&thrower, 0));
     rec.WaitFor("Threaded Object Threw an error", 1);
-    pool.WaitIdle(1);
-    ASSERT_TRUE(pool.Dispatch(&after, 0));
+    while (!pool.Dispatch(&after, 0)) std::this_thread::yield();
     after.WaitFinished(1);
     EXPECT_NE(after.m_hThread, 0u);
     EXPECT_EQ(after.m_hThread, thrower.m_hThread);  // the same worker

@@ -268,10 +268,10 @@ TEST(ScriptRunnable, EnginesOnSeveralThreadsStopAtOneHookOneAtATime) {
                          : r.file.find("Beta") != std::string::npos ? "Beta"
                                                                     : "Gamma";
     ++reported[prefix];
-    ASSERT_FALSE(r.stack.empty()) << r.file << ":" << r.line;
     // A runnable's report carries its own call stack and names; the direct engine's
-    // names are whatever a runnable left in the hook's tables.
+    // stack and names are whatever a runnable last left in the hook.
     if (prefix == "Gamma") continue;
+    ASSERT_FALSE(r.stack.empty()) << r.file << ":" << r.line;
     EXPECT_EQ(r.stack.back(), "Debug");
     for (const std::string& name : r.stack)
       EXPECT_TRUE(name == "Debug" || name.rfind(prefix, 0) == 0) << prefix << " saw " << name;

@@ -1,0 +1,140 @@
+#include "forms/model/WindowStyleNames.h"
+
+#include <vector>
+
+#include "platform/Numbers.h"
+
+namespace hx {
+namespace {
+
+struct StyleName {
+  const char* name;
+  uint32_t clear;
+  uint32_t set;
+};
+
+// One table per family; rows are tested in order, each found name clearing then setting.
+const std::vector<StyleName> kButtons = {
+    {"BS_AUTOCHECKBOX", 0, 0x3}, {"BS_CHECKBOX", 0, 0x3}, {"BS_AUTORADIOBUTTON", 0, 0x9}, {"BS_RADIOBUTTON", 0, 0x9},
+    {"BS_GROUPBOX", 0, 0x7},     {"BS_PUSHBUTTON", 0, 0}, {"BS_DEFPUSHBUTTON", 0, 0x1},
+};
+const std::vector<StyleName> kEdits = {
+    {"ES_AUTOHSCROLL", 0, 0x80}, {"ES_AUTOVSCROLL", 0, 0x40}, {"ES_CENTER", 0x2, 0x1},     {"ES_LEFT", 0x3, 0},
+    {"ES_RIGHT", 0x1, 0x2},      {"ES_LOWERCASE", 0x8, 0x10}, {"ES_UPPERCASE", 0x10, 0x8}, {"ES_MULTILINE", 0, 0x4},
+    {"ES_NOHIDESEL", 0, 0x100},  {"ES_OEMCONVERT", 0, 0x400}, {"ES_PASSWORD", 0, 0x20},    {"ES_READONLY", 0, 0x800},
+    {"ES_WANTRETURN", 0, 0x1000},
+};
+const std::vector<StyleName> kLabels = {
+    {"SS_BLACKFRAME", 0x8, 0x7}, {"SS_WHITEFRAME", 0x6, 0x9}, {"SS_GRAYFRAME", 0x7, 0x8}, {"SS_BLACKRECT", 0x3, 0x4},
+    {"SS_WHITERECT", 0x1, 0x6},  {"SS_GRAYRECT", 0x2, 0x5},   {"SS_CENTER", 0x2, 0x1},    {"SS_LEFT", 0x3, 0},
+    {"SS_RIGHT", 0x1, 0x2},      {"SS_LEFTNOWORDWRAP", 0, 0xC}, {"SS_SIMPLE", 0, 0xB},
+};
+const std::vector<StyleName> kListBoxes = {
+    {"LBS_HASSTRINGS", 0, 0x40}, {"LBS_MULTIPLESEL", 0, 0x8},      {"LBS_NOINTEGRALHEIGHT", 0, 0x100},
+    {"LBS_SORT", 0, 0x2},        {"LBS_STANDARD", 0, 0xA00003},    {"LBS_DISABLENOSCROLL", 0, 0x1000},
+};
+const std::vector<StyleName> kSpins = {
+    {"UDS_HORZ", 0, 0x40},       {"UDS_ALIGNLEFT", 0x4, 0x8},  {"UDS_ALIGNRIGHT", 0x8, 0x4}, {"UDS_SETBUDDYINT", 0, 0x2},
+    {"UDS_NOTHOUSANDS", 0, 0x80}, {"UDS_WRAP", 0, 0x1},        {"UDS_ARROWKEYS", 0, 0x20},
+};
+const std::vector<StyleName> kSliders = {
+    {"TBS_HORZ", 0x2, 0},   {"TBS_VERT", 0, 0x2},  {"TBS_AUTOTICKS", 0x10, 0x1}, {"TBS_NOTICKS", 0x1, 0x10},
+    {"TBS_BOTTOM", 0x4, 0}, {"TBS_TOP", 0, 0x4},   {"TBS_RIGHT", 0x4, 0},        {"TBS_LEFT", 0, 0x4},
+    {"TBS_BOTH", 0x4, 0x8}, {"TBS_ENABLESELRANGE", 0, 0x20},
+};
+const std::vector<StyleName> kReportLists = {
+    {"LVS_LIST", 0, 0x3},          {"LVS_REPORT", 0x2, 0x1},         {"LVS_NOCOLUMNHEADER", 0, 0x4000},
+    {"LVS_NOSORTHEADER", 0, 0x8000}, {"LVS_SHOWSELALWAYS", 0, 0x8},  {"LVS_SINGLESEL", 0, 0x4},
+    {"LVS_SORTASCENDING", 0x20, 0x10}, {"LVS_SORTDESCENDING", 0x10, 0x20},
+};
+const std::vector<StyleName> kTrees = {
+    {"TVS_HASLINES", 0, 0x2},       {"TVS_LINESATROOT", 0, 0x6},     {"TVS_HASBUTTONS", 0, 0x7},
+    {"TVS_SHOWSELALWAYS", 0, 0x20}, {"TVS_SINGLEEXPAND", 0, 0x400},
+};
+
+// Style names are ASCII; other bytes stay as they are.
+std::string AsciiUpper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+bool DigitsOnly(const std::string& text) {
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+uint32_t Number(const std::string& text) { return static_cast<uint32_t>(CAtoi(text.c_str())); }
+
+uint32_t Apply(uint32_t value, const std::string& upper, const std::vector<StyleName>& family) {
+  for (const StyleName& row : family)
+    if (upper.find(row.name) != std::string::npos) value = (value & ~row.clear) | row.set;
+  return value;
+}
+
+// Whether name stands in the text other than as the start of name + "BOX".
+bool HasWithoutBox(const std::string& upper, const std::string& name) {
+  for (size_t at = upper.find(name); at != std::string::npos; at = upper.find(name, at + 1))
+    if (upper.compare(at + name.size(), 3, "BOX") != 0) return true;
+  return false;
+}
+
+}  // namespace
+
+uint32_t ParseWindowStyleNames(std::string text, int32_t kind) {
+  if (DigitsOnly(text)) return Number(text);
+  std::string upper = AsciiUpper(text);
+  uint32_t value = 0x56000000;
+  if (upper.find("WS_HSCROLL") != std::string::npos) value |= 0x100000;
+  if (upper.find("WS_VSCROLL") != std::string::npos) value |= 0x200000;
+  switch (kind) {
+    case 1:
+    case 2:
+    case 3: return Apply(value, upper, kButtons);
+    case 19: return Apply(value, upper, kButtons) | 0xB;
+    case 4: return Apply(value, upper, kEdits);
+    case 5: return Apply(value, upper, kEdits) | 0x1800;
+    case 6: return Apply(value, upper, kLabels);
+    case 8: return Apply(value, upper, kListBoxes);
+    case 12: return Apply(value, upper, kSpins);
+    case 13: return Apply(value, upper, kSliders);
+    case 14: return Apply(value, upper, kReportLists);
+    case 15: return Apply(value, upper, kTrees);
+    case 20: return 100;  // an image replaces everything
+    default: return value;
+  }
+}
+
+uint32_t ParseFrameStyleNames(std::string text) {
+  if (DigitsOnly(text)) return Number(text);
+  std::string upper = AsciiUpper(text);
+  uint32_t value = ParseWindowStyleNames(text);
+  static const StyleName kFrame[] = {{"WS_DLGFRAME", 0, 0x400000}, {"WS_MAXIMIZEBOX", 0, 0x10000},
+                                     {"WS_MINIMIZEBOX", 0, 0x20000}, {"WS_SYSMENU", 0, 0x80000},
+                                     {"WS_CAPTION", 0, 0xC00000}};
+  for (const StyleName& row : kFrame)
+    if (upper.find(row.name) != std::string::npos) value |= row.set;
+  // A frame with a maximize box does not start maximized.
+  if (HasWithoutBox(upper, "WS_MAXIMIZE")) value |= 0x1000000;
+  if (HasWithoutBox(upper, "WS_MINIMIZE")) value |= 0x20000000;
+  return value;
+}
+
+uint32_t ParseExStyleNames(std::string text) {
+  if (DigitsOnly(text)) return Number(text);
+  std::string upper = AsciiUpper(text);
+  uint32_t value = 0;
+  if (upper.find("WS_EX_CLIENTEDGE") != std::string::npos) value |= 0x200;
+  if (upper.find("WS_EX_WINDOWEDGE") != std::string::npos) value |= 0x100;
+  return value;
+}
+
+uint32_t ParseFrameExStyleNames(std::string text) {
+  if (DigitsOnly(text)) return Number(text);
+  uint32_t value = ParseExStyleNames(text);
+  if (AsciiUpper(text).find("WS_EX_STATICEDGE") != std::string::npos) value |= 0x20000;
+  return value | 0x10089;
+}
+
+}  // namespace hx

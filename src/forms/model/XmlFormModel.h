@@ -1,0 +1,132 @@
+#pragma once
+// The form model: what an XML form document becomes in memory. Pages by name, each with
+// its control descriptions (sub-form frames hold their children), tab order, data types,
+// validation rules, script actions, background script and its own script engine.
+//
+// Ownership: a page owns its descriptions (top-level ones in m_vecControls, children
+// through their frame), tab entries, bindings, rules and texts; the maps by id point into
+// them. A description's rule and binding pointers are not owned. The page engine is
+// shared: clearing the model drops the page's hold, and a script call that is running on
+// it keeps it alive until the call returns.
+//
+// Built by CXMLFormParser on the thread that reads the form; no Qt (fonts are LOGFONTs,
+// colours COLORREFs, m_pWnd a non-owning pointer the factory sets).
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gdi/Color.h"
+#include "gdi/GdiObjects.h"
+#include "gdi/Geometry.h"
+
+// The engine a page's scripts run in, as the reader needs it.
+class IFormScriptEngine {
+ public:
+  virtual ~IFormScriptEngine() = default;
+  virtual bool CompileText(const std::string& text) = 0;
+  // Runs a compiled function by name; false when there is none or the run failed.
+  virtual bool RunEntry(const std::string& name) { return false; }
+};
+
+struct XmlFormValidationRule {
+  int32_t m_iCtrlId = 0;
+  int32_t m_iKind = 0;
+  std::string m_strArguments;
+  std::string m_strToolTip;
+  bool m_bLastResult = true;  // the field validator's last answer
+};
+
+struct XmlFormDataTypeEntry {
+  int32_t m_iCtrlId = 0;
+  int32_t m_iType = 0;
+};
+using XmlFormDataBinding = XmlFormDataTypeEntry;
+
+struct XmlFormTabEntry {
+  std::vector<int32_t> m_vecPrev;
+  std::string m_strRef;
+  int32_t m_iRefId = 0;
+  std::vector<int32_t> m_vecNext;
+};
+
+struct XmlFormControlDesc {
+  int32_t m_iId = 0;
+  int32_t m_iGroupId = 0;
+  int32_t m_iBuddyId = 0;
+  int32_t m_iMinValue = 0;
+  int32_t m_iMaxValue = 0;
+  int32_t m_iPrecision = 0;
+  char m_chAltNavKey = 0;
+  COLORREF m_crBackColor = 0;
+  COLORREF m_crTextColor = 0;
+  std::string m_strName;
+  std::string m_strLowerName;
+  std::string m_strKindText;
+  int32_t m_iKind = 0;
+  int32_t m_iBuddyValueType = 0;
+  int32_t m_iImageSource = 0;
+  int32_t m_iImageType = 0;
+  std::string m_strImageFile;
+  int32_t m_iResourceId = 0;
+  std::string m_strBuddyName;
+  uint32_t m_dwStyle = 0;
+  uint32_t m_dwExStyle = 0;
+  int32_t m_iHorzAnchor = 0;
+  int32_t m_iVertAnchor = 0;
+  uint8_t m_bGridLines = 0;
+  CRect m_rcLocation;
+  std::vector<std::string> m_vecColumns;
+  std::vector<std::string> m_vecSeedItems;
+  std::vector<int32_t> m_vecSeedItemData;
+  std::string m_strSeedText;
+  void* m_pWnd = nullptr;
+  XmlFormValidationRule* m_poValidation = nullptr;
+  XmlFormDataBinding* m_poDataBinding = nullptr;
+  LOGFONT m_oFont{};
+  uint8_t m_bHasFont = 0;
+  uint8_t m_bHidden = 0;
+  uint8_t m_bEditableCombo = 0;
+  std::string m_strTabAlias;
+  std::string m_strTabEnter;
+  std::string m_strTabExit;
+  std::vector<std::unique_ptr<XmlFormControlDesc>> m_vecChildren;
+};
+
+struct XmlFormPage {
+  int32_t m_iIndex = 0;
+  int32_t m_iWidth = 0;
+  int32_t m_iHeight = 0;
+  int32_t m_iMinLeft = 1000;
+  COLORREF m_crBackColor = 0;
+  COLORREF m_crTextColor = 0;
+  std::string m_strName;
+  std::string m_strCaption;
+  uint32_t m_dwStyle = 0;
+  uint32_t m_dwExStyle = 0;
+  std::vector<std::unique_ptr<XmlFormControlDesc>> m_vecControls;
+  std::vector<XmlFormControlDesc*> m_vecSubForms;
+  std::map<int32_t, XmlFormControlDesc*> m_mapControls;
+  std::map<int32_t, std::unique_ptr<XmlFormTabEntry>> m_mapTabOrder;
+  std::map<int32_t, std::unique_ptr<XmlFormDataBinding>> m_mapDataTypes;
+  std::map<int32_t, std::unique_ptr<XmlFormValidationRule>> m_mapValidations;
+  std::map<std::string, int32_t> m_mapNameIds;
+  std::map<int32_t, std::map<int32_t, std::string>> m_mapActions;
+  std::string m_strRenderCode;
+  std::string m_strRenderEntry;
+  uint8_t m_bHasBackground = 0;
+  LOGFONT m_oFont{};
+  uint8_t m_bHasFont = 0;
+  std::shared_ptr<IFormScriptEngine> m_poEngine;
+  std::string m_strScript;
+};
+
+using XmlFormModel = std::map<std::string, std::unique_ptr<XmlFormPage>>;
+
+namespace hx {
+// A text dump of the model for tests and xmlform-dump: pages, ids, kinds, styles in hex,
+// rectangles, anchors, fonts, colours, seeds, columns, tab entries, data types,
+// validations, actions and each page's script. Numbers in the C locale.
+std::string DumpFormModel(const XmlFormModel& model);
+}  // namespace hx
