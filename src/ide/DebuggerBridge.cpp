@@ -93,6 +93,14 @@ void CDebuggerBridge::ShowVariable(const VMValueCell& cell, const std::string& s
   ForEachChild(cell, [&](const VMValueCell& element, const std::string& sLabel) {
     ShowVariable(element, sLabel, row.m_hNewRow, nDepth + 1);
   });
+  ForEachHashEntry(cell, [&](const VMValueCell& key, const VMValueCell& value, int nIndex) {
+    const std::string sEntry = "Entry[ " + std::to_string(nIndex) + " ]";
+    VariableRowInfo entry{row.m_hNewRow, 0, sEntry.c_str(), "Table Node", " "};
+    m_pFrame->OnVariablesUpdate(ENGINE_ROWS_ADD, &entry);
+    if (entry.m_hNewRow == 0) return;
+    ShowVariable(key, "Key", entry.m_hNewRow, nDepth + 1);
+    ShowVariable(value, "Value", entry.m_hNewRow, nDepth + 1);
+  });
 }
 
 std::vector<std::string> CDebuggerBridge::GetCallStackNames() {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "engine/VMException.h"
+
 #include "engine/VMHashTable.h"
 #include "engine/VMQueue.h"
 #include "engine/VMStack.h"
@@ -28,7 +30,7 @@ bool IsDisplayableType(int32_t nType, bool bLocal) {
 }
 
 const std::vector<int32_t>& TypesWithoutChildRows() {
-  static const std::vector<int32_t> kTypes = {22, 23, 24, 28, 34, 35, 37, 41, 42, 48};
+  static const std::vector<int32_t> kTypes = {23, 24, 28, 34, 35, 37, 41, 42, 48};
   return kTypes;
 }
 
@@ -122,5 +124,19 @@ void ForEachChild(const VMValueCell& cell, const std::function<void(const VMValu
       break;
     }
     default: break;
+  }
+}
+
+void ForEachHashEntry(const VMValueCell& cell,
+                      const std::function<void(const VMValueCell&, const VMValueCell&, int)>& fnEntry) {
+  if (cell.v_type != DT_HASHTABLE || !cell.v.pNative) return;
+  auto* pTable = static_cast<VMHashTable*>(cell.v.pNative);
+  if (pTable->GetCount() == 0) return;
+  int nIndex = 0;
+  try {
+    // The walk locks the table for its length; the engine is stopped meanwhile.
+    pTable->ForEach([&](const VMValueCell& key, VMValueCell& value) { fnEntry(key, value, nIndex++); });
+  } catch (const VMException&) {
+    // A table the script holds locked at its limit shows no entries.
   }
 }

@@ -19,3 +19,6 @@ bool FormatVariable(const VMValueCell& cell, std::string& sType, std::string& sV
 const std::vector<int32_t>& TypesWithoutChildRows();
 // The child rows of a container, in order: each element's cell and its label.
 void ForEachChild(const VMValueCell& cell, const std::function<void(const VMValueCell&, const std::string&)>& fnChild);
+// A hash table's entries in the table's order (bucket by bucket), with their index.
+void ForEachHashEntry(const VMValueCell& cell,
+                      const std::function<void(const VMValueCell& key, const VMValueCell& value, int index)>& fnEntry);

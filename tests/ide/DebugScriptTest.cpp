@@ -11,6 +11,7 @@
 #include "ide/ScriptRun.h"
 #include "ide/VariablesDisplay.h"
 #include "ide/VariablesPane.h"
+#include "engine/VMHashTable.h"
 #include "engine/VMQueue.h"
 #include "engine/VMStack.h"
 #include "engine/VMValueCell.h"
@@ -215,7 +216,7 @@ TEST(VariablesDisplay, TypeAndValueTexts) {
 
 TEST(VariablesDisplay, KindsStillWithoutChildRows) {
   // Shrinks as the child rows of each kind arrive.
-  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{22, 23, 24, 28, 34, 35, 37, 41, 42, 48}));
+  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{23, 24, 28, 34, 35, 37, 41, 42, 48}));
 }
 
 }  // namespace
@@ -266,6 +267,31 @@ TEST(VariablesDisplay, ContainersShowTheirElementsInPlaceAndStayUnchanged) {
     EXPECT_EQ(values[0], c.nFirstValue);
     EXPECT_EQ(c.pObject->GetElementCount(), 3);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VariablesDisplay, HashTableEntriesWithKeyAndValue) {
+  auto* pTable = new VMHashTable;
+  VMValueCell cell;
+  cell.AdoptObject(DT_HASHTABLE, pTable);
+  for (int n : {1, 2, 3}) pTable->Add(IntegerCell(n), IntegerCell(n * 10));
+  std::string sType, sValue;
+  ASSERT_TRUE(FormatVariable(cell, sType, sValue));
+  EXPECT_EQ(sType, "Hash-Table");
+  EXPECT_EQ(sValue, "size: 3");
+  std::vector<int> indexes, keys, values;
+  ForEachHashEntry(cell, [&](const VMValueCell& key, const VMValueCell& value, int nIndex) {
+    indexes.push_back(nIndex);
+    keys.push_back(key.v.iValue);
+    values.push_back(value.v.iValue);
+  });
+  EXPECT_EQ(indexes, (std::vector<int>{0, 1, 2}));
+  for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(values[i], keys[i] * 10);
+  EXPECT_EQ(pTable->GetCount(), 3);
+  EXPECT_EQ(pTable->GetLockCount(), 0u);
 }
 
 }  // namespace
