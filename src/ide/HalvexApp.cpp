@@ -68,7 +68,7 @@ bool CHalvexApp::InitInstance() {
     m_pMainFrame.reset();
     return false;
   }
-  m_pMainFrame->resize(1024, 720);
+  m_pMainFrame->resize(1280, 800);
   m_pMainFrame->show();
   return true;
 }

@@ -256,9 +256,16 @@ void CMainFrame::CreateToolBars() {
                                CMD_TOOL_WORKSPACE, CMD_TOOL_MESSAGES, CMD_TOOL_VARIABLES, 0, CMD_EDIT_FIND,
                                CMD_TOOL_UNHANDLED, 0, CMD_APP_ABOUT, CMD_DEBUG_CONTINUE, CMD_DEBUG_RUN_ON};
   for (unsigned nID : kButtons) {
-    if (nID == 0) m_pMainToolBar->addSeparator();
-    else m_pMainToolBar->addAction(GetCommandAction(nID));
+    if (nID == 0) {
+      m_pMainToolBar->addSeparator();
+      continue;
+    }
+    QAction* pAction = GetCommandAction(nID);
+    // The buttons keep a short fixed label while update handlers change the menu text.
+    pAction->setIconText(pAction->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    m_pMainToolBar->addAction(pAction);
   }
+  GetCommandAction(CMD_APP_ABOUT)->setIconText(QStringLiteral("About"));
   // Undo and Redo drop down menu 140: the action with its current text.
   for (unsigned nID : {CMD_EDIT_UNDO, CMD_EDIT_REDO}) {
     auto* pMenu = new QMenu(this);
