@@ -377,6 +377,7 @@ bool CMainFrame::OnCommand(unsigned nID) {
     case CMD_RUN_SCRIPT: StartScript(false); return true;
     case CMD_DEBUG_SCRIPT: StartScript(true); return true;
     case CMD_RUN_TEMPLATE: StartScript(false, true); return true;
+    case CMD_VIEW_XML_FORM: ViewXmlForm(); return true;
     case CMD_DEBUG_TEMPLATE: StartScript(true, true); return true;
     case CMD_DEBUG_CONTINUE: m_pBridge->ContinueRun(); return true;
     case CMD_DEBUG_RUN_ON: m_pBridge->RunOn(); return true;
@@ -411,6 +412,7 @@ bool CMainFrame::OnUpdateCommand(CCmdUI& ui) {
     case CMD_DEBUG_SCRIPT:
     case CMD_RUN_TEMPLATE:
     case CMD_DEBUG_TEMPLATE: ui.Enable(!CRunRegistry::IsShuttingDown()); return true;
+    case CMD_VIEW_XML_FORM: return true;
     case CMD_DEBUG_CONTINUE:
     case CMD_DEBUG_RUN_ON: return true;
     case CMD_FILE_PRINT_SETUP:
@@ -485,6 +487,22 @@ bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug, bool bTempla
   if (!bStarted && bDebug) --m_pBridge->m_nDebugRuns;
   if (CWinApp* pApp = CWinApp::Get()) pApp->OpenDocumentFile(sPath);
   return bStarted;
+}
+
+void CMainFrame::ViewXmlForm() {
+  auto* pSource = dynamic_cast<IXmlFormSource*>(GetActiveView());
+  if (!pSource) return;
+  std::string sXml;
+  for (const std::string& sLine : pSource->BuildXmlForm()) sXml += sLine;
+  std::unique_ptr<IFormFacade> pForm = hx::ui::MakeFormFacade(this);
+  if (!pForm) return;
+  pForm->LoadForm(sXml);
+  if (pForm->RunForm(false, true, true) == 1) {
+    const std::string sText = "User Said: " + pForm->GetResultString();
+    hx::Host().MessageBox(sText.c_str(), "Testing XML Forms", hx::MB_OK);
+  } else {
+    hx::Host().MessageBox("User Said 'Cancel'", "Testing XML Forms", hx::MB_OK);
+  }
 }
 
 void CMainFrame::ResetDebugPanes() {

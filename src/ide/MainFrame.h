@@ -94,6 +94,8 @@ class CMainFrame : public CMDIFrameWnd {
   // file. False when no run could start (shutdown began).
   bool StartScriptFile(const QString& sPath, bool bDebug, bool bTemplate = false);
   void ResetDebugPanes();
+  // Runs the active form design as a form (nothing without a design view or a facade).
+  void ViewXmlForm();
 
   // ---- engine messages (GUI thread) --------------------------------------------------
   intptr_t OnEngineMessage(int nMessage, intptr_t wParam, const char* pszText);

@@ -18,4 +18,15 @@ void SetScreenPixelsPerInch(int nPixels) {
 
 int GetScreenPixelsPerInch() { return g_nPixelsPerInch; }
 
+namespace {
+FormFacadeFactory& Factory() {
+  static FormFacadeFactory fnFactory;
+  return fnFactory;
+}
+}  // namespace
+
+void SetFormFacadeFactory(FormFacadeFactory fnFactory) { Factory() = std::move(fnFactory); }
+
+std::unique_ptr<IFormFacade> MakeFormFacade(QWidget* pParent) { return Factory() ? Factory()(pParent) : nullptr; }
+
 }  // namespace hx::ui

@@ -12,6 +12,9 @@
 #include "ide/IdeCommands.h"
 #include "ide/OrvinScriptView.h"
 #include "ui/CommandIds.h"
+#include "ui/DocTemplate.h"
+#include "ui/FormFacade.h"
+#include "ui/MdiChildWnd.h"
 
 namespace {
 
@@ -109,6 +112,61 @@ TEST_F(CommandTest, ContextMenuOfTheScriptViewIsABox) {
   ASSERT_EQ(m_host.Boxes().size(), 1u);
   EXPECT_EQ(m_host.Boxes()[0].sText, "Build your own context menu!");
   EXPECT_EQ(m_host.Boxes()[0].nFlags & hx::MB_TYPEMASK, hx::MB_OK);
+}
+
+}  // namespace
+
+namespace {
+
+class CFakeDesignView : public CView, public IXmlFormSource {
+ public:
+  std::vector<std::string> BuildXmlForm() override { return {"<FORM>", "<EDIT/>", "</FORM>"}; }
+};
+
+class CRecordingForm : public IFormFacade {
+ public:
+  CRecordingForm(int nResult, std::string sResult, std::string* pLoaded) : m_nResult(nResult), m_sResult(std::move(sResult)), m_pLoaded(pLoaded) {}
+  bool LoadForm(const std::string& sXml) override {
+    *m_pLoaded = sXml;
+    return true;
+  }
+  int RunForm(bool, bool bModal, bool) override { return bModal ? m_nResult : -1; }
+  std::string GetResultString() const override { return m_sResult; }
+  int m_nResult;
+  std::string m_sResult;
+  std::string* m_pLoaded;
+};
+
+TEST_F(CommandTest, ViewXmlFormRunsTheActiveDesign) {
+  m_pApp->AddDocTemplate(std::make_unique<CDocTemplate>(
+      999, "\nFake\nFake\nFake\n.fakeform\nFake.Document\nFake Document", [] { return std::make_unique<CDocument>(); },
+      [] { return new CMDIChildWnd; }, []() -> CView* { return new CFakeDesignView; }));
+  std::string sLoaded;
+  int nResult = 1;
+  std::string sResult;
+  hx::ui::SetFormFacadeFactory([&](QWidget*) { return std::make_unique<CRecordingForm>(nResult, sResult, &sLoaded); });
+  // Without a design view nothing happens.
+  const std::string sScript = WriteFile("s.orvin", "Debug() { return 0; }\n");
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(sScript)), nullptr);
+  EXPECT_TRUE(Command(3031));
+  EXPECT_TRUE(m_host.Boxes().empty());
+  EXPECT_TRUE(sLoaded.empty());
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(WriteFile("d.fakeform", ""))), nullptr);
+  const struct {
+    int nResult;
+    const char* pszResult;
+    const char* pszBox;
+  } kCases[] = {{1, "", "User Said: "}, {1, "yes", "User Said: yes"}, {2, "ignored", "User Said 'Cancel'"}};
+  for (const auto& c : kCases) {
+    nResult = c.nResult;
+    sResult = c.pszResult;
+    EXPECT_TRUE(Command(3031));
+    EXPECT_EQ(sLoaded, "<FORM><EDIT/></FORM>");
+    ASSERT_FALSE(m_host.Boxes().empty());
+    EXPECT_EQ(m_host.Boxes().back().sText, c.pszBox);
+    EXPECT_EQ(m_host.Boxes().back().sCaption, "Testing XML Forms");
+  }
+  hx::ui::SetFormFacadeFactory(nullptr);
 }
 
 }  // namespace
