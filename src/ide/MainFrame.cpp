@@ -476,8 +476,10 @@ bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug, bool bTempla
       }, Qt::QueuedConnection);
     };
   }
-  if (bDebug) {
+  // Every run prepares the bridge, unless a debug run still uses it.
+  if (bDebug || !bDebugRunLives)
     m_pBridge->ResetBridgeForRun(m_pSingleStep && m_pSingleStep->isChecked(), QFileInfo(sPath).absoluteFilePath());
+  if (bDebug) {
     pRecord->m_pDebuggerHook = m_pBridge.get();
     CDebuggerBridge* pBridge = m_pBridge.get();
     ++pBridge->m_nDebugRuns;
