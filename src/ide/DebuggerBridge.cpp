@@ -93,6 +93,14 @@ void CDebuggerBridge::ShowVariable(const VMValueCell& cell, const std::string& s
   ForEachChild(cell, [&](const VMValueCell& element, const std::string& sLabel) {
     ShowVariable(element, sLabel, row.m_hNewRow, nDepth + 1);
   });
+  std::vector<intptr_t> parents{row.m_hNewRow};
+  ForEachDetailRow(cell, [&](const SDetailRow& detail) {
+    if (detail.nDepth < 0 || detail.nDepth >= static_cast<int>(parents.size())) return;
+    VariableRowInfo sub{parents[detail.nDepth], 0, detail.sName.c_str(), detail.sType.c_str(), detail.sValue.c_str()};
+    m_pFrame->OnVariablesUpdate(ENGINE_ROWS_ADD, &sub);
+    parents.resize(detail.nDepth + 1);
+    parents.push_back(sub.m_hNewRow);
+  });
   ForEachHashEntry(cell, [&](const VMValueCell& key, const VMValueCell& value, int nIndex) {
     const std::string sEntry = "Entry[ " + std::to_string(nIndex) + " ]";
     VariableRowInfo entry{row.m_hNewRow, 0, sEntry.c_str(), "Table Node", " "};

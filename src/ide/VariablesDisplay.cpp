@@ -9,6 +9,7 @@
 #include "engine/VMStack.h"
 #include "engine/VMValueCell.h"
 #include "engine/VMVector.h"
+#include "runtime/data/VMFileBuilder.h"
 #include "engine/VMValueType.h"
 
 namespace {
@@ -30,7 +31,7 @@ bool IsDisplayableType(int32_t nType, bool bLocal) {
 }
 
 const std::vector<int32_t>& TypesWithoutChildRows() {
-  static const std::vector<int32_t> kTypes = {23, 24, 28, 34, 35, 37, 41, 42, 48};
+  static const std::vector<int32_t> kTypes = {23, 24, 28, 34, 35, 37, 41, 48};
   return kTypes;
 }
 
@@ -138,5 +139,16 @@ void ForEachHashEntry(const VMValueCell& cell,
     pTable->ForEach([&](const VMValueCell& key, VMValueCell& value) { fnEntry(key, value, nIndex++); });
   } catch (const VMException&) {
     // A table the script holds locked at its limit shows no entries.
+  }
+}
+
+void ForEachDetailRow(const VMValueCell& cell, const std::function<void(const SDetailRow&)>& fnRow) {
+  if (!cell.v.pNative) return;
+  if (cell.v_type == DT_FILE_BUILDER) {
+    const auto* pBuilder = static_cast<const VMFileBuilder*>(cell.v.pNative);
+    fnRow({0, "Line Count", "integer", std::to_string(pBuilder->GetCount())});
+    int nIndex = 0;
+    for (const auto& [nLine, sText] : pBuilder->GetLines())
+      fnRow({1, Format("Line [%d]", nIndex++), "String", sText});
   }
 }

@@ -22,3 +22,12 @@ void ForEachChild(const VMValueCell& cell, const std::function<void(const VMValu
 // A hash table's entries in the table's order (bucket by bucket), with their index.
 void ForEachHashEntry(const VMValueCell& cell,
                       const std::function<void(const VMValueCell& key, const VMValueCell& value, int index)>& fnEntry);
+// The fixed rows beneath a native object's row (counts, properties), each at a depth
+// below that row: 0 directly under it, 1 under the last row of depth 0, and so on.
+struct SDetailRow {
+  int nDepth;
+  std::string sName;
+  std::string sType;
+  std::string sValue;
+};
+void ForEachDetailRow(const VMValueCell& cell, const std::function<void(const SDetailRow&)>& fnRow);

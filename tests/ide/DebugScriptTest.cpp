@@ -16,6 +16,7 @@
 #include "engine/VMStack.h"
 #include "engine/VMValueCell.h"
 #include "engine/VMVector.h"
+#include "runtime/data/VMFileBuilder.h"
 #include "engine/VMValueType.h"
 
 namespace {
@@ -216,7 +217,7 @@ TEST(VariablesDisplay, TypeAndValueTexts) {
 
 TEST(VariablesDisplay, KindsStillWithoutChildRows) {
   // Shrinks as the child rows of each kind arrive.
-  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{23, 24, 28, 34, 35, 37, 41, 42, 48}));
+  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{23, 24, 28, 34, 35, 37, 41, 48}));
 }
 
 }  // namespace
@@ -292,6 +293,23 @@ TEST(VariablesDisplay, HashTableEntriesWithKeyAndValue) {
   for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(values[i], keys[i] * 10);
   EXPECT_EQ(pTable->GetCount(), 3);
   EXPECT_EQ(pTable->GetLockCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VariablesDisplay, FileBuilderLinesUnderTheirCount) {
+  auto* pBuilder = new VMFileBuilder;
+  VMValueCell cell;
+  cell.AdoptObject(DT_FILE_BUILDER, pBuilder);
+  pBuilder->AddTail("alpha");
+  pBuilder->AddTail("beta");
+  std::vector<std::string> rows;
+  ForEachDetailRow(cell, [&](const SDetailRow& row) {
+    rows.push_back(std::to_string(row.nDepth) + " " + row.sName + " / " + row.sType + " / " + row.sValue);
+  });
+  EXPECT_EQ(rows, (std::vector<std::string>{"0 Line Count / integer / 2", "1 Line [0] / String / alpha", "1 Line [1] / String / beta"}));
 }
 
 }  // namespace
