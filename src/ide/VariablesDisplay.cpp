@@ -10,6 +10,8 @@
 #include "engine/VMValueCell.h"
 #include "engine/VMVector.h"
 #include "runtime/data/VMFileBuilder.h"
+#include "runtime/db/sqlite2/VMSqlite2RowSet.h"
+#include "runtime/db/sqlite3/VMSqlite3xTable.h"
 #include "engine/VMValueType.h"
 
 namespace {
@@ -31,7 +33,7 @@ bool IsDisplayableType(int32_t nType, bool bLocal) {
 }
 
 const std::vector<int32_t>& TypesWithoutChildRows() {
-  static const std::vector<int32_t> kTypes = {23, 24, 28, 34, 35, 37, 41, 48};
+  static const std::vector<int32_t> kTypes = {23, 24, 28, 34, 35, 37};
   return kTypes;
 }
 
@@ -150,5 +152,28 @@ void ForEachDetailRow(const VMValueCell& cell, const std::function<void(const SD
     int nIndex = 0;
     for (const auto& [nLine, sText] : pBuilder->GetLines())
       fnRow({1, Format("Line [%d]", nIndex++), "String", sText});
+  } else if (cell.v_type == DT_SQLITE2_ROWSET) {
+    const auto* pRows = static_cast<const VMSqlite2RowSet*>(cell.v.pNative);
+    fnRow({0, "BOF", "boolean", pRows->IsBOF() ? "true" : "false"});
+    fnRow({0, "EOF", "boolean", pRows->IsEOF() ? "true" : "false"});
+    fnRow({0, "Row Count", "integer", std::to_string(pRows->GetRowCount())});
+    fnRow({0, "Column Count", "integer", std::to_string(pRows->GetColumnCount())});
+    for (int32_t c = 0; c < pRows->GetColumnCount(); ++c) {
+      const char* pszName = pRows->GetColumnName(c);
+      fnRow({1, Format("Column [%d]", static_cast<int>(c)), "Name", pszName ? pszName : ""});
+    }
+  } else if (cell.v_type == DT_SQLITE3_ROWSET) {
+    const auto* pTable = static_cast<const VMSqlite3xTable*>(cell.v.pNative);
+    try {
+      fnRow({0, "Row Count", "integer", std::to_string(pTable->GetRowCount())});
+      const int32_t nColumns = pTable->GetFieldCount();
+      fnRow({0, "Column Count", "integer", std::to_string(nColumns)});
+      for (int32_t c = 0; c < nColumns; ++c) {
+        const char* pszName = pTable->GetFieldName(c);
+        fnRow({1, Format("Column [%d]", static_cast<int>(c)), "Name", pszName ? pszName : ""});
+      }
+    } catch (const VMException&) {
+      // A finalized table has no rows to show.
+    }
   }
 }

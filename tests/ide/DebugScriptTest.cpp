@@ -17,6 +17,9 @@
 #include "engine/VMValueCell.h"
 #include "engine/VMVector.h"
 #include "runtime/data/VMFileBuilder.h"
+#include "runtime/db/sqlite3/VMSqlite3xTable.h"
+
+#include <sqlite3.h>
 #include "engine/VMValueType.h"
 
 namespace {
@@ -217,7 +220,7 @@ TEST(VariablesDisplay, TypeAndValueTexts) {
 
 TEST(VariablesDisplay, KindsStillWithoutChildRows) {
   // Shrinks as the child rows of each kind arrive.
-  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{23, 24, 28, 34, 35, 37, 41, 48}));
+  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{23, 24, 28, 34, 35, 37}));
 }
 
 }  // namespace
@@ -310,6 +313,29 @@ TEST(VariablesDisplay, FileBuilderLinesUnderTheirCount) {
     rows.push_back(std::to_string(row.nDepth) + " " + row.sName + " / " + row.sType + " / " + row.sValue);
   });
   EXPECT_EQ(rows, (std::vector<std::string>{"0 Line Count / integer / 2", "1 Line [0] / String / alpha", "1 Line [1] / String / beta"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VariablesDisplay, Sqlite3RowSetCountsAndColumnNames) {
+  sqlite3* pDb = nullptr;
+  ASSERT_EQ(sqlite3_open(":memory:", &pDb), SQLITE_OK);
+  char** ppResults = nullptr;
+  int nRows = 0, nColumns = 0;
+  ASSERT_EQ(sqlite3_get_table(pDb, "select 1 as first, 'x' as second union all select 2, 'y'", &ppResults, &nRows, &nColumns, nullptr),
+            SQLITE_OK);
+  VMValueCell cell;
+  cell.AdoptObject(DT_SQLITE3_ROWSET, new VMSqlite3xTable(ppResults, nRows, nColumns));
+  std::vector<std::string> rows;
+  ForEachDetailRow(cell, [&](const SDetailRow& row) {
+    rows.push_back(std::to_string(row.nDepth) + " " + row.sName + " / " + row.sType + " / " + row.sValue);
+  });
+  EXPECT_EQ(rows, (std::vector<std::string>{"0 Row Count / integer / 2", "0 Column Count / integer / 2",
+                                             "1 Column [0] / Name / first", "1 Column [1] / Name / second"}));
+  cell = VMValueCell();
+  sqlite3_close(pDb);
 }
 
 }  // namespace
