@@ -71,8 +71,9 @@ line "400,000 maps that hold themselves" "$(measure "$tarvel" --entry Main "$f")
 echo "== growth (time at 2n / time at n: 2 is linear)"
 for shape in appends concats prepends; do
   case "$shape" in
-    prepends) n=100000 ;;
-    *) n=1000000 ;;
+    # Large enough that start-up is a small part of each run.
+    prepends) n=1000000 ;;
+    *) n=4000000 ;;
   esac
   a="$(measure "$tarvel" --entry Main "$(script "${shape}1" "$n" "${!shape}")")"
   b="$(measure "$tarvel" --entry Main "$(script "${shape}2" "$((2 * n))" "${!shape}")")"

@@ -44,7 +44,17 @@ ensure_test_locale() {
     fi
   fi
 }
-trap ensure_test_locale EXIT
+POLICY_SET=""
+on_exit() {
+  if [ -n "$POLICY_SET" ]; then $SUDO rm -f /usr/sbin/policy-rc.d; fi
+  ensure_test_locale
+}
+trap on_exit EXIT
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -57,11 +67,6 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
-fi
-
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
@@ -70,6 +75,6 @@ $SUDO apt-get update -q
 if [ ! -e /usr/sbin/policy-rc.d ]; then
   printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
   $SUDO chmod +x /usr/sbin/policy-rc.d
-  trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+  POLICY_SET=1
 fi
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -860,9 +860,12 @@ op_lit: {
   if (VM_UNLIKELY(static_cast<uint32_t>(i) >= static_cast<uint32_t>(cold.literalCount))) FATAL("Bad literal %d", i);
   const VMValueCell& literal = cold.literals[i];
   if (VM_UNLIKELY(literal.v_type == DT_VAR && literal.v.pVar)) RecordName(literal.v.pVar);
-  if (VM_UNLIKELY(literal.v_type == DT_STRING && literal.v.pString && !literal.m_bTypeLock)) {
-    // Each evaluation of a text literal gives a string of its own: what a script does to
-    // the value (an in-place built-in, an element write) never reaches the literal.
+  // Each evaluation of a text literal gives a string of its own: what a script does to
+  // the value (an in-place built-in, an element write) never reaches the literal. The
+  // right operand of `+`, of a comparison or of an element read is only read and then
+  // popped: it may stay the literal's own string.
+  if (VM_UNLIKELY(literal.v_type == DT_STRING && literal.v.pString && !literal.m_bTypeLock &&
+                  *pc != Op::OP_ADD && *pc != Op::OP_VREF && (*pc < Op::OP_LT || *pc > Op::OP_GT))) {
     SAVE();
     sp->MakeString(m_poMachine->CopyString(literal.v.pString));
     DISPATCH();

@@ -18,11 +18,13 @@
 // or its segment is freed (large ones) at once; a native object is deleted; a monitor is
 // deleted (never while a thread waits on it).
 //
-// Aliasing follows the language: the cells the interpreter copies (LIT, REF, SET, TSET,
-// ASET, MSET, arguments, results) share one block, so an in-place change of a string
-// (the in-place string built-ins, concatenation into spare capacity) is seen through
-// every alias. Only AssignValue gives "its own copy" (a new STRING; a refilled
-// collection of the target's own); nothing is copy-on-write.
+// Aliasing follows the language: the cells the interpreter copies (REF, SET, TSET, ASET,
+// MSET, arguments, results) share one block, so an in-place change of a string (the
+// in-place string built-ins) is seen through every alias. An evaluation of a text
+// literal (LIT) is a string of its own, so nothing a script does reaches the literal
+// (a send's selector literal, which no script sees, stays shared). `+` changes its left
+// string in place only where no other cell can see it. AssignValue gives "its own copy"
+// (a new STRING; a refilled collection of the target's own); nothing is copy-on-write.
 //
 // A new heap block has no reference until a cell takes it (ShareBlock / MakeString);
 // an untaken block lives until the machine's teardown. A new native object has one
@@ -33,11 +35,12 @@
 // machine's object list records objects weakly: an object no cell holds is deleted during
 // the run and leaves the list by itself.
 //
-// Cycles (dictionaries and their entries, classes and their dictionaries, collections
-// that hold themselves) are freed by the machine's teardown (VMVirtualMachine destructor
-// and a repeated InitRuntime): it closes the objects still in the object list (files
-// flushed, connections closed), clears the stack and the register cells, then clears
-// every cell of every live block and frees the segments. Every cell that refers into a
+// Cycles of garbage (collections that hold themselves, objects that hold each other) are
+// collected during a run (VMCollector); what is left, the live cycles among them
+// (dictionaries and their entries, classes and their dictionaries), goes at the machine's
+// teardown (VMVirtualMachine destructor and a repeated InitRuntime): it closes the objects
+// still in the object list (files flushed, connections closed), clears the stack and the
+// register cells, then clears every cell of every live block and frees the segments. Every cell that refers into a
 // machine's heap must be cleared before that machine goes (the machine does this for its
 // stack, its register record and, through VMCompilerServices, the compiler's cells).
 //

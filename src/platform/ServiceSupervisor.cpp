@@ -308,6 +308,11 @@ class Supervisor : public ServiceBackend {
   }
 
   uint32_t Write(const std::string& key, const ServiceDefinition& d) const {
+    // One line per field: a line end inside a value would add fields of its own.
+    auto oneLine = [](const std::string& v) { return v.find_first_of("\r\n") == std::string::npos; };
+    bool clean = oneLine(d.displayName) && oneLine(d.command) && oneLine(d.loadOrderGroup) && oneLine(d.account);
+    for (const std::string& n : d.dependencies) clean = clean && oneLine(n) && n.find('|') == std::string::npos;
+    if (!clean) return ERROR_INVALID_PARAMETER;
     std::string path = DefinitionFile(key);
     Folder(true);
     std::string temp = path + ".XXXXXX";

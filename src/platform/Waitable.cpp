@@ -21,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <unordered_map>
@@ -50,6 +51,7 @@ struct State {
   uint32_t pulseGen;     // moves on at every pulse
   uint32_t pulseTokens;  // waiters an auto-reset pulse may still release
   uint64_t mapSize;
+  uint32_t waiters;  // threads blocked in a wait on the object now
 };
 
 constexpr uint32_t kObjectMagic = 0x4f584848;  // "HHXO"
@@ -619,6 +621,17 @@ void StartWatchers(Waiter& w) {
   }
 }
 
+// Counts a waiter on each of its objects while it blocks (under the locks of the wait).
+struct Blocked {
+  explicit Blocked(Waiter& w) : m_w(w) {
+    for (ObjectPtr& o : m_w.objects) ++o->S().waiters;
+  }
+  ~Blocked() {
+    for (ObjectPtr& o : m_w.objects) --o->S().waiters;
+  }
+  Waiter& m_w;
+};
+
 uint32_t WaitOn(Waiter& w, bool all, uint32_t ms) {
   using Clock = std::chrono::steady_clock;
   bool anyNamed = false, anyLocal = false;
@@ -629,16 +642,18 @@ uint32_t WaitOn(Waiter& w, bool all, uint32_t ms) {
     auto deadline = Clock::now() + std::chrono::milliseconds(ms == kWaitInfinite ? 0 : ms);
     std::unique_lock<std::mutex> lock(l.lock);
     for (size_t i = 0; i < w.objects.size(); ++i) w.gens[i] = w.objects[i]->S().pulseGen;
+    uint32_t r = TryTake(w, all);
+    if (r != kNothingYet || ms == 0) return r == kNothingYet ? kWaitTimeout : r;
+    Blocked blocked(w);
     while (true) {
-      uint32_t r = TryTake(w, all);
-      if (r != kNothingYet) return r;
-      if (ms == 0) return kWaitTimeout;
       StartWatchers(w);
       if (ms == kWaitInfinite) l.cond.wait(lock);
       else if (l.cond.wait_until(lock, deadline) == std::cv_status::timeout) {
         r = TryTake(w, all);
         return r == kNothingYet ? kWaitTimeout : r;
       }
+      r = TryTake(w, all);
+      if (r != kNothingYet) return r;
     }
   }
   SharedNamespace* ns = Namespace();
@@ -654,19 +669,18 @@ uint32_t WaitOn(Waiter& w, bool all, uint32_t ms) {
   std::unique_lock<std::mutex> lock(l.lock);
   for (size_t i = 0; i < w.objects.size(); ++i) w.gens[i] = w.objects[i]->S().pulseGen;
   if (anyLocal) ++l.mixedWaiters;
-  uint32_t r;
-  while (true) {
-    r = TryTake(w, all);
-    if (r != kNothingYet || ms == 0) break;
+  uint32_t r = TryTake(w, all);
+  std::optional<Blocked> blocked;
+  if (r == kNothingYet && ms != 0) blocked.emplace(w);
+  while (r == kNothingYet && ms != 0) {
     StartWatchers(w);
     lock.unlock();
     bool inTime = nsLock.Wait(ms == kWaitInfinite ? nullptr : &deadline);
     lock.lock();
-    if (!inTime) {
-      r = TryTake(w, all);
-      break;
-    }
+    r = TryTake(w, all);
+    if (!inTime) break;
   }
+  blocked.reset();
   if (anyLocal) --l.mixedWaiters;
   return r == kNothingYet ? kWaitTimeout : r;
 }
@@ -701,6 +715,17 @@ ObjectPtr WaitObject(Handle h) {
 Handle NewHandleValue() { return g_nextHandle.fetch_add(4); }
 
 uint32_t GetCurrentThreadId() { return Tid(); }
+
+uint32_t WaitersOn(Handle handle) {
+  ObjectPtr o = WaitObject(handle);
+  if (!o) return 0;
+  if (o->named) {
+    NamespaceLock lock(Namespace());
+    return o->S().waiters;
+  }
+  std::lock_guard<std::mutex> lock(L().lock);
+  return o->S().waiters;
+}
 
 std::string KernelObjectFileName(const char* name) { return NamespacePrefix() + EncodeName(name ? name : ""); }
 

@@ -99,6 +99,10 @@ bool CloseHandle(Handle handle);
 uint32_t WaitForSingleObject(Handle handle, uint32_t milliseconds);
 uint32_t WaitForMultipleObjects(uint32_t count, const Handle* handles, bool waitAll, uint32_t milliseconds);
 
+// How many threads of any process block in a wait on the object now (for tests and
+// diagnostics: the number may change at once).
+uint32_t WaitersOn(Handle handle);
+
 // The name of the file a named object of this name has under /dev/shm (the namespace
 // prefix and the encoded name).
 std::string KernelObjectFileName(const char* name);

@@ -22,9 +22,13 @@ namespace {
 
 using hx::Handle;
 
-// Lets threads that announced a wait get into it (what is checked never depends on it
-// being long enough, except for pulses, which only release waiters already waiting).
+// Gives a thread time to do what it must not do (only absence is checked after it).
 void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+// Until exactly n threads block in a wait on h.
+void WaitForWaiters(Handle h, uint32_t n) {
+  while (hx::WaitersOn(h) != n) std::this_thread::yield();
+}
 
 std::string UniqueName(const char* stem) {
   static std::atomic<int> n{0};
@@ -86,10 +90,13 @@ TEST(WaitableEvents, PulsesReleaseOnlyThoseWaitingNow) {
   for (Case c : {Case{true, 3}, Case{false, 1}}) {
     Handle e = hx::CreateEvent(c.manual, false, nullptr);
     Waiters w(e, 3);
-    Settle();
+    WaitForWaiters(e, 3);
     ASSERT_TRUE(hx::PulseEvent(e));
-    Settle();
+    // Those released leave the wait; the others stay in it.
+    WaitForWaiters(e, 3 - c.released);
+    while (w.through.load() < c.released) std::this_thread::yield();
     EXPECT_EQ(w.through.load(), c.released) << (c.manual ? "manual" : "auto");
+    EXPECT_EQ(hx::WaitersOn(e), 3u - c.released);
     // The event is reset after the pulse: a fresh wait times out.
     EXPECT_EQ(hx::WaitForSingleObject(e, 0), hx::kWaitTimeout);
     // A pulse with nobody waiting is lost.
@@ -217,7 +224,7 @@ TEST(WaitableWaits, WaitAllOverNamedAndUnnamedTakesAllOrNone) {
 
   uint32_t result = 0;
   std::thread waiter([&] { result = hx::WaitForMultipleObjects(2, both, true, hx::kWaitInfinite); });
-  Settle();
+  WaitForWaiters(ev, 1);
   hx::SetEvent(ev);
   waiter.join();
   EXPECT_EQ(result, hx::kWaitObject0);
@@ -227,7 +234,7 @@ TEST(WaitableWaits, WaitAllOverNamedAndUnnamedTakesAllOrNone) {
   // An unnamed object signalled while the waiter sleeps on the namespace still wakes it.
   hx::SetEvent(ev);
   std::thread second([&] { result = hx::WaitForMultipleObjects(2, both, true, hx::kWaitInfinite); });
-  Settle();
+  WaitForWaiters(sem, 1);
   hx::ReleaseSemaphore(sem, 1, nullptr);
   second.join();
   EXPECT_EQ(result, hx::kWaitObject0);
@@ -320,7 +327,7 @@ TEST(WaitableNamed, SecondProcessOpensSignalsAndOutlivesAKilledHolder) {
   EXPECT_EQ(RunHelper("open-event", name + "x"), "2");
   uint32_t result = 0;
   std::thread waiter([&] { result = hx::WaitForSingleObject(ev, hx::kWaitInfinite); });
-  Settle();
+  WaitForWaiters(ev, 1);
   EXPECT_EQ(RunHelper("set-event", name), "1");
   waiter.join();
   EXPECT_EQ(result, hx::kWaitObject0);
@@ -352,7 +359,7 @@ TEST(WaitableNamed, AMutexOfAKilledProcessIsAbandoned) {
     result = hx::WaitForSingleObject(m, hx::kWaitInfinite);
     hx::ReleaseMutex(m);
   });
-  Settle();
+  WaitForWaiters(m, 1);
   owner.Kill();
   waiter.join();
   EXPECT_EQ(result, hx::kWaitAbandoned0);

@@ -190,6 +190,9 @@ TEST_F(ServiceFixture, ConfigurationOperations) {
   EXPECT_STREQ(web.GetDependencies().GetText(), "B");
   ASSERT_TRUE(web.SetStartType(hx::SERVICE_DISABLED));
   EXPECT_EQ(web.GetStartType(), hx::SERVICE_DISABLED);
+  EXPECT_FALSE(web.SetDisplayName("Web\nCommand=evil"));
+  EXPECT_EQ(web.GetLastErrorCode(), hx::ERROR_INVALID_PARAMETER);
+  EXPECT_STREQ(web.GetBinaryPath().GetText(), "exec sleep 300 --flag");
   EXPECT_FALSE(web.SetAccount("somebody-else", "secret"));
   EXPECT_EQ(web.GetLastErrorCode(), hx::ERROR_INVALID_SERVICE_ACCOUNT);
   std::ifstream def(m_defs.File("web"));

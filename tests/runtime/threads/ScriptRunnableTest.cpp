@@ -29,13 +29,11 @@ std::string WriteScript(const hxtest::TempFolder& folder, const std::string& nam
 }
 
 // A host with named values the runs share.
+// The context owns its map, so values the scripts replace go with it, as the ones left in.
 struct Host {
   AppEnvFieldMap values;
   VMFacade context{false, nullptr};
-  Host() { context.AttachValueMap(&values, false); }
-  ~Host() {
-    for (auto& [name, value] : values) delete value;
-  }
+  Host() { context.AttachValueMap(&values, true); }
   std::string Text(const char* name) {
     AppEnvField* f = context.GetValue(name);
     if (!f) return "(none)";
@@ -133,7 +131,7 @@ TEST(ScriptRunnable, FourRunsShareOneHostContext) {
   QuietPool pool(4);
   for (int i = 0; i < 4; ++i) {
     std::string path = WriteScript(folder, "set" + std::to_string(i) + ".orvin",
-                                   "Debug(; k)\n{\n  for (k = 0; k < 50; k++) {\n    SetAppEnvField(\"scratch\", k);\n"
+                                   "Debug(; k, n)\n{\n  n = 0;\n  for (k = 0; k < 200; k++) {\n    n = n + k;\n"
                                    "  }\n  SetAppEnvField(\"run" + std::to_string(i) + "\", \"value " +
                                        std::to_string(i) + "\");\n  return 0;\n}\n");
     runs.push_back(std::make_unique<VMThreadRunnableObject>(quit));

@@ -1,0 +1,83 @@
+#pragma once
+// The combo box of the forms: a widget of our own that keeps its items (CSuperComboItems),
+// paints its field and button on a CDC, hosts an edit part (a CXMLFormChildEdit with id
+// 108) for CBS_DROPDOWN, answers the CB_ messages the runtime and the value reader send by
+// number, and reports CBN_ codes to its form. Validation and tips as the other form
+// controls, the tip to the right; a data type entry "as.index" validates the current index.
+// Painting changes state: a current item's text replaces the stored text, and the first
+// such paint fills the edit part once. GUI thread only.
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+
+#include "formctl/FormFocusFrame.h"
+#include "formctl/SuperComboItems.h"
+#include "formctl/XMLFormControl.h"
+#include "formctl/XMLFormEdit.h"
+
+class CXMLFormSuperComboBox : public QWidget, public CXMLFormControl {
+ public:
+  static constexpr int32_t kEditId = 108;
+
+  explicit CXMLFormSuperComboBox(int unused = 0, QWidget* parent = nullptr);
+
+  virtual QFont* GetFont() { return m_bHasFont ? &m_font : nullptr; }
+  virtual void SetFont(const QFont& font);
+  virtual bool Create(uint32_t style, const CRect& rect, QWidget* parent, int32_t id);
+
+  const char* GetWindowClassName() const override { return "XMLFormComboBox"; }
+  void AttachToolTip() override;
+  void SetValidationRule(XmlFormValidationRule* rule) override { m_pRule = rule; }
+  void SetSecondarySetting(const XmlFormDataTypeEntry* entry) override { m_pSecondary = entry; }
+  intptr_t OnValidate(QWidget* previous, int* result) override;
+  intptr_t OnFormMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  void OnChildCommand(CFormChild* child, int32_t id, uint32_t code) override;
+
+  bool SetBackColor(COLORREF color);
+  bool SetTextColor(COLORREF color);
+  bool GetBackColor(COLORREF* color) const;
+  bool GetTextColor(COLORREF* color) const;
+  void ModifyFlags(uint32_t remove, uint32_t add);
+  uint32_t GetFlags() const { return m_uFlags; }
+
+  CSuperComboItems& Items() { return m_items; }
+  int AddString(const std::string& text);
+  int InsertString(int index, const std::string& text) { return m_items.InsertString(index, text); }
+  int DeleteString(int index) { return m_items.DeleteString(index); }
+  void ResetContent();
+  int GetCount() const { return m_items.GetCount(); }
+  int SetCurSel(int index);
+  int GetCurSel() const { return m_items.GetCurSel(); }
+  int FindString(int start, const std::string& text) const { return m_items.FindString(start, text); }
+  int FindStringExact(int start, const std::string& text) const { return m_items.FindStringExact(start, text); }
+  int SetItemData(int index, intptr_t value) { return m_items.SetItemData(index, value); }
+  intptr_t GetItemData(int index) const { return m_items.GetItemData(index); }
+  void SetWindowText(const std::string& text);
+  std::string GetWindowText() const;
+  int LimitText(int n);
+  CXMLFormChildEdit* GetEditPart() const { return m_pEdit; }
+  CRect GetButtonRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void SyncEditText();
+  CSuperComboItems m_items;
+  QPointer<CXMLFormChildEdit> m_pEdit;
+  std::string m_strEditMirror;
+  QFont m_font;
+  bool m_bHasFont = false;
+  uint32_t m_uFlags = SCF_3DBORDER;
+  bool m_bPushTextOnce = true;
+  bool m_bEditFocusNotified = false;
+  COLORREF m_crText, m_crBack;
+  CFormFocusFrame m_frame;
+};
+
+// The data exchange of a combo by id: its current index, or its text.
+void DDX_XMLFormCBIndex(QWidget* parent, int32_t id, bool saving, int& index);
+void DDX_XMLFormCBString(QWidget* parent, int32_t id, bool saving, std::string& text);

@@ -1,0 +1,125 @@
+// The super combo box widget: CB_ messages by number, the edit part, validation by text and
+// by index, the focus orders and frames of both styles, and its painted field.
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <memory>
+
+#include "FormTestSupport.h"
+#include "formctl/XMLFormSuperComboBox.h"
+
+namespace {
+
+class SuperCombo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<CFakeFormWindow>();
+    other = new CXMLFormEdit;
+    other->Create(WS_CHILD | WS_VISIBLE, CRect(20, 200, 140, 224), form.get(), 15802, WS_EX_CLIENTEDGE);
+    ASSERT_TRUE(ShowActive(form.get()));
+    other->setFocus();
+    QApplication::processEvents();
+  }
+  CXMLFormSuperComboBox* Make(uint32_t kind, int id = 15801, int top = 20) {
+    auto* combo = new CXMLFormSuperComboBox(0);
+    combo->Create(WS_CHILD | WS_VISIBLE | CBS_HASSTRINGS | kind, CRect(20, top, 180, top + 24), form.get(), id);
+    combo->AttachToolTip();
+    for (const char* t : {"apple", "banana", "cherry"}) SendFormMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<intptr_t>(t));
+    form->log.clear();
+    return combo;
+  }
+  std::unique_ptr<CFakeFormWindow> form;
+  CXMLFormEdit* other = nullptr;
+};
+
+TEST_F(SuperCombo, MessagesByNumber) {
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWN);
+  ASSERT_NE(combo->GetEditPart(), nullptr);
+  EXPECT_EQ(combo->GetEditPart()->GetDlgCtrlID(), 108);
+  EXPECT_EQ(SendFormMessage(combo, CB_GETCOUNT), 3);
+  EXPECT_EQ(SendFormMessage(combo, CB_SETCURSEL, 1), 1);
+  // SetCurSel leaves the edit part alone; GetCurSel follows its text.
+  EXPECT_EQ(combo->GetEditPart()->GetWindowText(), "");
+  EXPECT_EQ(SendFormMessage(combo, CB_GETCURSEL), -1);
+  combo->GetEditPart()->SetWindowText("cherry");
+  EXPECT_EQ(SendFormMessage(combo, CB_GETCURSEL), 2);
+  std::string text;
+  EXPECT_EQ(SendFormMessage(combo, CB_GETLBTEXT, 0, reinterpret_cast<intptr_t>(&text)), 6);
+  EXPECT_EQ(text, "apple");
+  EXPECT_EQ(SendFormMessage(combo, CB_GETLBTEXTLEN, 2), 7);
+  EXPECT_EQ(SendFormMessage(combo, CB_SELECTSTRING, uintptr_t(-1), reinterpret_cast<intptr_t>("ban")), -1);
+  EXPECT_EQ(SendFormMessage(combo, CB_SELECTSTRING, uintptr_t(-1), reinterpret_cast<intptr_t>("banana")), 1);
+  combo->ResetContent();
+  EXPECT_EQ(combo->GetEditPart()->GetWindowText(), "cherry");  // only CB_RESETCONTENT empties it
+  combo->AddString("x");
+  EXPECT_EQ(SendFormMessage(combo, CB_RESETCONTENT), 0);
+  EXPECT_EQ(combo->GetEditPart()->GetWindowText(), "");
+  EXPECT_EQ(combo->GetCount(), 0);
+  int index = 5;
+  DDX_XMLFormCBIndex(form.get(), 15801, true, index);
+  EXPECT_EQ(index, -1);
+  std::string s = "typed";
+  DDX_XMLFormCBString(form.get(), 15801, false, s);
+  EXPECT_EQ(combo->GetWindowText(), "typed");
+}
+
+TEST_F(SuperCombo, PaintingPushesTheCurrentItemOnce) {
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWN);
+  combo->SetCurSel(2);
+  combo->repaint();
+  EXPECT_EQ(combo->GetEditPart()->GetWindowText(), "cherry");
+  combo->SetCurSel(0);
+  combo->repaint();
+  EXPECT_EQ(combo->GetEditPart()->GetWindowText(), "cherry");
+  EXPECT_EQ(combo->Items().GetCurrentText(), "apple");
+}
+
+TEST_F(SuperCombo, ValidationByTextAndByIndex) {
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWNLIST);
+  XmlFormValidationRule rule{15801, XMLFORM_VALIDATE_SIMPLE_INTEGER, "", "Pick:", true};
+  combo->SetValidationRule(&rule);
+  combo->SetCurSel(1);
+  int result = 1;
+  EXPECT_EQ(SendFormMessage(combo, WM_XMLFORM_VALIDATE, 0, reinterpret_cast<intptr_t>(&result)), 1);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(combo->GetToolTip()->GetText(), " Pick: The input value must be a valid integer. ");
+  EXPECT_EQ(combo->GetToolTip()->GetTipRect().left, combo->GetWindowRect().right + 2);
+  XmlFormDataTypeEntry asIndex{15801, XMLFORM_DATA_INDEX};
+  combo->SetSecondarySetting(&asIndex);
+  EXPECT_EQ(combo->OnValidate(nullptr, &result), 1);
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(SuperCombo, FocusOrdersAndFrames) {
+  CXMLFormSuperComboBox* editable = Make(CBS_DROPDOWN, 15801, 20);
+  CXMLFormSuperComboBox* list = Make(CBS_DROPDOWNLIST, 15803, 80);
+  form->log.clear();
+  editable->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(form->log, (std::vector<std::string>{"focus 15802 0", "focus 15801 1", "command 15801 3", "focus 15801 1"}));
+  EXPECT_EQ(ToCRect(editable->geometry()), CRect(16, 16, 184, 48));
+  EXPECT_TRUE(editable->GetEditPart()->hasFocus());
+  form->log.clear();
+  list->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  EXPECT_EQ(ToCRect(editable->geometry()), CRect(20, 20, 180, 44));
+  EXPECT_EQ(ToCRect(list->geometry()), CRect(16, 76, 178, 108));
+  EXPECT_EQ(form->log, (std::vector<std::string>{"command 15801 4", "focus 15801 0", "command 15803 3", "focus 15803 1"}));
+}
+
+TEST_F(SuperCombo, PaintedField) {
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWNLIST);
+  QImage image = combo->grab().toImage();
+  const int w = image.width(), h = image.height();
+  EXPECT_EQ(PixelAt(image, 0, 0), SysColor(16));
+  EXPECT_EQ(PixelAt(image, 1, 1), SysColor(21));
+  EXPECT_EQ(PixelAt(image, w - 1, h - 1), SysColor(20));
+  const CRect button = combo->GetButtonRect();
+  EXPECT_EQ(PixelAt(image, button.left, button.top), SysColor(22));
+  EXPECT_EQ(PixelAt(image, button.left + 2, button.top + 2), SysColor(15));
+  QDir().mkpath(QStringLiteral(HX_BIN_DIR "/../formctl"));
+  EXPECT_TRUE(image.save(QStringLiteral(HX_BIN_DIR "/../formctl/combo.png")));
+}
+
+}  // namespace
