@@ -45,6 +45,8 @@ bool CDebuggerBridge::ShowLine(const char* pszFile, int32_t nLine) {
   if (nFlags == 0 && GetSingleStep() == 0) return false;
   m_bStopped = true;
   FillPanes();
+  // The status panes show the stopped line straight away.
+  if (m_pFrame) m_pFrame->UpdateAllCommands();
   return true;
 }
 
