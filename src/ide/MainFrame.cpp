@@ -536,6 +536,9 @@ void CMainFrame::OnEngineOutput(const char* pszText) {
 void CMainFrame::OnCompileError(intptr_t nLine, const char* pszPath) {
   CWinApp* pApp = CWinApp::Get();
   if (!pApp || !pszPath) return;
+  // The error of a compiled text names the scratch file it went through, gone by now:
+  // nothing to mark, and no failure box for it.
+  if (!QFileInfo(QString::fromUtf8(pszPath)).isFile()) return;
   auto* pDocument = dynamic_cast<COrvinScriptDoc*>(pApp->OpenDocumentFile(QString::fromUtf8(pszPath)));
   if (!pDocument) return;
   CColorTextBuffer& buffer = pDocument->GetBuffer();

@@ -83,6 +83,9 @@ TEST_F(EngineMessageTest, CompileErrorsMarkTheLineAndMove) {
   // A line past the end marks nothing.
   Frame()->OnCompileError(99, sPath.c_str());
   EXPECT_EQ(pDocument->GetBuffer().FirstLineWithFlag(LINE_ERROR_MARK), 2);
+  // A compiled text's scratch file that is gone: no document, no box.
+  Frame()->OnCompileError(0, m_folder.File("gone.tmp").c_str());
+  EXPECT_TRUE(m_host.Boxes().empty());
 }
 
 TEST_F(EngineMessageTest, OpenDocumentAnswersTheDocument) {
