@@ -3,7 +3,9 @@
 // Without a display (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM all unset) it says so
 // and exits with 1 instead of letting Qt abort. With HALVEX_SELFTEST naming a script it
 // runs that script as Run Script does, writes the Messages pane's text to standard
-// output when the run has ended and closes its window the normal way.
+// output when the run has ended and closes its window the normal way. With
+// HALVEX_SELFTEST_BREAK=N as well it debug-runs the script with a breakpoint on line N
+// and closes the window while the run is stopped there.
 #include <unistd.h>
 
 #include <QApplication>
@@ -12,7 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "editor/TextBufferTypes.h"
+#include "ide/DebuggerBridge.h"
 #include "ide/HalvexApp.h"
+#include "ide/OrvinScriptDoc.h"
 #include "ide/MainFrame.h"
 #include "ide/ScriptRun.h"
 
@@ -24,6 +29,27 @@ bool HaveDisplay() {
     if (value && *value) return true;
   }
   return false;
+}
+
+// Debug-runs the script with a breakpoint on line nLine (1-based) and closes the
+// window as soon as the run stops.
+void StartBreakSelfTest(CHalvexApp& app, const QString& sScript, int nLine) {
+  CMainFrame* pFrame = app.GetMainFrame();
+  if (auto* pDocument = dynamic_cast<COrvinScriptDoc*>(app.OpenDocumentFile(sScript)))
+    if (nLine >= 1 && nLine <= pDocument->GetBuffer().CountLines())
+      pDocument->GetBuffer().ChangeLineFlag(nLine - 1, LINE_BREAK_POINT, true, true);
+  pFrame->GetSingleStepBox()->setChecked(false);
+  if (!pFrame->StartScriptFile(sScript, true)) {
+    pFrame->close();
+    return;
+  }
+  auto* pPoll = new QTimer(pFrame);
+  QObject::connect(pPoll, &QTimer::timeout, pFrame, [pFrame, pPoll] {
+    if (!pFrame->GetBridge()->IsStopped()) return;
+    pPoll->stop();
+    pFrame->close();
+  });
+  pPoll->start(20);
 }
 
 void StartSelfTest(CMainFrame* pFrame, const QString& sScript) {
@@ -51,7 +77,12 @@ int main(int argc, char** argv) {
   if (!app.InitInstance()) return 1;
   if (const char* pszScript = getenv("HALVEX_SELFTEST"); pszScript && *pszScript) {
     const QString sScript = QString::fromLocal8Bit(pszScript);
-    QTimer::singleShot(0, app.GetMainFrame(), [&app, sScript] { StartSelfTest(app.GetMainFrame(), sScript); });
+    const char* pszBreak = getenv("HALVEX_SELFTEST_BREAK");
+    const int nBreak = pszBreak ? atoi(pszBreak) : 0;
+    QTimer::singleShot(0, app.GetMainFrame(), [&app, sScript, nBreak] {
+      if (nBreak > 0) StartBreakSelfTest(app, sScript, nBreak);
+      else StartSelfTest(app.GetMainFrame(), sScript);
+    });
   }
   const int nResult = application.exec();
   // Runs still going after the grace hold engines that static destruction would pull

@@ -14,11 +14,14 @@ bool CChildFrame::OnCreateClient(CCreateContext& context) {
   m_pSplitter = new CSplitterWnd(this);
   const bool bOk = m_pSplitter->CreateDynamic(2, 2, QSize(30, 30), [this](QWidget* pParent) -> CView* {
     CView* pView = CreateView(m_oContext, pParent);
+    if (auto* pText = dynamic_cast<CColorTextView*>(pView)) pText->SetPaneGrid(this);
     // Panes made by a later split are initialised here; the first by LoadFrame.
     if (pView && m_bLoaded) pView->OnInitialUpdate();
     return pView;
   });
   if (!bOk) return false;
+  // The text views keep their siblings in step through the pane grid.
+  m_pSplitter->SetSyncScrollBars(dynamic_cast<CColorTextView*>(m_pSplitter->GetPane(0, 0)) == nullptr);
   setWidget(m_pSplitter);
   m_bLoaded = true;
   return true;
@@ -30,6 +33,16 @@ CView* CChildFrame::GetActiveView() const {
     if (m_pSplitter && m_pSplitter->FindPane(pFocus, nRow, nCol)) return m_pSplitter->GetPane(nRow, nCol);
   }
   return m_pSplitter ? m_pSplitter->GetPane(0, 0) : CMDIChildWnd::GetActiveView();
+}
+
+int CChildFrame::GetRowCount() const { return m_pSplitter ? m_pSplitter->GetRowCount() : 0; }
+
+int CChildFrame::GetColumnCount() const { return m_pSplitter ? m_pSplitter->GetColumnCount() : 0; }
+
+QWidget* CChildFrame::GetPane(int nRow, int nColumn) const { return m_pSplitter ? m_pSplitter->GetPane(nRow, nColumn) : nullptr; }
+
+bool CChildFrame::FindPane(const QWidget* pView, int& nRow, int& nColumn) const {
+  return m_pSplitter && m_pSplitter->FindPane(pView, nRow, nColumn);
 }
 
 bool CChildFrame::OnCommand(unsigned nID) {

@@ -2,11 +2,13 @@
 // The script document's frame: a dynamic splitter of up to 2 x 2 script views (minimum
 // pane 30 x 30). On its first showing it opens maximised when the application's option
 // byte asks for it (bit 0x10). GUI thread only.
+#include "editor/view/ColorTextView.h"
 #include "ui/MdiChildWnd.h"
 
 class CSplitterWnd;
 
-class CChildFrame : public CMDIChildWnd {
+// The frame is the views' pane grid: they find their siblings through it and scroll them.
+class CChildFrame : public CMDIChildWnd, public IPaneGrid {
   Q_OBJECT
 
  public:
@@ -15,6 +17,11 @@ class CChildFrame : public CMDIChildWnd {
   explicit CChildFrame(QWidget* pParent = nullptr);
   CSplitterWnd* GetSplitter() const { return m_pSplitter; }
   CView* GetActiveView() const override;
+
+  int GetRowCount() const override;
+  int GetColumnCount() const override;
+  QWidget* GetPane(int nRow, int nColumn) const override;
+  bool FindPane(const QWidget* pView, int& nRow, int& nColumn) const override;
 
   // Window > Split: splits into rows, then columns.
   bool OnCommand(unsigned nID) override;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "designer/model/DiagramClipboardHandler.h"
 #include "ide/AboutDlg.h"
 #include "ide/ChildFrame.h"
 #include "ide/EngineLink.h"
@@ -60,7 +61,6 @@ bool CHalvexApp::InitInstance() {
       IDR_SCREENTYPE, QString::fromLatin1(kScreenDocString), [] { return std::make_unique<CFormDesignPlaceholderDoc>(); },
       [] { return new CMDIChildWnd; }, []() -> CView* { return new CFormDesignPlaceholderView; }));
 
-  if (!hx::ui::DesignClipboard()) hx::ui::DesignClipboard() = new CDiagramClipboardHandler;
   m_pMainFrame = std::make_unique<CMainFrame>();
   m_pMainWnd = m_pMainFrame.get();
   if (!m_pMainFrame->OnCreate()) {
@@ -68,7 +68,7 @@ bool CHalvexApp::InitInstance() {
     m_pMainFrame.reset();
     return false;
   }
-  m_pMainFrame->resize(1024, 720);
+  m_pMainFrame->resize(1280, 800);
   m_pMainFrame->show();
   return true;
 }

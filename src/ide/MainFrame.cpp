@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
 #include <QPageSetupDialog>
 #include <QScreen>
 #include <QStatusBar>
@@ -24,6 +25,7 @@
 #include "engine/EngineWindowMessage.h"
 #include "engine/VMOutput.h"
 #include "engine/host/HostServices.h"
+#include "ide/DebuggerBridge.h"
 #include "ide/EngineLink.h"
 #include "ide/HalvexApp.h"
 #include "ide/IdeCommands.h"
@@ -143,7 +145,8 @@ void CMessagesView::ClearMessages() {
 
 // ---- the frame ---------------------------------------------------------------------------------
 
-CMainFrame::CMainFrame(QWidget* pParent) : CMDIFrameWnd(pParent) {
+CMainFrame::CMainFrame(QWidget* pParent) : CMDIFrameWnd(pParent), m_pBridge(std::make_unique<CDebuggerBridge>(this)) {
+  m_pCallStackSource = m_pBridge.get();
   setObjectName(QStringLiteral("mainFrame"));
   SetBaseTitle(QStringLiteral("Halvex"));
   setAcceptDrops(true);
@@ -155,9 +158,10 @@ CMainFrame::CMainFrame(QWidget* pParent) : CMDIFrameWnd(pParent) {
 
 CMainFrame::~CMainFrame() {
   CRunRegistry::SetEndListener(nullptr);
+  m_pBridge->BeginShutdown();
+  // An engine still running holds the bridge as its hook: it must outlive the frame.
+  if (m_pBridge->m_nDebugRuns > 0) (void)m_pBridge.release();
   if (CHalvexWindowSink::Instance().GetFrame() == this) CHalvexWindowSink::Instance().SetFrame(nullptr);
-  delete hx::ui::DesignClipboard();
-  hx::ui::DesignClipboard() = nullptr;
   hx::ui::SharedPropertyTree() = nullptr;
 }
 
@@ -252,9 +256,16 @@ void CMainFrame::CreateToolBars() {
                                CMD_TOOL_WORKSPACE, CMD_TOOL_MESSAGES, CMD_TOOL_VARIABLES, 0, CMD_EDIT_FIND,
                                CMD_TOOL_UNHANDLED, 0, CMD_APP_ABOUT, CMD_DEBUG_CONTINUE, CMD_DEBUG_RUN_ON};
   for (unsigned nID : kButtons) {
-    if (nID == 0) m_pMainToolBar->addSeparator();
-    else m_pMainToolBar->addAction(GetCommandAction(nID));
+    if (nID == 0) {
+      m_pMainToolBar->addSeparator();
+      continue;
+    }
+    QAction* pAction = GetCommandAction(nID);
+    // The buttons keep a short fixed label while update handlers change the menu text.
+    pAction->setIconText(pAction->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')).remove(QStringLiteral("...")));
+    m_pMainToolBar->addAction(pAction);
   }
+  GetCommandAction(CMD_APP_ABOUT)->setIconText(QStringLiteral("About"));
   // Undo and Redo drop down menu 140: the action with its current text.
   for (unsigned nID : {CMD_EDIT_UNDO, CMD_EDIT_REDO}) {
     auto* pMenu = new QMenu(this);
@@ -267,6 +278,7 @@ void CMainFrame::CreateToolBars() {
   m_pSingleStep->setObjectName(QStringLiteral("singleStep"));
   m_pSingleStep->setFixedSize(std::max(80, m_pSingleStep->sizeHint().width()), 20);
   m_pSingleStep->setChecked(true);
+  connect(m_pSingleStep, &QCheckBox::toggled, this, [this](bool bChecked) { m_pBridge->ToggleSingleStep(bChecked); });
   m_pMainToolBar->addWidget(m_pSingleStep);
 }
 
@@ -363,6 +375,12 @@ bool CMainFrame::OnCommand(unsigned nID) {
     case CMD_VIEW_TOOLBAR: m_pMainToolBar->setVisible(!m_pMainToolBar->isVisible()); return true;
     case CMD_VIEW_STATUS_BAR: statusBar()->setVisible(!statusBar()->isVisible()); return true;
     case CMD_RUN_SCRIPT: StartScript(false); return true;
+    case CMD_DEBUG_SCRIPT: StartScript(true); return true;
+    case CMD_RUN_TEMPLATE: StartScript(false, true); return true;
+    case CMD_VIEW_XML_FORM: ViewXmlForm(); return true;
+    case CMD_DEBUG_TEMPLATE: StartScript(true, true); return true;
+    case CMD_DEBUG_CONTINUE: m_pBridge->ContinueRun(); return true;
+    case CMD_DEBUG_RUN_ON: m_pBridge->RunOn(); return true;
     case CMD_FILE_PRINT_SETUP: OnPrintSetup(); return true;
     case CMD_APP_EXIT: close(); return true;
     case CMD_FILE_CLOSE:
@@ -390,7 +408,13 @@ bool CMainFrame::OnUpdateCommand(CCmdUI& ui) {
   switch (ui.m_nID) {
     case CMD_VIEW_TOOLBAR: ui.SetCheck(m_pMainToolBar && m_pMainToolBar->isVisible()); return true;
     case CMD_VIEW_STATUS_BAR: ui.SetCheck(statusBar()->isVisible()); return true;
-    case CMD_RUN_SCRIPT: ui.Enable(!CRunRegistry::IsShuttingDown()); return true;
+    case CMD_RUN_SCRIPT:
+    case CMD_DEBUG_SCRIPT:
+    case CMD_RUN_TEMPLATE:
+    case CMD_DEBUG_TEMPLATE: ui.Enable(!CRunRegistry::IsShuttingDown()); return true;
+    case CMD_VIEW_XML_FORM: return true;
+    case CMD_DEBUG_CONTINUE:
+    case CMD_DEBUG_RUN_ON: return true;
     case CMD_FILE_PRINT_SETUP:
     case CMD_APP_EXIT:
     case CMD_WINDOW_CASCADE:
@@ -418,25 +442,69 @@ void CMainFrame::OnPrintSetup() {
 
 // ---- runs ----------------------------------------------------------------------------------------
 
-void CMainFrame::StartScript(bool bDebug) {
+void CMainFrame::StartScript(bool bDebug, bool bTemplate) {
   hx::ui::FileChooserRequest request;
   request.eKind = hx::ui::FileChooserRequest::Open;
   request.sTitle = QStringLiteral("Open");
   const QString sPath = hx::ui::FileChooser().Choose(request);
   if (sPath.isEmpty()) return;
-  StartScriptFile(sPath, bDebug);
+  StartScriptFile(sPath, bDebug, bTemplate);
 }
 
-bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug) {
+bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug, bool bTemplate) {
   if (CRunRegistry::IsShuttingDown()) return false;
-  ResetDebugPanes();
+  if (bDebug && m_pBridge->m_nDebugRuns > 0) {
+    hx::Host().MessageBox("A debug run is already in progress.", "Halvex", hx::MB_OK);
+    return false;
+  }
+  // A plain run while a debug run lives leaves the bridge and its panes alone.
+  const bool bDebugRunLives = m_pBridge->m_nDebugRuns > 0;
+  if (bDebug || !bDebugRunLives) ResetDebugPanes();
   m_pMessages->ClearMessages();
   auto pRecord = std::make_unique<ScriptRunRecord>();
   pRecord->m_sScriptPath = QFileInfo(sPath).absoluteFilePath().toStdString();
   pRecord->m_pMainWindow = &CHalvexWindowSink::Instance();
+  if (bTemplate) {
+    pRecord->m_bTemplate = true;
+    // The expansion opens in the editor: there is no outside viewer to hand it to here.
+    QPointer<CMainFrame> pFrame(this);
+    pRecord->m_fnTemplateExpanded = [pFrame](const std::string& sOutput) {
+      const QString sFile = QString::fromStdString(sOutput);
+      QMetaObject::invokeMethod(qApp, [pFrame, sFile] {
+        if (pFrame && !CRunRegistry::IsShuttingDown())
+          if (CWinApp* pApp = CWinApp::Get()) pApp->OpenDocumentFile(sFile);
+      }, Qt::QueuedConnection);
+    };
+  }
+  // Every run prepares the bridge, unless a debug run still uses it.
+  if (bDebug || !bDebugRunLives)
+    m_pBridge->ResetBridgeForRun(m_pSingleStep && m_pSingleStep->isChecked(), QFileInfo(sPath).absoluteFilePath());
+  if (bDebug) {
+    pRecord->m_pDebuggerHook = m_pBridge.get();
+    CDebuggerBridge* pBridge = m_pBridge.get();
+    ++pBridge->m_nDebugRuns;
+    pRecord->m_fnOnEnd = [pBridge] { --pBridge->m_nDebugRuns; };
+  }
   const bool bStarted = CRunRegistry::StartScript(std::move(pRecord));
+  if (!bStarted && bDebug) --m_pBridge->m_nDebugRuns;
   if (CWinApp* pApp = CWinApp::Get()) pApp->OpenDocumentFile(sPath);
   return bStarted;
+}
+
+void CMainFrame::ViewXmlForm() {
+  auto* pSource = dynamic_cast<IXmlFormSource*>(GetActiveView());
+  if (!pSource) return;
+  std::string sXml;
+  for (const std::string& sLine : pSource->BuildXmlForm()) sXml += sLine;
+  std::unique_ptr<IFormFacade> pForm = hx::ui::MakeFormFacade(this);
+  if (!pForm) return;
+  pForm->LoadForm(sXml);
+  if (pForm->RunForm(false, true, true) == 1) {
+    const std::string sText = "User Said: " + pForm->GetResultString();
+    hx::Host().MessageBox(sText.c_str(), "Testing XML Forms", hx::MB_OK);
+  } else {
+    hx::Host().MessageBox("User Said 'Cancel'", "Testing XML Forms", hx::MB_OK);
+  }
 }
 
 void CMainFrame::ResetDebugPanes() {
@@ -468,6 +536,9 @@ void CMainFrame::OnEngineOutput(const char* pszText) {
 void CMainFrame::OnCompileError(intptr_t nLine, const char* pszPath) {
   CWinApp* pApp = CWinApp::Get();
   if (!pApp || !pszPath) return;
+  // The error of a compiled text names the scratch file it went through, gone by now:
+  // nothing to mark, and no failure box for it.
+  if (!QFileInfo(QString::fromUtf8(pszPath)).isFile()) return;
   auto* pDocument = dynamic_cast<COrvinScriptDoc*>(pApp->OpenDocumentFile(QString::fromUtf8(pszPath)));
   if (!pDocument) return;
   CColorTextBuffer& buffer = pDocument->GetBuffer();
@@ -515,6 +586,7 @@ void CMainFrame::closeEvent(QCloseEvent* pEvent) {
     // unregistering the sink cannot wait for it.
     CGuiThread::BeginShutdown();
     CRunRegistry::BeginShutdown();
+    m_pBridge->BeginShutdown();
     UnregisterHostWindowSink(&CHalvexWindowSink::Instance());
     CHalvexWindowSink::Instance().SetFrame(nullptr);
     QElapsedTimer grace;

@@ -18,12 +18,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ide/MessageLog.h"
 #include "ui/MdiFrameWnd.h"
 
+class CDebuggerBridge;
 class CVariablesPane;
 class IFormFacade;
 class QToolBar;
@@ -87,11 +89,13 @@ class CMainFrame : public CMDIFrameWnd {
 
   // ---- runs --------------------------------------------------------------------------
   // Run Script: the chooser, then StartScriptFile. Cancel does nothing.
-  void StartScript(bool bDebug);
+  void StartScript(bool bDebug, bool bTemplate = false);
   // The part after the chooser: reset panes, empty Messages, start the worker, open the
   // file. False when no run could start (shutdown began).
-  bool StartScriptFile(const QString& sPath, bool bDebug);
+  bool StartScriptFile(const QString& sPath, bool bDebug, bool bTemplate = false);
   void ResetDebugPanes();
+  // Runs the active form design as a form (nothing without a design view or a facade).
+  void ViewXmlForm();
 
   // ---- engine messages (GUI thread) --------------------------------------------------
   intptr_t OnEngineMessage(int nMessage, intptr_t wParam, const char* pszText);
@@ -103,6 +107,7 @@ class CMainFrame : public CMDIFrameWnd {
   intptr_t OnRunForm(int nMessage, intptr_t wParam, IFormFacade* pForm);
 
   void SetCallStackSource(ICallStackSource* pSource) { m_pCallStackSource = pSource; }
+  CDebuggerBridge* GetBridge() const { return m_pBridge.get(); }
 
   // Print Setup's dialog on the application's printer (tests replace it).
   std::function<bool(QPrinter&)> m_fnPrintSetupDialog;
@@ -138,6 +143,7 @@ class CMainFrame : public CMDIFrameWnd {
   QToolBar* m_pMainToolBar = nullptr;
   QToolBar* m_pDesignToolBar = nullptr;
   ICallStackSource* m_pCallStackSource = nullptr;
+  std::unique_ptr<CDebuggerBridge> m_pBridge;
   std::map<unsigned, QDockWidget*> m_panes;
   std::map<QString, QMenu*> m_menus;
   bool m_bClosing = false;

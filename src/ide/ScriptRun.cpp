@@ -7,6 +7,7 @@
 #include "engine/AppEnvField.h"
 #include "engine/VMDebuggerHook.h"
 #include "engine/VMFacade.h"
+#include "engine/VMTemplate.h"
 
 namespace {
 
@@ -27,12 +28,21 @@ void ScriptWorkerThread(std::unique_ptr<ScriptRunRecord> pRecord) {
       facade.GetCore().GetInterpreter().SetDebuggerHook(pRecord->m_pDebuggerHook);
       facade.m_poDebuggerHook = pRecord->m_pDebuggerHook;
     }
-    // The compile's result is not looked at: a script that did not compile as far as
-    // "Debug" has no such function and the run does nothing.
-    facade.CompileFile(pRecord->m_sScriptPath.c_str());
-    facade.RunEntry("Debug");
+    if (pRecord->m_bTemplate) {
+      char szOutput[VMTemplateProcessor::kMaxPath] = {};
+      VMTemplateProcessor processor(facade);
+      if (processor.ProcessTemplate(pRecord->m_sScriptPath.c_str(), szOutput, sizeof szOutput) &&
+          pRecord->m_fnTemplateExpanded)
+        pRecord->m_fnTemplateExpanded(processor.GetOutputPath());
+    } else {
+      // The compile's result is not looked at: a script that did not compile as far as
+      // "Debug" has no such function and the run does nothing.
+      facade.CompileFile(pRecord->m_sScriptPath.c_str());
+      facade.RunEntry("Debug");
+    }
     for (auto& [name, pValue] : *pRecord->m_pValues) delete pValue;
     pRecord->m_pValues->clear();
+    if (pRecord->m_fnOnEnd) pRecord->m_fnOnEnd();
     pRecord.reset();
   }
 }

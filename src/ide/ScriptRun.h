@@ -19,6 +19,12 @@ struct ScriptRunRecord {
   VMHostWindowSink* m_pMainWindow = nullptr;    // where the engine's messages go
   VMDebuggerHook* m_pDebuggerHook = nullptr;    // the bridge for a debug run, else none
   std::unique_ptr<AppEnvFieldMap> m_pValues = std::make_unique<AppEnvFieldMap>();
+  // Called on the worker's thread when the run has ended (may be empty).
+  std::function<void()> m_fnOnEnd;
+  // A template run: the script is a template to expand; the expansion's file goes to
+  // this callback on the worker's thread (it must only post).
+  bool m_bTemplate = false;
+  std::function<void(const std::string&)> m_fnTemplateExpanded;
 };
 
 class CRunRegistry {
@@ -34,5 +40,6 @@ class CRunRegistry {
   static void Restart();
 };
 
-// The body of a script worker: compile the file, run "Debug", free the values.
+// The body of a script worker: compile the file and run "Debug", or expand the template;
+// then free the values.
 void ScriptWorkerThread(std::unique_ptr<ScriptRunRecord> pRecord);

@@ -12,15 +12,21 @@ QWidget*& SharedPropertyTree() {
   return pTree;
 }
 
-CDiagramClipboardHandler*& DesignClipboard() {
-  static CDiagramClipboardHandler* pClipboard = nullptr;
-  return pClipboard;
-}
-
 void SetScreenPixelsPerInch(int nPixels) {
   if (nPixels > 0) g_nPixelsPerInch = nPixels;
 }
 
 int GetScreenPixelsPerInch() { return g_nPixelsPerInch; }
+
+namespace {
+FormFacadeFactory& Factory() {
+  static FormFacadeFactory fnFactory;
+  return fnFactory;
+}
+}  // namespace
+
+void SetFormFacadeFactory(FormFacadeFactory fnFactory) { Factory() = std::move(fnFactory); }
+
+std::unique_ptr<IFormFacade> MakeFormFacade(QWidget* pParent) { return Factory() ? Factory()(pParent) : nullptr; }
 
 }  // namespace hx::ui

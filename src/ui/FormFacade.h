@@ -1,9 +1,12 @@
 #pragma once
-// What the environment needs of a form run, and the design objects the designers share.
+// What the environment needs of a form run, and what the main frame tells the designers.
 // The forms runtime implements IFormFacade; the main frame runs one modally on the GUI
 // thread for a script that asked for it, and the View XML Form command loads one from a
 // design view's lines. GUI thread only.
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class IFormFacade {
  public:
@@ -14,10 +17,12 @@ class IFormFacade {
   virtual std::string GetResultString() const = 0;
 };
 
-// The designers' clipboard of designed items (the form designer fills it in).
-class CDiagramClipboardHandler {
+// A form design view as the View XML Form command sees it: the lines of the XML form
+// document of its design (joined without separators they are the form).
+class IXmlFormSource {
  public:
-  virtual ~CDiagramClipboardHandler() = default;
+  virtual ~IXmlFormSource() = default;
+  virtual std::vector<std::string> BuildXmlForm() = 0;
 };
 
 class QWidget;
@@ -26,10 +31,14 @@ namespace hx::ui {
 
 // The Workspace's property tree, set when the main frame makes its panes (null before).
 QWidget*& SharedPropertyTree();
-// The clipboard of the designers made at program start; the main frame deletes it.
-CDiagramClipboardHandler*& DesignClipboard();
 // The screen's horizontal pixels per inch, recorded once when the main frame is made.
 void SetScreenPixelsPerInch(int nPixels);
 int GetScreenPixelsPerInch();
+
+// Makes the form facade of a form run parented to a window; the forms runtime registers
+// it (none registered: forms cannot run and the commands that need one do nothing).
+using FormFacadeFactory = std::function<std::unique_ptr<IFormFacade>(QWidget* pParent)>;
+void SetFormFacadeFactory(FormFacadeFactory fnFactory);
+std::unique_ptr<IFormFacade> MakeFormFacade(QWidget* pParent);
 
 }  // namespace hx::ui

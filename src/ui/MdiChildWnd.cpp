@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 
+#include <algorithm>
+
 #include "ui/DocTemplate.h"
 #include "ui/Document.h"
 #include "ui/MdiFrameWnd.h"
@@ -60,6 +62,9 @@ CView* CMDIChildWnd::GetActiveView() const {
 }
 
 void CMDIChildWnd::ActivateFrame() {
+  // A new frame takes two thirds of the area instead of its content's small size hint.
+  if (!isVisible() && mdiArea() && !isMaximized())
+    resize(std::max(320, mdiArea()->width() * 2 / 3), std::max(200, mdiArea()->height() * 2 / 3));
   show();
   if (mdiArea()) mdiArea()->setActiveSubWindow(this);
   if (CView* pView = GetActiveView()) pView->setFocus();

@@ -17,7 +17,12 @@ const char kCommandProperty[] = "hxCommandId";
 
 CMDIFrameWnd::CMDIFrameWnd(QWidget* pParent) : QMainWindow(pParent), m_pMdiArea(new QMdiArea(this)) {
   setCentralWidget(m_pMdiArea);
-  connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] { OnUpdateFrameTitle(); });
+  // A new active document changes what its commands can do: update at once rather than
+  // at the next idle tick, so its keys work straight away.
+  connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, [this] {
+    OnUpdateFrameTitle();
+    UpdateAllCommands();
+  });
   m_oIdleTimer.setInterval(200);
   connect(&m_oIdleTimer, &QTimer::timeout, this, [this] { UpdateAllCommands(); });
   m_oIdleTimer.start();

@@ -83,7 +83,7 @@ void CSplitterWnd::Wire(CView* pPane) {
 
 void CSplitterWnd::FollowScroll(CView* pSource, bool bVertical) {
   int nRow = 0, nCol = 0;
-  if (m_bSyncing || !FindPane(pSource, nRow, nCol)) return;
+  if (!m_bSyncScrollBars || m_bSyncing || !FindPane(pSource, nRow, nCol)) return;
   m_bSyncing = true;
   if (bVertical) {
     const int nValue = pSource->verticalScrollBar()->value();

@@ -4,8 +4,9 @@
 // and a split box at the start of each scroll bar splits the grid (the vertical bar's
 // box into two rows, the horizontal bar's into two columns) or, once split that way,
 // joins it again. Panes of one row scroll vertically together and panes of one column
-// horizontally. New panes come from the factory the frame gives; the grid deletes the
-// panes it removes. GUI thread only.
+// horizontally (views that scroll their siblings themselves switch that off with
+// SetSyncScrollBars). New panes come from the factory the frame gives; the grid deletes
+// the panes it removes. GUI thread only.
 #include <QSize>
 #include <QWidget>
 
@@ -31,6 +32,8 @@ class CSplitterWnd : public QWidget {
   CView* GetPane(int nRow, int nCol) const;
   bool FindPane(const QWidget* pView, int& nRow, int& nCol) const;
 
+  void SetSyncScrollBars(bool bOn) { m_bSyncScrollBars = bOn; }
+
   bool SplitRow();
   bool SplitColumn();
   // Removes the last row (column); the grid keeps at least one.
@@ -50,4 +53,5 @@ class CSplitterWnd : public QWidget {
   std::vector<std::vector<CView*>> m_panes;
   QSplitter* m_pRows = nullptr;
   bool m_bSyncing = false;
+  bool m_bSyncScrollBars = true;
 };
