@@ -3,7 +3,7 @@
 // (runtime, value constructors, type tests, tokenizer, constants and locks, RandomInt),
 // the object built-ins (constructors of native objects, FreeObject, SizeOf, the shared
 // clear, Max, Min, Average), the collection built-ins, the date built-ins and the
-// template built-ins.
+// template built-ins, the kernel-object built-ins and the file built-ins.
 //
 // Each routine follows the one contract of every built-in (VMVirtualOpSys.h): it is
 // called with the machine and the argument count, names itself, checks its count and
@@ -215,3 +215,50 @@ int TemplateSectionOutputDirect(VMVirtualOpSys& m, int n);
 int RunTemplateFile(VMVirtualOpSys& m, int n);
 
 }  // namespace builtins::templates
+
+namespace builtins::kernel {
+
+int CreateSemaphore(VMVirtualOpSys& m, int n);
+int OpenSemaphore(VMVirtualOpSys& m, int n);
+int CloseSemaphore(VMVirtualOpSys& m, int n);
+int CreateMutex(VMVirtualOpSys& m, int n);
+int OpenMutex(VMVirtualOpSys& m, int n);
+int AcquireMutex(VMVirtualOpSys& m, int n);
+int ReleaseMutex(VMVirtualOpSys& m, int n);
+int CreateEvent(VMVirtualOpSys& m, int n);
+int OpenEvent(VMVirtualOpSys& m, int n);
+int PulseEvent(VMVirtualOpSys& m, int n);
+int SetEvent(VMVirtualOpSys& m, int n);
+int ResetEvent(VMVirtualOpSys& m, int n);
+int WaitForSingleObject(VMVirtualOpSys& m, int n);
+int WaitForMultipleObjects(VMVirtualOpSys& m, int n);
+// DestroySemaphore, DestroyMutex, DestroyEvent, ReleaseHandle and CloseFile: one
+// routine, named "CloseHandle" in its messages.
+int CloseHandle(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::kernel
+
+namespace builtins::files {
+
+int FileExists(VMVirtualOpSys& m, int n);
+int OpenCreateFile(VMVirtualOpSys& m, int n);
+int MeasureFile(VMVirtualOpSys& m, int n);
+int CountLinesInFile(VMVirtualOpSys& m, int n);
+int WriteToFile(VMVirtualOpSys& m, int n);
+int ReadFromFile(VMVirtualOpSys& m, int n);
+int ReadLineFromFile(VMVirtualOpSys& m, int n);
+int LoadTextFile(VMVirtualOpSys& m, int n);
+int WriteLineToFile(VMVirtualOpSys& m, int n);
+int SetFilePointer(VMVirtualOpSys& m, int n);
+// Also registered as GetFileAttributes.
+int GetFileAttribute(VMVirtualOpSys& m, int n);
+int SetFileAttribute(VMVirtualOpSys& m, int n);
+int DeleteFile(VMVirtualOpSys& m, int n);
+int MoveFile(VMVirtualOpSys& m, int n);
+int CompareFiles(VMVirtualOpSys& m, int n);
+int GetFileSize(VMVirtualOpSys& m, int n);
+int GetFileTime(VMVirtualOpSys& m, int n);
+int SetFileTime(VMVirtualOpSys& m, int n);
+int WriteTextToFile(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::files

@@ -85,7 +85,7 @@ TEST(BuiltinTable, ListsTheUnboundNames) {
         f == BuiltinFamily::kObjects || f == BuiltinFamily::kCollections || f == BuiltinFamily::kMath ||
         f == BuiltinFamily::kOdbc || f == BuiltinFamily::kSqlite || f == BuiltinFamily::kCalculator ||
         f == BuiltinFamily::kFileBuilder || f == BuiltinFamily::kDelimitedFiles || f == BuiltinFamily::kExcelExport ||
-        f == BuiltinFamily::kPrinting) {
+        f == BuiltinFamily::kPrinting || f == BuiltinFamily::kKernelObjects) {
       EXPECT_TRUE(builtins::IsBound(i)) << builtins::GetEntry(i).m_pszName;
     }
   }
