@@ -18,6 +18,7 @@
 // the machine declares that trampoline, and null before (the name then stays with the
 // table's "Not Available." routine).
 #include <cstddef>
+#include <string>
 
 #include "builtins/VMVirtualOpSys.h"
 
@@ -262,3 +263,42 @@ int SetFileTime(VMVirtualOpSys& m, int n);
 int WriteTextToFile(VMVirtualOpSys& m, int n);
 
 }  // namespace builtins::files
+
+namespace builtins::registry {
+
+int RegWriteString(VMVirtualOpSys& m, int n);
+int RegReadString(VMVirtualOpSys& m, int n);
+int RegWriteInt(VMVirtualOpSys& m, int n);
+int RegReadInt(VMVirtualOpSys& m, int n);
+int RegVerifyPath(VMVirtualOpSys& m, int n);
+int RegCreatePath(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::registry
+
+namespace builtins::find {
+
+int FindOpen(VMVirtualOpSys& m, int n);
+int FindClose(VMVirtualOpSys& m, int n);
+int FindFirstDir(VMVirtualOpSys& m, int n);
+int FindNextDir(VMVirtualOpSys& m, int n);
+int FindFirstFile(VMVirtualOpSys& m, int n);
+int FindNextFile(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::find
+
+namespace builtins::ini {
+
+int IniFileReadInt(VMVirtualOpSys& m, int n);
+int IniFileWriteInt(VMVirtualOpSys& m, int n);
+int IniFileReadDouble(VMVirtualOpSys& m, int n);
+int IniFileWriteDouble(VMVirtualOpSys& m, int n);
+int IniFileReadBool(VMVirtualOpSys& m, int n);
+int IniFileWriteBool(VMVirtualOpSys& m, int n);
+int IniFileReadString(VMVirtualOpSys& m, int n);
+int IniFileWriteString(VMVirtualOpSys& m, int n);
+int IniFileDeleteEntry(VMVirtualOpSys& m, int n);
+int IniGetSection(VMVirtualOpSys& m, int n);
+// The text IniFileWriteDouble writes.
+std::string DoubleText(double value);
+
+}  // namespace builtins::ini

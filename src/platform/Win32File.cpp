@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/FindFile.h"
 #include "platform/LongPaths.h"
 #include "platform/Win32Error.h"
 
@@ -277,6 +278,7 @@ bool CloseFile(Handle file) {
 
 bool CloseAnyHandle(Handle handle) {
   if (IsFileHandle(handle)) return CloseFile(handle);
+  if (IsFindHandle(handle)) return FindCloseSearch(handle);
   return CloseHandle(handle);
 }
 

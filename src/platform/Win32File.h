@@ -64,7 +64,8 @@ bool GetFileTime(Handle file, FILETIME* creation, FILETIME* access, FILETIME* wr
 bool SetFileTime(Handle file, const FILETIME* creation, const FILETIME* access, const FILETIME* write);
 // Closes a file handle (6 for any other value).
 bool CloseFile(Handle file);
-// Closes a file handle, else any handle of the waitable layer.
+// Closes a file handle, a directory search (FindFile.h), else any handle of the
+// waitable layer.
 bool CloseAnyHandle(Handle handle);
 
 // File times in UTC as calendar times and back; the second fails for a date no

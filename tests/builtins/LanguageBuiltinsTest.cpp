@@ -527,12 +527,12 @@ TEST_F(Language, RandomIntDrawsFromTheMachinesOwnGenerator) {
 
 namespace {
 
-// Every name of the language, date, template, kernel-object and file families is
-// registered with its routine.
+// Every name of the language, date, template, kernel-object, file, registry, find and
+// ini-file families is registered with its routine.
 TEST(LanguageBindings, EveryNameIsRegisteredWithItsRoutine) {
   size_t count = 0;
   const VMBoundBuiltin* bound = builtins::GetBoundBuiltins(&count);
-  EXPECT_EQ(count, 122u + 19u + 20u);
+  EXPECT_EQ(count, 122u + 19u + 20u + 6u + 6u + 10u);
   for (size_t i = 0; i < count; ++i) {
     const char* name = bound[i].m_pszName;
     int index = builtins::FindEntry(name);
