@@ -302,3 +302,27 @@ int IniGetSection(VMVirtualOpSys& m, int n);
 std::string DoubleText(double value);
 
 }  // namespace builtins::ini
+
+namespace builtins::directories {
+
+int CreateDirectory(VMVirtualOpSys& m, int n);
+int SetDirectory(VMVirtualOpSys& m, int n);
+int GetDirectory(VMVirtualOpSys& m, int n);
+int PathExists(VMVirtualOpSys& m, int n);
+int CompareDirs(VMVirtualOpSys& m, int n);
+int CopyFile(VMVirtualOpSys& m, int n);
+int CopyTree(VMVirtualOpSys& m, int n);
+int MoveTree(VMVirtualOpSys& m, int n);
+int RemoveDirectory(VMVirtualOpSys& m, int n);
+int RemoveTree(VMVirtualOpSys& m, int n);
+// Also registered as RenameFile.
+int RenameDirectory(VMVirtualOpSys& m, int n);
+int ConnectNetDrive(VMVirtualOpSys& m, int n);
+int LogOffNetDrive(VMVirtualOpSys& m, int n);
+// Named "GetEnvironmentFile" in its messages.
+int GetEnvironmentVar(VMVirtualOpSys& m, int n);
+int SetEnvironmentVar(VMVirtualOpSys& m, int n);
+int AppendEnvironmentVar(VMVirtualOpSys& m, int n);
+int DelEnvironmentVar(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::directories
