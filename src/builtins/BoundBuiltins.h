@@ -326,3 +326,13 @@ int AppendEnvironmentVar(VMVirtualOpSys& m, int n);
 int DelEnvironmentVar(VMVirtualOpSys& m, int n);
 
 }  // namespace builtins::directories
+
+namespace builtins::processes {
+
+int ProcStartNoWait(VMVirtualOpSys& m, int n);
+int ProcStartErrorCheck(VMVirtualOpSys& m, int n);
+int StartLoggedProcess(VMVirtualOpSys& m, int n);
+int StartProcessGetHandle(VMVirtualOpSys& m, int n);
+int IsProcessRunning(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::processes
