@@ -30,6 +30,9 @@ constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_GRAYTEXT = 17;
 COLORREF Sys(int i) { return hx::Host().GetSysColor(i); }
+// Set while a completion changes an edit part's text, for every combo of the process: the
+// change it makes reports EN_UPDATE again, which then only notifies. GUI thread only.
+bool g_bCompleting = false;
 }  // namespace
 
 // ---- the drop-down ----
@@ -215,9 +218,25 @@ bool CXMLFormSuperComboBox::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void CXMLFormSuperComboBox::Complete() {
+  const std::string typed = m_pEdit->GetWindowText();
+  const int index = m_items.FindString(-1, typed);
+  if (index < 0) return;
+  const std::string& item = m_items.Item(index)->strText;
+  g_bCompleting = true;
+  m_pEdit->SetWindowText(item);
+  // Selections are in Qt positions: convert the UTF-8 lengths.
+  const int from = int(QString::fromUtf8(typed.data(), int(typed.size())).size());
+  const int to = int(QString::fromUtf8(item.data(), int(item.size())).size());
+  m_pEdit->setSelection(from, to - from);
+  g_bCompleting = false;
+}
+
 bool CXMLFormSuperComboBox::PreTranslateKey(QWidget* focus, QKeyEvent* event) {
   if (focus != this && focus != m_pEdit) return false;
-  switch (CFormKeys::VirtualKey(event)) {
+  const uint32_t vk = CFormKeys::VirtualKey(event);
+  m_bCompletionAllowed = vk != VK_DELETE && vk != VK_BACK;
+  switch (vk) {
     case VK_F4:
       ShowDropDown(!m_bDropped);
       return true;
@@ -457,7 +476,16 @@ void CXMLFormSuperComboBox::OnChildCommand(CFormChild*, int32_t id, uint32_t cod
   // While the drop-down exists the edit's changes are the combo's own (a choice).
   if (m_pDrop && (code == EN_UPDATE || code == EN_CHANGE)) return;
   switch (code) {
-    case EN_UPDATE: NotifyParent(this, CBN_EDITUPDATE); break;
+    case EN_UPDATE: {
+      const bool autoComplete = m_uFlags & SCF_AUTOCOMPLETE;
+      if (!g_bCompleting && m_pEdit && m_pEdit->hasFocus() && autoComplete && m_bCompletionAllowed) {
+        // An empty text ends the handling without a notification.
+        if (m_pEdit->text().isEmpty()) break;
+        Complete();
+      }
+      NotifyParent(this, CBN_EDITUPDATE);
+      break;
+    }
     case EN_CHANGE: NotifyParent(this, CBN_EDITCHANGE); break;
     case EN_SETFOCUS:
       if (!m_bEditFocusNotified) {

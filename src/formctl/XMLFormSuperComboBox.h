@@ -116,6 +116,8 @@ class CXMLFormSuperComboBox : public QWidget, public CXMLFormControl, public CFo
   bool m_bDropped = false;
   bool m_bChoiceMade = false;
   bool m_bClosing = false;
+  bool m_bCompletionAllowed = true;
+  void Complete();
   int m_iMinBelow = 5;
   int m_iMaxVisible = -1;
   CSuperComboItems m_items;

@@ -197,3 +197,27 @@ TEST_F(SuperCombo, OpensUpwardsNearTheScreenBottom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, InlineCompletion) {
+  auto* combo = new CXMLFormSuperComboBox(0);
+  combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(20, 20, 180, 44), form.get(), 15801);
+  combo->ModifyFlags(0, SCF_AUTOCOMPLETE);
+  for (const char* t : {"apple", "apricot", "\xC3\xA9t\xC3\xA9", "\xC3\xA9" "cho"}) combo->AddString(t);
+  combo->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  QLineEdit* edit = combo->GetEditPart();
+  QTest::keyClicks(edit, "ap");
+  EXPECT_EQ(edit->text(), "apple");
+  EXPECT_EQ(edit->selectedText(), "ple");
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "ap");  // the selection goes, nothing completes again
+  edit->clear();
+  QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Eacute, QString::fromUtf8("\xC3\xA9"), Qt::NoModifier);
+  QTest::keyClick(edit, 'c');
+  EXPECT_EQ(edit->text(), QString::fromUtf8("\xC3\xA9" "cho"));
+  EXPECT_EQ(edit->selectedText(), "ho");
+}
+
+}  // namespace
