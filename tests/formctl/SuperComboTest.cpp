@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <memory>
 
@@ -120,6 +122,102 @@ TEST_F(SuperCombo, PaintedField) {
   EXPECT_EQ(PixelAt(image, button.left + 2, button.top + 2), SysColor(15));
   QDir().mkpath(QStringLiteral(HX_BIN_DIR "/../formctl"));
   EXPECT_TRUE(image.save(QStringLiteral(HX_BIN_DIR "/../formctl/combo.png")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, DropDownByKeysAndMouse) {
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWN);
+  combo->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  bool formSawEscape = false;
+  form->m_preTranslateHook = [&](QWidget*, QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) formSawEscape = true;
+    return false;
+  };
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_Escape);
+  EXPECT_FALSE(formSawEscape);  // a closed combo's Escape is its own
+  form->log.clear();
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_F4);
+  ASSERT_TRUE(combo->GetDroppedState());
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  EXPECT_TRUE(combo->GetDropWindow()->isVisible());
+  EXPECT_TRUE(combo->GetEditPart()->hasFocus());  // the drop-down takes no focus
+  EXPECT_EQ(form->log, (std::vector<std::string>{"command 15801 7"}));
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_Down);
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_Down);
+  EXPECT_EQ(combo->GetDropWindow()->GetHighlight(), 1);
+  form->log.clear();
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(combo->GetDroppedState());
+  EXPECT_EQ(combo->GetEditPart()->GetWindowText(), "banana");
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(form->log, (std::vector<std::string>{"command 15801 9", "command 15801 8", "command 15801 1"}));
+  // F4 twice: open and closed without a choice.
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_F4);
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_F4);
+  EXPECT_FALSE(combo->GetDroppedState());
+  EXPECT_EQ(form->log.back(), "command 15801 10");
+  // A disabled row is skipped by the keys and a release there neither chooses nor closes.
+  combo->Items().SetItemDisabled(2, true);
+  combo->ShowDropDown(true);
+  CXMLFormComboBoxDropWindow* drop = combo->GetDropWindow();
+  ASSERT_NE(drop, nullptr);
+  const int h = combo->RowHeight();
+  QTest::mouseMove(drop, QPoint(5, 2 * h + 2));
+  QTest::mouseRelease(drop, Qt::LeftButton, {}, QPoint(5, 2 * h + 2));
+  QApplication::processEvents();
+  EXPECT_TRUE(combo->GetDroppedState());
+  // A press outside closes it and goes no further (pressed through the window, as the
+  // window system delivers it).
+  form->log.clear();
+  QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, other->geometry().center());
+  QApplication::processEvents();
+  EXPECT_FALSE(combo->GetDroppedState());
+  EXPECT_TRUE(combo->GetEditPart()->hasFocus());
+}
+
+TEST_F(SuperCombo, OpensUpwardsNearTheScreenBottom) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect s = screen->geometry();
+  form->move(0, s.height() - 150);
+  QApplication::processEvents();
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWNLIST, 15801, 100);
+  combo->ShowDropDown(true);
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  const CRect rect = combo->GetWindowRect();
+  const QRect drop = combo->GetDropWindow()->geometry();
+  EXPECT_LE(drop.bottom() + 1, rect.top);
+  EXPECT_EQ(drop.height(), 3 * combo->RowHeight() + 2);
+  combo->ShowDropDown(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, InlineCompletion) {
+  auto* combo = new CXMLFormSuperComboBox(0);
+  combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(20, 20, 180, 44), form.get(), 15801);
+  combo->ModifyFlags(0, SCF_AUTOCOMPLETE);
+  for (const char* t : {"apple", "apricot", "\xC3\xA9t\xC3\xA9", "\xC3\xA9" "cho"}) combo->AddString(t);
+  combo->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  QLineEdit* edit = combo->GetEditPart();
+  QTest::keyClicks(edit, "ap");
+  EXPECT_EQ(edit->text(), "apple");
+  EXPECT_EQ(edit->selectedText(), "ple");
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "ap");  // the selection goes, nothing completes again
+  edit->clear();
+  QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Eacute, QString::fromUtf8("\xC3\xA9"), Qt::NoModifier);
+  QTest::keyClick(edit, 'c');
+  EXPECT_EQ(edit->text(), QString::fromUtf8("\xC3\xA9" "cho"));
+  EXPECT_EQ(edit->selectedText(), "ho");
 }
 
 }  // namespace
