@@ -11,6 +11,7 @@
 
 #include "gdi/SysColor.h"
 #include "proptree/OptionTree.h"
+#include "proptree/OptionTreeItemCheckBox.h"
 #include "ui/DrawShim.h"
 
 namespace {
@@ -110,6 +111,16 @@ int main(int argc, char** argv) {
   Row(tree, control, "A label far too long for the label column", "A&B", "Labels end in dots");
   COptionTreeItem* flags = Row(tree, control, "Script Events", "2 handlers", "Flag buttons add and remove handlers");
   flags->SetFlagButtons(OT_FLAG_PLUS | OT_FLAG_MINUS | OT_FLAG_TEXT, "Edit");
+  Heading(tree, control, "Data Validation", "");
+  auto* validated = new COptionTreeItemCheckBox;
+  tree->InsertItem(validated, control);
+  validated->SetLabelText("Field Is Validated");
+  validated->SetInfoText("Whether the field's value is checked when the form closes");
+  if (validated->CreateCheckBoxItem(true, OT_CHECKBOX_SHOWCHECK | OT_CHECKBOX_SHOWTEXT)) {
+    validated->SetCheckText("Validated", "Not Validated");
+    validated->SetCheck(true, false);
+  }
+  validated->SetNotifyMediator(new CPrintingMediator, true);
   COptionTreeItem* order = Row(tree, nullptr, "Tab Order", "");
   order->SetChildrenMovable(true);
   for (const char* n : {"First Name", "Last Name", "Street", "City"}) Row(tree, order, n, "drag me");
