@@ -24,6 +24,7 @@ using hx::ui::HostSysColor;
 COptionTreeInfo::COptionTreeInfo(QWidget* parent) : QPlainTextEdit(parent) {
   setReadOnly(true);
   setFrameShape(QFrame::NoFrame);
+  document()->setDocumentMargin(0);
 }
 
 void COptionTreeInfo::ShowItemText(COptionTreeItem* item, bool label) {
@@ -412,7 +413,8 @@ void COptionTree::NotifyExpand(COptionTreeItem* item, bool expanded) {
 // ---- layout and painting
 
 void COptionTree::SetColumn(int x) {
-  const int w = width();
+  // A tree not shown yet has no client area of its own (its size is Qt's default).
+  const int w = isVisible() ? width() : 0;
   if (w <= 0) {
     m_nColumn = std::max(x, 16);
   } else {

@@ -71,9 +71,12 @@ void COptionTreeItem::SetEditor(QWidget* editor) {
 
 void COptionTreeItem::HideEditor() {
   if (!m_pEditor) return;
-  if (m_pEditor->hasFocus() || m_pEditor->isAncestorOf(QApplication::focusWidget()))
-    if (m_pTree) m_pTree->GetListWindow()->setFocus(Qt::OtherFocusReason);
-  m_pEditor->hide();
+  if (m_pTree && (m_pEditor->hasFocus() || m_pEditor->isAncestorOf(QApplication::focusWidget()))) {
+    m_bHidingEditor = true;
+    m_pTree->GetListWindow()->setFocus(Qt::OtherFocusReason);
+    m_bHidingEditor = false;
+  }
+  if (m_pEditor) m_pEditor->hide();
 }
 
 int COptionTreeItem::CountChange(int step) {

@@ -148,6 +148,8 @@ class COptionTreeItem {
   // Hides the editor; when it holds the focus the list takes it first (the tree's own
   // move, on which no kind commits).
   void HideEditor();
+  // True while HideEditor moves the focus to the list: no kind commits on that loss.
+  bool IsHidingEditor() const { return m_bHidingEditor; }
 
   // The text cut to a width with "..." (see the row painter).
   static std::string ShortenText(CDC* dc, const std::string& text, int width, int spare);
@@ -196,4 +198,5 @@ class COptionTreeItem {
   uint8_t m_bEditorShown = 1;
   int m_nHotFlagButton = 0;
   QPointer<QWidget> m_pEditor;
+  bool m_bHidingEditor = false;
 };
