@@ -125,10 +125,13 @@ void CXMLFormComboBoxDropWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 int CXMLFormSuperComboBox::RowHeight() const { return QFontMetrics(m_bHasFont ? m_font : font()).height(); }
 
-void CXMLFormSuperComboBox::OpenDropDown() {
+void CXMLFormSuperComboBox::OpenDropDown(const std::vector<ComboItem>* rows) {
   if (m_pDrop) return;
   std::vector<ComboItem> items;
-  for (int i = 0; i < m_items.GetCount(); ++i) items.push_back(*m_items.Item(i));
+  if (rows)
+    items = *rows;
+  else
+    for (int i = 0; i < m_items.GetCount(); ++i) items.push_back(*m_items.Item(i));
   const int h = RowHeight();
   int widest = 0;
   QFontMetrics fm(m_bHasFont ? m_font : font());
@@ -138,13 +141,15 @@ void CXMLFormSuperComboBox::OpenDropDown() {
   const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
   const QRect work = screen ? screen->availableGeometry() : whole;
   const CRect combo = GetWindowRect();
+  const int shown = int(drop->Rows().size());
   const DropDownGeometry g{combo.left, combo.top, combo.right, combo.bottom, whole.width(), whole.height(),
-                           work.bottom() + 1, h, m_items.GetCount(), m_iMinBelow, m_iMaxVisible, widest,
+                           work.bottom() + 1, h, shown, m_iMinBelow, m_iMaxVisible, widest,
                            GetFormSystemMetrics(SM_CXVSCROLL), GetFormSystemMetrics(SM_CYVSCROLL)};
   const DropDownRect r = PlaceDropDown(g);
   drop->setGeometry(r.left, r.top, r.width, r.height);
   m_pDrop = drop;
-  m_bDropped = true;
+  // Opened by filtering, the drop-down leaves the dropped flag alone.
+  if (!rows) m_bDropped = true;
   m_bChoiceMade = false;
   drop->show();
   drop->SelectRow(m_items.GetCurrentIndex());
@@ -184,16 +189,24 @@ void CXMLFormSuperComboBox::OnItemChosen(int row) {
   const int index = m_items.FindStringExact(-1, text);
   m_items.SetCurSel(index);
   if (m_pEdit) {
+    // The combo's own change: no completion or filtering runs on it.
+    g_bCompleting = true;
     m_pEdit->SetWindowText(text);
     m_pEdit->selectAll();
+    g_bCompleting = false;
   }
   m_bChoiceMade = true;
   NotifyParent(this, CBN_SELENDOK);
 }
 
 void CXMLFormSuperComboBox::ShowDropDown(bool show) {
+  if (show && !m_bDropped && m_pDrop) {
+    // Open through filtering: the toggle only sets the flag; the next one closes.
+    m_bDropped = true;
+    return;
+  }
   if (show && !m_bDropped) OpenDropDown();
-  if (!show && m_bDropped) CloseDropDown();
+  if (!show && (m_bDropped || m_pDrop)) CloseDropDown();
   update();
 }
 
@@ -242,15 +255,15 @@ bool CXMLFormSuperComboBox::PreTranslateKey(QWidget* focus, QKeyEvent* event) {
       return true;
     case VK_ESCAPE:
       // Escape is the combo's whether open or not: it never reaches the form.
-      if (m_bDropped) CloseDropDown();
+      if (m_pDrop) CloseDropDown();
       return true;
     case VK_RETURN:
-      if (!m_bDropped) return false;
+      if (!m_pDrop) return false;
       m_pDrop->Choose(m_pDrop->GetHighlight());
       return true;
     case VK_UP:
     case VK_DOWN:
-      if (!m_bDropped) return false;
+      if (!m_pDrop) return false;
       m_pDrop->SelectRow(std::max(0, m_pDrop->GetHighlight() + (CFormKeys::VirtualKey(event) == VK_UP ? -1 : 1)));
       return true;
     default:
@@ -473,20 +486,36 @@ intptr_t CXMLFormSuperComboBox::OnFormMessage(uint32_t message, uintptr_t wParam
 
 void CXMLFormSuperComboBox::OnChildCommand(CFormChild*, int32_t id, uint32_t code) {
   if (id != kEditId || m_bClosing) return;
-  // While the drop-down exists the edit's changes are the combo's own (a choice).
-  if (m_pDrop && (code == EN_UPDATE || code == EN_CHANGE)) return;
   switch (code) {
     case EN_UPDATE: {
-      const bool autoComplete = m_uFlags & SCF_AUTOCOMPLETE;
-      if (!g_bCompleting && m_pEdit && m_pEdit->hasFocus() && autoComplete && m_bCompletionAllowed) {
-        // An empty text ends the handling without a notification.
-        if (m_pEdit->text().isEmpty()) break;
-        Complete();
+      if (!g_bCompleting && m_pEdit && m_pEdit->hasFocus()) {
+        const std::string typed = m_pEdit->GetWindowText();
+        if ((m_uFlags & SCF_AUTOCOMPLETE) && m_bCompletionAllowed) {
+          // An empty text ends the handling without a notification.
+          if (typed.empty()) break;
+          Complete();
+        }
+        if (m_uFlags & SCF_FILTERLIST) {
+          if (typed.empty()) {
+            CloseDropDown();
+            break;
+          }
+          std::vector<ComboItem> matching;
+          for (int i = 0; i < m_items.GetCount(); ++i)
+            if (m_items.Item(i)->strText.compare(0, typed.size(), typed) == 0) matching.push_back(*m_items.Item(i));
+          // A text change can close and replace the drop-down: nothing keeps it across.
+          const bool dropped = m_bDropped;
+          CloseDropDown();
+          m_bDropped = dropped;
+          if (!matching.empty()) OpenDropDown(&matching);
+        }
       }
-      NotifyParent(this, CBN_EDITUPDATE);
+      if (!m_pDrop) NotifyParent(this, CBN_EDITUPDATE);
       break;
     }
-    case EN_CHANGE: NotifyParent(this, CBN_EDITCHANGE); break;
+    case EN_CHANGE:
+      if (!m_pDrop) NotifyParent(this, CBN_EDITCHANGE);
+      break;
     case EN_SETFOCUS:
       if (!m_bEditFocusNotified) {
         m_bEditFocusNotified = true;

@@ -108,7 +108,8 @@ class CXMLFormSuperComboBox : public QWidget, public CXMLFormControl, public CFo
 
  private:
   void SyncEditText();
-  void OpenDropDown();
+  // Opens over a copy of the given rows (all items when none are given).
+  void OpenDropDown(const std::vector<ComboItem>* rows = nullptr);
   void CloseDropDown();
   void OnItemChosen(int row);
   bool eventFilter(QObject* watched, QEvent* event) override;

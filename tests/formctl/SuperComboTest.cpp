@@ -221,3 +221,36 @@ TEST_F(SuperCombo, InlineCompletion) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, FilteredDropDown) {
+  auto* combo = new CXMLFormSuperComboBox(0);
+  combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(20, 20, 180, 44), form.get(), 15801);
+  combo->ModifyFlags(0, SCF_FILTERLIST);
+  for (const char* t : {"apple", "banana", "apricot"}) combo->AddString(t);
+  combo->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  QLineEdit* edit = combo->GetEditPart();
+  QTest::keyClicks(edit, "ap");
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  EXPECT_FALSE(combo->GetDroppedState());
+  ASSERT_EQ(combo->GetDropWindow()->Rows().size(), 2u);
+  EXPECT_EQ(combo->GetDropWindow()->Rows()[1].strText, "apricot");
+  EXPECT_EQ(edit->text(), "ap");
+  // Choosing the second row of the filtered list picks "apricot".
+  QTest::keyClick(edit, Qt::Key_Down);
+  QTest::keyClick(edit, Qt::Key_Down);
+  QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(edit->text(), "apricot");
+  EXPECT_EQ(combo->GetDropWindow(), nullptr);
+  // Emptying the text closes a filtered drop-down.
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_B);
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(combo->GetDropWindow(), nullptr);
+}
+
+}  // namespace
