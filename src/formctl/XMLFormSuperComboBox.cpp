@@ -14,6 +14,7 @@
 #include "formctl/FieldValidation.h"
 #include "formctl/FormKeys.h"
 #include "formctl/FormQt.h"
+#include "ui/DrawFrame.h"
 #include "ui/QtDC.h"
 #include "ui/SystemMetrics.h"
 
@@ -404,14 +405,10 @@ void CXMLFormSuperComboBox::paintEvent(QPaintEvent*) {
   }
   const CRect button = GetButtonRect();
   if (m_uFlags & (SCF_3DBORDER | SCF_PLAINBUTTON)) {
-    dc.FillSolidRect(button, Sys(COLOR_BTNFACE));
-    CRect b = button;
-    dc.Draw3dRect(b, Sys(COLOR_3DLIGHT), Sys(COLOR_3DDKSHADOW));
-    b.DeflateRect(1, 1);
-    dc.Draw3dRect(b, Sys(COLOR_BTNHIGHLIGHT), Sys(COLOR_BTNSHADOW));
-    // The arrow: a small triangle in the button's text colour.
-    const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
-    for (int i = 0; i < 4; ++i) dc.FillSolidRect(CRect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), Sys(COLOR_BTNTEXT));
+    uint32_t state = DFCS_SCROLLCOMBOBOX;
+    if (m_pDrop && m_bDropped) state |= DFCS_PUSHED;
+    if (!isEnabled()) state |= DFCS_INACTIVE;
+    DrawFrameControl(dc, button, DFC_SCROLL, state);
   }
   if (!m_pEdit) {
     CFont font(LogFontOf(m_bHasFont ? m_font : this->font()));

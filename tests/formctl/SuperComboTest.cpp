@@ -254,3 +254,21 @@ TEST_F(SuperCombo, FilteredDropDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, ButtonPushedWhileDropped) {
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWNLIST);
+  const CRect button = combo->GetButtonRect();
+  QImage closed = combo->grab().toImage();
+  EXPECT_EQ(PixelAt(closed, button.left, button.top), SysColor(22));
+  EXPECT_EQ(PixelAt(closed, button.left + 1, button.top + 1), SysColor(20));
+  combo->ShowDropDown(true);
+  QImage dropped = combo->grab().toImage();
+  EXPECT_EQ(PixelAt(dropped, button.left, button.top), SysColor(16));
+  EXPECT_EQ(PixelAt(dropped, button.left + 1, button.top + 1), SysColor(15));
+  combo->ShowDropDown(false);
+  EXPECT_EQ(PixelAt(combo->grab().toImage(), button.left, button.top), SysColor(22));
+}
+
+}  // namespace
