@@ -49,6 +49,50 @@ CXMLFormComboBoxDropWindow::CXMLFormComboBoxDropWindow(CXMLFormSuperComboBox* ow
   setFocusPolicy(Qt::NoFocus);
   setMouseTracking(true);
   setFont(owner->font());
+  m_pScroll = new CXMLFormComboBoxDropScrollBar(this);
+  m_pScroll->setFocusPolicy(Qt::NoFocus);
+  m_pScroll->setRange(0, std::max(0, int(m_vItems.size()) - 1));
+  connect(m_pScroll, &QScrollBar::valueChanged, this, [this](int value) {
+    m_iTop = value;
+    update();
+  });
+}
+
+void CXMLFormComboBoxDropWindow::SetTopRow(int row) {
+  m_iTop = std::clamp(row, 0, std::max(0, int(m_vItems.size()) - 1));
+  m_pScroll->setValue(m_iTop);
+  update();
+}
+
+CRect CXMLFormComboBoxDropWindow::GripRect() const {
+  return CRect(width() - GetFormSystemMetrics(SM_CXVSCROLL), height() - GetFormSystemMetrics(SM_CYVSCROLL), width(),
+               height());
+}
+
+QSize CXMLFormComboBoxDropWindow::SizeForDrag(const QPoint& p) const {
+  const int cx = GetFormSystemMetrics(SM_CXVSCROLL), cy = GetFormSystemMetrics(SM_CYVSCROLL);
+  const int w = p.x() + m_restSize.width() < cx ? cx + 1 : p.x() + m_restSize.width() + 2;
+  const int h = p.y() + m_restSize.height() < cy ? cy + 1 : p.y() + m_restSize.height() + 2;
+  return QSize(w, h);
+}
+
+void CXMLFormComboBoxDropWindow::resizeEvent(QResizeEvent*) {
+  const int cx = GetFormSystemMetrics(SM_CXVSCROLL), cy = GetFormSystemMetrics(SM_CYVSCROLL);
+  m_pScroll->setGeometry(width() - cx, 0, cx, std::max(0, height() - cy));
+  const int visible = std::max(1, height() / m_iRowHeight);
+  m_pScroll->setPageStep(visible);
+  m_pScroll->setRange(0, std::max(0, int(m_vItems.size()) - visible));
+  m_pScroll->show();
+}
+
+void CXMLFormComboBoxDropWindow::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && GripRect().PtInRect(CPoint(p.x(), p.y()))) {
+    m_bSizing = true;
+    m_restSize = QSize(width() - p.x(), height() - p.y());
+    return;
+  }
+  QWidget::mousePressEvent(event);
 }
 
 int CXMLFormComboBoxDropWindow::SelectRow(int row) {
@@ -63,14 +107,15 @@ int CXMLFormComboBoxDropWindow::SelectRow(int row) {
   if (target < 0 || target >= n) return -1;
   m_iHighlight = target;
   const int visible = std::max(1, height() / m_iRowHeight);
-  if (m_iHighlight < m_iTop) m_iTop = m_iHighlight;
-  if (m_iHighlight >= m_iTop + visible) m_iTop = m_iHighlight - visible + 1;
+  if (m_iHighlight < m_iTop) SetTopRow(m_iHighlight);
+  if (m_iHighlight >= m_iTop + visible) SetTopRow(m_iHighlight - visible + 1);
   update();
   return m_iHighlight;
 }
 
 int CXMLFormComboBoxDropWindow::RowAt(const QPoint& point) const {
-  if (!rect().contains(point)) return -1;
+  // Rows lie left of the scroll bar.
+  if (!rect().contains(point) || point.x() >= width() - GetFormSystemMetrics(SM_CXVSCROLL)) return -1;
   const int row = point.y() / m_iRowHeight + m_iTop;
   return row < int(m_vItems.size()) ? row : -1;
 }
@@ -107,17 +152,27 @@ void CXMLFormComboBoxDropWindow::paintEvent(QPaintEvent*) {
     if (high && !item.bDisabled) dc.FillSolidRect(r, Sys(COLOR_HIGHLIGHT));
     dc.SetTextColor(item.bDisabled ? Sys(COLOR_GRAYTEXT) : high ? Sys(COLOR_HIGHLIGHTTEXT) : text);
     r.left += 2;
+    r.right = width() - GetFormSystemMetrics(SM_CXVSCROLL);
     dc.DrawText(item.strText, &r, DT_SINGLELINE | DT_VCENTER);
   }
   dc.SelectObject(old);
+  DrawFrameControl(dc, GripRect(), DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
 }
 
 void CXMLFormComboBoxDropWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (m_bSizing) {
+    resize(SizeForDrag(event->position().toPoint()));
+    return;
+  }
   const int row = RowAt(event->position().toPoint());
   if (row >= 0 && row != m_iHighlight && !m_vItems[size_t(row)].bDisabled) SelectRow(row);
 }
 
 void CXMLFormComboBoxDropWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_bSizing) {
+    m_bSizing = false;
+    return;
+  }
   const int row = RowAt(event->position().toPoint());
   // Releasing on a disabled row neither chooses nor closes.
   if (row >= 0 && m_vItems[size_t(row)].bDisabled) return;
