@@ -14,6 +14,7 @@
 #include "formctl/FieldValidation.h"
 #include "formctl/FormKeys.h"
 #include "formctl/FormQt.h"
+#include "ui/DrawFrame.h"
 #include "ui/QtDC.h"
 #include "ui/SystemMetrics.h"
 
@@ -48,6 +49,50 @@ CXMLFormComboBoxDropWindow::CXMLFormComboBoxDropWindow(CXMLFormSuperComboBox* ow
   setFocusPolicy(Qt::NoFocus);
   setMouseTracking(true);
   setFont(owner->font());
+  m_pScroll = new CXMLFormComboBoxDropScrollBar(this);
+  m_pScroll->setFocusPolicy(Qt::NoFocus);
+  m_pScroll->setRange(0, std::max(0, int(m_vItems.size()) - 1));
+  connect(m_pScroll, &QScrollBar::valueChanged, this, [this](int value) {
+    m_iTop = value;
+    update();
+  });
+}
+
+void CXMLFormComboBoxDropWindow::SetTopRow(int row) {
+  m_iTop = std::clamp(row, 0, std::max(0, int(m_vItems.size()) - 1));
+  m_pScroll->setValue(m_iTop);
+  update();
+}
+
+CRect CXMLFormComboBoxDropWindow::GripRect() const {
+  return CRect(width() - GetFormSystemMetrics(SM_CXVSCROLL), height() - GetFormSystemMetrics(SM_CYVSCROLL), width(),
+               height());
+}
+
+QSize CXMLFormComboBoxDropWindow::SizeForDrag(const QPoint& p) const {
+  const int cx = GetFormSystemMetrics(SM_CXVSCROLL), cy = GetFormSystemMetrics(SM_CYVSCROLL);
+  const int w = p.x() + m_restSize.width() < cx ? cx + 1 : p.x() + m_restSize.width() + 2;
+  const int h = p.y() + m_restSize.height() < cy ? cy + 1 : p.y() + m_restSize.height() + 2;
+  return QSize(w, h);
+}
+
+void CXMLFormComboBoxDropWindow::resizeEvent(QResizeEvent*) {
+  const int cx = GetFormSystemMetrics(SM_CXVSCROLL), cy = GetFormSystemMetrics(SM_CYVSCROLL);
+  m_pScroll->setGeometry(width() - cx, 0, cx, std::max(0, height() - cy));
+  const int visible = std::max(1, height() / m_iRowHeight);
+  m_pScroll->setPageStep(visible);
+  m_pScroll->setRange(0, std::max(0, int(m_vItems.size()) - visible));
+  m_pScroll->show();
+}
+
+void CXMLFormComboBoxDropWindow::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && GripRect().PtInRect(CPoint(p.x(), p.y()))) {
+    m_bSizing = true;
+    m_restSize = QSize(width() - p.x(), height() - p.y());
+    return;
+  }
+  QWidget::mousePressEvent(event);
 }
 
 int CXMLFormComboBoxDropWindow::SelectRow(int row) {
@@ -62,14 +107,15 @@ int CXMLFormComboBoxDropWindow::SelectRow(int row) {
   if (target < 0 || target >= n) return -1;
   m_iHighlight = target;
   const int visible = std::max(1, height() / m_iRowHeight);
-  if (m_iHighlight < m_iTop) m_iTop = m_iHighlight;
-  if (m_iHighlight >= m_iTop + visible) m_iTop = m_iHighlight - visible + 1;
+  if (m_iHighlight < m_iTop) SetTopRow(m_iHighlight);
+  if (m_iHighlight >= m_iTop + visible) SetTopRow(m_iHighlight - visible + 1);
   update();
   return m_iHighlight;
 }
 
 int CXMLFormComboBoxDropWindow::RowAt(const QPoint& point) const {
-  if (!rect().contains(point)) return -1;
+  // Rows lie left of the scroll bar.
+  if (!rect().contains(point) || point.x() >= width() - GetFormSystemMetrics(SM_CXVSCROLL)) return -1;
   const int row = point.y() / m_iRowHeight + m_iTop;
   return row < int(m_vItems.size()) ? row : -1;
 }
@@ -106,17 +152,27 @@ void CXMLFormComboBoxDropWindow::paintEvent(QPaintEvent*) {
     if (high && !item.bDisabled) dc.FillSolidRect(r, Sys(COLOR_HIGHLIGHT));
     dc.SetTextColor(item.bDisabled ? Sys(COLOR_GRAYTEXT) : high ? Sys(COLOR_HIGHLIGHTTEXT) : text);
     r.left += 2;
+    r.right = width() - GetFormSystemMetrics(SM_CXVSCROLL);
     dc.DrawText(item.strText, &r, DT_SINGLELINE | DT_VCENTER);
   }
   dc.SelectObject(old);
+  DrawFrameControl(dc, GripRect(), DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
 }
 
 void CXMLFormComboBoxDropWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (m_bSizing) {
+    resize(SizeForDrag(event->position().toPoint()));
+    return;
+  }
   const int row = RowAt(event->position().toPoint());
   if (row >= 0 && row != m_iHighlight && !m_vItems[size_t(row)].bDisabled) SelectRow(row);
 }
 
 void CXMLFormComboBoxDropWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_bSizing) {
+    m_bSizing = false;
+    return;
+  }
   const int row = RowAt(event->position().toPoint());
   // Releasing on a disabled row neither chooses nor closes.
   if (row >= 0 && m_vItems[size_t(row)].bDisabled) return;
@@ -125,10 +181,13 @@ void CXMLFormComboBoxDropWindow::mouseReleaseEvent(QMouseEvent* event) {
 
 int CXMLFormSuperComboBox::RowHeight() const { return QFontMetrics(m_bHasFont ? m_font : font()).height(); }
 
-void CXMLFormSuperComboBox::OpenDropDown() {
+void CXMLFormSuperComboBox::OpenDropDown(const std::vector<ComboItem>* rows) {
   if (m_pDrop) return;
   std::vector<ComboItem> items;
-  for (int i = 0; i < m_items.GetCount(); ++i) items.push_back(*m_items.Item(i));
+  if (rows)
+    items = *rows;
+  else
+    for (int i = 0; i < m_items.GetCount(); ++i) items.push_back(*m_items.Item(i));
   const int h = RowHeight();
   int widest = 0;
   QFontMetrics fm(m_bHasFont ? m_font : font());
@@ -138,13 +197,15 @@ void CXMLFormSuperComboBox::OpenDropDown() {
   const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
   const QRect work = screen ? screen->availableGeometry() : whole;
   const CRect combo = GetWindowRect();
+  const int shown = int(drop->Rows().size());
   const DropDownGeometry g{combo.left, combo.top, combo.right, combo.bottom, whole.width(), whole.height(),
-                           work.bottom() + 1, h, m_items.GetCount(), m_iMinBelow, m_iMaxVisible, widest,
+                           work.bottom() + 1, h, shown, m_iMinBelow, m_iMaxVisible, widest,
                            GetFormSystemMetrics(SM_CXVSCROLL), GetFormSystemMetrics(SM_CYVSCROLL)};
   const DropDownRect r = PlaceDropDown(g);
   drop->setGeometry(r.left, r.top, r.width, r.height);
   m_pDrop = drop;
-  m_bDropped = true;
+  // Opened by filtering, the drop-down leaves the dropped flag alone.
+  if (!rows) m_bDropped = true;
   m_bChoiceMade = false;
   drop->show();
   drop->SelectRow(m_items.GetCurrentIndex());
@@ -184,16 +245,24 @@ void CXMLFormSuperComboBox::OnItemChosen(int row) {
   const int index = m_items.FindStringExact(-1, text);
   m_items.SetCurSel(index);
   if (m_pEdit) {
+    // The combo's own change: no completion or filtering runs on it.
+    g_bCompleting = true;
     m_pEdit->SetWindowText(text);
     m_pEdit->selectAll();
+    g_bCompleting = false;
   }
   m_bChoiceMade = true;
   NotifyParent(this, CBN_SELENDOK);
 }
 
 void CXMLFormSuperComboBox::ShowDropDown(bool show) {
+  if (show && !m_bDropped && m_pDrop) {
+    // Open through filtering: the toggle only sets the flag; the next one closes.
+    m_bDropped = true;
+    return;
+  }
   if (show && !m_bDropped) OpenDropDown();
-  if (!show && m_bDropped) CloseDropDown();
+  if (!show && (m_bDropped || m_pDrop)) CloseDropDown();
   update();
 }
 
@@ -242,15 +311,15 @@ bool CXMLFormSuperComboBox::PreTranslateKey(QWidget* focus, QKeyEvent* event) {
       return true;
     case VK_ESCAPE:
       // Escape is the combo's whether open or not: it never reaches the form.
-      if (m_bDropped) CloseDropDown();
+      if (m_pDrop) CloseDropDown();
       return true;
     case VK_RETURN:
-      if (!m_bDropped) return false;
+      if (!m_pDrop) return false;
       m_pDrop->Choose(m_pDrop->GetHighlight());
       return true;
     case VK_UP:
     case VK_DOWN:
-      if (!m_bDropped) return false;
+      if (!m_pDrop) return false;
       m_pDrop->SelectRow(std::max(0, m_pDrop->GetHighlight() + (CFormKeys::VirtualKey(event) == VK_UP ? -1 : 1)));
       return true;
     default:
@@ -391,14 +460,10 @@ void CXMLFormSuperComboBox::paintEvent(QPaintEvent*) {
   }
   const CRect button = GetButtonRect();
   if (m_uFlags & (SCF_3DBORDER | SCF_PLAINBUTTON)) {
-    dc.FillSolidRect(button, Sys(COLOR_BTNFACE));
-    CRect b = button;
-    dc.Draw3dRect(b, Sys(COLOR_3DLIGHT), Sys(COLOR_3DDKSHADOW));
-    b.DeflateRect(1, 1);
-    dc.Draw3dRect(b, Sys(COLOR_BTNHIGHLIGHT), Sys(COLOR_BTNSHADOW));
-    // The arrow: a small triangle in the button's text colour.
-    const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
-    for (int i = 0; i < 4; ++i) dc.FillSolidRect(CRect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), Sys(COLOR_BTNTEXT));
+    uint32_t state = DFCS_SCROLLCOMBOBOX;
+    if (m_pDrop && m_bDropped) state |= DFCS_PUSHED;
+    if (!isEnabled()) state |= DFCS_INACTIVE;
+    DrawFrameControl(dc, button, DFC_SCROLL, state);
   }
   if (!m_pEdit) {
     CFont font(LogFontOf(m_bHasFont ? m_font : this->font()));
@@ -473,20 +538,36 @@ intptr_t CXMLFormSuperComboBox::OnFormMessage(uint32_t message, uintptr_t wParam
 
 void CXMLFormSuperComboBox::OnChildCommand(CFormChild*, int32_t id, uint32_t code) {
   if (id != kEditId || m_bClosing) return;
-  // While the drop-down exists the edit's changes are the combo's own (a choice).
-  if (m_pDrop && (code == EN_UPDATE || code == EN_CHANGE)) return;
   switch (code) {
     case EN_UPDATE: {
-      const bool autoComplete = m_uFlags & SCF_AUTOCOMPLETE;
-      if (!g_bCompleting && m_pEdit && m_pEdit->hasFocus() && autoComplete && m_bCompletionAllowed) {
-        // An empty text ends the handling without a notification.
-        if (m_pEdit->text().isEmpty()) break;
-        Complete();
+      if (!g_bCompleting && m_pEdit && m_pEdit->hasFocus()) {
+        const std::string typed = m_pEdit->GetWindowText();
+        if ((m_uFlags & SCF_AUTOCOMPLETE) && m_bCompletionAllowed) {
+          // An empty text ends the handling without a notification.
+          if (typed.empty()) break;
+          Complete();
+        }
+        if (m_uFlags & SCF_FILTERLIST) {
+          if (typed.empty()) {
+            CloseDropDown();
+            break;
+          }
+          std::vector<ComboItem> matching;
+          for (int i = 0; i < m_items.GetCount(); ++i)
+            if (m_items.Item(i)->strText.compare(0, typed.size(), typed) == 0) matching.push_back(*m_items.Item(i));
+          // A text change can close and replace the drop-down: nothing keeps it across.
+          const bool dropped = m_bDropped;
+          CloseDropDown();
+          m_bDropped = dropped;
+          if (!matching.empty()) OpenDropDown(&matching);
+        }
       }
-      NotifyParent(this, CBN_EDITUPDATE);
+      if (!m_pDrop) NotifyParent(this, CBN_EDITUPDATE);
       break;
     }
-    case EN_CHANGE: NotifyParent(this, CBN_EDITCHANGE); break;
+    case EN_CHANGE:
+      if (!m_pDrop) NotifyParent(this, CBN_EDITCHANGE);
+      break;
     case EN_SETFOCUS:
       if (!m_bEditFocusNotified) {
         m_bEditFocusNotified = true;

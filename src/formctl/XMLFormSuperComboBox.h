@@ -15,7 +15,15 @@
 #include "formctl/XMLFormControl.h"
 #include "formctl/XMLFormEdit.h"
 
+#include <QScrollBar>
+
 class CXMLFormSuperComboBox;
+
+// The drop-down's vertical scroll bar: its value is the top row.
+class CXMLFormComboBoxDropScrollBar : public QScrollBar {
+ public:
+  explicit CXMLFormComboBoxDropScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+};
 
 // The drop-down: a top-level window that never takes the keyboard focus (keys keep going
 // to the combo and its edit part), showing a copy of the items; rows are drawn on a CDC,
@@ -31,11 +39,19 @@ class CXMLFormComboBoxDropWindow : public QWidget {
   int RowAt(const QPoint& point) const;
   void Choose(int row);
   const std::vector<ComboItem>& Rows() const { return m_vItems; }
+  int GetTopRow() const { return m_iTop; }
+  void SetTopRow(int row);
+  CXMLFormComboBoxDropScrollBar* GetScrollBar() const { return m_pScroll; }
+  CRect GripRect() const;
+  // The window size a grip drag to (x, y) gives (never below the scroll-bar metrics + 1).
+  QSize SizeForDrag(const QPoint& point) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   CXMLFormSuperComboBox* m_pOwner;
@@ -43,6 +59,9 @@ class CXMLFormComboBoxDropWindow : public QWidget {
   int m_iRowHeight;
   int m_iHighlight = -1;
   int m_iTop = 0;
+  CXMLFormComboBoxDropScrollBar* m_pScroll;
+  bool m_bSizing = false;
+  QSize m_restSize;
 };
 
 class CXMLFormSuperComboBox : public QWidget, public CXMLFormControl, public CFormKeyTarget {
@@ -108,7 +127,8 @@ class CXMLFormSuperComboBox : public QWidget, public CXMLFormControl, public CFo
 
  private:
   void SyncEditText();
-  void OpenDropDown();
+  // Opens over a copy of the given rows (all items when none are given).
+  void OpenDropDown(const std::vector<ComboItem>* rows = nullptr);
   void CloseDropDown();
   void OnItemChosen(int row);
   bool eventFilter(QObject* watched, QEvent* event) override;

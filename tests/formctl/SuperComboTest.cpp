@@ -10,6 +10,7 @@
 
 #include "FormTestSupport.h"
 #include "formctl/XMLFormSuperComboBox.h"
+#include "ui/SystemMetrics.h"
 
 namespace {
 
@@ -218,6 +219,88 @@ TEST_F(SuperCombo, InlineCompletion) {
   QTest::keyClick(edit, 'c');
   EXPECT_EQ(edit->text(), QString::fromUtf8("\xC3\xA9" "cho"));
   EXPECT_EQ(edit->selectedText(), "ho");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, FilteredDropDown) {
+  auto* combo = new CXMLFormSuperComboBox(0);
+  combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(20, 20, 180, 44), form.get(), 15801);
+  combo->ModifyFlags(0, SCF_FILTERLIST);
+  for (const char* t : {"apple", "banana", "apricot"}) combo->AddString(t);
+  combo->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  QLineEdit* edit = combo->GetEditPart();
+  QTest::keyClicks(edit, "ap");
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  EXPECT_FALSE(combo->GetDroppedState());
+  ASSERT_EQ(combo->GetDropWindow()->Rows().size(), 2u);
+  EXPECT_EQ(combo->GetDropWindow()->Rows()[1].strText, "apricot");
+  EXPECT_EQ(edit->text(), "ap");
+  // Choosing the second row of the filtered list picks "apricot".
+  QTest::keyClick(edit, Qt::Key_Down);
+  QTest::keyClick(edit, Qt::Key_Down);
+  QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(edit->text(), "apricot");
+  EXPECT_EQ(combo->GetDropWindow(), nullptr);
+  // Emptying the text closes a filtered drop-down.
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_B);
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(combo->GetDropWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, ButtonPushedWhileDropped) {
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWNLIST);
+  const CRect button = combo->GetButtonRect();
+  QImage closed = combo->grab().toImage();
+  EXPECT_EQ(PixelAt(closed, button.left, button.top), SysColor(22));
+  EXPECT_EQ(PixelAt(closed, button.left + 1, button.top + 1), SysColor(20));
+  combo->ShowDropDown(true);
+  QImage dropped = combo->grab().toImage();
+  EXPECT_EQ(PixelAt(dropped, button.left, button.top), SysColor(16));
+  EXPECT_EQ(PixelAt(dropped, button.left + 1, button.top + 1), SysColor(15));
+  combo->ShowDropDown(false);
+  EXPECT_EQ(PixelAt(combo->grab().toImage(), button.left, button.top), SysColor(22));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, DropDownScrollBarAndGrip) {
+  auto* combo = new CXMLFormSuperComboBox(0);
+  combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(20, 20, 180, 44), form.get(), 15801);
+  for (int i = 0; i < 30; ++i) combo->AddString("row " + std::to_string(100 + i));
+  combo->SetMaxVisibleItems(5);
+  combo->ShowDropDown(true);
+  CXMLFormComboBoxDropWindow* drop = combo->GetDropWindow();
+  ASSERT_NE(drop, nullptr);
+  ASSERT_NE(drop->GetScrollBar(), nullptr);
+  drop->GetScrollBar()->setValue(7);
+  EXPECT_EQ(drop->GetTopRow(), 7);
+  drop->SelectRow(20);
+  EXPECT_GE(drop->GetTopRow(), 16);
+  // The grip never sizes below the scroll-bar metrics plus one.
+  const CRect grip = drop->GripRect();
+  QTest::mousePress(drop, Qt::LeftButton, {}, QPoint(grip.left + 2, grip.top + 2));
+  QTest::mouseMove(drop, QPoint(-200, -200));
+  EXPECT_EQ(drop->size(), QSize(GetFormSystemMetrics(SM_CXVSCROLL) + 1, GetFormSystemMetrics(SM_CYVSCROLL) + 1));
+  QMouseEvent move(QEvent::MouseMove, QPointF(300, 200), drop->mapToGlobal(QPointF(300, 200)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(drop, &move);
+  EXPECT_GT(drop->width(), 300);
+  QTest::mouseRelease(drop, Qt::LeftButton, {}, QPoint(300, 200));
+  EXPECT_TRUE(combo->GetDroppedState());
+  combo->ShowDropDown(false);
 }
 
 }  // namespace
