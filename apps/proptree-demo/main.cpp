@@ -13,6 +13,7 @@
 #include "proptree/OptionTree.h"
 #include "proptree/OptionTreeItemCheckBox.h"
 #include "proptree/OptionTreeItemEdit.h"
+#include "proptree/OptionTreeItemEditButton.h"
 #include "ui/DrawShim.h"
 
 namespace {
@@ -136,6 +137,11 @@ int main(int argc, char** argv) {
   Row(tree, control, "A label far too long for the label column", "A&B", "Labels end in dots");
   COptionTreeItem* flags = Row(tree, control, "Script Events", "2 handlers", "Flag buttons add and remove handlers");
   flags->SetFlagButtons(OT_FLAG_PLUS | OT_FLAG_MINUS | OT_FLAG_TEXT, "Edit");
+  auto* script = new COptionTreeItemEditButton;
+  tree->InsertItem(script, control);
+  script->SetLabelText("Script File");
+  if (script->CreateEditItem(0, 0, "")) script->SetEditText(std::string("customer.tv"));
+  script->SetNotifyMediator(new CEditMediator, true);
   Heading(tree, control, "Data Validation", "");
   auto* validated = new COptionTreeItemCheckBox;
   tree->InsertItem(validated, control);

@@ -46,10 +46,16 @@ COptionTreeItemEdit::COptionTreeItemEdit() {
 COptionTreeItemEdit::~COptionTreeItemEdit() { DestroyEditor(); }
 
 bool COptionTreeItemEdit::CreateEditItem(uint32_t options, uint32_t extraStyles, const std::string& mask) {
+  return CreateEditWidget(options, extraStyles, mask, false);
+}
+
+bool COptionTreeItemEdit::CreateEditWidget(uint32_t options, uint32_t extraStyles, const std::string& mask,
+                                           bool digitsOnly) {
   if (!GetTree()) return false;
   if (!mask.empty()) SetMask(mask);
   if (GetEditor()) return false;
-  if ((options & OT_EDIT_NUMERIC) && mask.empty()) SetMask(kNumericMask);
+  if ((options & OT_EDIT_NUMERIC) && mask.empty() && !digitsOnly) SetMask(kNumericMask);
+  m_bDigitsOnly = digitsOnly && (options & OT_EDIT_NUMERIC);
   m_dwEditStyle = extraStyles;
   m_dwOptions = options;
   QWidget* parent = GetTree()->GetListWindow()->viewport();
@@ -203,6 +209,11 @@ void COptionTreeItemEdit::DrawValue(CDC* dc, const CRect& r) {
   dc->RestoreDC(-1);
 }
 
+void COptionTreeItemEdit::OnEditFocusMovedInTree(QWidget*) {
+  m_bFocus = false;
+  if (m_nChangeCount > 0) CommitChanges(true);
+}
+
 void COptionTreeItemEdit::OnActivate() {
   COptionTreeItem::OnActivate();
   if (!GetEditor()) {
@@ -304,6 +315,10 @@ bool COptionTreeItemEdit::EditorEvent(QEvent* event) {
         return true;
       }
       CountChange(1);
+      if (m_bDigitsOnly && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        const QString t = key->text();
+        if (!t.isEmpty() && t[0].isPrint() && !(t[0] >= '0' && t[0] <= '9')) return true;  // a digits-only edit
+      }
       // Tab stays in the edit too.
       if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return true;
       return false;
@@ -313,11 +328,8 @@ bool COptionTreeItemEdit::EditorEvent(QEvent* event) {
       auto* focus = static_cast<QFocusEvent*>(event);
       if (focus->reason() == Qt::PopupFocusReason || IsHidingEditor() || !GetTree()) return false;
       QWidget* next = QApplication::focusWidget();
-      if (next && GetTree()->isAncestorOf(next) && next->window() == GetTree()->window()) {
-        m_bFocus = false;
-        if (m_nChangeCount > 0) CommitChanges(true);
-      }
-      COptionTreeItem::OnCommit();
+      if (next && GetTree()->isAncestorOf(next) && next->window() == GetTree()->window()) OnEditFocusMovedInTree(next);
+      OnEditFocusLost(next);
       return false;
     }
     default: return false;

@@ -19,7 +19,7 @@ class COptionTreeItemEdit : public COptionTreeItem, public CEditMask {
   COptionTreeItemEdit();
   ~COptionTreeItemEdit() override;
 
-  bool CreateEditItem(uint32_t options, uint32_t extraStyles, const std::string& mask);
+  virtual bool CreateEditItem(uint32_t options, uint32_t extraStyles, const std::string& mask);
   void SetEditText(int32_t value);
   void SetEditText(uint32_t value);
   void SetEditText(float value);
@@ -51,12 +51,26 @@ class COptionTreeItemEdit : public COptionTreeItem, public CEditMask {
   // From the editor's filter: true when the event is consumed.
   bool EditorEvent(QEvent* event);
 
- private:
-  void PlaceEditor();
+ protected:
+  // Creates the edit widget (hidden) with its filters; numeric rows get the numeric mask
+  // unless digitsOnly, which drops typed non-digits instead.
+  bool CreateEditWidget(uint32_t options, uint32_t extraStyles, const std::string& mask, bool digitsOnly);
+  virtual void PlaceEditor();
+  // The edit lost the focus to a widget inside the tree's window (not a popup, not the
+  // tree's own move).
+  virtual void OnEditFocusMovedInTree(QWidget* next);
+  // The edit lost the focus anywhere (after the above when inside the tree).
+  virtual void OnEditFocusLost(QWidget*) { COptionTreeItem::OnCommit(); }
   void SetEditorText(const std::string& text);
   bool IsMultiLine() const { return GetOption(OT_EDIT_MULTILINE); }
+  uint32_t GetEditStyle() const { return m_dwEditStyle; }
+  const std::string& GetStoredMask() const { return m_strMask; }
+  const std::string& GetStoredText() const { return m_strText; }
+  void SetFocusFlag(bool b) { m_bFocus = b; }
 
+ private:
   bool m_bFocus = false;
+  bool m_bDigitsOnly = false;
   uint32_t m_dwEditStyle = 0;
   std::string m_strMask;
   std::string m_strText;
