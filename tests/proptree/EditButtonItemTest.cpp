@@ -10,37 +10,22 @@
 
 namespace {
 
-class EditButtonItemTest : public ::testing::Test {
+class EditButtonItemTest : public CTreeTest {
  protected:
   void SetUp() override {
-    m_host.resize(300, 200);
-    m_tree = new COptionTree(&m_host, OTO_GREYMARGIN | OTO_GREYCATEGORIES);
-    m_tree->setGeometry(0, 0, 300, 200);
-    m_tree->SetNotify(true, &m_sink, 2141, 1);
-    auto* category = new COptionTreeItem;
-    category->SetLabelText("Files");
-    m_tree->InsertItem(category);
+    MakeTree(300, 200, "Files");
     m_path = new COptionTreeItemEditButton;
-    m_tree->InsertItem(m_path, category);
+    m_tree->InsertItem(m_path, m_category);
     m_path->SetLabelText("Path");
     ASSERT_TRUE(m_path->CreateEditItem(0, 0, ""));
     m_path->SetEditText(std::string("/tmp/a"));
     m_path->SetNotifyMediator(new CLoggingMediator(&m_calls), true);
     m_number = new COptionTreeItemEditButton;
-    m_tree->InsertItem(m_number, category);
+    m_tree->InsertItem(m_number, m_category);
     m_number->SetLabelText("Count");
     ASSERT_TRUE(m_number->CreateEditItem(OT_EDIT_NUMERIC, 0, ""));
-    category->Expand(true);
-    ASSERT_TRUE(ShowActive(&m_host));
-    m_tree->RefreshLayout();
-    m_sink.log.clear();
-    m_calls.clear();
+    ShowTree();
   }
-  void TearDown() override { delete m_tree; }
-  QWidget m_host;
-  COptionTree* m_tree = nullptr;
-  CRecordingSink m_sink;
-  std::vector<std::string> m_calls;
   COptionTreeItemEditButton* m_path = nullptr;
   COptionTreeItemEditButton* m_number = nullptr;
 };

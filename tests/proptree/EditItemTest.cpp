@@ -25,26 +25,16 @@ class CValueMediator : public CLoggingMediator {
   std::vector<std::string>* m_pLog;
 };
 
-class EditItemTest : public ::testing::Test {
+class EditItemTest : public CTreeTest {
  protected:
   void SetUp() override {
-    m_host.resize(300, 300);
-    m_tree = new COptionTree(&m_host, OTO_GREYMARGIN | OTO_GREYCATEGORIES);
-    m_tree->setGeometry(0, 0, 300, 300);
-    m_tree->SetNotify(true, &m_sink, 2141, 1);
-    m_category = new COptionTreeItem;
-    m_category->SetLabelText("Location");
-    m_tree->InsertItem(m_category);
+    MakeTree(300, 300, "Location");
     m_left = Make("Left", OT_EDIT_NUMERIC, 0, "12");
     m_right = Make("Right", OT_EDIT_NUMERIC, 0, "40");
     m_entries = Make("List Entries", OT_EDIT_MULTILINE, ES_WANTRETURN | ES_AUTOVSCROLL, "");
-    m_category->Expand(true);
-    ASSERT_TRUE(ShowActive(&m_host));
-    m_tree->RefreshLayout();
+    ShowTree();
     m_log.clear();
-    m_sink.log.clear();
   }
-  void TearDown() override { delete m_tree; }
   COptionTreeItemEdit* Make(const char* label, uint32_t options, uint32_t styles, const char* text) {
     auto* item = new COptionTreeItemEdit;
     m_tree->InsertItem(item, m_category);
@@ -54,19 +44,10 @@ class EditItemTest : public ::testing::Test {
     item->SetNotifyMediator(new CValueMediator(&m_log), true);
     return item;
   }
-  // The merged log of mediator calls and notifications, in order.
-  std::vector<std::string> Merged() {
-    std::vector<std::string> all;
-    return all;
-  }
   QPoint ValuePoint(COptionTreeItem* item) const {
     return QPoint(item->GetValueRect().left + 20, item->GetValueRect().top + 5);
   }
-  QWidget m_host;
-  COptionTree* m_tree = nullptr;
-  CRecordingSink m_sink;
   std::vector<std::string> m_log;
-  COptionTreeItem* m_category = nullptr;
   COptionTreeItemEdit *m_left = nullptr, *m_right = nullptr, *m_entries = nullptr;
 };
 
