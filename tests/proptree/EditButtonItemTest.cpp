@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -41,6 +42,9 @@ TEST_F(EditButtonItemTest, ButtonSitsRightAndReportsItsCommand) {
   EXPECT_EQ(edit->geometry(), QRect(v.left, v.top, v.Width() - 20, v.Height()));
   EXPECT_EQ(button->geometry(), QRect(v.right - 20, v.top, 20, v.Height()));
   EXPECT_EQ(button->text(), "...");
+  // The open row, for people to look at.
+  QDir().mkpath(QStringLiteral(HX_BIN_DIR "/../ui"));
+  m_host.grab().save(QStringLiteral(HX_BIN_DIR "/../ui/edit-button-open.png"));
   m_sink.log.clear();
   m_calls.clear();
   QTest::mouseClick(button, Qt::LeftButton);
