@@ -14,6 +14,7 @@
 #include "proptree/OptionTreeItemCheckBox.h"
 #include "proptree/OptionTreeItemEdit.h"
 #include "proptree/OptionTreeItemEditButton.h"
+#include "proptree/OptionTreeItemRadio.h"
 #include "ui/DrawShim.h"
 
 namespace {
@@ -142,6 +143,15 @@ int main(int argc, char** argv) {
   script->SetLabelText("Script File");
   if (script->CreateEditItem(0, 0, "")) script->SetEditText(std::string("customer.tv"));
   script->SetNotifyMediator(new CEditMediator, true);
+  Heading(tree, control, "Exported Data Type", "");
+  auto* types = new COptionTreeItemRadio;
+  tree->InsertItem(types, control);
+  types->SetLabelText("Data Types");
+  if (types->CreateRadioItem()) {
+    types->InsertNewRadio("as.string", true);
+    types->InsertNewRadio("as.index", false);
+  }
+  types->SetNotifyMediator(new CPrintingMediator, true);
   Heading(tree, control, "Data Validation", "");
   auto* validated = new COptionTreeItemCheckBox;
   tree->InsertItem(validated, control);
@@ -161,7 +171,7 @@ int main(int argc, char** argv) {
   order->Expand(true);
   tree->RefreshLayout();
 
-  window.resize(420, info ? 560 : 500);
+  window.resize(420, info ? 620 : 560);
   window.show();
   if (!grab.empty()) {
     QTimer::singleShot(200, [&] {
