@@ -15,6 +15,7 @@
 #include "proptree/OptionTreeItemEdit.h"
 #include "proptree/OptionTreeItemEditButton.h"
 #include "proptree/OptionTreeItemRadio.h"
+#include "proptree/OptionTreeItemListBox.h"
 #include "ui/DrawShim.h"
 
 namespace {
@@ -131,8 +132,23 @@ int main(int argc, char** argv) {
   Heading(tree, control, "Location", "");
   Edit(tree, control, "Left", "12", OT_EDIT_NUMERIC)->SetInfoText("The distance from the form's left edge");
   Edit(tree, control, "Top", "40", OT_EDIT_NUMERIC)->SetInfoText("The distance from the form's top edge");
+  Edit(tree, control, "Right", "212", OT_EDIT_NUMERIC);
+  Edit(tree, control, "Bottom", "60", OT_EDIT_NUMERIC);
+  auto* anchoring = new COptionTreeItemCheckListBox;
+  tree->InsertItem(anchoring, control);
+  anchoring->SetLabelText("Anchoring");
+  anchoring->SetInfoText("The edges the field keeps its distance to");
+  if (anchoring->CreateCheckListBoxItem(0, 105)) {
+    for (const char* edge : {" fix.all.sides ", " fix.left ", " fix.right ", " fix.top ", " fix.bottom "})
+      anchoring->AddString(edge);
+    anchoring->SetCheck(0, true);
+  }
+  anchoring->SetNotifyMediator(new CPrintingMediator, true);
+  anchoring->Expand(true);
   Heading(tree, control, "Name -- ID Value", "");
   Edit(tree, control, "Name", "edit_customer", 0)->SetInfoText("The name scripts use for the field");
+  Edit(tree, control, "Text", "Customer", 0);
+  Edit(tree, control, "ID", "15003", OT_EDIT_NUMERIC);
   Edit(tree, control, "Password", "secret", OT_EDIT_PASSWORD);
   Edit(tree, control, "List Entries", "red\r\ngreen\r\nblue", OT_EDIT_MULTILINE, ES_WANTRETURN | ES_AUTOVSCROLL);
   Row(tree, control, "A label far too long for the label column", "A&B", "Labels end in dots");
@@ -162,6 +178,14 @@ int main(int argc, char** argv) {
     validated->SetCheck(true, false);
   }
   validated->SetNotifyMediator(new CPrintingMediator, true);
+  Edit(tree, control, "Validation Message", "Please enter a customer", 0);
+  auto* plain = new COptionTreeItemListBox;
+  tree->InsertItem(plain, control);
+  plain->SetLabelText("List Box");
+  if (plain->CreateListBoxItem(0, 60))
+    for (const char* e : {"first entry", "second entry", "third entry"}) plain->AddString(e);
+  plain->SetNotifyMediator(new CPrintingMediator, true);
+  plain->Expand(true);
   COptionTreeItem* order = Row(tree, nullptr, "Tab Order", "");
   order->SetChildrenMovable(true);
   for (const char* n : {"First Name", "Last Name", "Street", "City"}) Row(tree, order, n, "drag me");
@@ -171,7 +195,7 @@ int main(int argc, char** argv) {
   order->Expand(true);
   tree->RefreshLayout();
 
-  window.resize(420, info ? 620 : 560);
+  window.resize(440, info ? 900 : 840);
   window.show();
   if (!grab.empty()) {
     QTimer::singleShot(200, [&] {
