@@ -193,3 +193,25 @@ TEST_F(EditItemTest, FocusToAnotherWindowAppliesAndStaysOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditItemTest, NoEditorLeftAfterScrollingAndCollapsing) {
+  m_tree->resize(300, 60);  // Left at 21, Right at 42, the entries below the view
+  m_left->Activate();
+  QWidget* editor = m_left->GetEditor();
+  ASSERT_TRUE(editor->isVisible());
+  m_tree->GetListWindow()->ScrollTo(60);  // Left above the view
+  EXPECT_FALSE(editor->isVisible());
+  m_tree->GetListWindow()->ScrollTo(0);
+  EXPECT_TRUE(editor->isVisible());  // back with its row
+  m_right->Activate();
+  QWidget* right = m_right->GetEditor();
+  ASSERT_TRUE(right->isVisible());
+  QTest::mouseClick(m_tree->GetListWindow()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));  // collapse
+  EXPECT_FALSE(m_category->IsExpanded());
+  EXPECT_FALSE(right->isVisible());
+  EXPECT_FALSE(editor->isVisible());
+}
+
+}  // namespace
