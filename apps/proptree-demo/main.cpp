@@ -12,6 +12,10 @@
 #include "gdi/SysColor.h"
 #include "proptree/OptionTree.h"
 #include "proptree/OptionTreeItemCheckBox.h"
+#include "proptree/OptionTreeItemEdit.h"
+#include "proptree/OptionTreeItemEditButton.h"
+#include "proptree/OptionTreeItemRadio.h"
+#include "proptree/OptionTreeItemListBox.h"
 #include "ui/DrawShim.h"
 
 namespace {
@@ -72,6 +76,28 @@ COptionTreeItem* Row(COptionTree* tree, COptionTreeItem* parent, const char* lab
   return item;
 }
 
+// An edit row; its mediator prints the value at each commit.
+class CEditMediator : public CPrintingMediator {
+ public:
+  void OnCommit(COptionTreeItem* i) override {
+    std::string text;
+    static_cast<COptionTreeItemEdit*>(i)->GetEditText(text);
+    if (i->GetOption(OT_EDIT_PASSWORD)) text = std::to_string(text.size()) + " characters";
+    std::printf("mediator OnCommit %s = %s\n", Name(i).c_str(), text.c_str());
+    std::fflush(stdout);
+  }
+};
+
+COptionTreeItem* Edit(COptionTree* tree, COptionTreeItem* parent, const char* label, const char* text,
+                      uint32_t options, uint32_t styles = 0) {
+  auto* item = new COptionTreeItemEdit;
+  tree->InsertItem(item, parent);
+  item->SetLabelText(label);
+  if (item->CreateEditItem(options, styles, "")) item->SetEditText(std::string(text));
+  item->SetNotifyMediator(new CEditMediator, true);
+  return item;
+}
+
 // A sub-heading of the designers: a row on the button face.
 COptionTreeItem* Heading(COptionTree* tree, COptionTreeItem* parent, const char* label, const char* value) {
   COptionTreeItem* item = Row(tree, parent, label, value);
@@ -104,13 +130,44 @@ int main(int argc, char** argv) {
 
   COptionTreeItem* control = Row(tree, nullptr, "Edit Field", "");
   Heading(tree, control, "Location", "");
-  Row(tree, control, "Left", "12", "The distance from the form's left edge");
-  Row(tree, control, "Top", "40", "The distance from the form's top edge");
+  Edit(tree, control, "Left", "12", OT_EDIT_NUMERIC)->SetInfoText("The distance from the form's left edge");
+  Edit(tree, control, "Top", "40", OT_EDIT_NUMERIC)->SetInfoText("The distance from the form's top edge");
+  Edit(tree, control, "Right", "212", OT_EDIT_NUMERIC);
+  Edit(tree, control, "Bottom", "60", OT_EDIT_NUMERIC);
+  auto* anchoring = new COptionTreeItemCheckListBox;
+  tree->InsertItem(anchoring, control);
+  anchoring->SetLabelText("Anchoring");
+  anchoring->SetInfoText("The edges the field keeps its distance to");
+  if (anchoring->CreateCheckListBoxItem(0, 105)) {
+    for (const char* edge : {" fix.all.sides ", " fix.left ", " fix.right ", " fix.top ", " fix.bottom "})
+      anchoring->AddString(edge);
+    anchoring->SetCheck(0, true);
+  }
+  anchoring->SetNotifyMediator(new CPrintingMediator, true);
+  anchoring->Expand(true);
   Heading(tree, control, "Name -- ID Value", "");
-  Row(tree, control, "Name", "edit_customer", "The name scripts use for the field");
+  Edit(tree, control, "Name", "edit_customer", 0)->SetInfoText("The name scripts use for the field");
+  Edit(tree, control, "Text", "Customer", 0);
+  Edit(tree, control, "ID", "15003", OT_EDIT_NUMERIC);
+  Edit(tree, control, "Password", "secret", OT_EDIT_PASSWORD);
+  Edit(tree, control, "List Entries", "red\r\ngreen\r\nblue", OT_EDIT_MULTILINE, ES_WANTRETURN | ES_AUTOVSCROLL);
   Row(tree, control, "A label far too long for the label column", "A&B", "Labels end in dots");
   COptionTreeItem* flags = Row(tree, control, "Script Events", "2 handlers", "Flag buttons add and remove handlers");
   flags->SetFlagButtons(OT_FLAG_PLUS | OT_FLAG_MINUS | OT_FLAG_TEXT, "Edit");
+  auto* script = new COptionTreeItemEditButton;
+  tree->InsertItem(script, control);
+  script->SetLabelText("Script File");
+  if (script->CreateEditItem(0, 0, "")) script->SetEditText(std::string("customer.tv"));
+  script->SetNotifyMediator(new CEditMediator, true);
+  Heading(tree, control, "Exported Data Type", "");
+  auto* types = new COptionTreeItemRadio;
+  tree->InsertItem(types, control);
+  types->SetLabelText("Data Types");
+  if (types->CreateRadioItem()) {
+    types->InsertNewRadio("as.string", true);
+    types->InsertNewRadio("as.index", false);
+  }
+  types->SetNotifyMediator(new CPrintingMediator, true);
   Heading(tree, control, "Data Validation", "");
   auto* validated = new COptionTreeItemCheckBox;
   tree->InsertItem(validated, control);
@@ -121,6 +178,14 @@ int main(int argc, char** argv) {
     validated->SetCheck(true, false);
   }
   validated->SetNotifyMediator(new CPrintingMediator, true);
+  Edit(tree, control, "Validation Message", "Please enter a customer", 0);
+  auto* plain = new COptionTreeItemListBox;
+  tree->InsertItem(plain, control);
+  plain->SetLabelText("List Box");
+  if (plain->CreateListBoxItem(0, 60))
+    for (const char* e : {"first entry", "second entry", "third entry"}) plain->AddString(e);
+  plain->SetNotifyMediator(new CPrintingMediator, true);
+  plain->Expand(true);
   COptionTreeItem* order = Row(tree, nullptr, "Tab Order", "");
   order->SetChildrenMovable(true);
   for (const char* n : {"First Name", "Last Name", "Street", "City"}) Row(tree, order, n, "drag me");
@@ -130,7 +195,7 @@ int main(int argc, char** argv) {
   order->Expand(true);
   tree->RefreshLayout();
 
-  window.resize(420, info ? 460 : 400);
+  window.resize(440, info ? 900 : 840);
   window.show();
   if (!grab.empty()) {
     QTimer::singleShot(200, [&] {

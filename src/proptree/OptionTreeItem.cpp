@@ -366,6 +366,19 @@ int COptionTreeItem::DrawItem(CDC* dc, const CRect& client, int x, int y) {
     hideEditors();
   }
   int total = h;
+  if (m_pChild && !m_bExpanded) {
+    // Collapsed rows are not painted: their editors must not stay over the rows below.
+    std::function<void(COptionTreeItem*)> hide = [&](COptionTreeItem* item) {
+      for (COptionTreeItem* c = item->m_pChild; c; c = c->m_pSibling) {
+        if (c->m_bEditorShown) {
+          c->ShowEditor(false);
+          c->m_bEditorShown = 0;
+        }
+        hide(c);
+      }
+    };
+    hide(this);
+  }
   if (m_pChild && m_bExpanded) {
     const int cx = category ? x : x + 16;
     for (COptionTreeItem* c = m_pChild; c; c = c->m_pSibling) total += c->DrawItem(dc, client, cx, y + total);

@@ -1,14 +1,10 @@
 #include "proptree/OptionTreeItemCheckBox.h"
 
 #include <QApplication>
-#include <QFocusEvent>
-#include <QMouseEvent>
-#include <QPainter>
 
 #include "gdi/SysColor.h"
 #include "proptree/OptionTree.h"
 #include "ui/DrawShim.h"
-#include "ui/QtDC.h"
 
 using hx::ui::HostSysColor;
 
@@ -16,46 +12,6 @@ namespace {
 constexpr COLORREF kCheckedColor = RGB(0, 160, 0);
 constexpr COLORREF kUncheckedColor = RGB(160, 0, 0);
 }  // namespace
-
-COptionTreeCheckButton::COptionTreeCheckButton(COptionTreeItemCheckBox* item, QWidget* parent)
-    : QWidget(parent), m_pItem(item) {
-  setFocusPolicy(Qt::StrongFocus);
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void COptionTreeCheckButton::paintEvent(QPaintEvent*) {
-  if (!m_pItem->GetTree()) return;
-  // Painted whole into an image and copied in one go.
-  QImage image(size(), QImage::Format_RGB32);
-  {
-    CQtDC dc(&image);
-    m_pItem->PaintWindow(dc, CRect(0, 0, width(), height()), &m_rcCheck);
-  }
-  QPainter(this).drawImage(0, 0, image);
-}
-
-void COptionTreeCheckButton::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void COptionTreeCheckButton::mouseReleaseEvent(QMouseEvent* event) {
-  event->accept();
-  const QPoint p = event->position().toPoint();
-  if (m_rcCheck.PtInRect(CPoint(p.x(), p.y()))) {
-    m_pItem->SetCheck(!m_pItem->GetCheck(), true);
-    update();
-  }
-}
-
-void COptionTreeCheckButton::keyPressEvent(QKeyEvent* event) { event->accept(); }
-
-void COptionTreeCheckButton::focusInEvent(QFocusEvent* event) {
-  m_pItem->FocusGained();
-  QWidget::focusInEvent(event);
-}
-
-void COptionTreeCheckButton::focusOutEvent(QFocusEvent* event) {
-  m_pItem->FocusLost(QApplication::focusWidget(), event->reason());
-  QWidget::focusOutEvent(event);
-}
 
 COptionTreeItemCheckBox::COptionTreeItemCheckBox() { SetItemKind(2); }
 
@@ -70,14 +26,10 @@ void COptionTreeItemCheckBox::SetOption(uint32_t mask, int set) {
 
 bool COptionTreeItemCheckBox::CreateCheckBoxItem(bool check, uint32_t checkOptions) {
   if (!GetTree() || GetEditor()) return false;
-  auto* window = new COptionTreeCheckButton(this, GetTree()->GetListWindow()->viewport());
-  window->setFont(GetTree()->GetNormalQFont());
-  SetEditor(window);
+  MakeWindow();
   m_dwCheckOptions = checkOptions;
   SetCheck(check, false);
   SetOwnerTree(GetTree());
-  PlaceWindow();
-  window->hide();
   return true;
 }
 
@@ -87,14 +39,7 @@ void COptionTreeItemCheckBox::SetCheck(bool check, bool notify) {
   if (notify) CommitChanges(true);
 }
 
-void COptionTreeItemCheckBox::PlaceWindow() {
-  if (QWidget* w = GetEditor()) {
-    const CRect& v = GetValueRect();
-    w->setGeometry(v.left, v.top, std::max(0, v.Width()), std::max(0, v.Height()));
-  }
-}
-
-void COptionTreeItemCheckBox::PaintWindow(CDC& dc, const CRect& client, CRect* checkRect) {
+void COptionTreeItemCheckBox::PaintWindow(CDC& dc, const CRect& client) {
   const int pad = GetTree() ? GetTree()->GetPadding() : 2;
   dc.SetBkMode(TRANSPARENT);
   dc.SetTextColor(m_bCheck ? kCheckedColor : kUncheckedColor);
@@ -112,7 +57,13 @@ void COptionTreeItemCheckBox::PaintWindow(CDC& dc, const CRect& client, CRect* c
     dc.DrawText(m_bCheck ? m_strCheckedText : m_strUnCheckedText, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     check.right = client.right;
   }
-  *checkRect = check;
+  m_rcCheck = check;
+}
+
+void COptionTreeItemCheckBox::ClickAt(const CPoint& pt) {
+  if (!m_rcCheck.PtInRect(pt)) return;
+  SetCheck(!m_bCheck, true);
+  if (QWidget* w = GetEditor()) w->update();
 }
 
 void COptionTreeItemCheckBox::DrawValue(CDC* dc, const CRect& r) {
@@ -136,46 +87,8 @@ void COptionTreeItemCheckBox::DrawValue(CDC* dc, const CRect& r) {
   dc->RestoreDC(-1);
 }
 
-void COptionTreeItemCheckBox::OnActivate() {
-  COptionTreeItem::OnActivate();
-  if (QWidget* w = GetEditor()) {
-    w->show();
-    PlaceWindow();
-    w->setFocus(Qt::OtherFocusReason);
-  }
-}
-
 void COptionTreeItemCheckBox::OnMove() {
   PlaceWindow();
   if (!m_bFocus && GetEditor()) GetEditor()->hide();
 }
 
-void COptionTreeItemCheckBox::OnRefresh() {
-  COptionTreeItem::OnRefresh();
-  PlaceWindow();
-}
-
-void COptionTreeItemCheckBox::OnCommit() {
-  COptionTreeItem::OnCommit();
-  m_bFocus = false;
-  HideEditor();
-}
-
-void COptionTreeItemCheckBox::OnDeselect() {
-  COptionTreeItem::OnDeselect();
-  CommitChanges(false);
-}
-
-void COptionTreeItemCheckBox::OnSelect() {
-  COptionTreeItem::OnSelect();
-  CommitChanges(false);
-}
-
-void COptionTreeItemCheckBox::FocusLost(QWidget* next, Qt::FocusReason reason) {
-  // A popup's focus is no loss, nor the tree's own move while hiding the window.
-  if (reason == Qt::PopupFocusReason || IsHidingEditor() || !GetTree()) return;
-  if (next && GetTree()->isAncestorOf(next) && next->window() == GetTree()->window()) {
-    m_bFocus = false;
-    CommitChanges(true);
-  }
-}

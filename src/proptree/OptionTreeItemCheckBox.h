@@ -2,37 +2,18 @@
 // The check-box row: a check box and an optional state text in the value column. While
 // the row is active a check window of its own lies over the value; a click on its check
 // (or on the text) toggles and commits at once.
-#include <QWidget>
 
 #include <string>
 
+#include "proptree/ItemWindow.h"
 #include "proptree/OptionTreeItem.h"
 
 enum : uint32_t { OT_CHECKBOX_SHOWCHECK = 0x400, OT_CHECKBOX_SHOWTEXT = 0x40000 };
 
-class COptionTreeItemCheckBox;
-
 // The check window over the value while the row is active.
-class COptionTreeCheckButton : public QWidget {
-  Q_OBJECT
- public:
-  COptionTreeCheckButton(COptionTreeItemCheckBox* item, QWidget* parent);
-  const CRect& GetCheckRect() const { return m_rcCheck; }
+using COptionTreeCheckButton = COptionTreeItemWindow;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
-
- private:
-  COptionTreeItemCheckBox* m_pItem;
-  CRect m_rcCheck;
-};
-
-class COptionTreeItemCheckBox : public COptionTreeItem {
+class COptionTreeItemCheckBox : public COptionTreeWindowItem {
  public:
   COptionTreeItemCheckBox();
 
@@ -46,7 +27,6 @@ class COptionTreeItemCheckBox : public COptionTreeItem {
   virtual void SetCheck(bool check, bool notify);
   bool GetCheck() const { return m_bCheck; }
   void SetOwnerTree(COptionTree* tree) { SetTree(tree); }
-  bool HasFocus() const { return m_bFocus; }
   COptionTreeCheckButton* GetCheckWindow() const;
 
   // The check options live in a word of their own.
@@ -54,25 +34,21 @@ class COptionTreeItemCheckBox : public COptionTreeItem {
   void SetOption(uint32_t mask, int set) override;
 
   void DrawValue(CDC* dc, const CRect& value) override;
-  void OnActivate() override;
   void OnMove() override;
-  void OnRefresh() override;
-  void OnCommit() override;
-  void OnDeselect() override;
-  void OnSelect() override;
 
-  // The check window's focus: gained, or lost to a widget (inside the tree or not).
-  void FocusGained() { m_bFocus = true; }
-  void FocusLost(QWidget* next, Qt::FocusReason reason);
-  // Paints the check window's client area.
-  void PaintWindow(CDC& dc, const CRect& client, CRect* checkRect);
+  // The check window's side.
+  void PaintWindow(CDC& dc, const CRect& client) override;
+  void ClickAt(const CPoint& pt) override;
+  const CRect& GetCheckRect() const { return m_rcCheck; }
+
+ protected:
+  bool NotifyOnFocusMove() const override { return true; }
 
  private:
-  void PlaceWindow();
 
   std::string m_strUnCheckedText = "UnChecked";
   std::string m_strCheckedText = "Checked";
   bool m_bCheck = false;
   uint32_t m_dwCheckOptions = 0;
-  bool m_bFocus = false;
+  CRect m_rcCheck;  // the hit rectangle of the window's last paint
 };

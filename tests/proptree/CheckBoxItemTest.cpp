@@ -11,25 +11,14 @@ using hx::ui::HostSysColor;
 
 namespace {
 
-class CheckBoxItemTest : public ::testing::Test {
+class CheckBoxItemTest : public CTreeTest {
  protected:
   void SetUp() override {
-    m_host.resize(300, 200);
-    m_tree = new COptionTree(&m_host, OTO_GREYMARGIN | OTO_GREYCATEGORIES);
-    m_tree->setGeometry(0, 0, 300, 200);
-    m_tree->SetNotify(true, &m_sink, 2141, 1);
-    m_category = new COptionTreeItem;
-    m_category->SetLabelText("Data Validation");
-    m_tree->InsertItem(m_category);
+    MakeTree(300, 200, "Data Validation");
     m_check = Make("Field Is Validated", OT_CHECKBOX_SHOWCHECK | OT_CHECKBOX_SHOWTEXT);
     m_other = Make("Other", OT_CHECKBOX_SHOWTEXT);
-    m_category->Expand(true);
-    ASSERT_TRUE(ShowActive(&m_host));
-    m_tree->RefreshLayout();
-    m_sink.log.clear();
-    m_calls.clear();
+    ShowTree();
   }
-  void TearDown() override { delete m_tree; }
   COptionTreeItemCheckBox* Make(const char* label, uint32_t options) {
     auto* item = new COptionTreeItemCheckBox;
     m_tree->InsertItem(item, m_category);
@@ -41,15 +30,6 @@ class CheckBoxItemTest : public ::testing::Test {
     item->SetNotifyMediator(new CLoggingMediator(&m_calls), true);
     return item;
   }
-  std::vector<std::string> Log() const {
-    std::vector<std::string> all = m_calls;
-    return all;
-  }
-  QWidget m_host;
-  COptionTree* m_tree = nullptr;
-  CRecordingSink m_sink;
-  std::vector<std::string> m_calls;
-  COptionTreeItem* m_category = nullptr;
   COptionTreeItemCheckBox* m_check = nullptr;
   COptionTreeItemCheckBox* m_other = nullptr;
 };

@@ -298,6 +298,22 @@ TEST_F(OptionTreeTest, DrawItemRecordsRows) {
   EXPECT_EQ(dc.FindText("Name")->crColor, HostSysColor(COLOR_GRAYTEXT));
 }
 
+TEST_F(OptionTreeTest, InputLockDisablesTheParentNotTheTreeLook) {
+  Fill();
+  m_tree->SetInputLock(true);
+  EXPECT_FALSE(m_host.isEnabled());
+  EXPECT_TRUE(m_tree->IsTreeEnabled());  // drawn as enabled
+  CRecordingDC dc;
+  m_general->DrawItem(&dc, CRect(0, 0, 300, 200), 0, 0);
+  EXPECT_EQ(dc.FindText("Left") ? dc.FindText("Left")->crColor : dc.FindText("Name")->crColor,
+            HostSysColor(COLOR_BTNTEXT));
+  m_sink.log.clear();
+  QTest::keyClick(m_tree->GetListWindow(), Qt::Key_Down);  // input is locked
+  EXPECT_TRUE(m_sink.log.empty());
+  m_tree->SetInputLock(false);
+  EXPECT_TRUE(m_host.isEnabled());
+}
+
 TEST_F(OptionTreeTest, LongLabelsEndInDots) {
   Fill();
   m_tree->SetColumn(60);

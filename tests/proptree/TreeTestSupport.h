@@ -2,6 +2,8 @@
 // Fixtures of the tree tests: a sink that records notifications and click reports, a
 // mediator that logs every call into a shared log, a test kind that draws its value text
 // and owns a QLineEdit editor, and ShowActive.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -82,3 +84,33 @@ inline bool ShowActive(QWidget* w) {
   QApplication::setActiveWindow(w);
   return QTest::qWaitForWindowExposed(w) && QTest::qWaitForWindowActive(w);
 }
+
+// A tree on a host window, notifying the recording sink (click reports sent), with one
+// category row that the items of a test go under.
+class CTreeTest : public ::testing::Test {
+ protected:
+  void MakeTree(int width, int height, const char* category) {
+    m_host.resize(width, height);
+    m_tree = new COptionTree(&m_host, OTO_GREYMARGIN | OTO_GREYCATEGORIES);
+    m_tree->setGeometry(0, 0, width, height);
+    m_tree->SetNotify(true, &m_sink, 2141, 1);
+    m_category = new COptionTreeItem;
+    m_category->SetLabelText(category);
+    m_tree->InsertItem(m_category);
+  }
+  // Expands the category, shows the host active and lays the rows out; the logs start empty.
+  void ShowTree() {
+    m_category->Expand(true);
+    ASSERT_TRUE(ShowActive(&m_host));
+    m_tree->RefreshLayout();
+    m_sink.log.clear();
+    m_calls.clear();
+  }
+  void TearDown() override { delete m_tree; }
+
+  QWidget m_host;
+  COptionTree* m_tree = nullptr;
+  CRecordingSink m_sink;
+  std::vector<std::string> m_calls;
+  COptionTreeItem* m_category = nullptr;
+};
