@@ -184,6 +184,8 @@ const VMBoundBuiltin kBound[] = {
     HX_BOUND("SetFileTime", files::SetFileTime),
     HX_BOUND("WriteTextToFile", files::WriteTextToFile),
     HX_BOUND("GetFileAttributes", files::GetFileAttribute),
+    HX_BOUND("GetProperty", commandline::GetProperty),
+    HX_BOUND("RunExtension", commandline::RunExtension),
     HX_BOUND("ProcStartNoWait", processes::ProcStartNoWait),
     HX_BOUND("ProcStartErrorCheck", processes::ProcStartErrorCheck),
     HX_BOUND("StartLoggedProcess", processes::StartLoggedProcess),

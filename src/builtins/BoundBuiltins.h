@@ -336,3 +336,10 @@ int StartProcessGetHandle(VMVirtualOpSys& m, int n);
 int IsProcessRunning(VMVirtualOpSys& m, int n);
 
 }  // namespace builtins::processes
+
+namespace builtins::commandline {
+
+int GetProperty(VMVirtualOpSys& m, int n);
+int RunExtension(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::commandline

@@ -87,7 +87,8 @@ TEST(BuiltinTable, ListsTheUnboundNames) {
         f == BuiltinFamily::kFileBuilder || f == BuiltinFamily::kDelimitedFiles || f == BuiltinFamily::kExcelExport ||
         f == BuiltinFamily::kPrinting || f == BuiltinFamily::kKernelObjects ||
         f == BuiltinFamily::kIniFiles || f == BuiltinFamily::kFind || f == BuiltinFamily::kRegistry ||
-        f == BuiltinFamily::kDirectories || f == BuiltinFamily::kEnvironment || f == BuiltinFamily::kFiles) {
+        f == BuiltinFamily::kDirectories || f == BuiltinFamily::kEnvironment || f == BuiltinFamily::kFiles ||
+        f == BuiltinFamily::kCommandLine || f == BuiltinFamily::kExtensions || f == BuiltinFamily::kProcesses) {
       EXPECT_TRUE(builtins::IsBound(i)) << builtins::GetEntry(i).m_pszName;
     }
   }
