@@ -64,3 +64,13 @@ TEST_F(CommandLineBuiltins, GetPropertyGivesArgumentsAndOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HostName, IsCutToItsFirst14Characters) {
+  EXPECT_EQ(builtins::systempaths::HostNameOf("abcdefghijklmnopqrst"), "abcdefghijklmn");
+  EXPECT_EQ(builtins::systempaths::HostNameOf("short"), "short");
+  EXPECT_EQ(builtins::systempaths::HostNameOf(""), "");
+}
+
+}  // namespace

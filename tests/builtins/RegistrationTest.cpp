@@ -88,7 +88,9 @@ TEST(BuiltinTable, ListsTheUnboundNames) {
         f == BuiltinFamily::kPrinting || f == BuiltinFamily::kKernelObjects ||
         f == BuiltinFamily::kIniFiles || f == BuiltinFamily::kFind || f == BuiltinFamily::kRegistry ||
         f == BuiltinFamily::kDirectories || f == BuiltinFamily::kEnvironment || f == BuiltinFamily::kFiles ||
-        f == BuiltinFamily::kCommandLine || f == BuiltinFamily::kExtensions || f == BuiltinFamily::kProcesses) {
+        f == BuiltinFamily::kCommandLine || f == BuiltinFamily::kExtensions || f == BuiltinFamily::kProcesses ||
+        f == BuiltinFamily::kNetwork || f == BuiltinFamily::kSystemPaths || f == BuiltinFamily::kMessageBoxes ||
+        f == BuiltinFamily::kZip) {
       EXPECT_TRUE(builtins::IsBound(i)) << builtins::GetEntry(i).m_pszName;
     }
   }
