@@ -375,3 +375,17 @@ int TimeoutMessageBox(VMVirtualOpSys& m, int n);
 std::string HostNameOf(const std::string& name);
 
 }  // namespace builtins::systempaths
+
+namespace builtins::disks {
+
+int DiskFreeBytes(VMVirtualOpSys& m, int n);
+int DiskTotalBytes(VMVirtualOpSys& m, int n);
+int DiskPercentFree(VMVirtualOpSys& m, int n);
+int DiskPercentFull(VMVirtualOpSys& m, int n);
+int DiskIsRemovable(VMVirtualOpSys& m, int n);
+int DiskIsFixedDrive(VMVirtualOpSys& m, int n);
+int DiskIsRemoteDrive(VMVirtualOpSys& m, int n);
+int DiskIsCDROM(VMVirtualOpSys& m, int n);
+int DiskIsRAMDrive(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::disks
