@@ -24,6 +24,8 @@ PACKAGES=(
   python3-aiosmtpd sharutils tzdata
   # the form controls' tests run under a decimal-comma locale (de_DE.UTF-8, generated below)
   locales
+  # ShellExecute and the document opener start the desktop's program through xdg-open
+  xdg-utils
 )
 
 # Generates de_DE.UTF-8 when it is missing, on every run (also when no package was missing).

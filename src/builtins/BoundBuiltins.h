@@ -389,3 +389,12 @@ int DiskIsCDROM(VMVirtualOpSys& m, int n);
 int DiskIsRAMDrive(VMVirtualOpSys& m, int n);
 
 }  // namespace builtins::disks
+
+namespace builtins::system {
+
+int RebootHost(VMVirtualOpSys& m, int n);
+int Beep(VMVirtualOpSys& m, int n);
+int ExitWindows(VMVirtualOpSys& m, int n);
+int ShellExecute(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::system
