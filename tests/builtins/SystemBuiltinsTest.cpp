@@ -142,3 +142,21 @@ TEST(SystemActions, WindowsCommandLineRules) {
 }
 
 }  // namespace
+
+namespace {
+
+class SystemPaths : public langtest::BuiltinFixture {};
+
+TEST_F(SystemPaths, TempFileNameMakesAnEmptyOwnerOnlyFile) {
+  VMValueCell r = Call(builtins::systempaths::SysGetTempFileName, {});
+  ASSERT_EQ(r.v_type, DT_STRING);
+  std::string path = r.GetStringText();
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(path.find("/TMP"), std::string::npos);
+  unlink(path.c_str());
+}
+
+}  // namespace
