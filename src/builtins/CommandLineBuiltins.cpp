@@ -15,6 +15,7 @@
 #include "engine/VMHeapBlock.h"
 #include "engine/VMOutput.h"
 #include "platform/Paths.h"
+#include "runtime/extension/VMExtensionInterface.h"
 #include "runtime/extension/VMExtensionLoader.h"
 
 namespace builtins::commandline {

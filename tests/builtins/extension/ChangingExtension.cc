@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "engine/VMValueCell.h"
+#include "runtime/extension/VMExtensionInterface.h"
 
 namespace {
 char g_foreign[16] = "foreign";
