@@ -28,6 +28,8 @@ PACKAGES=(
   locales
   # bitmap tests: PIL and ImageMagick write and read back the .bmp fixtures
   python3-pil imagemagick
+  # ShellExecute and the document opener start the desktop's program through xdg-open
+  xdg-utils
 )
 
 # Generates de_DE.UTF-8 when it is missing, on every run (also when no package was missing).

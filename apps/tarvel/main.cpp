@@ -1,9 +1,11 @@
 // tarvel: the command-line host of the script engine.
 //
-//   tarvel [--entry NAME] [--console] [--pdf FILE | --printer NAME] SCRIPT [ARGS...]
+//   tarvel [--entry NAME] [--console] [--option NAME[=1]]... [--pdf FILE | --printer NAME] SCRIPT [ARGS...]
 //
 // Compiles SCRIPT and runs its entry function (Debug by default, the one the environment
-// runs); ARGS become the script's command line. Engine output goes to standard error,
+// runs); SCRIPT as given is argument 0 of the script's command line and ARGS follow.
+// --option NAME defines a switch and --option NAME=1 an option taking one value, which
+// the script reads with GetProperty("NAME") once the command line is parsed. Engine output goes to standard error,
 // or to the terminal console with --console. With --pdf or --printer the script's pages
 // go to that PDF file or printer (a build with the Qt parts only).
 //
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "builtins/VMVirtualOpSys.h"
@@ -37,7 +40,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitCompile = 1;
 constexpr int kExitRun = 2;
 
-const char kUsage[] = "usage: tarvel [--entry NAME] [--console] [--pdf FILE | --printer NAME] SCRIPT [ARGS...]\n";
+const char kUsage[] = "usage: tarvel [--entry NAME] [--console] [--option NAME[=1]]... [--pdf FILE | --printer NAME] SCRIPT [ARGS...]\n";
 
 int UsageError(const std::string& message) {
   if (!message.empty()) fprintf(stderr, "tarvel: %s\n", message.c_str());
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
   bool console = false;
   std::string pdf, printer;
   bool toPrinter = false;
+  std::vector<std::pair<std::string, int>> options;
   int i = 1;
   for (; i < argc; ++i) {
     const char* a = argv[i];
@@ -70,6 +74,17 @@ int main(int argc, char** argv) {
       entry = argv[++i];
     } else if (strncmp(a, "--entry=", 8) == 0) {
       entry = a + 8;
+    } else if (strcmp(a, "--option") == 0) {
+      if (i + 1 >= argc || argv[i + 1][0] == 0) return UsageError("--option requires an option name");
+      std::string name = argv[++i];
+      size_t eq = name.find('=');
+      int kind = 0x00;  // a switch
+      if (eq != std::string::npos) {
+        if (name.substr(eq + 1) != "1" || eq == 0) return UsageError("--option takes NAME or NAME=1");
+        name.resize(eq);
+        kind = 0x01;  // one argument
+      }
+      options.emplace_back(name, kind);
     } else if (strcmp(a, "--console") == 0) {
       console = true;
     } else if (strcmp(a, "--pdf") == 0) {
@@ -94,7 +109,8 @@ int main(int argc, char** argv) {
   if (i >= argc) return UsageError("no script given");
   const char* script = argv[i++];
   if (entry.empty()) return UsageError("--entry requires a function name");
-  std::vector<std::string> arguments(argv + i, argv + argc);
+  std::vector<std::string> arguments = {script};
+  arguments.insert(arguments.end(), argv + i, argv + argc);
 
   if (!pdf.empty() && toPrinter) return UsageError("--pdf and --printer exclude each other");
 
@@ -110,6 +126,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<CPageDevice> device;
 #endif
   VMFacade facade(console, nullptr);
+  for (const auto& [name, kind] : options)
+    facade.GetCore().GetMachine().GetCmdLineOptions().AddOption(name.c_str(), kind, "");
   try {
     facade.SetCommandLine(arguments);
   } catch (VMCmdLineException* e) {

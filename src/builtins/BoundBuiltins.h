@@ -336,3 +336,65 @@ int StartProcessGetHandle(VMVirtualOpSys& m, int n);
 int IsProcessRunning(VMVirtualOpSys& m, int n);
 
 }  // namespace builtins::processes
+
+namespace builtins::commandline {
+
+int GetProperty(VMVirtualOpSys& m, int n);
+int RunExtension(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::commandline
+
+namespace builtins::systempaths {
+
+int SysGetTempDir(VMVirtualOpSys& m, int n);
+int SysGetSystemDir(VMVirtualOpSys& m, int n);
+int SysGetTempFileName(VMVirtualOpSys& m, int n);
+int SplitPathForFileName(VMVirtualOpSys& m, int n);
+int SplitPathForPathPart(VMVirtualOpSys& m, int n);
+int SplitPathForExtPart(VMVirtualOpSys& m, int n);
+int SplitPathForDriveName(VMVirtualOpSys& m, int n);
+int GetAsShortPath(VMVirtualOpSys& m, int n);
+int GetAsLongPath(VMVirtualOpSys& m, int n);
+int ZipFileLoad(VMVirtualOpSys& m, int n);
+int ZipFileClose(VMVirtualOpSys& m, int n);
+int UnZipExtractAll(VMVirtualOpSys& m, int n);
+int UnZipExtractFile(VMVirtualOpSys& m, int n);
+int UnZipDoesContain(VMVirtualOpSys& m, int n);
+int UnZipGetFileCount(VMVirtualOpSys& m, int n);
+int UnZipGetFileToString(VMVirtualOpSys& m, int n);
+int UnZipGetFileToByteArray(VMVirtualOpSys& m, int n);
+int UnZipGetFileList(VMVirtualOpSys& m, int n);
+int ZipMakerAddFile(VMVirtualOpSys& m, int n);
+int ZipMakerAddFolder(VMVirtualOpSys& m, int n);
+int PutFileInZipAtPath(VMVirtualOpSys& m, int n);
+int EnumerateServers(VMVirtualOpSys& m, int n);
+int GetHostName(VMVirtualOpSys& m, int n);
+int MessageBox(VMVirtualOpSys& m, int n);
+int TimeoutMessageBox(VMVirtualOpSys& m, int n);
+// GetHostName's text of a computer name: its first 14 characters.
+std::string HostNameOf(const std::string& name);
+
+}  // namespace builtins::systempaths
+
+namespace builtins::disks {
+
+int DiskFreeBytes(VMVirtualOpSys& m, int n);
+int DiskTotalBytes(VMVirtualOpSys& m, int n);
+int DiskPercentFree(VMVirtualOpSys& m, int n);
+int DiskPercentFull(VMVirtualOpSys& m, int n);
+int DiskIsRemovable(VMVirtualOpSys& m, int n);
+int DiskIsFixedDrive(VMVirtualOpSys& m, int n);
+int DiskIsRemoteDrive(VMVirtualOpSys& m, int n);
+int DiskIsCDROM(VMVirtualOpSys& m, int n);
+int DiskIsRAMDrive(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::disks
+
+namespace builtins::system {
+
+int RebootHost(VMVirtualOpSys& m, int n);
+int Beep(VMVirtualOpSys& m, int n);
+int ExitWindows(VMVirtualOpSys& m, int n);
+int ShellExecute(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::system

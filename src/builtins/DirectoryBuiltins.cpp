@@ -5,7 +5,7 @@
 // chdir, so other engines and windows never see it move. Every relative path goes
 // through the engine's ResolvePath.
 //
-// Renames never replace an existing target (hx::MoveEntryNoReplace), as the C runtime's
+// Renames never replace an existing target (hx::RenameNoReplace), as the C runtime's
 // rename on Windows refuses one. RemoveTree never follows a link and answers 0 only when
 // everything went. The environment built-ins write the process and our registry store,
 // never a system file; a network password never reaches a log or a message.
@@ -25,6 +25,7 @@
 #include "builtins/BuiltinCall.h"
 #include "platform/LongPaths.h"
 #include "platform/Paths.h"
+#include "platform/RenameNoReplace.h"
 #include "platform/Win32Error.h"
 #include "platform/Win32File.h"
 #include "runtime/os/VMCompareDirs.h"
@@ -207,7 +208,7 @@ int RemoveTree(VMVirtualOpSys& m, int n) {
 int RenameDirectory(VMVirtualOpSys& m, int n) {
   VMBuiltinCall call(m, n, "RenameDirectory");
   CheckTwoTexts(call);
-  return call.ReturnInteger(hx::MoveEntryNoReplace(AbsoluteArg(call, 1), AbsoluteArg(call, 2)) ? 1 : 0);
+  return call.ReturnInteger(hx::RenameNoReplace(AbsoluteArg(call, 1), AbsoluteArg(call, 2)) ? 1 : 0);
 }
 
 int ConnectNetDrive(VMVirtualOpSys& m, int n) {

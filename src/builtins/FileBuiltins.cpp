@@ -20,6 +20,7 @@
 #include "engine/VMHeapBlocks.h"
 #include "engine/VMVector.h"
 #include "platform/LongPaths.h"
+#include "platform/RenameNoReplace.h"
 #include "platform/Win32File.h"
 
 namespace builtins::files {
@@ -395,7 +396,7 @@ int MoveFile(VMVirtualOpSys& m, int n) {
   call.CheckCount(2);
   call.CheckType(1, DT_STRING);
   call.CheckType(2, DT_STRING);
-  return call.ReturnInteger(hx::MoveEntryNoReplace(PathArg(call, 1), PathArg(call, 2)) ? 1 : 0);
+  return call.ReturnInteger(hx::RenameNoReplace(PathArg(call, 1), PathArg(call, 2)) ? 1 : 0);
 }
 
 int CompareFiles(VMVirtualOpSys& m, int n) {

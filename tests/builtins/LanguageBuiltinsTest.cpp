@@ -533,7 +533,7 @@ namespace {
 TEST(LanguageBindings, EveryNameIsRegisteredWithItsRoutine) {
   size_t count = 0;
   const VMBoundBuiltin* bound = builtins::GetBoundBuiltins(&count);
-  EXPECT_EQ(count, 122u + 19u + 20u + 6u + 6u + 10u + 18u + 5u);
+  EXPECT_EQ(count, 122u + 19u + 20u + 6u + 6u + 10u + 18u + 5u + 2u + 25u + 9u + 4u);
   for (size_t i = 0; i < count; ++i) {
     const char* name = bound[i].m_pszName;
     int index = builtins::FindEntry(name);

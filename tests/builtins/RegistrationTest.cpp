@@ -87,7 +87,10 @@ TEST(BuiltinTable, ListsTheUnboundNames) {
         f == BuiltinFamily::kFileBuilder || f == BuiltinFamily::kDelimitedFiles || f == BuiltinFamily::kExcelExport ||
         f == BuiltinFamily::kPrinting || f == BuiltinFamily::kKernelObjects ||
         f == BuiltinFamily::kIniFiles || f == BuiltinFamily::kFind || f == BuiltinFamily::kRegistry ||
-        f == BuiltinFamily::kDirectories || f == BuiltinFamily::kEnvironment || f == BuiltinFamily::kFiles) {
+        f == BuiltinFamily::kDirectories || f == BuiltinFamily::kEnvironment || f == BuiltinFamily::kFiles ||
+        f == BuiltinFamily::kCommandLine || f == BuiltinFamily::kExtensions || f == BuiltinFamily::kProcesses ||
+        f == BuiltinFamily::kNetwork || f == BuiltinFamily::kSystemPaths || f == BuiltinFamily::kMessageBoxes ||
+        f == BuiltinFamily::kZip || f == BuiltinFamily::kDisks || f == BuiltinFamily::kSystem) {
       EXPECT_TRUE(builtins::IsBound(i)) << builtins::GetEntry(i).m_pszName;
     }
   }

@@ -19,7 +19,7 @@ check() {
     failed=1
   fi
 }
-usage="usage: tarvel [--entry NAME] [--console] [--pdf FILE | --printer NAME] SCRIPT [ARGS...]"
+usage="usage: tarvel [--entry NAME] [--console] [--option NAME[=1]]... [--pdf FILE | --printer NAME] SCRIPT [ARGS...]"
 check 1 "tarvel: cannot open does-not-exist.orvin" does-not-exist.orvin
 check 1 "tarvel: cannot open ." .
 check 2 "tarvel: no script given
@@ -35,6 +35,21 @@ check 0 "[ Function 'Main' ]
 # Without a terminal, --console falls back to standard error.
 check 0 "[ Function 'Main' ]
 [ \"Main runs\" ]" --console --entry Main entry.orvin
+# --option defines a switch and a one-argument option; SCRIPT is argument 0.
+check 0 "[ Function 'Debug' ]
+[ \"../builtins/data/get_property.orvin\" ]
+[ \"-MODE\" ]
+[ \"quick\" ]
+[ \"words\" ]
+[ nil ]
+[ nil ]
+[ nil ]
+[ \"quick\" ]
+[ \"\" ]
+[ nil ]
+[ nil ]" --option FAST --option MODE=1 --option SLOW ../builtins/data/get_property.orvin -MODE quick -FAST extra words
+check 2 "tarvel: --option takes NAME or NAME=1
+$usage" --option X=2 ../builtins/data/get_property.orvin
 check 2 "tarvel: --pdf and --printer exclude each other
 $usage" --pdf x.pdf --printer p entry.orvin
 check 2 "tarvel: --pdf requires a file name

@@ -36,6 +36,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR" || exit 2
 # touches the user's.
 export HX_REGISTRY_STORE="$work/.registry/registry.db"
 export HX_WINDOWS_FOLDER="$work/.windows"
+# No script test restarts the machine or opens a window: system actions are recorded.
+export HX_SYSTEM_ACTIONS=record
 # Fixtures that start a second process of the host find it here.
 export TARVEL="$tarvel"
 mkdir -p "$work/.registry" "$HX_WINDOWS_FOLDER/system" || exit 2
