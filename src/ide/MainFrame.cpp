@@ -603,9 +603,13 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* pEvent) {
+  OpenDroppedFiles(pEvent->mimeData()->urls());
+  pEvent->acceptProposedAction();
+}
+
+void CMainFrame::OpenDroppedFiles(const QList<QUrl>& urls) {
   CWinApp* pApp = CWinApp::Get();
   if (!pApp) return;
-  for (const QUrl& url : pEvent->mimeData()->urls())
+  for (const QUrl& url : urls)
     if (url.isLocalFile()) pApp->OpenDocumentFile(url.toLocalFile());
-  pEvent->acceptProposedAction();
 }
