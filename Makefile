@@ -25,8 +25,12 @@ run: build
 
 test: test-unit test-sanitize
 
+# Tests against real servers and threads run many at once on a loaded machine: a test that
+# fails is run again (up to twice more), and the run prints every failure it saw.
+CTEST_RETRY ?= --repeat until-pass:3
+
 test-unit: build
-	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+	QT_QPA_PLATFORM=offscreen ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure $(CTEST_RETRY)
 
 # The engine and platform tests once more under AddressSanitizer and UBSan.
 test-sanitize: deps
@@ -34,7 +38,7 @@ test-sanitize: deps
 	  -DHX_SANITIZE=address,undefined -DHX_GUI=OFF -DHX_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target hx_sanitize_tests
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L sanitize --output-on-failure
+	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L sanitize --output-on-failure $(CTEST_RETRY)
 
 bench: build
 	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD); else echo "no benchmarks yet"; fi

@@ -3,7 +3,7 @@
 // (runtime, value constructors, type tests, tokenizer, constants and locks, RandomInt),
 // the object built-ins (constructors of native objects, FreeObject, SizeOf, the shared
 // clear, Max, Min, Average), the collection built-ins, the date built-ins and the
-// template built-ins.
+// template built-ins, the kernel-object built-ins and the file built-ins.
 //
 // Each routine follows the one contract of every built-in (VMVirtualOpSys.h): it is
 // called with the machine and the argument count, names itself, checks its count and
@@ -18,6 +18,7 @@
 // the machine declares that trampoline, and null before (the name then stays with the
 // table's "Not Available." routine).
 #include <cstddef>
+#include <string>
 
 #include "builtins/VMVirtualOpSys.h"
 
@@ -215,3 +216,123 @@ int TemplateSectionOutputDirect(VMVirtualOpSys& m, int n);
 int RunTemplateFile(VMVirtualOpSys& m, int n);
 
 }  // namespace builtins::templates
+
+namespace builtins::kernel {
+
+int CreateSemaphore(VMVirtualOpSys& m, int n);
+int OpenSemaphore(VMVirtualOpSys& m, int n);
+int CloseSemaphore(VMVirtualOpSys& m, int n);
+int CreateMutex(VMVirtualOpSys& m, int n);
+int OpenMutex(VMVirtualOpSys& m, int n);
+int AcquireMutex(VMVirtualOpSys& m, int n);
+int ReleaseMutex(VMVirtualOpSys& m, int n);
+int CreateEvent(VMVirtualOpSys& m, int n);
+int OpenEvent(VMVirtualOpSys& m, int n);
+int PulseEvent(VMVirtualOpSys& m, int n);
+int SetEvent(VMVirtualOpSys& m, int n);
+int ResetEvent(VMVirtualOpSys& m, int n);
+int WaitForSingleObject(VMVirtualOpSys& m, int n);
+int WaitForMultipleObjects(VMVirtualOpSys& m, int n);
+// DestroySemaphore, DestroyMutex, DestroyEvent, ReleaseHandle and CloseFile: one
+// routine, named "CloseHandle" in its messages.
+int CloseHandle(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::kernel
+
+namespace builtins::files {
+
+int FileExists(VMVirtualOpSys& m, int n);
+int OpenCreateFile(VMVirtualOpSys& m, int n);
+int MeasureFile(VMVirtualOpSys& m, int n);
+int CountLinesInFile(VMVirtualOpSys& m, int n);
+int WriteToFile(VMVirtualOpSys& m, int n);
+int ReadFromFile(VMVirtualOpSys& m, int n);
+int ReadLineFromFile(VMVirtualOpSys& m, int n);
+int LoadTextFile(VMVirtualOpSys& m, int n);
+int WriteLineToFile(VMVirtualOpSys& m, int n);
+int SetFilePointer(VMVirtualOpSys& m, int n);
+// Also registered as GetFileAttributes.
+int GetFileAttribute(VMVirtualOpSys& m, int n);
+int SetFileAttribute(VMVirtualOpSys& m, int n);
+int DeleteFile(VMVirtualOpSys& m, int n);
+int MoveFile(VMVirtualOpSys& m, int n);
+int CompareFiles(VMVirtualOpSys& m, int n);
+int GetFileSize(VMVirtualOpSys& m, int n);
+int GetFileTime(VMVirtualOpSys& m, int n);
+int SetFileTime(VMVirtualOpSys& m, int n);
+int WriteTextToFile(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::files
+
+namespace builtins::registry {
+
+int RegWriteString(VMVirtualOpSys& m, int n);
+int RegReadString(VMVirtualOpSys& m, int n);
+int RegWriteInt(VMVirtualOpSys& m, int n);
+int RegReadInt(VMVirtualOpSys& m, int n);
+int RegVerifyPath(VMVirtualOpSys& m, int n);
+int RegCreatePath(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::registry
+
+namespace builtins::find {
+
+int FindOpen(VMVirtualOpSys& m, int n);
+int FindClose(VMVirtualOpSys& m, int n);
+int FindFirstDir(VMVirtualOpSys& m, int n);
+int FindNextDir(VMVirtualOpSys& m, int n);
+int FindFirstFile(VMVirtualOpSys& m, int n);
+int FindNextFile(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::find
+
+namespace builtins::ini {
+
+int IniFileReadInt(VMVirtualOpSys& m, int n);
+int IniFileWriteInt(VMVirtualOpSys& m, int n);
+int IniFileReadDouble(VMVirtualOpSys& m, int n);
+int IniFileWriteDouble(VMVirtualOpSys& m, int n);
+int IniFileReadBool(VMVirtualOpSys& m, int n);
+int IniFileWriteBool(VMVirtualOpSys& m, int n);
+int IniFileReadString(VMVirtualOpSys& m, int n);
+int IniFileWriteString(VMVirtualOpSys& m, int n);
+int IniFileDeleteEntry(VMVirtualOpSys& m, int n);
+int IniGetSection(VMVirtualOpSys& m, int n);
+// The text IniFileWriteDouble writes.
+std::string DoubleText(double value);
+
+}  // namespace builtins::ini
+
+namespace builtins::directories {
+
+int CreateDirectory(VMVirtualOpSys& m, int n);
+int SetDirectory(VMVirtualOpSys& m, int n);
+int GetDirectory(VMVirtualOpSys& m, int n);
+int PathExists(VMVirtualOpSys& m, int n);
+int CompareDirs(VMVirtualOpSys& m, int n);
+int CopyFile(VMVirtualOpSys& m, int n);
+int CopyTree(VMVirtualOpSys& m, int n);
+int MoveTree(VMVirtualOpSys& m, int n);
+int RemoveDirectory(VMVirtualOpSys& m, int n);
+int RemoveTree(VMVirtualOpSys& m, int n);
+// Also registered as RenameFile.
+int RenameDirectory(VMVirtualOpSys& m, int n);
+int ConnectNetDrive(VMVirtualOpSys& m, int n);
+int LogOffNetDrive(VMVirtualOpSys& m, int n);
+// Named "GetEnvironmentFile" in its messages.
+int GetEnvironmentVar(VMVirtualOpSys& m, int n);
+int SetEnvironmentVar(VMVirtualOpSys& m, int n);
+int AppendEnvironmentVar(VMVirtualOpSys& m, int n);
+int DelEnvironmentVar(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::directories
+
+namespace builtins::processes {
+
+int ProcStartNoWait(VMVirtualOpSys& m, int n);
+int ProcStartErrorCheck(VMVirtualOpSys& m, int n);
+int StartLoggedProcess(VMVirtualOpSys& m, int n);
+int StartProcessGetHandle(VMVirtualOpSys& m, int n);
+int IsProcessRunning(VMVirtualOpSys& m, int n);
+
+}  // namespace builtins::processes

@@ -167,9 +167,9 @@ int SqlLite2Database(VMVirtualOpSys& m, int n) {
   VMSqlite2Database* database = nullptr;
   if (n == 1) {
     call.CheckType(1, DT_STRING);
-    // A relative name is opened against the process's working directory; a failed open
+    // A relative name is opened against the engine's current directory; a failed open
     // leaves an unopened database whose last error tells why.
-    database = new VMSqlite2Database(call.Text(1));
+    database = new VMSqlite2Database(m.ResolvePath(call.Text(1)).c_str());
   } else {
     database = new VMSqlite2Database;
   }

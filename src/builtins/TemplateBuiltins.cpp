@@ -164,7 +164,8 @@ int RunTemplateFile(VMVirtualOpSys& m, int n) {
   call.CheckType(1, DT_STRING);
   call.CheckType(2, DT_STRING);
   call.CheckType(3, DT_HASHTABLE);
-  std::string templatePath = call.Text(1);
+  // Relative names are the engine's, not the process's: its current directory.
+  std::string templatePath = m.ResolvePath(call.Text(1));
   VMValueCell& outputCell = call.Arg(2);
   auto* map = static_cast<VMHashTable*>(call.Arg(3).v.pNative);
 
@@ -172,6 +173,8 @@ int RunTemplateFile(VMVirtualOpSys& m, int n) {
     AppEnvFieldMap values;  // outlives the facade it is attached to
     TemplateRunFacade facade;
     facade.AttachValueMap(&values, false);
+    // The nested engine starts where this one stands, whichever thread made it.
+    facade.GetCore().GetMachine().SetCurrentDirectory(m.GetCurrentDirectory());
     facade.GetCore().GetInterpreter().SetDebuggerHook(nullptr);
     facade.m_poDebuggerHook = nullptr;
 
@@ -189,10 +192,10 @@ int RunTemplateFile(VMVirtualOpSys& m, int n) {
 
     std::vector<char> output(VMTemplateProcessor::kMaxPath, '\0');
     std::string given = outputCell.GetStringText() ? outputCell.GetStringText() : "";
-    std::string outputPath = given;
+    std::string outputPath = given.empty() ? given : m.ResolvePath(given);
     VMTemplateProcessor processor(facade);
-    processor.ProcessTemplate(templatePath.c_str(), given.empty() ? output.data() : given.data(),
-                              given.empty() ? output.size() : given.size() + 1);
+    processor.ProcessTemplate(templatePath.c_str(), given.empty() ? output.data() : outputPath.data(),
+                              given.empty() ? output.size() : outputPath.size() + 1);
     if (given.empty()) {
       // The temporary file's name goes back into the script's text when it has room.
       const std::string& made = processor.GetOutputPath();

@@ -329,6 +329,8 @@ bool VMTemplateProcessor::CompileAndRunBlock(const std::string& script, const st
   VMFacade nested(false, nullptr);
   VMCore& core = nested.GetCore();
   core.GetMachine().m_hHostWindow = m_oFacade.GetCore().GetMachine().m_hHostWindow;
+  // A block's engine stands where the engine that expands the template stands.
+  core.GetMachine().SetCurrentDirectory(m_oFacade.GetCore().GetMachine().GetCurrentDirectory());
   // The script's named values and its template output are those of the template.
   core.SetContext(&m_oFacade);
   core.GetInterpreter().SetDebuggerHook(nullptr);

@@ -1,6 +1,7 @@
 #include "engine/VMVirtualMachine.h"
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -14,6 +15,7 @@
 #include "engine/VMException.h"
 #include "engine/VMOutput.h"
 #include "platform/Numbers.h"
+#include "platform/Win32File.h"
 
 namespace {
 
@@ -139,7 +141,24 @@ std::string ValueText(const VMValueCell& cell, TextForm form, bool* undefined, s
 
 }  // namespace
 
-VMVirtualMachine::VMVirtualMachine() : m_poVirtualChip(&m_oOwnChip) {}
+VMVirtualMachine::VMVirtualMachine() : m_poVirtualChip(&m_oOwnChip) {
+  char* here = getcwd(nullptr, 0);
+  m_sCurrentDirectory = here ? here : "/";
+  free(here);
+}
+
+std::string VMVirtualMachine::ResolvePath(const std::string& path) const {
+  if (path.empty() || path[0] == '/' || m_sCurrentDirectory.empty()) return path;
+  // Relative to the process's own directory the path means the same as given: it stays
+  // as the script wrote it, so that messages quote the script's own text.
+  char* here = getcwd(nullptr, 0);
+  bool same = here && m_sCurrentDirectory == here;
+  free(here);
+  if (same) return path;
+  std::string joined = m_sCurrentDirectory;
+  if (joined.back() != '/') joined += '/';
+  return joined + path;
+}
 
 VMVirtualMachine::~VMVirtualMachine() {
   try {
@@ -165,10 +184,14 @@ void VMVirtualMachine::SetCommandLine(int argc, char** argv) {
 }
 
 void VMVirtualMachine::ReleaseRuntime() {
-  if (!m_psStack && m_oHeap.GetSegmentCount() == 0 && m_oObjectList.GetCount() == 0) return;  // nothing made yet
+  if (!m_psStack && m_oHeap.GetSegmentCount() == 0 && m_oObjectList.GetCount() == 0 && m_oOpenHandles.empty()) return;  // nothing made yet
   // Native objects first: closing a collection drops the cells it holds while the heap
   // they point into is still there.
   m_oObjectList.CloseAll();
+  // Handles the script left open: a file's bytes are already written through, so closing
+  // is all that is left; the object lives on while another holder keeps a handle.
+  for (uintptr_t handle : m_oOpenHandles) hx::CloseAnyHandle(handle);
+  m_oOpenHandles.clear();
   VMVirtualChip* chip = m_poVirtualChip;
   chip->m_oStderr.Clear(true);
   chip->m_oStdout.Clear(true);

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <unordered_set>
 
 #include "engine/VMHeap.h"
 #include "engine/VMHeapBlocks.h"
@@ -202,6 +204,22 @@ class VMVirtualMachine : public VMScreenInfo {
 
   VMObjectList& GetObjectList() { return m_oObjectList; }
 
+  // The engine's own current directory, absolute. Nothing changes the process's
+  // directory: a machine starts in the process's, and whoever makes a nested engine (a
+  // template run, a form) passes the creating engine's through SetCurrentDirectory, on
+  // whichever thread. ResolvePath is the one way a built-in turns a relative path into
+  // the one it passes on.
+  const std::string& GetCurrentDirectory() const { return m_sCurrentDirectory; }
+  void SetCurrentDirectory(const std::string& directory) { m_sCurrentDirectory = directory; }
+  std::string ResolvePath(const std::string& path) const;
+
+  // Handles a built-in of this machine put into the platform's handle table. Teardown
+  // closes those still recorded; a built-in that closes one forgets it. Only the
+  // machine's own thread touches the record.
+  void RecordHandle(uintptr_t handle) { m_oOpenHandles.insert(handle); }
+  void ForgetHandle(uintptr_t handle) { m_oOpenHandles.erase(handle); }
+  bool HoldsHandle(uintptr_t handle) const { return m_oOpenHandles.count(handle) != 0; }
+
   // Cycles of garbage (see VMCollector) are collected when the heap's blocks and the
   // recorded objects together have grown by a factor since the last collection: a run
   // that keeps no more than it frees never pays for one, and one that grows pays a
@@ -236,4 +254,6 @@ class VMVirtualMachine : public VMScreenInfo {
   int32_t m_iStackCells = 0;
   size_t m_szCollectAt = kCollectGrowth;
   VMVirtualChip m_oOwnChip;
+  std::string m_sCurrentDirectory;
+  std::unordered_set<uintptr_t> m_oOpenHandles;
 };

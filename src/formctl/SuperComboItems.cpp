@@ -3,6 +3,16 @@
 #include <algorithm>
 
 int CSuperComboItems::AddString(const std::string& text) {
+  auto byText = [](const ComboItem& a, const ComboItem& b) { return a.strText < b.strText; };
+  if (m_bSorted && m_vItems.size() >= 1 && std::is_sorted(m_vItems.begin(), m_vItems.end(), byText)) {
+    // Already in order (the usual case): the stable sort of all items puts the new one
+    // after its equals, which one insertion does without sorting again.
+    auto at = std::upper_bound(m_vItems.begin(), m_vItems.end(), ComboItem{text, 0, 0, 0}, byText);
+    const int index = int(at - m_vItems.begin());
+    m_vItems.insert(at, ComboItem{text, 0, 0, 0});
+    if (m_iCurrent >= index) ++m_iCurrent;
+    return FindString(-1, text);
+  }
   m_vItems.push_back(ComboItem{text, 0, 0, 0});
   if (!m_bSorted || m_vItems.size() < 2) return int(m_vItems.size()) - 1;
   // Keep the current index on its item across the sort (it named another before).

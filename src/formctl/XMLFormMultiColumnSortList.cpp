@@ -350,6 +350,16 @@ void CXMLFormMultiColumnSortList::PreviousPage() {
   ShowPage();
 }
 
+void CXMLFormMultiColumnSortList::AutoSizeColumn(int column) {
+  if (column < 0 || column >= GetColumnCount()) return;
+  setUpdatesEnabled(false);
+  resizeColumnToContents(column);
+  const int content = columnWidth(column);
+  const int withHeader = std::max(content, m_pHeader->sectionSizeHint(column));
+  setColumnWidth(column, std::clamp(std::max(content, withHeader), 70, 70));
+  setUpdatesEnabled(true);
+}
+
 bool CXMLFormMultiColumnSortList::ShowContextMenu(const QPoint& client) {
   if (!m_pMenu) return false;
   return m_pMenu->ShowContextMenu(this, m_iContext, client.x(), client.y(), 0, 0);

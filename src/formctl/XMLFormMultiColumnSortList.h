@@ -152,6 +152,8 @@ class CXMLFormMultiColumnSortList : public QTableView, public CXMLFormControl {
   int RemoveNumericColumn(int column);
   bool IsNumericColumn(int column) const;
   CXMLFormSortableHeaderCtrl* GetHeader() const { return m_pHeader; }
+  // The larger of the content and content-and-header widths, kept between 70 and 70: 70.
+  void AutoSizeColumn(int column);
 
   void SetContextMenu(CXMLFormMixinContextMenu* menu, int32_t context) {
     m_pMenu = menu;

@@ -2,12 +2,19 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QPainter>
 
 #include "engine/host/HostServices.h"
 #include "formctl/FieldData.h"
 #include "formctl/FieldValidation.h"
+#include "formctl/FormKeys.h"
 #include "formctl/FormQt.h"
+#include "ui/DrawFrame.h"
 #include "ui/QtDC.h"
 #include "ui/SystemMetrics.h"
 
@@ -20,12 +27,321 @@ constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_BTNHIGHLIGHT = 20;
 constexpr int COLOR_3DDKSHADOW = 21;
 constexpr int COLOR_3DLIGHT = 22;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_GRAYTEXT = 17;
 COLORREF Sys(int i) { return hx::Host().GetSysColor(i); }
+// Set while a completion changes an edit part's text, for every combo of the process: the
+// change it makes reports EN_UPDATE again, which then only notifies. GUI thread only.
+bool g_bCompleting = false;
 }  // namespace
+
+// ---- the drop-down ----
+
+CXMLFormComboBoxDropWindow::CXMLFormComboBoxDropWindow(CXMLFormSuperComboBox* owner, std::vector<ComboItem> items,
+                                                       int rowHeight)
+    // A tool-tip window is never activated: the keyboard stays with the combo.
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
+      m_pOwner(owner),
+      m_vItems(std::move(items)),
+      m_iRowHeight(std::max(1, rowHeight)) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFocusPolicy(Qt::NoFocus);
+  setMouseTracking(true);
+  setFont(owner->font());
+  m_pScroll = new CXMLFormComboBoxDropScrollBar(this);
+  m_pScroll->setFocusPolicy(Qt::NoFocus);
+  m_pScroll->setRange(0, std::max(0, int(m_vItems.size()) - 1));
+  connect(m_pScroll, &QScrollBar::valueChanged, this, [this](int value) {
+    m_iTop = value;
+    update();
+  });
+}
+
+void CXMLFormComboBoxDropWindow::SetTopRow(int row) {
+  m_iTop = std::clamp(row, 0, std::max(0, int(m_vItems.size()) - 1));
+  m_pScroll->setValue(m_iTop);
+  update();
+}
+
+CRect CXMLFormComboBoxDropWindow::GripRect() const {
+  return CRect(width() - GetFormSystemMetrics(SM_CXVSCROLL), height() - GetFormSystemMetrics(SM_CYVSCROLL), width(),
+               height());
+}
+
+QSize CXMLFormComboBoxDropWindow::SizeForDrag(const QPoint& p) const {
+  const int cx = GetFormSystemMetrics(SM_CXVSCROLL), cy = GetFormSystemMetrics(SM_CYVSCROLL);
+  const int w = p.x() + m_restSize.width() < cx ? cx + 1 : p.x() + m_restSize.width() + 2;
+  const int h = p.y() + m_restSize.height() < cy ? cy + 1 : p.y() + m_restSize.height() + 2;
+  return QSize(w, h);
+}
+
+void CXMLFormComboBoxDropWindow::resizeEvent(QResizeEvent*) {
+  const int cx = GetFormSystemMetrics(SM_CXVSCROLL), cy = GetFormSystemMetrics(SM_CYVSCROLL);
+  m_pScroll->setGeometry(width() - cx, 0, cx, std::max(0, height() - cy));
+  const int visible = std::max(1, height() / m_iRowHeight);
+  m_pScroll->setPageStep(visible);
+  m_pScroll->setRange(0, std::max(0, int(m_vItems.size()) - visible));
+  m_pScroll->show();
+}
+
+void CXMLFormComboBoxDropWindow::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && GripRect().PtInRect(CPoint(p.x(), p.y()))) {
+    m_bSizing = true;
+    m_restSize = QSize(width() - p.x(), height() - p.y());
+    return;
+  }
+  QWidget::mousePressEvent(event);
+}
+
+int CXMLFormComboBoxDropWindow::SelectRow(int row) {
+  const int n = int(m_vItems.size());
+  int target = row;
+  if (row < m_iHighlight)
+    while (target >= 0 && target < n && m_vItems[size_t(target)].bDisabled) --target;
+  else if (row > m_iHighlight)
+    while (target >= 0 && target < n && m_vItems[size_t(target)].bDisabled) ++target;
+  if (target < 0 || target >= n) target = row;
+  if (target >= 0 && target < n && m_vItems[size_t(target)].bDisabled) return target;
+  if (target < 0 || target >= n) return -1;
+  m_iHighlight = target;
+  const int visible = std::max(1, height() / m_iRowHeight);
+  if (m_iHighlight < m_iTop) SetTopRow(m_iHighlight);
+  if (m_iHighlight >= m_iTop + visible) SetTopRow(m_iHighlight - visible + 1);
+  update();
+  return m_iHighlight;
+}
+
+int CXMLFormComboBoxDropWindow::RowAt(const QPoint& point) const {
+  // Rows lie left of the scroll bar.
+  if (!rect().contains(point) || point.x() >= width() - GetFormSystemMetrics(SM_CXVSCROLL)) return -1;
+  const int row = point.y() / m_iRowHeight + m_iTop;
+  return row < int(m_vItems.size()) ? row : -1;
+}
+
+void CXMLFormComboBoxDropWindow::Choose(int row) {
+  // The choice before the close, both queued, so the combo handles the choice while the
+  // drop-down still exists.
+  QPointer<CXMLFormSuperComboBox> owner = m_pOwner;
+  if (row >= 0 && row < int(m_vItems.size()) && !m_vItems[size_t(row)].bDisabled)
+    QMetaObject::invokeMethod(owner, [owner, row] {
+      if (owner) SendFormMessage(owner, SCM_ITEMCHOSEN, uintptr_t(row));
+    }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(owner, [owner] {
+    if (owner) SendFormMessage(owner, SCM_CLOSEDROPDOWN);
+  }, Qt::QueuedConnection);
+}
+
+void CXMLFormComboBoxDropWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  CQtDC dc(&painter);
+  COLORREF back = 0, text = 0;
+  m_pOwner->GetBackColor(&back);
+  m_pOwner->GetTextColor(&text);
+  dc.FillSolidRect(CRect(0, 0, width(), height()), back);
+  CFont font(LogFontOf(this->font()));
+  CFont old = dc.SelectObject(font);
+  dc.SetBkMode(TRANSPARENT);
+  for (int row = m_iTop; row < int(m_vItems.size()); ++row) {
+    const int y = (row - m_iTop) * m_iRowHeight;
+    if (y >= height()) break;
+    const ComboItem& item = m_vItems[size_t(row)];
+    const bool high = row == m_iHighlight;
+    CRect r(0, y, width(), y + m_iRowHeight);
+    if (high && !item.bDisabled) dc.FillSolidRect(r, Sys(COLOR_HIGHLIGHT));
+    dc.SetTextColor(item.bDisabled ? Sys(COLOR_GRAYTEXT) : high ? Sys(COLOR_HIGHLIGHTTEXT) : text);
+    r.left += 2;
+    r.right = width() - GetFormSystemMetrics(SM_CXVSCROLL);
+    dc.DrawText(item.strText, &r, DT_SINGLELINE | DT_VCENTER);
+  }
+  dc.SelectObject(old);
+  DrawFrameControl(dc, GripRect(), DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
+}
+
+void CXMLFormComboBoxDropWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (m_bSizing) {
+    resize(SizeForDrag(event->position().toPoint()));
+    return;
+  }
+  const int row = RowAt(event->position().toPoint());
+  if (row >= 0 && row != m_iHighlight && !m_vItems[size_t(row)].bDisabled) SelectRow(row);
+}
+
+void CXMLFormComboBoxDropWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (m_bSizing) {
+    m_bSizing = false;
+    return;
+  }
+  const int row = RowAt(event->position().toPoint());
+  // Releasing on a disabled row neither chooses nor closes.
+  if (row >= 0 && m_vItems[size_t(row)].bDisabled) return;
+  Choose(m_iHighlight);
+}
+
+int CXMLFormSuperComboBox::RowHeight() const { return QFontMetrics(m_bHasFont ? m_font : font()).height(); }
+
+void CXMLFormSuperComboBox::OpenDropDown(const std::vector<ComboItem>* rows) {
+  if (m_pDrop) return;
+  std::vector<ComboItem> items;
+  if (rows)
+    items = *rows;
+  else
+    for (int i = 0; i < m_items.GetCount(); ++i) items.push_back(*m_items.Item(i));
+  const int h = RowHeight();
+  int widest = 0;
+  QFontMetrics fm(m_bHasFont ? m_font : font());
+  for (const ComboItem& item : items) widest = std::max(widest, int(fm.horizontalAdvance(QString::fromStdString(item.strText))));
+  auto* drop = new CXMLFormComboBoxDropWindow(this, std::move(items), h);
+  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+  const QRect work = screen ? screen->availableGeometry() : whole;
+  const CRect combo = GetWindowRect();
+  const int shown = int(drop->Rows().size());
+  const DropDownGeometry g{combo.left, combo.top, combo.right, combo.bottom, whole.width(), whole.height(),
+                           work.bottom() + 1, h, shown, m_iMinBelow, m_iMaxVisible, widest,
+                           GetFormSystemMetrics(SM_CXVSCROLL), GetFormSystemMetrics(SM_CYVSCROLL)};
+  const DropDownRect r = PlaceDropDown(g);
+  drop->setGeometry(r.left, r.top, r.width, r.height);
+  m_pDrop = drop;
+  // Opened by filtering, the drop-down leaves the dropped flag alone.
+  if (!rows) m_bDropped = true;
+  m_bChoiceMade = false;
+  drop->show();
+  drop->SelectRow(m_items.GetCurrentIndex());
+  qApp->installEventFilter(this);
+  NotifyParent(this, CBN_DROPDOWN);
+  update();
+}
+
+void CXMLFormSuperComboBox::CloseDropDown() {
+  if (!m_pDrop) return;
+  qApp->removeEventFilter(this);
+  // Destroying a top-level window can move the activation away; the focus stays in the
+  // combo, and the form hears nothing of the round trip.
+  QWidget* focus = QApplication::focusWidget();
+  const bool hadFocus = focus == this || (focus && isAncestorOf(focus));
+  m_bClosing = true;
+  delete m_pDrop.data();
+  if (hadFocus && QApplication::focusWidget() != focus) {
+    window()->activateWindow();
+    QApplication::setActiveWindow(window());
+    focus->setFocus(Qt::OtherFocusReason);
+  }
+  m_bClosing = false;
+  m_bDropped = false;
+  NotifyParent(this, CBN_CLOSEUP);
+  if (m_bChoiceMade)
+    NotifyParent(this, CBN_SELCHANGE);
+  else
+    NotifyParent(this, CBN_SELENDCANCEL);
+  m_bChoiceMade = false;
+  update();
+}
+
+void CXMLFormSuperComboBox::OnItemChosen(int row) {
+  if (!m_pDrop || row < 0 || row >= int(m_pDrop->Rows().size())) return;
+  const std::string text = m_pDrop->Rows()[size_t(row)].strText;
+  const int index = m_items.FindStringExact(-1, text);
+  m_items.SetCurSel(index);
+  if (m_pEdit) {
+    // The combo's own change: no completion or filtering runs on it.
+    g_bCompleting = true;
+    m_pEdit->SetWindowText(text);
+    m_pEdit->selectAll();
+    g_bCompleting = false;
+  }
+  m_bChoiceMade = true;
+  NotifyParent(this, CBN_SELENDOK);
+}
+
+void CXMLFormSuperComboBox::ShowDropDown(bool show) {
+  if (show && !m_bDropped && m_pDrop) {
+    // Open through filtering: the toggle only sets the flag; the next one closes.
+    m_bDropped = true;
+    return;
+  }
+  if (show && !m_bDropped) OpenDropDown();
+  if (!show && (m_bDropped || m_pDrop)) CloseDropDown();
+  update();
+}
+
+bool CXMLFormSuperComboBox::eventFilter(QObject* watched, QEvent* event) {
+  // While open, a press anywhere outside the drop-down, on the combo's button too, closes it
+  // and goes no further.
+  if (m_pDrop && event->type() == QEvent::MouseButtonPress) {
+    // Caught at the window, before Qt moves the focus to the widget pressed.
+    if (auto* window = qobject_cast<QWindow*>(watched); window && window != m_pDrop->windowHandle()) {
+      QMetaObject::invokeMethod(this, [this] { CloseDropDown(); }, Qt::QueuedConnection);
+      return true;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget != m_pDrop && !m_pDrop->isAncestorOf(widget)) {
+      QMetaObject::invokeMethod(this, [this] { CloseDropDown(); }, Qt::QueuedConnection);
+      return true;
+    }
+  }
+  if (m_pDrop && event->type() == QEvent::ApplicationStateChange &&
+      QGuiApplication::applicationState() != Qt::ApplicationActive)
+    QMetaObject::invokeMethod(this, [this] { CloseDropDown(); }, Qt::QueuedConnection);
+  return QWidget::eventFilter(watched, event);
+}
+
+void CXMLFormSuperComboBox::Complete() {
+  const std::string typed = m_pEdit->GetWindowText();
+  const int index = m_items.FindString(-1, typed);
+  if (index < 0) return;
+  const std::string& item = m_items.Item(index)->strText;
+  g_bCompleting = true;
+  m_pEdit->SetWindowText(item);
+  // Selections are in Qt positions: convert the UTF-8 lengths.
+  const int from = int(QString::fromUtf8(typed.data(), int(typed.size())).size());
+  const int to = int(QString::fromUtf8(item.data(), int(item.size())).size());
+  m_pEdit->setSelection(from, to - from);
+  g_bCompleting = false;
+}
+
+bool CXMLFormSuperComboBox::PreTranslateKey(QWidget* focus, QKeyEvent* event) {
+  if (focus != this && focus != m_pEdit) return false;
+  const uint32_t vk = CFormKeys::VirtualKey(event);
+  m_bCompletionAllowed = vk != VK_DELETE && vk != VK_BACK;
+  switch (vk) {
+    case VK_F4:
+      ShowDropDown(!m_bDropped);
+      return true;
+    case VK_ESCAPE:
+      // Escape is the combo's whether open or not: it never reaches the form.
+      if (m_pDrop) CloseDropDown();
+      return true;
+    case VK_RETURN:
+      if (!m_pDrop) return false;
+      m_pDrop->Choose(m_pDrop->GetHighlight());
+      return true;
+    case VK_UP:
+    case VK_DOWN:
+      if (!m_pDrop) return false;
+      m_pDrop->SelectRow(std::max(0, m_pDrop->GetHighlight() + (CFormKeys::VirtualKey(event) == VK_UP ? -1 : 1)));
+      return true;
+    default:
+      return false;
+  }
+}
 
 CXMLFormSuperComboBox::CXMLFormSuperComboBox(int, QWidget* parent)
     : QWidget(parent), CXMLFormControl(this), m_crText(Sys(COLOR_WINDOWTEXT)), m_crBack(Sys(COLOR_WINDOW)) {
   setFocusPolicy(Qt::StrongFocus);
+}
+
+CXMLFormSuperComboBox::~CXMLFormSuperComboBox() { delete m_pDrop.data(); }
+
+void CXMLFormSuperComboBox::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && GetButtonRect().PtInRect(CPoint(event->position().toPoint().x(),
+                                                                           event->position().toPoint().y()))) {
+    setFocus(Qt::MouseFocusReason);
+    ShowDropDown(!m_bDropped);
+    return;
+  }
+  QWidget::mousePressEvent(event);
 }
 
 bool CXMLFormSuperComboBox::Create(uint32_t style, const CRect& rect, QWidget* parent, int32_t id) {
@@ -144,14 +460,10 @@ void CXMLFormSuperComboBox::paintEvent(QPaintEvent*) {
   }
   const CRect button = GetButtonRect();
   if (m_uFlags & (SCF_3DBORDER | SCF_PLAINBUTTON)) {
-    dc.FillSolidRect(button, Sys(COLOR_BTNFACE));
-    CRect b = button;
-    dc.Draw3dRect(b, Sys(COLOR_3DLIGHT), Sys(COLOR_3DDKSHADOW));
-    b.DeflateRect(1, 1);
-    dc.Draw3dRect(b, Sys(COLOR_BTNHIGHLIGHT), Sys(COLOR_BTNSHADOW));
-    // The arrow: a small triangle in the button's text colour.
-    const int cx = (button.left + button.right) / 2, cy = (button.top + button.bottom) / 2;
-    for (int i = 0; i < 4; ++i) dc.FillSolidRect(CRect(cx - 3 + i, cy - 1 + i, cx + 4 - i, cy + i), Sys(COLOR_BTNTEXT));
+    uint32_t state = DFCS_SCROLLCOMBOBOX;
+    if (m_pDrop && m_bDropped) state |= DFCS_PUSHED;
+    if (!isEnabled()) state |= DFCS_INACTIVE;
+    DrawFrameControl(dc, button, DFC_SCROLL, state);
   }
   if (!m_pEdit) {
     CFont font(LogFontOf(m_bHasFont ? m_font : this->font()));
@@ -212,17 +524,50 @@ intptr_t CXMLFormSuperComboBox::OnFormMessage(uint32_t message, uintptr_t wParam
     }
     case CB_GETLBTEXTLEN: return m_items.GetLBTextLen(int(intptr_t(wParam)));
     case SCM_ITEMCHOSEN:
+      OnItemChosen(int(intptr_t(wParam)));
+      return 1;
     case SCM_CLOSEDROPDOWN:
-    case SCM_TOGGLEDROPDOWN: return 1;
+      CloseDropDown();
+      return 1;
+    case SCM_TOGGLEDROPDOWN:
+      ShowDropDown(!m_bDropped);
+      return 1;
     default: return CXMLFormControl::OnFormMessage(message, wParam, lParam);
   }
 }
 
 void CXMLFormSuperComboBox::OnChildCommand(CFormChild*, int32_t id, uint32_t code) {
-  if (id != kEditId) return;
+  if (id != kEditId || m_bClosing) return;
   switch (code) {
-    case EN_UPDATE: NotifyParent(this, CBN_EDITUPDATE); break;
-    case EN_CHANGE: NotifyParent(this, CBN_EDITCHANGE); break;
+    case EN_UPDATE: {
+      if (!g_bCompleting && m_pEdit && m_pEdit->hasFocus()) {
+        const std::string typed = m_pEdit->GetWindowText();
+        if ((m_uFlags & SCF_AUTOCOMPLETE) && m_bCompletionAllowed) {
+          // An empty text ends the handling without a notification.
+          if (typed.empty()) break;
+          Complete();
+        }
+        if (m_uFlags & SCF_FILTERLIST) {
+          if (typed.empty()) {
+            CloseDropDown();
+            break;
+          }
+          std::vector<ComboItem> matching;
+          for (int i = 0; i < m_items.GetCount(); ++i)
+            if (m_items.Item(i)->strText.compare(0, typed.size(), typed) == 0) matching.push_back(*m_items.Item(i));
+          // A text change can close and replace the drop-down: nothing keeps it across.
+          const bool dropped = m_bDropped;
+          CloseDropDown();
+          m_bDropped = dropped;
+          if (!matching.empty()) OpenDropDown(&matching);
+        }
+      }
+      if (!m_pDrop) NotifyParent(this, CBN_EDITUPDATE);
+      break;
+    }
+    case EN_CHANGE:
+      if (!m_pDrop) NotifyParent(this, CBN_EDITCHANGE);
+      break;
     case EN_SETFOCUS:
       if (!m_bEditFocusNotified) {
         m_bEditFocusNotified = true;
@@ -246,7 +591,7 @@ void CXMLFormSuperComboBox::OnChildCommand(CFormChild*, int32_t id, uint32_t cod
 
 void CXMLFormSuperComboBox::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
-  if (event->reason() == Qt::PopupFocusReason) return;
+  if (event->reason() == Qt::PopupFocusReason || m_bClosing) return;
   if (GetToolTip()) GetToolTip()->HideTip();
   if (m_pEdit) {
     m_frame.Gain(*this, CFormFocusFrame::kPlain);
@@ -263,6 +608,7 @@ void CXMLFormSuperComboBox::focusInEvent(QFocusEvent* event) {
 
 void CXMLFormSuperComboBox::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
+  if (m_bClosing) return;
   if (m_pEdit && event->reason() != Qt::PopupFocusReason) {
     QWidget* to = QApplication::focusWidget();
     if (to && isAncestorOf(to)) return;

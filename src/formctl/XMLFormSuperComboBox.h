@@ -15,11 +15,61 @@
 #include "formctl/XMLFormControl.h"
 #include "formctl/XMLFormEdit.h"
 
-class CXMLFormSuperComboBox : public QWidget, public CXMLFormControl {
+#include <QScrollBar>
+
+class CXMLFormSuperComboBox;
+
+// The drop-down's vertical scroll bar: its value is the top row.
+class CXMLFormComboBoxDropScrollBar : public QScrollBar {
+ public:
+  explicit CXMLFormComboBoxDropScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+};
+
+// The drop-down: a top-level window that never takes the keyboard focus (keys keep going
+// to the combo and its edit part), showing a copy of the items; rows are drawn on a CDC,
+// the row under the mouse is highlighted (never a disabled one), and a release on a row
+// posts the choice (1025) and then the close (1026) to the combo as queued calls.
+class CXMLFormComboBoxDropWindow : public QWidget {
+ public:
+  CXMLFormComboBoxDropWindow(CXMLFormSuperComboBox* owner, std::vector<ComboItem> items, int rowHeight);
+  int GetHighlight() const { return m_iHighlight; }
+  // Highlights row, stepping over disabled rows in the direction of the move; answers the
+  // row highlighted (or the disabled row asked for, which changes nothing).
+  int SelectRow(int row);
+  int RowAt(const QPoint& point) const;
+  void Choose(int row);
+  const std::vector<ComboItem>& Rows() const { return m_vItems; }
+  int GetTopRow() const { return m_iTop; }
+  void SetTopRow(int row);
+  CXMLFormComboBoxDropScrollBar* GetScrollBar() const { return m_pScroll; }
+  CRect GripRect() const;
+  // The window size a grip drag to (x, y) gives (never below the scroll-bar metrics + 1).
+  QSize SizeForDrag(const QPoint& point) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  CXMLFormSuperComboBox* m_pOwner;
+  std::vector<ComboItem> m_vItems;
+  int m_iRowHeight;
+  int m_iHighlight = -1;
+  int m_iTop = 0;
+  CXMLFormComboBoxDropScrollBar* m_pScroll;
+  bool m_bSizing = false;
+  QSize m_restSize;
+};
+
+class CXMLFormSuperComboBox : public QWidget, public CXMLFormControl, public CFormKeyTarget {
  public:
   static constexpr int32_t kEditId = 108;
 
   explicit CXMLFormSuperComboBox(int unused = 0, QWidget* parent = nullptr);
+  ~CXMLFormSuperComboBox() override;
 
   virtual QFont* GetFont() { return m_bHasFont ? &m_font : nullptr; }
   virtual void SetFont(const QFont& font);
@@ -58,14 +108,38 @@ class CXMLFormSuperComboBox : public QWidget, public CXMLFormControl {
   CXMLFormChildEdit* GetEditPart() const { return m_pEdit; }
   CRect GetButtonRect() const;
 
+  void ShowDropDown(bool show);
+  bool GetDroppedState() const { return m_bDropped; }
+  CXMLFormComboBoxDropWindow* GetDropWindow() const { return m_pDrop; }
+  // The row height of the drop-down: the combo font's height.
+  int RowHeight() const;
+  int SetMinVisibleItems(int n) { return m_iMinBelow = n; }
+  int SetMaxVisibleItems(int n) { return m_iMaxVisible = n; }
+
+  bool PreTranslateKey(QWidget* focus, QKeyEvent* event) override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   void SyncEditText();
+  // Opens over a copy of the given rows (all items when none are given).
+  void OpenDropDown(const std::vector<ComboItem>* rows = nullptr);
+  void CloseDropDown();
+  void OnItemChosen(int row);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  QPointer<CXMLFormComboBoxDropWindow> m_pDrop;
+  bool m_bDropped = false;
+  bool m_bChoiceMade = false;
+  bool m_bClosing = false;
+  bool m_bCompletionAllowed = true;
+  void Complete();
+  int m_iMinBelow = 5;
+  int m_iMaxVisible = -1;
   CSuperComboItems m_items;
   QPointer<CXMLFormChildEdit> m_pEdit;
   std::string m_strEditMirror;

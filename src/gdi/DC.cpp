@@ -474,6 +474,41 @@ void CDC::FillRect(const CRect& rect, const CBrush& brush) {
 
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) { FillRect(rect, CBrush(color)); }
 
+void CDC::PatternFill(const CRect& rect, const uint8_t (&rows)[8], const CPoint& origin, COLORREF setColor,
+                      COLORREF clearColor) {
+  CRect device = DeviceRect(rect);
+  if (device.IsRectEmpty()) return;
+  CPoint o = origin;
+  LPtoDP(&o);
+  const COLORREF colors[2] = {setColor, clearColor};
+  DevPattern(device, rows, o, colors);
+}
+
+void CDC::PatternInvert(const CRect& rect, const uint8_t (&rows)[8], const CPoint& origin) {
+  CRect device = DeviceRect(rect);
+  if (device.IsRectEmpty()) return;
+  CPoint o = origin;
+  LPtoDP(&o);
+  DevPattern(device, rows, o, nullptr);
+}
+
+void CDC::DevPattern(const CRect& rect, const uint8_t* rows, const CPoint& origin, const COLORREF* colors) {
+  if (!colors) return;
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+    const uint8_t row = rows[((y - origin.y) % 8 + 8) % 8];
+    int32_t x = rect.left;
+    while (x < rect.right) {
+      auto bit = [&](int32_t px) { return (row >> (7 - ((px - origin.x) % 8 + 8) % 8)) & 1; };
+      const int set = bit(x);
+      int32_t end = x + 1;
+      while (end < rect.right && bit(end) == set) ++end;
+      LOGBRUSH brush{BS_SOLID, colors[set ? 0 : 1], 0};
+      DevFillRect(CRect(x, y, end, y + 1), brush);
+      x = end;
+    }
+  }
+}
+
 void CDC::FrameRect(const CRect& rect, const CBrush& brush) {
   if (brush.IsNull()) return;
   CRect device = DeviceRect(rect);

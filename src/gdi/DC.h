@@ -226,6 +226,13 @@ class CDC {
   // A raised or sunken edge: top and left in one colour, right and bottom in the other.
   void Draw3dRect(const CRect& rect, COLORREF topLeft, COLORREF bottomRight);
   COLORREF SetPixel(int32_t x, int32_t y, COLORREF color);
+  // An 8 x 8 one-bit pattern (rows top first, bit 7 the leftmost pixel) laid from a
+  // logical origin over a rectangle: set bits in one colour and clear bits in the other,
+  // or the colours under the set bits inverted (clear bits leave the device as it is), so
+  // inverting twice gives back every pixel.
+  void PatternFill(const CRect& rect, const uint8_t (&rows)[8], const CPoint& origin, COLORREF setColor,
+                   COLORREF clearColor);
+  void PatternInvert(const CRect& rect, const uint8_t (&rows)[8], const CPoint& origin);
 
   // ---- text (engine text is UTF-8; len -1 means zero-terminated)
   bool TextOut(int32_t x, int32_t y, const char* text, int32_t len = -1);
@@ -287,6 +294,10 @@ class CDC {
   virtual void DevImage(const CRect& dest, const CRect& src, const CDibPixels& pixels) = 0;
   // The clip in force for the primitives that follow; null: none.
   virtual void DevSetClip(const CRect* clip) = 0;
+  // The pattern primitive in device pixels: colors holds the set and clear colours, null
+  // inverts under the set bits. The default fills pixel runs through DevFillRect and
+  // cannot invert (a device that cannot read its pixels leaves them).
+  virtual void DevPattern(const CRect& rect, const uint8_t* rows, const CPoint& origin, const COLORREF* colors);
 
   // The font of the state as the device draws it (height and width in device pixels).
   LOGFONT DeviceFont() const;

@@ -337,6 +337,56 @@ int32_t CDibData::FindNearestColor(const RGBQUAD& c) const {
 
 int32_t CDibData::FindNearestColor(COLORREF color) const { return FindNearestColor(Quad(color)); }
 
+bool CDibData::LoadFromBitmap(const std::shared_ptr<CDibData>& section) {
+  if (!section) {
+    hx::SetLastError(hx::ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (section->IsEmpty()) {
+    hx::SetLastError(hx::ERROR_INVALID_HANDLE);
+    return false;
+  }
+  if (m_pBlock) {
+    hx::SetLastError(hx::ERROR_ALREADY_INITIALIZED);
+    return false;
+  }
+  auto block = std::make_unique<CDibBlock>(section->m_pBlock->Size());
+  std::memcpy(block->Data(), section->m_pBlock->Data(), section->m_pBlock->Size());
+  return Attach(std::move(block));
+}
+
+bool CDibData::StoreToBitmap(const std::shared_ptr<CDibData>& section) const {
+  if (!m_pBlock || !section) {
+    hx::SetLastError(section ? hx::ERROR_INVALID_HANDLE : hx::ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (section->IsEmpty()) {
+    hx::SetLastError(hx::ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const BITMAPINFOHEADER& a = *m_pHeader;
+  const BITMAPINFOHEADER& b = *section->m_pHeader;
+  if (a.biWidth != b.biWidth || GetHeight() != section->GetHeight() || m_uBits != section->m_uBits ||
+      section->m_vRows.empty() || m_vRows.empty())
+    return false;
+  for (int32_t y = 0; y < GetHeight(); ++y)
+    for (int32_t x = 0; x < GetWidth(); ++x) section->SetPixelValue(x, y, uint32_t(GetPixelValue(x, y)));
+  return true;
+}
+
+std::shared_ptr<CDibData> CDibData::MakeDibSection() {
+  if (!m_pBlock) return nullptr;
+  if (m_uBits == 2) {
+    std::unique_ptr<CDibData> four = ConvertFormat(4, false);
+    if (!four) return nullptr;
+    FreeDib();
+    Attach(four->Detach());
+  }
+  auto section = std::make_shared<CDibData>();
+  if (!section->LoadFromBitmap(std::shared_ptr<CDibData>(std::shared_ptr<CDibData>(), this))) return nullptr;
+  return section;
+}
+
 bool CDibData::LoadFromFile(const char* name) {
   if (!name) {
     hx::SetLastError(hx::ERROR_INVALID_PARAMETER);

@@ -93,6 +93,17 @@ class CDibData {
   int32_t FindNearestColor(const RGBQUAD& color) const;
   int32_t FindNearestColor(COLORREF color) const;
 
+  // Sections are shared CDibData objects here (there are no device-dependent bitmaps).
+  // LoadFromBitmap: a copy of the section's block into this empty object (ERROR_INVALID_PARAMETER
+  // for none, ERROR_INVALID_HANDLE for an empty one, ERROR_ALREADY_INITIALIZED when attached).
+  bool LoadFromBitmap(const std::shared_ptr<CDibData>& section);
+  // StoreToBitmap: this picture's pixels into a section of the same size and depth; another
+  // size or depth gives false and writes nothing.
+  bool StoreToBitmap(const std::shared_ptr<CDibData>& section) const;
+  // MakeDibSection: a new section of this picture (2 bits become 4 first, as sections take
+  // no 2-bit pictures); none on failure.
+  std::shared_ptr<CDibData> MakeDibSection();
+
   // A .bmp file into this empty object: false with ERROR_INVALID_PARAMETER (no name, no
   // usable bitmap), ERROR_ALREADY_INITIALIZED (attached already) or the file's error.
   bool LoadFromFile(const char* name);

@@ -146,3 +146,15 @@ void CRecordingDC::DevSetClip(const CRect* clip) {
   m_bClip = clip != nullptr;
   m_rcClip = clip ? *clip : CRect();
 }
+
+void CRecordingDC::DevPattern(const CRect& rect, const uint8_t* rows, const CPoint& origin, const COLORREF* colors) {
+  CRecordedOp& op = Add(CRecordedOp::kPattern);
+  op.rect = rect;
+  op.points = {origin};
+  for (int i = 0; i < 8; ++i) op.pattern[i] = rows[i];
+  op.bInvert = colors == nullptr;
+  if (colors) {
+    op.crColor = colors[0];
+    op.crBackground = colors[1];
+  }
+}

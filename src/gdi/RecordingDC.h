@@ -9,7 +9,7 @@
 #include "gdi/DC.h"
 
 struct CRecordedOp {
-  enum Kind { kFill, kLine, kOutline, kPolygonFill, kEllipse, kText, kImage, kStartPage, kEndPage };
+  enum Kind { kFill, kLine, kOutline, kPolygonFill, kEllipse, kText, kImage, kStartPage, kEndPage, kPattern };
   Kind eKind = kFill;
   CRect rect;                  // fill, ellipse bounds, text cell, image destination
   std::vector<CPoint> points;  // lines, outlines, polygon fills
@@ -27,6 +27,8 @@ struct CRecordedOp {
   uint32_t uFirstPixel = 0;    // image: the top-left pixel of the source, 0xAARRGGBB
   bool bClipped = false;       // a clip was in force
   CRect clip;
+  uint8_t pattern[8] = {};     // pattern: its rows; points[0] its origin; crColor and
+  bool bInvert = false;        // crBackground the set and clear colours unless inverting
 };
 
 class CRecordingDC : public CDC {
@@ -63,6 +65,7 @@ class CRecordingDC : public CDC {
   void DevTextMetrics(const LOGFONT& font, TEXTMETRIC* metrics) const override;
   void DevImage(const CRect& dest, const CRect& src, const CDibPixels& pixels) override;
   void DevSetClip(const CRect* clip) override;
+  void DevPattern(const CRect& rect, const uint8_t* rows, const CPoint& origin, const COLORREF* colors) override;
 
  private:
   CRecordedOp& Add(CRecordedOp::Kind kind);

@@ -1,5 +1,7 @@
 #include "ui/QtDC.h"
 
+#include "ui/DrawShim.h"
+
 #include <QImage>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
@@ -185,44 +187,8 @@ void CQtDC::DevEllipse(const CRect& bounds, const CSize& corner, const DevicePen
 }
 
 QFont CQtDC::ToQFont(const LOGFONT& log) const {
-  QFont font;
-  QString face = QString::fromUtf8(log.lfFaceName, int(strnlen(log.lfFaceName, kFaceNameSize)));
-  const int family = log.lfPitchAndFamily & 0xF0;
-  const bool fixed = (log.lfPitchAndFamily & 0x3) == FIXED_PITCH;
-  QFont::StyleHint hint = QFont::SansSerif;
-  if (family == FF_ROMAN) hint = QFont::Serif;
-  else if (family == FF_MODERN || fixed) hint = QFont::Monospace;
-  else if (family == FF_SCRIPT) hint = QFont::Cursive;
-  else if (family == FF_DECORATIVE) hint = QFont::Decorative;
-  if (face.isEmpty())
-    face = hint == QFont::Serif ? QStringLiteral("Serif")
-                                : hint == QFont::Monospace ? QStringLiteral("Monospace") : QStringLiteral("Sans Serif");
-  font.setFamily(face);
-  font.setStyleHint(hint);
-  font.setHintingPreference(m_bPrinting ? QFont::PreferNoHinting : QFont::PreferDefaultHinting);
   const int dpi = m_pDevice ? std::max(1, m_pDevice->logicalDpiY()) : 96;
-  int pixels;
-  if (log.lfHeight < 0) {
-    pixels = -log.lfHeight;
-  } else if (log.lfHeight == 0) {
-    pixels = MulDiv(10, dpi, 72);
-  } else {
-    // A cell height: the character height is the cell less the internal leading.
-    font.setPixelSize(log.lfHeight);
-    QFontMetrics fm(font, m_pDevice);
-    pixels = fm.height() > 0 ? int(std::lround(double(log.lfHeight) * log.lfHeight / fm.height())) : log.lfHeight;
-  }
-  font.setPixelSize(std::max(1, pixels));
-  font.setWeight(QFont::Weight(std::clamp(log.lfWeight ? log.lfWeight : FW_NORMAL, 100, 900)));
-  font.setItalic(log.lfItalic != 0);
-  font.setUnderline(log.lfUnderline != 0);
-  font.setStrikeOut(log.lfStrikeOut != 0);
-  if (log.lfWidth > 0) {
-    QFontMetrics fm(font, m_pDevice);
-    if (int average = fm.averageCharWidth(); average > 0)
-      font.setStretch(std::clamp(int(std::lround(100.0 * log.lfWidth / average)), 1, 4000));
-  }
-  return font;
+  return hx::ui::LogFontToQFont(log, dpi, m_pDevice, m_bPrinting);
 }
 
 const CQtDC::FontEntry& CQtDC::Font(const LOGFONT& log) const {
@@ -310,4 +276,21 @@ void CQtDC::DevSetClip(const CRect* clip) {
     return;
   }
   m_pPainter->setClipRect(QRect(clip->left, clip->top, std::max(0, clip->Width()), std::max(0, clip->Height())));
+}
+
+void CQtDC::DevPattern(const CRect& rect, const uint8_t* rows, const CPoint& origin, const COLORREF* colors) {
+  if (!IsActive() || rect.IsRectEmpty()) return;
+  // One 8 x 8 tile as a brush aligned at the origin; inversion XORs white under the set
+  // bits (transparent elsewhere), so a second pass restores the pixels exactly.
+  QImage tile(8, 8, QImage::Format_ARGB32);
+  const QRgb set = colors ? ToQColor(colors[0]).rgba() : qRgba(255, 255, 255, 255);
+  const QRgb clear = colors ? ToQColor(colors[1]).rgba() : qRgba(0, 0, 0, 0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) tile.setPixel(x, y, (rows[y] >> (7 - x)) & 1 ? set : clear);
+  QBrush brush(tile);
+  brush.setTransform(QTransform::fromTranslate(origin.x, origin.y));
+  m_pPainter->save();
+  if (!colors) m_pPainter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  m_pPainter->fillRect(QRect(rect.left, rect.top, rect.Width(), rect.Height()), brush);
+  m_pPainter->restore();
 }

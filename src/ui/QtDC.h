@@ -57,6 +57,7 @@ class CQtDC : public CDC {
   void DevTextMetrics(const LOGFONT& font, TEXTMETRIC* metrics) const override;
   void DevImage(const CRect& dest, const CRect& src, const CDibPixels& pixels) override;
   void DevSetClip(const CRect* clip) override;
+  void DevPattern(const CRect& rect, const uint8_t* rows, const CPoint& origin, const COLORREF* colors) override;
 
  private:
   struct FontEntry {

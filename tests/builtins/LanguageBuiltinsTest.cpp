@@ -527,11 +527,13 @@ TEST_F(Language, RandomIntDrawsFromTheMachinesOwnGenerator) {
 
 namespace {
 
-// Every name of the language, date and template families is registered with its routine.
+// Every name of the language, date, template, kernel-object, file, registry, find,
+// ini-file, directory and environment families (and the network drives) is registered
+// with its routine.
 TEST(LanguageBindings, EveryNameIsRegisteredWithItsRoutine) {
   size_t count = 0;
   const VMBoundBuiltin* bound = builtins::GetBoundBuiltins(&count);
-  EXPECT_EQ(count, 122u);
+  EXPECT_EQ(count, 122u + 19u + 20u + 6u + 6u + 10u + 18u + 5u);
   for (size_t i = 0; i < count; ++i) {
     const char* name = bound[i].m_pszName;
     int index = builtins::FindEntry(name);

@@ -85,7 +85,9 @@ TEST(BuiltinTable, ListsTheUnboundNames) {
         f == BuiltinFamily::kObjects || f == BuiltinFamily::kCollections || f == BuiltinFamily::kMath ||
         f == BuiltinFamily::kOdbc || f == BuiltinFamily::kSqlite || f == BuiltinFamily::kCalculator ||
         f == BuiltinFamily::kFileBuilder || f == BuiltinFamily::kDelimitedFiles || f == BuiltinFamily::kExcelExport ||
-        f == BuiltinFamily::kPrinting) {
+        f == BuiltinFamily::kPrinting || f == BuiltinFamily::kKernelObjects ||
+        f == BuiltinFamily::kIniFiles || f == BuiltinFamily::kFind || f == BuiltinFamily::kRegistry ||
+        f == BuiltinFamily::kDirectories || f == BuiltinFamily::kEnvironment || f == BuiltinFamily::kFiles) {
       EXPECT_TRUE(builtins::IsBound(i)) << builtins::GetEntry(i).m_pszName;
     }
   }

@@ -132,7 +132,9 @@ TEST_F(FormButton, RadiosClearWithinTheirRun) {
   for (int i = 0; i < 5; ++i) {
     auto* radio = new CXMLFormButton;
     const uint32_t group = (i == 0 || i == 3) ? WS_GROUP : 0;
-    radio->CreatePlain("r" + std::to_string(i), WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | group,
+    std::string caption(1, 'r');
+    caption += std::to_string(i);
+    radio->CreatePlain(caption, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | group,
                        CRect(100, 20 + 24 * i, 200, 40 + 24 * i), form.get(), 15010 + i);
     radios.push_back(radio);
   }

@@ -301,3 +301,44 @@ TEST(Quantizer, ANodeThatCannotBeMadeEndsTheScan) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DibSections, LoadStoreAndMake) {
+  auto section = std::shared_ptr<CDibData>(Make(24, 3, 2).release());
+  section->SetPixelColor(2, 1, RGB(9, 8, 7));
+  CDibData dib;
+  EXPECT_TRUE(dib.LoadFromBitmap(section));
+  EXPECT_EQ(dib.GetPixelColor(2, 1), RGB(9, 8, 7));
+  EXPECT_FALSE(dib.LoadFromBitmap(section));
+  EXPECT_EQ(hx::GetLastError(), hx::ERROR_ALREADY_INITIALIZED);
+  CDibData other;
+  EXPECT_FALSE(other.LoadFromBitmap(nullptr));
+  EXPECT_EQ(hx::GetLastError(), hx::ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(other.LoadFromBitmap(std::make_shared<CDibData>()));
+  EXPECT_EQ(hx::GetLastError(), hx::ERROR_INVALID_HANDLE);
+
+  // Storing into another size or depth writes nothing.
+  auto target = std::shared_ptr<CDibData>(Make(24, 3, 2).release());
+  dib.SetPixelColor(0, 0, RGB(1, 1, 1));
+  EXPECT_TRUE(dib.StoreToBitmap(target));
+  EXPECT_EQ(target->GetPixelColor(0, 0), RGB(1, 1, 1));
+  auto wrongSize = std::shared_ptr<CDibData>(Make(24, 4, 2).release());
+  auto wrongDepth = std::shared_ptr<CDibData>(Make(8, 3, 2).release());
+  EXPECT_FALSE(dib.StoreToBitmap(wrongSize));
+  EXPECT_FALSE(dib.StoreToBitmap(wrongDepth));
+  EXPECT_EQ(wrongSize->GetPixelColor(0, 0), RGB(0, 0, 0));
+
+  // A 2-bit picture becomes a 4-bit section.
+  auto two = Make(2, 4, 1);
+  const RGBQUAD table[4] = {{0, 0, 0, 0}, {128, 128, 128, 0}, {192, 192, 192, 0}, {255, 255, 255, 0}};
+  two->SetColorTable(0, 4, table);
+  two->SetPixelValue(3, 0, 3);
+  auto made = two->MakeDibSection();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetBitsPerPixel(), 4);
+  EXPECT_EQ(made->GetPixelColor(3, 0), RGB(255, 255, 255));
+  EXPECT_EQ(two->GetBitsPerPixel(), 4);
+}
+
+}  // namespace

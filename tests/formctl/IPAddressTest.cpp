@@ -2,6 +2,10 @@
 // missing-value boxes, the text both ways, validation and the one focus pair.
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+
 #include <clocale>
 #include <memory>
 
@@ -168,6 +172,30 @@ TEST_F(IPAddress, ValidationAndTheDots) {
       if (GetRValue(c) > 200 && GetGValue(c) < 80 && GetBValue(c) < 80) ++red;
     }
   EXPECT_GT(red, 0);
+}
+
+}  // namespace
+
+
+namespace {
+
+// In a dialog inside a dialog, Enter clicks the parent's default button and Escape cancels
+// the grandparent.
+TEST(IPAddressInDialogs, EnterAndEscape) {
+  QDialog grand;
+  auto* parent = new QDialog(&grand);
+  auto* ok = new QPushButton("OK", parent);
+  ok->setDefault(true);
+  auto* ip = new CXMLFormIPAddressControl;
+  ip->Create(WS_CHILD | WS_VISIBLE, CRect(10, 40, 170, 64), parent, 15410);
+  QSignalSpy clicked(ok, &QPushButton::clicked);
+  QSignalSpy rejected(&grand, &QDialog::rejected);
+  grand.show();
+  parent->show();
+  QTest::keyClick(ip->Octet(1), Qt::Key_Return);
+  EXPECT_EQ(clicked.count(), 1);
+  QTest::keyClick(ip->Octet(1), Qt::Key_Escape);
+  EXPECT_EQ(rejected.count(), 1);
 }
 
 }  // namespace

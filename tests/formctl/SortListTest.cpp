@@ -173,3 +173,20 @@ TEST_F(SortList, CellColoursInAGrab) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SortListColumns, AutoSizeIsSeventy) {
+  CFakeFormWindow form;
+  auto* list = new CXMLFormMultiColumnSortList;
+  list->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &form, 15702);
+  list->SetColumns({"A very long column title", "B"});
+  list->AddRow(Row("x", std::string(80, 'w')));
+  list->AutoSizeColumn(0);
+  list->AutoSizeColumn(1);
+  EXPECT_EQ(list->columnWidth(0), 70);
+  EXPECT_EQ(list->columnWidth(1), 70);
+  EXPECT_EQ(list->GetColumnCount(), 2);
+}
+
+}  // namespace

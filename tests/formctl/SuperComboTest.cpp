@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <memory>
 
 #include "FormTestSupport.h"
 #include "formctl/XMLFormSuperComboBox.h"
+#include "ui/SystemMetrics.h"
 
 namespace {
 
@@ -120,6 +123,184 @@ TEST_F(SuperCombo, PaintedField) {
   EXPECT_EQ(PixelAt(image, button.left + 2, button.top + 2), SysColor(15));
   QDir().mkpath(QStringLiteral(HX_BIN_DIR "/../formctl"));
   EXPECT_TRUE(image.save(QStringLiteral(HX_BIN_DIR "/../formctl/combo.png")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, DropDownByKeysAndMouse) {
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWN);
+  combo->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  bool formSawEscape = false;
+  form->m_preTranslateHook = [&](QWidget*, QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) formSawEscape = true;
+    return false;
+  };
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_Escape);
+  EXPECT_FALSE(formSawEscape);  // a closed combo's Escape is its own
+  form->log.clear();
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_F4);
+  ASSERT_TRUE(combo->GetDroppedState());
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  EXPECT_TRUE(combo->GetDropWindow()->isVisible());
+  EXPECT_TRUE(combo->GetEditPart()->hasFocus());  // the drop-down takes no focus
+  EXPECT_EQ(form->log, (std::vector<std::string>{"command 15801 7"}));
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_Down);
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_Down);
+  EXPECT_EQ(combo->GetDropWindow()->GetHighlight(), 1);
+  form->log.clear();
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(combo->GetDroppedState());
+  EXPECT_EQ(combo->GetEditPart()->GetWindowText(), "banana");
+  EXPECT_EQ(combo->GetCurSel(), 1);
+  EXPECT_EQ(form->log, (std::vector<std::string>{"command 15801 9", "command 15801 8", "command 15801 1"}));
+  // F4 twice: open and closed without a choice.
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_F4);
+  QTest::keyClick(combo->GetEditPart(), Qt::Key_F4);
+  EXPECT_FALSE(combo->GetDroppedState());
+  EXPECT_EQ(form->log.back(), "command 15801 10");
+  // A disabled row is skipped by the keys and a release there neither chooses nor closes.
+  combo->Items().SetItemDisabled(2, true);
+  combo->ShowDropDown(true);
+  CXMLFormComboBoxDropWindow* drop = combo->GetDropWindow();
+  ASSERT_NE(drop, nullptr);
+  const int h = combo->RowHeight();
+  QTest::mouseMove(drop, QPoint(5, 2 * h + 2));
+  QTest::mouseRelease(drop, Qt::LeftButton, {}, QPoint(5, 2 * h + 2));
+  QApplication::processEvents();
+  EXPECT_TRUE(combo->GetDroppedState());
+  // A press outside closes it and goes no further (pressed through the window, as the
+  // window system delivers it).
+  form->log.clear();
+  QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, other->geometry().center());
+  QApplication::processEvents();
+  EXPECT_FALSE(combo->GetDroppedState());
+  EXPECT_TRUE(combo->GetEditPart()->hasFocus());
+}
+
+TEST_F(SuperCombo, OpensUpwardsNearTheScreenBottom) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  const QRect s = screen->geometry();
+  form->move(0, s.height() - 150);
+  QApplication::processEvents();
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWNLIST, 15801, 100);
+  combo->ShowDropDown(true);
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  const CRect rect = combo->GetWindowRect();
+  const QRect drop = combo->GetDropWindow()->geometry();
+  EXPECT_LE(drop.bottom() + 1, rect.top);
+  EXPECT_EQ(drop.height(), 3 * combo->RowHeight() + 2);
+  combo->ShowDropDown(false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, InlineCompletion) {
+  auto* combo = new CXMLFormSuperComboBox(0);
+  combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(20, 20, 180, 44), form.get(), 15801);
+  combo->ModifyFlags(0, SCF_AUTOCOMPLETE);
+  for (const char* t : {"apple", "apricot", "\xC3\xA9t\xC3\xA9", "\xC3\xA9" "cho"}) combo->AddString(t);
+  combo->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  QLineEdit* edit = combo->GetEditPart();
+  QTest::keyClicks(edit, "ap");
+  EXPECT_EQ(edit->text(), "apple");
+  EXPECT_EQ(edit->selectedText(), "ple");
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(edit->text(), "ap");  // the selection goes, nothing completes again
+  edit->clear();
+  QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_Eacute, QString::fromUtf8("\xC3\xA9"), Qt::NoModifier);
+  QTest::keyClick(edit, 'c');
+  EXPECT_EQ(edit->text(), QString::fromUtf8("\xC3\xA9" "cho"));
+  EXPECT_EQ(edit->selectedText(), "ho");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, FilteredDropDown) {
+  auto* combo = new CXMLFormSuperComboBox(0);
+  combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(20, 20, 180, 44), form.get(), 15801);
+  combo->ModifyFlags(0, SCF_FILTERLIST);
+  for (const char* t : {"apple", "banana", "apricot"}) combo->AddString(t);
+  combo->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  QLineEdit* edit = combo->GetEditPart();
+  QTest::keyClicks(edit, "ap");
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  EXPECT_FALSE(combo->GetDroppedState());
+  ASSERT_EQ(combo->GetDropWindow()->Rows().size(), 2u);
+  EXPECT_EQ(combo->GetDropWindow()->Rows()[1].strText, "apricot");
+  EXPECT_EQ(edit->text(), "ap");
+  // Choosing the second row of the filtered list picks "apricot".
+  QTest::keyClick(edit, Qt::Key_Down);
+  QTest::keyClick(edit, Qt::Key_Down);
+  QTest::keyClick(edit, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(edit->text(), "apricot");
+  EXPECT_EQ(combo->GetDropWindow(), nullptr);
+  // Emptying the text closes a filtered drop-down.
+  edit->selectAll();
+  QTest::keyClick(edit, Qt::Key_B);
+  ASSERT_NE(combo->GetDropWindow(), nullptr);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  EXPECT_EQ(combo->GetDropWindow(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, ButtonPushedWhileDropped) {
+  CXMLFormSuperComboBox* combo = Make(CBS_DROPDOWNLIST);
+  const CRect button = combo->GetButtonRect();
+  QImage closed = combo->grab().toImage();
+  EXPECT_EQ(PixelAt(closed, button.left, button.top), SysColor(22));
+  EXPECT_EQ(PixelAt(closed, button.left + 1, button.top + 1), SysColor(20));
+  combo->ShowDropDown(true);
+  QImage dropped = combo->grab().toImage();
+  EXPECT_EQ(PixelAt(dropped, button.left, button.top), SysColor(16));
+  EXPECT_EQ(PixelAt(dropped, button.left + 1, button.top + 1), SysColor(15));
+  combo->ShowDropDown(false);
+  EXPECT_EQ(PixelAt(combo->grab().toImage(), button.left, button.top), SysColor(22));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SuperCombo, DropDownScrollBarAndGrip) {
+  auto* combo = new CXMLFormSuperComboBox(0);
+  combo->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(20, 20, 180, 44), form.get(), 15801);
+  for (int i = 0; i < 30; ++i) combo->AddString("row " + std::to_string(100 + i));
+  combo->SetMaxVisibleItems(5);
+  combo->ShowDropDown(true);
+  CXMLFormComboBoxDropWindow* drop = combo->GetDropWindow();
+  ASSERT_NE(drop, nullptr);
+  ASSERT_NE(drop->GetScrollBar(), nullptr);
+  drop->GetScrollBar()->setValue(7);
+  EXPECT_EQ(drop->GetTopRow(), 7);
+  drop->SelectRow(20);
+  EXPECT_GE(drop->GetTopRow(), 16);
+  // The grip never sizes below the scroll-bar metrics plus one.
+  const CRect grip = drop->GripRect();
+  QTest::mousePress(drop, Qt::LeftButton, {}, QPoint(grip.left + 2, grip.top + 2));
+  QTest::mouseMove(drop, QPoint(-200, -200));
+  EXPECT_EQ(drop->size(), QSize(GetFormSystemMetrics(SM_CXVSCROLL) + 1, GetFormSystemMetrics(SM_CYVSCROLL) + 1));
+  QMouseEvent move(QEvent::MouseMove, QPointF(300, 200), drop->mapToGlobal(QPointF(300, 200)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(drop, &move);
+  EXPECT_GT(drop->width(), 300);
+  QTest::mouseRelease(drop, Qt::LeftButton, {}, QPoint(300, 200));
+  EXPECT_TRUE(combo->GetDroppedState());
+  combo->ShowDropDown(false);
 }
 
 }  // namespace

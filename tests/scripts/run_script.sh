@@ -32,6 +32,13 @@ cd "$here" || exit 2
 # never reaches the compared output.
 export XDG_RUNTIME_DIR="$work/.xdg-runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR" || exit 2
+# The registry store and the Windows folder stand-in of the run's own, so that no test
+# touches the user's.
+export HX_REGISTRY_STORE="$work/.registry/registry.db"
+export HX_WINDOWS_FOLDER="$work/.windows"
+# Fixtures that start a second process of the host find it here.
+export TARVEL="$tarvel"
+mkdir -p "$work/.registry" "$HX_WINDOWS_FOLDER/system" || exit 2
 export ODBCSYSINI="$work/.odbc"
 export ODBCINI="$ODBCSYSINI/odbc.ini"
 mkdir "$ODBCSYSINI" && touch "$ODBCSYSINI/odbcinst.ini" "$ODBCINI" || exit 2

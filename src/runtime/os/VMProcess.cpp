@@ -94,7 +94,7 @@ std::string ProgramFolderOf(const std::string& program) {
   return folder;
 }
 
-int LaunchProcess(const char* commandLine) {
+int LaunchProcess(const char* commandLine, const std::string& workDir) {
   if (commandLine == nullptr || *commandLine == 0) {
     hx::SetLastError(hx::ERROR_INVALID_PARAMETER);
     return 0;
@@ -102,13 +102,14 @@ int LaunchProcess(const char* commandLine) {
   hx::SpawnRequest request;
   request.argv = hx::ShellArguments(commandLine);
   request.workDir = ProgramFolderOf(hx::FirstCommandWord(commandLine));
+  if (request.workDir.empty()) request.workDir = workDir;
   pid_t pid = hx::SpawnProcess(request);
   if (pid < 0) return 0;
   hx::ReapInBackground(pid);
   return 1;
 }
 
-hx::ProcessHandle LaunchProcessGetHandle(const char* program, const char* arguments) {
+hx::ProcessHandle LaunchProcessGetHandle(const char* program, const char* arguments, const std::string& workDir) {
   if (program == nullptr || *program == 0) {
     hx::SetLastError(hx::ERROR_INVALID_PARAMETER);
     return 0;
@@ -121,12 +122,14 @@ hx::ProcessHandle LaunchProcessGetHandle(const char* program, const char* argume
   hx::SpawnRequest request;
   request.argv = {"/bin/sh", "-c", script, program};
   request.workDir = ProgramFolderOf(program);
+  if (request.workDir.empty()) request.workDir = workDir;
   pid_t pid = hx::SpawnProcess(request);
   if (pid < 0) return 0;
   return hx::OpenProcessHandle(pid);
 }
 
-int RunProcessCaptureOutput(const char* commandLine, std::vector<std::string>& output, VMProcessOutputHook* hook) {
+int RunProcessCaptureOutput(const char* commandLine, std::vector<std::string>& output, VMProcessOutputHook* hook,
+                            const std::string& workDir) {
   hx::ScopedThreadPriority raised(-1);
   uint32_t error = 0;
   bool started = false;
@@ -135,6 +138,8 @@ int RunProcessCaptureOutput(const char* commandLine, std::vector<std::string>& o
   } else {
     hx::SpawnRequest request;
     request.argv = hx::ShellArguments(commandLine);
+    request.workDir = ProgramFolderOf(hx::FirstCommandWord(commandLine));
+    if (request.workDir.empty()) request.workDir = workDir;
     started = hx::RunCapturingOutput(
         request,
         [&](std::string&& chunk) {

@@ -36,19 +36,24 @@ bool ListProcesses(const char* machine, VMString& list, VMString& statusName);
 // trailing ".exe" of the name is ignored).
 bool FindRunningProcess(const char* machine, const char* processName, VMString& statusName);
 
+// workDir below: the folder a child starts in when its program's own folder gives none
+// (empty: the caller's).
+
 // Starts a command line without waiting for it: 1 when it started, else 0.
-int LaunchProcess(const char* commandLine);
+int LaunchProcess(const char* commandLine, const std::string& workDir = std::string());
 
 // Starts a program with its arguments (the program's path is never read by the shell;
 // the arguments are, as a command line's) and returns its process handle, or 0. The
 // caller closes the handle (hx::CloseProcessHandle).
-hx::ProcessHandle LaunchProcessGetHandle(const char* program, const char* arguments);
+hx::ProcessHandle LaunchProcessGetHandle(const char* program, const char* arguments,
+                                         const std::string& workDir = std::string());
 
 // Runs a command line to its end; every chunk of its standard output and error is
 // appended to output as one string (NUL bytes kept, nothing left in the pipe), and the
 // hook, when given, is told after each. 1 when the process started; else 0 with
 // "Unable To Start Process", the error line and the system's text in the output.
-int RunProcessCaptureOutput(const char* commandLine, std::vector<std::string>& output, VMProcessOutputHook* hook);
+int RunProcessCaptureOutput(const char* commandLine, std::vector<std::string>& output, VMProcessOutputHook* hook,
+                            const std::string& workDir = std::string());
 
 // The folder a command line's child starts in: the folder of its first word when that
 // is an absolute path, else empty (the caller's).

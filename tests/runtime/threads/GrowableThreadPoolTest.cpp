@@ -79,7 +79,8 @@ TEST(GrowableThreadPool, AWorkerTimingOutWhileADispatchCountsOnItStays) {
     while (!pool.Dispatch(&job, 2)) std::this_thread::yield();
     job.WaitFinished(2);
     pool.SetPendingSignalForTest(nullptr);
-    rec.WaitFor("ThreadHandlerProc exiting", 1);
+    // The worker's last line comes after its "exiting".
+    rec.WaitFor("done, 2 jobs handled", 1);
     std::vector<std::string> lines = rec.Lines();
     // After the time-out while the dispatch held its count, that worker's next line is the
     // job, not its exit.
