@@ -27,7 +27,15 @@ enum IdeCommand : unsigned {
   CMD_READ_ONLY = 2827,
   CMD_EDIT_BACKSPACE_AT_START = 2830,  // handled nowhere: disabled
   CMD_EDIT_DRAG_DROP = 2833,           // handled nowhere: disabled
-  CMD_EDIT_TOGGLE_BOOKMARK_0 = 33000,
+  // The script view's line marks (its keys are the view's own table).
+  CMD_EDIT_TOGGLE_BOOKMARK_0 = 37200,  // to 37209
+  CMD_EDIT_GOTO_BOOKMARK_0 = 37210,    // to 37219
+  CMD_EDIT_CLEAR_BOOKMARKS = 37220,
+  CMD_EDIT_TOGGLE_NAMELESS = 37223,
+  CMD_EDIT_NEXT_NAMELESS = 37224,
+  CMD_EDIT_PREV_NAMELESS = 37225,
+  CMD_EDIT_CLEAR_NAMELESS = 37226,
+  CMD_EDIT_TOGGLE_BREAKPOINT = 37227,
   // Status-bar panes of the script view.
   CMD_INDICATOR_NONE = 37900,
   CMD_INDICATOR_READ = 37901,

@@ -95,12 +95,6 @@ constexpr SCommandSpec kCommands[] = {
     {CMD_PREV_PANE, "Previous Pane", "Shift+F6", ""},
 };
 
-// The script view's line-mark commands on the Edit menu (their keys are the view's).
-struct SMarkCommand {
-  unsigned nID;
-  QString sText;
-};
-
 QList<QKeySequence> KeysOf(const char* pszKeys) {
   QList<QKeySequence> keys;
   for (const QString& s : QString::fromLatin1(pszKeys).split(QLatin1Char(';'), Qt::SkipEmptyParts))
@@ -217,17 +211,17 @@ void CMainFrame::CreateMenus() {
   QMenu* pMarks = addMenu(QStringLiteral("Bookmarks"), pEdit);
   QMenu* pGoto = addMenu(QStringLiteral("Goto Bookmark"), pEdit);
   for (unsigned n = 0; n < 10; ++n) {
-    addNew(pMarks, 37200 + n, QStringLiteral("Bookmark %1\tCtrl+%1").arg(n));
-    addNew(pGoto, 37210 + n, QStringLiteral("Bookmark %1\tAlt+%1").arg(n));
+    addNew(pMarks, CMD_EDIT_TOGGLE_BOOKMARK_0 + n, QStringLiteral("Bookmark %1\tCtrl+%1").arg(n));
+    addNew(pGoto, CMD_EDIT_GOTO_BOOKMARK_0 + n, QStringLiteral("Bookmark %1\tAlt+%1").arg(n));
   }
   pMarks->addSeparator();
-  addNew(pMarks, 37220, QStringLiteral("Clear All bookmarks"));
+  addNew(pMarks, CMD_EDIT_CLEAR_BOOKMARKS, QStringLiteral("Clear All bookmarks"));
   QMenu* pMore = addMenu(QStringLiteral("More Bookmarks (VC++)"), pEdit);
-  addNew(pMore, 37223, QStringLiteral("Toggle Bookmark\tCtrl+F2"));
-  addNew(pMore, 37224, QStringLiteral("Next Bookmark\tF2"));
-  addNew(pMore, 37225, QStringLiteral("Previous bookmark\tShift+F2"));
-  addNew(pMore, 37226, QStringLiteral("Clear All Bookmarks\tCtrl+Shift+F2"));
-  addNew(pEdit, 37227, QStringLiteral("Toggle BreakPoint"));
+  addNew(pMore, CMD_EDIT_TOGGLE_NAMELESS, QStringLiteral("Toggle Bookmark\tCtrl+F2"));
+  addNew(pMore, CMD_EDIT_NEXT_NAMELESS, QStringLiteral("Next Bookmark\tF2"));
+  addNew(pMore, CMD_EDIT_PREV_NAMELESS, QStringLiteral("Previous bookmark\tShift+F2"));
+  addNew(pMore, CMD_EDIT_CLEAR_NAMELESS, QStringLiteral("Clear All Bookmarks\tCtrl+Shift+F2"));
+  addNew(pEdit, CMD_EDIT_TOGGLE_BREAKPOINT, QStringLiteral("Toggle BreakPoint"));
   pEdit->addSeparator();
   for (unsigned nID : {CMD_READ_ONLY, CMD_EDIT_BACKSPACE_AT_START, CMD_EDIT_DRAG_DROP}) add(pEdit, nID);
 
@@ -603,9 +597,13 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* pEvent) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* pEvent) {
+  OpenDroppedFiles(pEvent->mimeData()->urls());
+  pEvent->acceptProposedAction();
+}
+
+void CMainFrame::OpenDroppedFiles(const QList<QUrl>& urls) {
   CWinApp* pApp = CWinApp::Get();
   if (!pApp) return;
-  for (const QUrl& url : pEvent->mimeData()->urls())
+  for (const QUrl& url : urls)
     if (url.isLocalFile()) pApp->OpenDocumentFile(url.toLocalFile());
-  pEvent->acceptProposedAction();
 }

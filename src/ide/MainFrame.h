@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
@@ -107,6 +108,8 @@ class CMainFrame : public CMDIFrameWnd {
   intptr_t OnRunForm(int nMessage, intptr_t wParam, IFormFacade* pForm);
 
   void SetCallStackSource(ICallStackSource* pSource) { m_pCallStackSource = pSource; }
+  // Files dropped on the window open as documents (an open one is activated).
+  void OpenDroppedFiles(const QList<QUrl>& urls);
   CDebuggerBridge* GetBridge() const { return m_pBridge.get(); }
 
   // Print Setup's dialog on the application's printer (tests replace it).

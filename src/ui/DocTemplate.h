@@ -47,7 +47,8 @@ class CDocTemplate {
   CMDIChildWnd* CreateNewFrame(CDocument* pDocument);
   const std::vector<std::unique_ptr<CDocument>>& GetDocuments() const { return m_documents; }
 
-  // Called by a frame that is going: closes its document when no other frame shows it.
+  // Called by a frame that is going, after its views went: closes its document when no
+  // other frame shows it.
   void OnFrameClosing(CMDIChildWnd* pFrame, CDocument* pDocument);
   // Deletes an open document (its frames must be gone or going).
   void RemoveDocument(CDocument* pDocument);

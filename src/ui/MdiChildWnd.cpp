@@ -16,8 +16,9 @@ CMDIChildWnd::CMDIChildWnd(QWidget* pParent) : QMdiSubWindow(pParent) {
 }
 
 CMDIChildWnd::~CMDIChildWnd() {
-  // The views are still alive here (children go after this body): the template decides
-  // whether the document goes with this frame.
+  // The views go first, while their document (and the buffer they are attached to) is
+  // still alive; then the template closes the document unless another frame shows it.
+  delete widget();
   if (m_pDocument && m_pTemplate) m_pTemplate->OnFrameClosing(this, m_pDocument);
 }
 

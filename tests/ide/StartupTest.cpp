@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QUrl>
 
 #include "IdeTestSupport.h"
 #include "ide/ChildFrame.h"
@@ -209,6 +210,27 @@ TEST_F(StartupTest, ClosingAModifiedDocumentAsksAndCancelKeepsIt) {
   ASSERT_EQ(m_host.Boxes().size(), 1u);
   EXPECT_EQ(m_host.Boxes()[0].sText, "Save changes to ask.orvin?");
   EXPECT_EQ(Frame()->GetMdiArea()->subWindowList().size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartupTest, ADroppedScriptOpensAndDroppingItAgainActivatesIt) {
+  const std::string sPath = WriteFile("drop.orvin", "Debug() { return 0; }\n");
+  const std::string sOther = WriteFile("other.orvin", "Debug() { return 1; }\n");
+  auto drop = [this](const std::string& sFile) {
+    Frame()->OpenDroppedFiles({QUrl::fromLocalFile(QString::fromStdString(sFile))});
+  };
+  drop(sPath);
+  ASSERT_EQ(Frame()->GetMdiArea()->subWindowList().size(), 1);
+  EXPECT_NE(dynamic_cast<COrvinScriptDoc*>(Frame()->GetActiveDocument()), nullptr);
+  drop(sOther);
+  ASSERT_EQ(Frame()->GetMdiArea()->subWindowList().size(), 2);
+  EXPECT_TRUE(Frame()->GetActiveDocument()->GetPathName().endsWith("other.orvin"));
+  drop(sPath);
+  EXPECT_EQ(Frame()->GetMdiArea()->subWindowList().size(), 2);
+  EXPECT_TRUE(Frame()->GetActiveDocument()->GetPathName().endsWith("drop.orvin"));
 }
 
 }  // namespace
