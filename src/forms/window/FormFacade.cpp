@@ -8,11 +8,13 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include "formctl/FieldValidation.h"
 #include "formctl/XMLFormEdit.h"
 #include "formctl/XMLFormGroupBox.h"
 #include "forms/window/FormWindow.h"
+#include "ui/GuiThread.h"
 
 namespace {
 
@@ -106,6 +108,11 @@ int CXMLFormFacade::RunForm(bool resizable, bool modal, bool visible) {
     m_pLoop = &loop;
     // The loop also ends when the application shuts down.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    QTimer shutdown;
+    QObject::connect(&shutdown, &QTimer::timeout, &loop, [&loop] {
+      if (CGuiThread::IsShuttingDown()) loop.quit();
+    });
+    shutdown.start(100);
     loop.exec();
     m_pLoop = nullptr;
   }
@@ -245,3 +252,17 @@ void CXMLFormFacade::EndPage(const std::string&, const std::string& next) {
   CollectValues();
   SetCurrentPage(next);
 }
+
+namespace hx::forms {
+
+std::unique_ptr<CXMLFormFacade> CreateFormFacade() { return std::make_unique<CXMLFormFacade>(); }
+
+int RunFormOnGuiThread(IFormFacade* facade, bool resizable, bool modal, bool visible) {
+  if (!facade) return 0;
+  if (CGuiThread::IsGuiThread()) return facade->RunForm(resizable, modal, visible);
+  int result = 0;
+  if (!CGuiThread::Run([&] { result = facade->RunForm(resizable, modal, visible); })) return 0;
+  return result;
+}
+
+}  // namespace hx::forms

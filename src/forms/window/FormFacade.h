@@ -13,23 +13,24 @@
 #include "formctl/FieldData.h"
 #include "forms/model/XMLFormParser.h"
 #include "forms/window/FormObserver.h"
+#include "ui/FormFacade.h"
 
 class CXMLFormWindow;
 class QEventLoop;
 
-class CXMLFormFacade : public CXMLFormObserver, public CXMLFormHost {
+class CXMLFormFacade : public IFormFacade, public CXMLFormObserver, public CXMLFormHost {
  public:
   explicit CXMLFormFacade(FormEngineFactory engines = FormEngineFactory());
   ~CXMLFormFacade() override;
 
   // Keeps and reads the text; the first page (smallest name) becomes current. False when
   // the document holds no page.
-  bool LoadForm(const std::string& text);
+  bool LoadForm(const std::string& text) override;
   // Shows the form; a modal run returns when it has closed. Every run starts with result
   // 0, so a run that neither OK nor Cancel ended gives 0.
-  int RunForm(bool resizable, bool modal, bool visible);
+  int RunForm(bool resizable, bool modal, bool visible) override;
   void CloseForm();
-  std::string GetResultString() const { return m_strResult; }
+  std::string GetResultString() const override { return m_strResult; }
   int GetResult() const { return m_iResult; }
   CXMLFormWindow* GetWindow() const { return m_poWindow.get(); }
   const std::string& GetValidationText() const { return m_strValidationText; }
@@ -63,3 +64,11 @@ class CXMLFormFacade : public CXMLFormObserver, public CXMLFormHost {
   std::unique_ptr<CXMLFormWindow> m_poWindow;
   QEventLoop* m_pLoop = nullptr;
 };
+
+namespace hx::forms {
+// The forms runtime as the environment calls it: a new facade with the default page
+// engines, and a run of a facade on the GUI thread from any thread (through
+// CGuiThread::Run; 0 when the hand-off is refused).
+std::unique_ptr<CXMLFormFacade> CreateFormFacade();
+int RunFormOnGuiThread(IFormFacade* facade, bool resizable, bool modal, bool visible);
+}  // namespace hx::forms

@@ -111,3 +111,17 @@ TEST(FormFacade, ValidateAllPresetsEachRuleAndSkipsUndeclaredControls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormFacade, RunsThroughTheEnvironmentsInterfaceOnTheGuiThread) {
+  std::unique_ptr<CXMLFormFacade> facade = hx::forms::CreateFormFacade();
+  IFormFacade* form = facade.get();
+  ASSERT_TRUE(form->LoadForm(OrderForm(kOkButton)));
+  QTimer::singleShot(0, [&] { QTest::mouseClick(ById(*facade, 1), Qt::LeftButton); });
+  EXPECT_EQ(hx::forms::RunFormOnGuiThread(form, false, true, true), 1);
+  EXPECT_EQ(form->GetResultString(), "FORM=Main|GIFT=0|NAME=Bob|");
+  EXPECT_EQ(hx::forms::RunFormOnGuiThread(nullptr, false, true, true), 0);
+}
+
+}  // namespace
