@@ -135,8 +135,11 @@ void CXMLFormFacade::CloseForm() {
     m_poWindow->m_poFacade = nullptr;
     m_poWindow->m_poObserver = nullptr;
     // A close from inside the window's own handler: the object goes once the handler
-    // has returned.
-    m_poWindow.release()->deleteLater();
+    // has returned; otherwise at once, before the model its controls read is cleared.
+    if (m_poWindow->IsInHandler())
+      m_poWindow.release()->deleteLater();
+    else
+      m_poWindow.reset();
   }
   m_oParser.Clear();
   m_poModel = nullptr;

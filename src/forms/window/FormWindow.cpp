@@ -377,6 +377,11 @@ void CXMLFormWindow::closeEvent(QCloseEvent* event) {
 void CXMLFormWindow::CallScript(int32_t control, int32_t event) { hx::CallFormScript(CurrentPage(), control, event); }
 
 void CXMLFormWindow::HandleCommand(int32_t id, uint32_t code) {
+  struct Depth {
+    int32_t& depth;
+    explicit Depth(int32_t& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } inHandler(m_iHandlerDepth);
   if (code == 0) {
     if (id == 0 || !m_poObserver) return;
     if (CurrentPage() && m_pLastFocused)

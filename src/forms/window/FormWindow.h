@@ -110,6 +110,8 @@ class CXMLFormWindow : public QWidget, public CFormKeyTarget {
 
   // A command of a control (code 0 clicks, 9 combo selection confirmed).
   void HandleCommand(int32_t id, uint32_t code);
+  // True while HandleCommand runs: a host closing the form from there deletes it later.
+  bool IsInHandler() const { return m_iHandlerDepth > 0; }
   // Script call for (control, event) on the host's current page.
   void CallScript(int32_t control, int32_t event);
   void OnControlFocus(QWidget* control, bool gained);
@@ -141,6 +143,7 @@ class CXMLFormWindow : public QWidget, public CFormKeyTarget {
   bool m_bModal;
   bool m_bDestroyed = false;
   bool m_bGuarded = false;
+  int32_t m_iHandlerDepth = 0;
   CXMLFormClient* m_pClient;
   QPlainTextEdit* m_pMessageEdit = nullptr;
   QPointer<QWidget> m_pErrorControl;
