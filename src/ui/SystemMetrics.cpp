@@ -35,6 +35,17 @@ int32_t GetFormSystemMetrics(int32_t index) {
     case SM_CXEDGE:
     case SM_CYEDGE:
       return 2;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+      return 4;
+    case SM_CXSIZE:
+    case SM_CYSIZE:
+      return 18;
+    case SM_CYSMCAPTION:
+      return 16;
+    case SM_CXSMSIZE:
+    case SM_CYSMSIZE:
+      return 15;
     default:
       return 0;
   }

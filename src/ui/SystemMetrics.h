@@ -21,6 +21,14 @@ enum : int32_t {
   SM_CXHSCROLL = 21,
   SM_CXEDGE = 45,
   SM_CYEDGE = 46,
+  // The caption bar and frame of the form windows, which draw their own.
+  SM_CXSIZE = 30,
+  SM_CYSIZE = 31,
+  SM_CXFRAME = 32,
+  SM_CYFRAME = 33,
+  SM_CYSMCAPTION = 51,
+  SM_CXSMSIZE = 52,
+  SM_CYSMSIZE = 53,
 };
 
 // The metric's value in pixels; 0 for an index this system does not know.

@@ -18,6 +18,8 @@
 #include "forms/model/XmlStream.h"
 
 using FormEngineFactory = std::function<std::shared_ptr<IFormScriptEngine>()>;
+// The default engine: a console-less VMFacade with no debugger hook.
+std::shared_ptr<IFormScriptEngine> MakeFacadeFormEngine();
 
 class CXMLFormParser : public CXMLParserObserver {
  public:
@@ -28,6 +30,8 @@ class CXMLFormParser : public CXMLParserObserver {
   XmlFormModel* Parse(const std::string& text);
   void Clear();
   const XmlFormModel& GetModel() const { return m_mapPages; }
+  // The pages by index (document order of their PAGE elements).
+  const std::map<int32_t, XmlFormPage*>& GetPagesByIndex() const { return m_mapPagesByIndex; }
 
   // The value of the first occurrence of name anywhere in the attribute text, between the
   // next two quotes of either kind; "" when none.

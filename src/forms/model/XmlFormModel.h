@@ -5,7 +5,8 @@
 //
 // Ownership: a page owns its descriptions (top-level ones in m_vecControls, children
 // through their frame), tab entries, bindings, rules and texts; the maps by id point into
-// them. A description's rule and binding pointers are not owned. The page engine is
+// them. A description's rule and binding pointers are not owned. The rule and
+// the data type entry are the records the controls read (formctl/FormRecords.h, no Qt). The page engine is
 // shared: clearing the model drops the page's hold, and a script call that is running on
 // it keeps it alive until the call returns.
 //
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "formctl/FormRecords.h"
 #include "gdi/Color.h"
 #include "gdi/GdiObjects.h"
 #include "gdi/Geometry.h"
@@ -29,20 +31,6 @@ class IFormScriptEngine {
   // Runs a compiled function by name; false when there is none or the run failed.
   virtual bool RunEntry(const std::string& name) { return false; }
 };
-
-struct XmlFormValidationRule {
-  int32_t m_iCtrlId = 0;
-  int32_t m_iKind = 0;
-  std::string m_strArguments;
-  std::string m_strToolTip;
-  bool m_bLastResult = true;  // the field validator's last answer
-};
-
-struct XmlFormDataTypeEntry {
-  int32_t m_iCtrlId = 0;
-  int32_t m_iType = 0;
-};
-using XmlFormDataBinding = XmlFormDataTypeEntry;
 
 struct XmlFormTabEntry {
   std::vector<int32_t> m_vecPrev;

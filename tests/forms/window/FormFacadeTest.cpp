@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "formctl/XMLFormButton.h"
+#include "formctl/XMLFormEdit.h"
+#include "forms/window/FormFacade.h"
+#include "FormWindowTestSupport.h"
+
+namespace {
+
+const char* const kOrderForm =
+    "<SHEET>\n<PAGE name = 'Main' window.width = '220' window.height = '120' />\n<PAGE_CAPTION value = 'Order' />\n"
+    "<CONTROLS>\n"
+    "<CONTROL>\n<CTRL_TYPE value = 'edit.text' />\n<CTRL_NAME value = 'NAME' />\n"
+    "<CTRL_LOCATION left = '10' top = '10' right = '150' bottom = '32' />\n<SEED_VALUES>\n<SEED value = 'Bob' />\n"
+    "</SEED_VALUES>\n</CONTROL>\n"
+    "<CONTROL>\n<CTRL_TYPE value = 'check.box' />\n<CTRL_NAME value = 'GIFT' />\n"
+    "<CTRL_LOCATION left = '10' top = '40' right = '150' bottom = '60' />\n<SEED_VALUES>\n<SEED value = 'Gift' />\n"
+    "</SEED_VALUES>\n</CONTROL>\n"
+    "%s"
+    "</CONTROLS>\n</PAGE>\n</SHEET>\n";
+
+const char* const kOkButton =
+    "<CONTROL>\n<CTRL_TYPE value = 'button' />\n<CTRL_NAME value = 'IDOK' />\n"
+    "<CTRL_LOCATION left = '10' top = '80' right = '90' bottom = '105' />\n<SEED_VALUES>\n<SEED value = 'OK' />\n"
+    "</SEED_VALUES>\n</CONTROL>\n";
+
+std::string OrderForm(const char* extra) {
+  char text[4096];
+  std::snprintf(text, sizeof text, kOrderForm, extra);
+  return text;
+}
+
+std::vector<std::string> engineLog;
+FormEngineFactory Recording() {
+  return [] { return std::make_shared<CRecordingEngine>(&engineLog); };
+}
+
+QWidget* ById(CXMLFormFacade& facade, int32_t id) {
+  return facade.GetWindow() ? findChildById(facade.GetWindow()->GetClient(), id) : nullptr;
+}
+
+TEST(FormFacade, ModalRunEndsWithOkAndCollectsTheValues) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OrderForm(kOkButton)));
+  bool sawWindow = false;
+  QTimer::singleShot(0, [&] {
+    CXMLFormWindow* window = facade.GetWindow();
+    ASSERT_NE(window, nullptr);
+    sawWindow = window->isVisible() && window->IsModal();
+    auto* name = static_cast<QLineEdit*>(static_cast<QWidget*>(facade.GetWindow()->GetClient()->findChildren<CXMLFormEdit*>().front()));
+    name->setText("Bob|Jr");
+    QTest::mouseClick(ById(facade, 1), Qt::LeftButton);
+  });
+  EXPECT_EQ(facade.RunForm(false, true, true), 1);
+  EXPECT_TRUE(sawWindow);
+  EXPECT_EQ(facade.GetResultString(), "FORM=Main|GIFT=0|NAME=Bob~Jr|");
+}
+
+TEST(FormFacade, CloseButtonAndEscapeCancelAFormWithoutIdCancel) {
+  for (int way = 0; way < 2; ++way) {
+    CXMLFormFacade facade(Recording());
+    ASSERT_TRUE(facade.LoadForm(OrderForm("")));
+    QTimer::singleShot(0, [&] {
+      CXMLFormWindow* window = facade.GetWindow();
+      ASSERT_NE(window, nullptr);
+      if (way == 0) {
+        const CRect c = window->CloseButtonRect();
+        const QPoint on(c.left + c.Width() / 2, c.top + c.Height() / 2);
+        QTest::mousePress(window, Qt::LeftButton, {}, on);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, on);
+      } else {
+        window->close();  // the window manager's close
+      }
+    });
+    EXPECT_EQ(facade.RunForm(false, true, true), 2) << "way " << way;
+  }
+}
+
+TEST(FormFacade, EachRunStartsWithResultZeroAndAFailedReadChangesNothing) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OrderForm(kOkButton)));
+  QTimer::singleShot(0, [&] { QTest::mouseClick(ById(facade, 1), Qt::LeftButton); });
+  EXPECT_EQ(facade.RunForm(false, true, true), 1);
+  // A modeless second run that nobody ends answers 0, not the earlier 1.
+  EXPECT_EQ(facade.RunForm(false, false, true), 0);
+  EXPECT_TRUE(facade.GetWindow()->isVisible());
+  facade.CloseForm();
+  EXPECT_EQ(facade.GetWindow(), nullptr);
+  EXPECT_FALSE(CXMLFormFacade().LoadForm("no form here\n"));
+}
+
+TEST(FormFacade, ValidateAllPresetsEachRuleAndSkipsUndeclaredControls) {
+  const std::string extra = std::string(kOkButton);
+  std::string text = OrderForm(extra.c_str());
+  text.insert(text.find("</PAGE>"),
+              "<VALIDATIONS>\n<VALIDATE control = 'NAME' using = 'simple.integer' tool.tip.text = 'digits' />\n"
+              "<VALIDATE control = 'GHOST' using = 'simple.integer' />\n</VALIDATIONS>\n");
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(text));
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(ById(facade, 1), Qt::LeftButton);  // "Bob" is no integer: stays open
+    EXPECT_NE(facade.GetWindow(), nullptr);
+    EXPECT_FALSE(facade.GetValidationText().empty());
+    facade.GetWindow()->GetClient()->findChildren<CXMLFormEdit*>().front()->setText("42");
+    QTest::mouseClick(ById(facade, 1), Qt::LeftButton);
+  });
+  EXPECT_EQ(facade.RunForm(false, true, true), 1);
+  EXPECT_EQ(facade.GetResultString(), "FORM=Main|GIFT=0|NAME=42|");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormFacade, RunsThroughTheEnvironmentsInterfaceOnTheGuiThread) {
+  std::unique_ptr<CXMLFormFacade> facade = hx::forms::CreateFormFacade();
+  IFormFacade* form = facade.get();
+  ASSERT_TRUE(form->LoadForm(OrderForm(kOkButton)));
+  QTimer::singleShot(0, [&] { QTest::mouseClick(ById(*facade, 1), Qt::LeftButton); });
+  EXPECT_EQ(hx::forms::RunFormOnGuiThread(form, false, true, true), 1);
+  EXPECT_EQ(form->GetResultString(), "FORM=Main|GIFT=0|NAME=Bob|");
+  EXPECT_EQ(hx::forms::RunFormOnGuiThread(nullptr, false, true, true), 0);
+}
+
+}  // namespace
