@@ -28,6 +28,9 @@ PACKAGES=(
   locales
   # bitmap tests: PIL and ImageMagick write and read back the .bmp fixtures
   python3-pil imagemagick
+  # service controller: libsystemd's D-Bus client, and a private bus with a fake service
+  # manager in its tests
+  libsystemd-dev dbus-daemon python3-dbus python3-gi util-linux
   # ShellExecute and the document opener start the desktop's program through xdg-open
   xdg-utils
 )
