@@ -4,13 +4,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
+
 #include "formctl/FieldValidation.h"
+#include "formctl/XMLFormSwipeEdit.h"
+#include "platform/Numbers.h"
 #include "formctl/XMLFormEdit.h"
 #include "formctl/XMLFormGroupBox.h"
 #include "forms/window/FormWindow.h"
@@ -249,6 +255,177 @@ bool CXMLFormFacade::ValidateAll() {
     }
   }
   return valid;
+}
+
+namespace {
+
+XmlFormControlDesc* FindExact(XmlFormPage* page, const std::string& name, bool typedOnly) {
+  if (!page) return nullptr;
+  for (const auto& [id, desc] : page->m_mapControls)
+    if (desc->m_strName == name && (!typedOnly || page->m_mapDataTypes.count(id))) return desc;
+  return nullptr;
+}
+
+QWidget* WindowOf(const XmlFormControlDesc* desc) { return desc ? static_cast<QWidget*>(desc->m_pWnd) : nullptr; }
+
+std::string LowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+bool AllDigits(const std::string& text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Index by digits (0 to the count, the count itself passed on), else the exact item.
+int32_t SelectionFor(const std::string& text, int32_t count, const std::function<std::string(int32_t)>& itemText) {
+  if (text.empty()) return -2;
+  if (AllDigits(text)) {
+    const int32_t index = hx::CAtoi(text.c_str());
+    if (index >= 0 && index <= count) return index;
+  }
+  for (int32_t i = 0; i < count; ++i)
+    if (itemText(i) == text) return i;
+  return -2;
+}
+
+}  // namespace
+
+bool CXMLFormFacade::GetCtrlValue(const std::string& name, std::string& text) const {
+  if (XmlFormPage* page = CurrentPage()) {
+    if (!m_poWindow) return false;
+    const XmlFormControlDesc* desc = FindExact(page, name, true);
+    if (!desc) return false;
+    std::unique_ptr<CXMLFormFieldData> value = ReadValue(*desc);
+    text = value ? value->GetText() : std::string();
+    return true;
+  }
+  auto page = m_mapCollectedValues.find(m_strCurrentPage);
+  if (page == m_mapCollectedValues.end()) return false;
+  auto value = page->second.find(name);
+  if (value == page->second.end()) return false;
+  text = value->second->GetText();
+  return true;
+}
+
+bool CXMLFormFacade::SetCtrlValue(const std::string& name, const std::string& text) {
+  XmlFormControlDesc* desc = FindExact(CurrentPage(), name, false);
+  if (!desc) return false;
+  QWidget* w = WindowOf(desc);
+  const int32_t kind = desc->m_iKind;
+  switch (kind) {
+    case 2:
+    case 3: {
+      auto* button = dynamic_cast<QAbstractButton*>(w);
+      if (!button) break;
+      const std::string word = LowerAscii(text);
+      for (const char* on : {"true", "1", "check", "checked", "on", "one"})
+        if (word == on) button->setChecked(true);
+      for (const char* off : {"false", "0", "uncheck", "unchecked", "off", "zero"})
+        if (word == off) button->setChecked(false);
+      break;
+    }
+    case 4:
+    case 6:
+    case 7:
+    case 16:
+    case 25:
+      if (!w) {
+        desc->m_strSeedText = text;
+      } else if (auto* edit = dynamic_cast<QLineEdit*>(w)) {
+        edit->setText(QString::fromStdString(text));
+      } else if (auto* label = dynamic_cast<QLabel*>(w)) {
+        label->setText(QString::fromStdString(text));
+      } else {
+        w->setWindowTitle(QString::fromStdString(text));
+      }
+      break;
+    case 5:
+      if (auto* swipe = dynamic_cast<CXMLFormSwipeEdit*>(w)) {
+        // A clear goes through the card data's own wipe: nothing of a card survives it.
+        if (text.empty())
+          swipe->ClearCardData();
+        else
+          swipe->SetSwipeData(text);
+      } else if (!w) {
+        desc->m_strSeedText = text;
+      }
+      break;
+    case 8:
+      if (auto* list = dynamic_cast<QListWidget*>(w)) {
+        const int32_t sel = SelectionFor(text, list->count(), [list](int32_t i) { return list->item(i)->text().toStdString(); });
+        if (sel != -2) list->setCurrentRow(sel);
+      } else if (!w) {
+        desc->m_strSeedText = text;
+      }
+      break;
+    case 11:
+      if (auto* combo = dynamic_cast<QComboBox*>(w)) {
+        const int32_t sel = SelectionFor(text, combo->count(), [combo](int32_t i) { return combo->itemText(i).toStdString(); });
+        if (sel != -2) combo->setCurrentIndex(sel < combo->count() ? sel : -1);
+      } else if (!w) {
+        desc->m_strSeedText = text;
+      }
+      break;
+    case 9:
+    case 10:
+      if (auto* bar = dynamic_cast<QScrollBar*>(w)) {
+        const int32_t value = hx::CAtoi(text.c_str());
+        if (value >= desc->m_iMinValue && value <= desc->m_iMaxValue) bar->setValue(value);
+      }
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+XmlFormControlDesc* CXMLFormFacade::FindControlByName(const std::string& name) {
+  XmlFormPage* page = FirstPage();
+  if (!page) return nullptr;
+  m_strCurrentPage = page->m_strName;
+  const std::string lower = LowerAscii(name);
+  for (const auto& [id, desc] : page->m_mapControls)
+    if (desc->m_strLowerName == lower) return desc;
+  return nullptr;
+}
+
+void CXMLFormFacade::ShowHideControl(bool show, const std::string& name) {
+  XmlFormControlDesc* desc = FindControlByName(name);
+  if (QWidget* w = WindowOf(desc)) w->setVisible(show);
+}
+
+void CXMLFormFacade::EnableDisableControl(bool enable, const std::string& name) {
+  XmlFormControlDesc* desc = FindControlByName(name);
+  if (QWidget* w = WindowOf(desc)) w->setEnabled(enable);
+}
+
+bool CXMLFormFacade::IsControlVisible(const std::string& name) {
+  QWidget* w = WindowOf(FindControlByName(name));
+  return w && w->isVisible();
+}
+
+bool CXMLFormFacade::IsControlEnabled(const std::string& name) {
+  QWidget* w = WindowOf(FindControlByName(name));
+  return w && w->isEnabled();
+}
+
+bool CXMLFormFacade::IsButtonChecked(const std::string& name) {
+  XmlFormControlDesc* desc = FindControlByName(name);
+  auto* button = dynamic_cast<QAbstractButton*>(WindowOf(desc));
+  return button && (desc->m_iKind == 2 || desc->m_iKind == 3) && button->isChecked();
+}
+
+void CXMLFormFacade::SetFocusToControl(const std::string& name) {
+  QWidget* w = WindowOf(FindControlByName(name));
+  if (w && w->isVisible() && w->isEnabled()) w->setFocus(Qt::OtherFocusReason);
+}
+
+void CXMLFormFacade::CheckButton(const std::string& name, bool on) {
+  XmlFormControlDesc* desc = FindControlByName(name);
+  auto* button = dynamic_cast<QAbstractButton*>(WindowOf(desc));
+  if (button && (desc->m_iKind == 2 || desc->m_iKind == 3)) button->setChecked(on);
 }
 
 void CXMLFormFacade::EndPage(const std::string&, const std::string& next) {

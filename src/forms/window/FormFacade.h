@@ -44,6 +44,19 @@ class CXMLFormFacade : public IFormFacade, public CXMLFormObserver, public CXMLF
   void OnControlLostFocus(intptr_t) override {}
   virtual int OnControlCommand(XmlFormControlDesc* control);
 
+  // Control values and operations by name. GetCtrlValue and SetCtrlValue match the
+  // current page's names exactly; the others the first page's lower-cased names.
+  bool GetCtrlValue(const std::string& name, std::string& text) const;
+  bool SetCtrlValue(const std::string& name, const std::string& text);
+  void ShowHideControl(bool show, const std::string& name);
+  void EnableDisableControl(bool enable, const std::string& name);
+  bool IsControlVisible(const std::string& name);
+  bool IsControlEnabled(const std::string& name);
+  bool IsButtonChecked(const std::string& name);
+  void SetFocusToControl(const std::string& name);
+  void CheckButton(const std::string& name, bool on);
+  XmlFormControlDesc* FindControlByName(const std::string& name);
+
   // The value the reader finds in a control now; null for a control without one.
   static std::unique_ptr<CXMLFormFieldData> ReadValue(const XmlFormControlDesc& desc);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QListWidget>
 #include <QTimer>
 
 #include "formctl/XMLFormButton.h"
@@ -122,6 +123,64 @@ TEST(FormFacade, RunsThroughTheEnvironmentsInterfaceOnTheGuiThread) {
   EXPECT_EQ(hx::forms::RunFormOnGuiThread(form, false, true, true), 1);
   EXPECT_EQ(form->GetResultString(), "FORM=Main|GIFT=0|NAME=Bob|");
   EXPECT_EQ(hx::forms::RunFormOnGuiThread(nullptr, false, true, true), 0);
+}
+
+}  // namespace
+
+namespace {
+
+const char* const kValueForm =
+    "<SHEET>\n<PAGE name = 'Main' window.width = '220' window.height = '160' />\n<CONTROLS>\n"
+    "<CONTROL>\n<CTRL_TYPE value = 'check.box' />\n<CTRL_NAME value = 'Gift' />\n"
+    "<CTRL_LOCATION left = '10' top = '10' right = '150' bottom = '30' />\n</CONTROL>\n"
+    "<CONTROL>\n<CTRL_TYPE value = 'list.box' />\n<CTRL_NAME value = 'Pick' />\n"
+    "<CTRL_LOCATION left = '10' top = '40' right = '150' bottom = '100' />\n<SEED_VALUES>\n<SEED value = 'a' />\n"
+    "<SEED value = 'b' />\n<SEED value = '12a' />\n</SEED_VALUES>\n</CONTROL>\n"
+    "<CONTROL>\n<CTRL_TYPE value = 'edit.text' />\n<CTRL_NAME value = 'Note' />\n"
+    "<CTRL_LOCATION left = '10' top = '110' right = '150' bottom = '130' />\n</CONTROL>\n"
+    "%s</CONTROLS>\n<DATA_TYPES>\n<DATA_TYPE control = 'Note' as = 'string' />\n</DATA_TYPES>\n</PAGE>\n</SHEET>\n";
+
+TEST(FormFacadeValues, SetCtrlValueByKindBeforeAndDuringARun) {
+  char text[4096];
+  std::snprintf(text, sizeof text, kValueForm, kOkButton);
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(text));
+  std::string value;
+  EXPECT_FALSE(facade.GetCtrlValue("Note", value));  // loaded, not run
+  EXPECT_TRUE(facade.SetCtrlValue("Note", "before"));  // becomes the seed text
+  EXPECT_FALSE(facade.SetCtrlValue("Nobody", "x"));
+  facade.ShowHideControl(false, "note");  // no window yet: nothing
+  QTimer::singleShot(0, [&] {
+    struct Case {
+      const char* text;
+      bool checked;
+    };
+    for (Case c : {Case{"TRUE", true}, Case{"yes", true}, Case{"Off", false}, Case{"yes", false}}) {
+      facade.SetCtrlValue("Gift", c.text);
+      EXPECT_EQ(facade.IsButtonChecked("gift"), c.checked) << c.text;
+    }
+    auto* list = facade.GetWindow()->GetClient()->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    facade.SetCtrlValue("Pick", "2");
+    EXPECT_EQ(list->currentRow(), 2);
+    facade.SetCtrlValue("Pick", "12a");
+    EXPECT_EQ(list->currentItem()->text(), "12a");
+    std::string note;
+    EXPECT_TRUE(facade.GetCtrlValue("Note", note));
+    EXPECT_EQ(note, "before");
+    facade.SetCtrlValue("Note", "during");
+    EXPECT_TRUE(facade.IsControlVisible("NOTE"));
+    facade.ShowHideControl(false, "note");
+    EXPECT_FALSE(facade.IsControlVisible("note"));
+    facade.EnableDisableControl(false, "gift");
+    EXPECT_FALSE(facade.IsControlEnabled("gift"));
+    QTest::mouseClick(ById(facade, 1), Qt::LeftButton);
+  });
+  EXPECT_EQ(facade.RunForm(false, true, true), 1);
+  // After the run the value collected at OK answers.
+  EXPECT_TRUE(facade.GetCtrlValue("Note", value));
+  EXPECT_EQ(value, "during");
+  EXPECT_FALSE(facade.GetCtrlValue("Ghost", value));
 }
 
 }  // namespace
