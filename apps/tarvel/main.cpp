@@ -9,12 +9,17 @@
 // or to the terminal console with --console. With --pdf or --printer the script's pages
 // go to that PDF file or printer (a build with the Qt parts only).
 //
+// Only printing needs Qt, and mapping its libraries costs most of a short run's time, so
+// this host links none of it: with --pdf or --printer it hands the whole command line to
+// tarvel-print, the same host built with the printing side, found next to this binary.
+//
 // Exit status: 0 success; 1 a compile error or a script that cannot be opened; 2 a run
 // error, an entry that is no function, or a command-line error.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,6 +62,26 @@ bool CanOpen(const char* path) {
   close(fd);
   return ok;
 }
+
+#ifdef HX_TARVEL_PRINT_HOST
+// Replaces this process with the printing host beside this binary (the real file, not a
+// link's folder), passing the command line unchanged. Returns only when that fails.
+int RunPrintHost(char** argv) {
+  std::string self(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (n <= 0) {
+    fprintf(stderr, "tarvel: cannot find the printing host: %s\n", strerror(errno));
+    return kExitRun;
+  }
+  self.resize(static_cast<size_t>(n));
+  std::string helper = self.substr(0, self.rfind('/') + 1) + HX_TARVEL_PRINT_HOST;
+  fflush(stdout);
+  fflush(stderr);
+  execv(helper.c_str(), argv);
+  fprintf(stderr, "tarvel: cannot start the printing host %s: %s\n", helper.c_str(), strerror(errno));
+  return kExitRun;
+}
+#endif
 
 }  // namespace
 
@@ -113,6 +138,9 @@ int main(int argc, char** argv) {
   arguments.insert(arguments.end(), argv + i, argv + argc);
 
   if (!pdf.empty() && toPrinter) return UsageError("--pdf and --printer exclude each other");
+#ifdef HX_TARVEL_PRINT_HOST
+  if (!pdf.empty() || toPrinter) return RunPrintHost(argv);
+#endif
 
   if (!CanOpen(script)) {
     fprintf(stderr, "tarvel: cannot open %s\n", script);

@@ -66,6 +66,19 @@ elif [ "$status" != 0 ] || [ "$(head -c 4 "$pdfdir/out.pdf" 2>/dev/null)" != "%P
   echo "tarvel --pdf: exit $status, no PDF written: $out"
   failed=1
 fi
+# Printing runs in tarvel-print beside the host; a host copied away from it says so.
+if ! printf '%s' "$out" | grep -q "this build has no printing"; then
+  cp "$tarvel" "$pdfdir/tarvel"
+  out="$("$pdfdir/tarvel" --entry Main --pdf "$pdfdir/lone.pdf" entry.orvin 2>&1 < /dev/null)"
+  status=$?
+  if [ "$status" != 2 ] || [ "$out" != "tarvel: cannot start the printing host $pdfdir/tarvel-print: No such file or directory" ]; then
+    echo "tarvel --pdf without its printing host: exit $status, expected 2: $out"
+    failed=1
+  fi
+  # Every other run needs no printing host.
+  out="$("$pdfdir/tarvel" --entry Main entry.orvin 2>&1 < /dev/null)"
+  [ $? = 0 ] || { echo "tarvel without its printing host: $out"; failed=1; }
+fi
 out="$("$tarvel" --entry Main --printer "no such printer" entry.orvin 2>&1 < /dev/null)"
 status=$?
 if [ "$status" != 2 ]; then
