@@ -79,6 +79,30 @@ TEST_F(SortList, SortingAndArrows) {
   EXPECT_FALSE(list->IsSorting());
 }
 
+TEST_F(SortList, HeaderColumnsBecomeOwnerDrawnAtTheirFirstArrow) {
+  ASSERT_TRUE(ShowActive(form.get()));
+  list->AddRow(Row("x", "y"));
+  CXMLFormSortableHeaderCtrl* header = list->GetHeader();
+  auto grab = [&](int column) {
+    QApplication::processEvents();
+    const int x = header->sectionViewportPosition(column);
+    return header->viewport()->grab(QRect(x, 0, header->sectionSize(column), header->height())).toImage();
+  };
+  EXPECT_FALSE(header->IsOwnerDrawn(0));
+  EXPECT_FALSE(header->IsOwnerDrawn(1));
+  const QImage plain = grab(1);
+  list->SortColumn(1, false);
+  EXPECT_TRUE(header->IsOwnerDrawn(1));
+  EXPECT_FALSE(header->IsOwnerDrawn(0));
+  EXPECT_NE(grab(1), plain);  // "  Value" and the arrow square
+  // Removing the arrow keeps the column's own drawing, now without an arrow.
+  const QImage withArrow = grab(1);
+  header->RemoveAllSortArrows();
+  EXPECT_TRUE(header->IsOwnerDrawn(1));
+  EXPECT_NE(grab(1), withArrow);
+  EXPECT_FALSE(header->IsOwnerDrawn(300));
+}
+
 TEST_F(SortList, CtrlClickKeepsThePrimaryKey) {
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"x", "3"}, {"y", "1"}, {"x", "1"}, {"y", "2"}, {"x", "2"}, {"z", "0"}};
