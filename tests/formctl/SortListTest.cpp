@@ -2,6 +2,7 @@
 // columns, removing a row, the context menu, right clicks and cell colours.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -95,6 +96,8 @@ TEST_F(SortList, HeaderColumnsBecomeOwnerDrawnAtTheirFirstArrow) {
   EXPECT_TRUE(header->IsOwnerDrawn(1));
   EXPECT_FALSE(header->IsOwnerDrawn(0));
   EXPECT_NE(grab(1), plain);  // "  Value" and the arrow square
+  QDir().mkpath(QStringLiteral(HX_BIN_DIR "/../formctl"));
+  EXPECT_TRUE(header->grab().save(QStringLiteral(HX_BIN_DIR "/../formctl/sort-header.png")));
   // Removing the arrow keeps the column's own drawing, now without an arrow.
   const QImage withArrow = grab(1);
   header->RemoveAllSortArrows();

@@ -2,6 +2,7 @@
 // the edit selection, the drop-down's rectangle and top row, the check-mark column, hover.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QWheelEvent>
 
 #include <memory>
@@ -182,6 +183,8 @@ TEST_F(SuperComboInput, CheckMarkColumnShiftsEveryRow) {
   combo->ModifyFlags(0, SCF_CHECKMARKS);
   combo->ShowDropDown(true);
   const QImage image = combo->GetDropWindow()->grab().toImage();
+  QDir().mkpath(QStringLiteral(HX_BIN_DIR "/../formctl"));
+  EXPECT_TRUE(image.save(QStringLiteral(HX_BIN_DIR "/../formctl/combo-checks.png")));
   COLORREF back = 0;
   combo->GetBackColor(&back);
   bool marked = false;
