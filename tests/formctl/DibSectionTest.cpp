@@ -2,6 +2,8 @@
 // pixels as bottom-up 24-bit rows whatever their own depth and storage order.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "DibTestSupport.h"
 #include "gdi/DibSection.h"
 #include "platform/Win32Error.h"
@@ -88,6 +90,54 @@ TEST(DibSection, RowsOfAnotherSizeOrACompressedSectionAreRefused) {
   std::vector<uint8_t> rows;
   EXPECT_FALSE(GetDibBits24(*compressed, &rows));
   EXPECT_FALSE(SetDibBits24(*compressed, std::vector<uint8_t>(16, 0)));
+}
+
+}  // namespace
+
+#include "gdi/Quantizer.h"
+
+namespace {
+
+// The colours a section's scan files, in palette order.
+std::vector<COLORREF> Scanned(const DibSectionPtr& section) {
+  CQuantizer quantizer(256, 8);
+  if (!quantizer.ScanBitmap(section)) return {};
+  std::vector<RGBQUAD> entries(quantizer.GetLeafCount());
+  quantizer.FillPalette(entries.data());
+  std::vector<COLORREF> out;
+  for (const RGBQUAD& q : entries) out.push_back(RGB(q.rgbRed, q.rgbGreen, q.rgbBlue));
+  return out;
+}
+
+TEST(DibSectionScan, EveryDepthAndBothStorageOrders) {
+  struct Case {
+    int bits;
+    int32_t height;
+    uint32_t value;  // stored at (0, 0) on the direct depths
+    COLORREF expected;
+  };
+  const RGBQUAD table[2] = {{0, 0, 0, 0}, {30, 20, 10, 0}};
+  for (const Case& c : {Case{16, 1, 0x7C00, RGB(248, 0, 0)}, Case{16, -1, 0x001F, RGB(0, 0, 248)},
+                        Case{24, 1, 0x123456, RGB(0x12, 0x34, 0x56)}, Case{32, -1, 0x00ABCDEF, RGB(0xAB, 0xCD, 0xEF)},
+                        Case{1, -1, 1, RGB(10, 20, 30)}, Case{8, 1, 1, RGB(10, 20, 30)}}) {
+    SCOPED_TRACE(c.bits * c.height);
+    DibSectionPtr section = CreateDibSection(DibHeader(c.bits, 1, c.height, BI_RGB, c.bits <= 8 ? 2 : 0), table);
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(section->SetPixelValue(0, 0, c.value));
+    EXPECT_EQ(Scanned(section), std::vector<COLORREF>{c.expected});
+  }
+  // Ten-bit fields come down to 8 bits.
+  DibBlockPtr block = MakeDibBlock(DibHeader(32, 1, 1, BI_BITFIELDS));
+  ASSERT_NE(block, nullptr);
+  const uint32_t masks[3] = {0x3FF00000, 0x000FFC00, 0x000003FF};
+  std::memcpy(block->Data() + 40, masks, sizeof masks);
+  auto wide = std::make_shared<CDibSection>();
+  ASSERT_TRUE(wide->Attach(std::move(block)));
+  ASSERT_TRUE(wide->SetPixelValue(0, 0, (0x3FFu << 20) | (0x200u << 10) | 0x004u));
+  EXPECT_EQ(Scanned(wide), std::vector<COLORREF>{RGB(255, 128, 1)});
+  CQuantizer none(16, 4);
+  EXPECT_FALSE(none.ScanBitmap(nullptr));
+  EXPECT_EQ(hx::GetLastError(), hx::ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace
