@@ -14,7 +14,7 @@
 #include <string>
 
 #include "formctl/FormChild.h"
-#include "gdi/DibData.h"
+#include "gdi/DibSection.h"
 
 class CDC;
 
@@ -45,7 +45,7 @@ struct CImageHandle {
 // The framework's bitmap object: one section or none.
 class CBitmap {
  public:
-  std::shared_ptr<CDibData> m_pSection;
+  DibSectionPtr m_pSection;
   // A .bmp file as the section (false with the thread's last error set).
   bool LoadFromFile(const std::string& path);
 };

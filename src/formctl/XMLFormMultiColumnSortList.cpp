@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QSet>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -107,6 +108,7 @@ CXMLFormSortableHeaderCtrl::CXMLFormSortableHeaderCtrl(QWidget* parent) : QHeade
 void CXMLFormSortableHeaderCtrl::SetSortArrow(int column, bool up) {
   if (column < 0 || column >= 255) return;  // the arrows past column 254 are ignored
   m_arrows[size_t(column)] = up ? 1 : -1;
+  m_ownerDrawn[size_t(column)] = true;
   m_iLastColumn = column;
   viewport()->update();
 }
@@ -122,6 +124,10 @@ void CXMLFormSortableHeaderCtrl::RemoveAllSortArrows() {
 }
 
 void CXMLFormSortableHeaderCtrl::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+  if (!IsOwnerDrawn(logicalIndex)) {
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    return;
+  }
   QStyleOptionHeader option;
   initStyleOption(&option);
   option.rect = rect;
@@ -390,8 +396,22 @@ bool CXMLFormMultiColumnSortList::event(QEvent* event) {
   return QTableView::event(event);
 }
 
+void CXMLFormMultiColumnSortList::RepaintFocusRows() {
+  // Selected rows change their look with the focus: repaint them and the current row whole.
+  QSet<int> rows;
+  if (currentIndex().isValid()) rows.insert(currentIndex().row());
+  if (selectionModel())
+    for (const QModelIndex& index : selectionModel()->selectedRows()) rows.insert(index.row());
+  if (!model()) return;
+  const int last = model()->columnCount() - 1;
+  for (int row : rows)
+    if (last >= 0)
+      viewport()->update(visualRect(model()->index(row, 0)).united(visualRect(model()->index(row, last))));
+}
+
 void CXMLFormMultiColumnSortList::focusInEvent(QFocusEvent* event) {
   QTableView::focusInEvent(event);
+  RepaintFocusRows();
   if (event->reason() == Qt::PopupFocusReason || m_bFocused) return;
   if (GetToolTip()) GetToolTip()->HideTip();
   m_frame.Gain(*this, CFormFocusFrame::kPlain);
@@ -401,6 +421,7 @@ void CXMLFormMultiColumnSortList::focusInEvent(QFocusEvent* event) {
 
 void CXMLFormMultiColumnSortList::focusOutEvent(QFocusEvent* event) {
   QTableView::focusOutEvent(event);
+  RepaintFocusRows();
   QWidget* now = QApplication::focusWidget();
   // Focus moving to the list's own parts (its header) is no loss.
   if (event->reason() == Qt::PopupFocusReason || !m_bFocused || (now && isAncestorOf(now))) return;

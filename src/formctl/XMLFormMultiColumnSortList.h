@@ -84,6 +84,9 @@ class CXMLFormSortableHeaderCtrl : public QHeaderView {
   void RemoveAllSortArrows();
   int GetLastSortedColumn() const { return m_iLastColumn; }
   int GetSortArrow(int column) const { return column >= 0 && column < 255 ? m_arrows[size_t(column)] : 0; }
+  // A column becomes owner-drawn (button frame, "  " + text, arrow square) at its first sort
+  // arrow and stays so; the others keep the header's own look.
+  bool IsOwnerDrawn(int column) const { return column >= 0 && column < 255 && m_ownerDrawn[size_t(column)]; }
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -91,6 +94,7 @@ class CXMLFormSortableHeaderCtrl : public QHeaderView {
  private:
   int m_iLastColumn = -1;
   std::array<int, 255> m_arrows{};
+  std::array<bool, 255> m_ownerDrawn{};
 };
 
 class CXMLFormSortListModel : public QAbstractTableModel {
@@ -163,6 +167,7 @@ class CXMLFormMultiColumnSortList : public QTableView, public CXMLFormControl {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void RepaintFocusRows();
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool event(QEvent* event) override;

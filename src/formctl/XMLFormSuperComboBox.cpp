@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
+#include <QWheelEvent>
+#include <QCursor>
 #include <QPainter>
 
 #include "engine/host/HostServices.h"
@@ -143,12 +145,19 @@ void CXMLFormComboBoxDropWindow::paintEvent(QPaintEvent*) {
   CFont font(LogFontOf(this->font()));
   CFont old = dc.SelectObject(font);
   dc.SetBkMode(TRANSPARENT);
+  const bool checks = (m_pOwner->GetFlags() & SCF_CHECKMARKS) != 0;
   for (int row = m_iTop; row < int(m_vItems.size()); ++row) {
     const int y = (row - m_iTop) * m_iRowHeight;
     if (y >= height()) break;
     const ComboItem& item = m_vItems[size_t(row)];
     const bool high = row == m_iHighlight;
     CRect r(0, y, width(), y + m_iRowHeight);
+    if (checks) {
+      // The check-mark column: a square of the row's height; every row's fill and text
+      // start (row height - 4) further right.
+      if (item.bChecked) DrawFrameControl(dc, CRect(0, y, m_iRowHeight, y + m_iRowHeight), DFC_MENU, DFCS_MENUCHECK);
+      r.left += m_iRowHeight - 4;
+    }
     if (high && !item.bDisabled) dc.FillSolidRect(r, Sys(COLOR_HIGHLIGHT));
     dc.SetTextColor(item.bDisabled ? Sys(COLOR_GRAYTEXT) : high ? Sys(COLOR_HIGHLIGHTTEXT) : text);
     r.left += 2;
@@ -192,6 +201,7 @@ void CXMLFormSuperComboBox::OpenDropDown(const std::vector<ComboItem>* rows) {
   int widest = 0;
   QFontMetrics fm(m_bHasFont ? m_font : font());
   for (const ComboItem& item : items) widest = std::max(widest, int(fm.horizontalAdvance(QString::fromStdString(item.strText))));
+  if (m_uFlags & SCF_CHECKMARKS) widest += h - 4;
   auto* drop = new CXMLFormComboBoxDropWindow(this, std::move(items), h);
   QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
@@ -318,10 +328,20 @@ bool CXMLFormSuperComboBox::PreTranslateKey(QWidget* focus, QKeyEvent* event) {
       m_pDrop->Choose(m_pDrop->GetHighlight());
       return true;
     case VK_UP:
-    case VK_DOWN:
-      if (!m_pDrop) return false;
-      m_pDrop->SelectRow(std::max(0, m_pDrop->GetHighlight() + (CFormKeys::VirtualKey(event) == VK_UP ? -1 : 1)));
+      SelectPrevItem();
       return true;
+    case VK_DOWN:
+      SelectNextItem();
+      return true;
+    case VK_RIGHT: {
+      if (!(m_uFlags & SCF_AUTOCOMPLETE)) return false;
+      if (!m_pEdit) return true;
+      // Only with the caret at the end and nothing selected does Right complete.
+      if (m_pEdit->hasSelectedText() || m_pEdit->cursorPosition() != int(m_pEdit->text().size())) return false;
+      if (m_pEdit->text().isEmpty()) return false;
+      Complete();
+      return true;
+    }
     default:
       return false;
   }
@@ -330,6 +350,126 @@ bool CXMLFormSuperComboBox::PreTranslateKey(QWidget* focus, QKeyEvent* event) {
 CXMLFormSuperComboBox::CXMLFormSuperComboBox(int, QWidget* parent)
     : QWidget(parent), CXMLFormControl(this), m_crText(Sys(COLOR_WINDOWTEXT)), m_crBack(Sys(COLOR_WINDOW)) {
   setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  m_hoverTimer.setInterval(50);
+  connect(&m_hoverTimer, &QTimer::timeout, this, [this] { OnHoverTimer(); });
+}
+
+void CXMLFormSuperComboBox::SelectPrevItem() { SelectStep(-1); }
+void CXMLFormSuperComboBox::SelectNextItem() { SelectStep(1); }
+
+void CXMLFormSuperComboBox::SelectStep(int step) {
+  if (m_pDrop) {
+    const int row = m_pDrop->GetHighlight();
+    const int count = int(m_pDrop->Rows().size());
+    if (step < 0 && row > 0) m_pDrop->SelectRow(row - 1);
+    if (step > 0 && row < count - 1) m_pDrop->SelectRow(row + 1);
+    return;
+  }
+  const int count = m_items.GetCount();
+  const int current = m_items.GetCurrentIndex();
+  int index = current < 0 ? (step < 0 ? count - 1 : 0) : current + step;
+  while (index >= 0 && index < count && m_items.Item(index)->bDisabled) index += step;
+  if (index < 0 || index >= count || index == current) return;
+  const std::string text = m_items.Item(index)->strText;
+  m_items.SetCurSel(index);
+  m_items.SetCurrentText(text);
+  if (m_pEdit) {
+    g_bCompleting = true;
+    m_pEdit->SetWindowText(text);
+    g_bCompleting = false;
+  }
+  update();
+  NotifyParent(this, CBN_SELENDOK);
+  NotifyParent(this, CBN_SELCHANGE);
+}
+
+void CXMLFormSuperComboBox::wheelEvent(QWheelEvent* event) {
+  m_iWheel += event->angleDelta().y();
+  if (m_iWheel >= 120 || m_iWheel <= -120) {
+    const bool up = m_iWheel > 0;
+    m_iWheel = 0;
+    if (m_bDropped && m_pDrop) {
+      const int top = m_pDrop->GetTopRow();
+      m_pDrop->SetTopRow(up ? std::max(0, top - 3) : std::min(top + 3, int(m_pDrop->Rows().size())));
+    } else if (!m_bDropped) {
+      up ? SelectPrevItem() : SelectNextItem();
+    }
+  }
+  event->accept();
+}
+
+bool CXMLFormSuperComboBox::InHoverArea(const QPoint& p) const {
+  if ((m_uComboStyle & CBS_DROPDOWNLIST) == CBS_DROPDOWN) return GetButtonRect().PtInRect(CPoint(p.x(), p.y()));
+  return rect().contains(p);
+}
+
+void CXMLFormSuperComboBox::mouseMoveEvent(QMouseEvent* event) {
+  const uint32_t kind = m_uComboStyle & CBS_DROPDOWNLIST;
+  if (kind == CBS_DROPDOWN || kind == CBS_DROPDOWNLIST) {
+    const bool over = InHoverArea(event->position().toPoint());
+    if (over != m_bMouseOverButton) {
+      m_bMouseOverButton = over;
+      if (!m_hoverTimer.isActive()) m_hoverTimer.start();
+      update(ToQRect(GetButtonRect()));
+    }
+  }
+  QWidget::mouseMoveEvent(event);
+}
+
+void CXMLFormSuperComboBox::OnHoverTimer() {
+  // The pointer can leave without a move reaching this window: the timer looks for it.
+  if (InHoverArea(mapFromGlobal(QCursor::pos()))) return;
+  m_hoverTimer.stop();
+  const bool was = m_bMouseOverButton;
+  m_bMouseOverButton = false;
+  if (was) update(ToQRect(GetButtonRect()));
+}
+
+void CXMLFormSuperComboBox::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) {
+    if (m_pEdit) m_pEdit->setEnabled(isEnabled());
+    update();
+  }
+  QWidget::changeEvent(event);
+}
+
+intptr_t CXMLFormSuperComboBox::GetEditSel() const {
+  if (!m_pEdit || (m_uComboStyle & CBS_DROPDOWNLIST) != CBS_DROPDOWN) return -1;
+  int start = m_pEdit->cursorPosition(), end = start;
+  if (m_pEdit->hasSelectedText()) {
+    start = m_pEdit->selectionStart();
+    end = m_pEdit->selectionEnd();
+  }
+  return intptr_t(uint32_t(start & 0xFFFF) | (uint32_t(end & 0xFFFF) << 16));
+}
+
+int CXMLFormSuperComboBox::SetEditSel(int start, int end) {
+  if (!m_pEdit || (m_uComboStyle & CBS_DROPDOWNLIST) != CBS_DROPDOWN) return -1;
+  const int length = int(m_pEdit->text().size());
+  // A start of -1 removes the selection; an end of -1 (or past the text) runs to the end.
+  if (start < 0) {
+    m_pEdit->deselect();
+    return 1;
+  }
+  if (end < 0 || end > length) end = length;
+  start = std::min(start, length);
+  m_pEdit->setSelection(start, end - start);
+  return 1;
+}
+
+void CXMLFormSuperComboBox::GetDroppedControlRect(CRect* rect) const {
+  if (!rect || !m_bDropped || !m_pDrop) return;
+  const QRect g = m_pDrop->geometry();
+  *rect = CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+}
+
+int CXMLFormSuperComboBox::GetTopIndex() const { return m_bDropped && m_pDrop ? m_pDrop->GetTopRow() : -1; }
+
+int CXMLFormSuperComboBox::SetTopIndex(int index) {
+  if (!m_bDropped || !m_pDrop || index < 0 || index >= int(m_pDrop->Rows().size())) return -1;
+  m_pDrop->SetTopRow(index);
+  return 0;
 }
 
 CXMLFormSuperComboBox::~CXMLFormSuperComboBox() { delete m_pDrop.data(); }
@@ -346,6 +486,7 @@ void CXMLFormSuperComboBox::mousePressEvent(QMouseEvent* event) {
 
 bool CXMLFormSuperComboBox::Create(uint32_t style, const CRect& rect, QWidget* parent, int32_t id) {
   m_uFlags |= SCF_3DBORDER;
+  m_uComboStyle = style;
   const bool made = CreateFormChild(this, parent, rect, id, style, 0);
   m_items.SetSorted(style & CBS_SORT);
   if ((style & CBS_DROPDOWNLIST) == CBS_DROPDOWN) {
@@ -523,6 +664,8 @@ intptr_t CXMLFormSuperComboBox::OnFormMessage(uint32_t message, uintptr_t wParam
       return n;
     }
     case CB_GETLBTEXTLEN: return m_items.GetLBTextLen(int(intptr_t(wParam)));
+    case CB_GETTOPINDEX: return GetTopIndex();
+    case CB_SETTOPINDEX: return SetTopIndex(int(intptr_t(wParam)));
     case SCM_ITEMCHOSEN:
       OnItemChosen(int(intptr_t(wParam)));
       return 1;

@@ -8,6 +8,7 @@
 // such paint fills the edit part once. GUI thread only.
 #include <QFont>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include "formctl/FormFocusFrame.h"
@@ -118,14 +119,42 @@ class CXMLFormSuperComboBox : public QWidget, public CXMLFormControl, public CFo
 
   bool PreTranslateKey(QWidget* focus, QKeyEvent* event) override;
 
+  // Up and Down: move the drop-down's highlight when it is open, else make the nearest
+  // enabled item in that direction current (CBN_SELENDOK, CBN_SELCHANGE when it changed).
+  void SelectPrevItem();
+  void SelectNextItem();
+  // The edit part's selection packed as start | end << 16; -1 without an edit part.
+  intptr_t GetEditSel() const;
+  int SetEditSel(int start, int end);
+  // The open drop-down's screen rectangle; rect is left alone while not dropped.
+  void GetDroppedControlRect(CRect* rect) const;
+  // The open drop-down's first visible row; -1 while not dropped.
+  int GetTopIndex() const;
+  // 0 when the row exists, else -1 (also while not dropped).
+  int SetTopIndex(int index);
+  bool IsMouseOverButton() const { return m_bMouseOverButton; }
+  bool IsHoverTimerRunning() const { return m_hoverTimer.isActive(); }
+  int GetWheelAccumulator() const { return m_iWheel; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void SelectStep(int step);
+  // The hover area: the button for the editable style, the whole field for the list style.
+  bool InHoverArea(const QPoint& local) const;
+  void OnHoverTimer();
+  QTimer m_hoverTimer;
+  bool m_bMouseOverButton = false;
+  int m_iWheel = 0;
+  uint32_t m_uComboStyle = 0;
   void SyncEditText();
   // Opens over a copy of the given rows (all items when none are given).
   void OpenDropDown(const std::vector<ComboItem>* rows = nullptr);

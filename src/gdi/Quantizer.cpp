@@ -108,6 +108,47 @@ int CQuantizer::ScaleShift(uint32_t mask) {
   return 8 - bits;
 }
 
+bool CQuantizer::ScanBitmap(const std::shared_ptr<CDibData>& section) {
+  const BITMAPINFOHEADER* header = section ? section->GetHeader() : nullptr;
+  if (!header || (header->biCompression != BI_RGB && header->biCompression != BI_BITFIELDS)) {
+    hx::SetLastError(hx::ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const uint16_t bits = section->GetBitsPerPixel();
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+  // A masked component to 8 bits: 16-bit components are scaled up, 32-bit ones only brought
+  // down when their mask is wider than a byte.
+  auto component = [bits](uint32_t value, uint32_t mask) {
+    const int low = LowestSetBit(mask);
+    uint32_t c = low < 0 ? 0 : (value & mask) >> low;
+    const int scale = ScaleShift(mask);
+    if (scale < 0)
+      c >>= -scale;
+    else if (bits == 16)
+      c <<= scale;
+    return uint8_t(c & 0xFF);
+  };
+  for (int32_t y = 0; y < section->GetHeight(); ++y)
+    for (int32_t x = 0; x < section->GetWidth(); ++x) {
+      uint8_t r = 0, g = 0, b = 0;
+      if (bits <= 8) {
+        const COLORREF c = section->GetPixelColor(x, y);
+        r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+      } else {
+        const uint32_t v = uint32_t(section->GetPixelValue(x, y));
+        if (bits == 24) {
+          r = uint8_t(v >> 16), g = uint8_t(v >> 8), b = uint8_t(v);
+        } else {
+          r = component(v, section->GetMask(0));
+          g = component(v, section->GetMask(1));
+          b = component(v, section->GetMask(2));
+        }
+      }
+      if (!AddColor(r, g, b)) return false;
+    }
+  return true;
+}
+
 bool CDibQuantizer::ScanDib(const CDibData* dib) {
   if (!dib) {
     hx::SetLastError(hx::ERROR_INVALID_PARAMETER);

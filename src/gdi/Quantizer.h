@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 // The octree colour quantizer: every colour is filed into a tree of depth up to the colour
 // bits (at most 8) by the bits of its components; whenever the tree holds more leaves than
 // allowed, the newest node of the deepest level with children is merged into one averaged
@@ -30,6 +31,11 @@ class CQuantizer {
   // made.
   bool AddColor(uint8_t red, uint8_t green, uint8_t blue);
   uint32_t GetLeafCount() const { return m_uLeafCount; }
+  // Every pixel of a section, rows from the top in either storage order: palette depths by
+  // their colours, 16 bits through the masks scaled to 8 bits, 24 bits as stored, 32 bits
+  // through the masks (components wider than 8 bits brought to 8). False for another depth,
+  // a compressed section (87) or no section (87).
+  bool ScanBitmap(const std::shared_ptr<CDibData>& section);
   void FillPalette(RGBQUAD* entries) const;
 
   static int LowestSetBit(uint32_t mask);

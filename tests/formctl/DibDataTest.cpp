@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "DibTestSupport.h"
 #include "gdi/DibData.h"
 #include "gdi/Quantizer.h"
 #include "platform/Win32Error.h"
@@ -12,15 +13,7 @@
 namespace {
 
 BITMAPINFOHEADER Header(int bits, int32_t width, int32_t height, uint32_t compression = BI_RGB, uint32_t used = 0) {
-  BITMAPINFOHEADER h{};
-  h.biSize = 40;
-  h.biWidth = width;
-  h.biHeight = height;
-  h.biPlanes = 1;
-  h.biBitCount = uint16_t(bits);
-  h.biCompression = compression;
-  h.biClrUsed = used;
-  return h;
+  return DibHeader(bits, width, height, compression, used);
 }
 
 std::unique_ptr<CDibData> Make(int bits, int32_t width, int32_t height, uint32_t compression = BI_RGB,

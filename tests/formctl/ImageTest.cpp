@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "../common/TempFolder.h"
+#include "DibTestSupport.h"
 #include "FormTestSupport.h"
 #include "formctl/XMLFormBMPImage.h"
 #include "gdi/DibFile.h"
@@ -18,12 +19,7 @@
 namespace {
 
 std::shared_ptr<CDibData> Picture(int bits, int32_t w, int32_t h, COLORREF fill) {
-  BITMAPINFOHEADER header{};
-  header.biSize = 40;
-  header.biWidth = w;
-  header.biHeight = h;
-  header.biPlanes = 1;
-  header.biBitCount = uint16_t(bits);
+  const BITMAPINFOHEADER header = DibHeader(bits, w, h);
   auto dib = std::make_shared<CDibData>();
   EXPECT_TRUE(dib->Attach(MakeDibBlock(header)));
   if (bits == 1) {

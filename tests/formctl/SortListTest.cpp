@@ -2,6 +2,7 @@
 // columns, removing a row, the context menu, right clicks and cell colours.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -77,6 +78,32 @@ TEST_F(SortList, SortingAndArrows) {
   EXPECT_EQ(Column(0), (std::vector<std::string>{"C", "b", "a", "A"}));
   EXPECT_EQ(list->GetHeader()->GetSortArrow(0), 1);
   EXPECT_FALSE(list->IsSorting());
+}
+
+TEST_F(SortList, HeaderColumnsBecomeOwnerDrawnAtTheirFirstArrow) {
+  ASSERT_TRUE(ShowActive(form.get()));
+  list->AddRow(Row("x", "y"));
+  CXMLFormSortableHeaderCtrl* header = list->GetHeader();
+  auto grab = [&](int column) {
+    QApplication::processEvents();
+    const int x = header->sectionViewportPosition(column);
+    return header->viewport()->grab(QRect(x, 0, header->sectionSize(column), header->height())).toImage();
+  };
+  EXPECT_FALSE(header->IsOwnerDrawn(0));
+  EXPECT_FALSE(header->IsOwnerDrawn(1));
+  const QImage plain = grab(1);
+  list->SortColumn(1, false);
+  EXPECT_TRUE(header->IsOwnerDrawn(1));
+  EXPECT_FALSE(header->IsOwnerDrawn(0));
+  EXPECT_NE(grab(1), plain);  // "  Value" and the arrow square
+  QDir().mkpath(QStringLiteral(HX_BIN_DIR "/../formctl"));
+  EXPECT_TRUE(header->grab().save(QStringLiteral(HX_BIN_DIR "/../formctl/sort-header.png")));
+  // Removing the arrow keeps the column's own drawing, now without an arrow.
+  const QImage withArrow = grab(1);
+  header->RemoveAllSortArrows();
+  EXPECT_TRUE(header->IsOwnerDrawn(1));
+  EXPECT_NE(grab(1), withArrow);
+  EXPECT_FALSE(header->IsOwnerDrawn(300));
 }
 
 TEST_F(SortList, CtrlClickKeepsThePrimaryKey) {
