@@ -25,6 +25,20 @@ class CQtFileChooser : public IFileChooser {
     }
     return QString();
   }
+  QStringList ChooseMany(const FileChooserRequest& r) override {
+    if (r.eKind == FileChooserRequest::Folder) return IFileChooser::ChooseMany(r);
+    QFileDialog dialog(QApplication::activeWindow(), r.sTitle, r.sInitialPath, r.sFilter);
+    if (r.eKind == FileChooserRequest::Save) {
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      if (!r.bOverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+      dialog.setFileMode(r.bMultiple ? QFileDialog::ExistingFiles
+                                     : (r.bMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+    }
+    if (!r.sDefaultSuffix.isEmpty()) dialog.setDefaultSuffix(r.sDefaultSuffix);
+    if (dialog.exec() != QDialog::Accepted) return QStringList();
+    return dialog.selectedFiles();
+  }
 };
 
 CQtFileChooser g_qtChooser;

@@ -15,6 +15,9 @@ struct FileChooserRequest {
   QString sFilter;       // Qt filter text ("Scripts (*.orvin);;All Files (*)")
   QString sInitialPath;  // folder or file to start from
   QString sDefaultSuffix;
+  bool bMultiple = false;        // Open: several files may be chosen (ChooseMany)
+  bool bMustExist = true;        // Open: only existing files
+  bool bOverwritePrompt = true;  // Save: confirm replacing a file
 };
 
 class IFileChooser {
@@ -22,6 +25,11 @@ class IFileChooser {
   virtual ~IFileChooser() = default;
   // The chosen path, or empty when the user cancels.
   virtual QString Choose(const FileChooserRequest& request) = 0;
+  // Every chosen path in the dialog's order; empty when the user cancels.
+  virtual QStringList ChooseMany(const FileChooserRequest& request) {
+    const QString one = Choose(request);
+    return one.isEmpty() ? QStringList() : QStringList{one};
+  }
 };
 
 // The process's chooser (Qt's dialogs unless a test installed another).
@@ -38,6 +46,11 @@ class CFakeFileChooser : public IFileChooser {
     QString s = m_answers.front();
     m_answers.pop_front();
     return s;
+  }
+  // An answer holding several paths gives them one a line.
+  QStringList ChooseMany(const FileChooserRequest& request) override {
+    const QString s = Choose(request);
+    return s.isEmpty() ? QStringList() : s.split(QLatin1Char('\n'));
   }
   std::deque<QString> m_answers;
   std::deque<FileChooserRequest> m_requests;
