@@ -15,6 +15,7 @@
 #include "proptree/OptionTreeItemEdit.h"
 #include "proptree/OptionTreeItemEditButton.h"
 #include "proptree/OptionTreeItemRadio.h"
+#include "proptree/OptionTreeItemStatic.h"
 #include "proptree/OptionTreeItemListBox.h"
 #include "ui/DrawShim.h"
 
@@ -98,13 +99,17 @@ COptionTreeItem* Edit(COptionTree* tree, COptionTreeItem* parent, const char* la
   return item;
 }
 
-// A sub-heading of the designers: a row on the button face.
+// A sub-heading of the designers: a static row on the button face.
 COptionTreeItem* Heading(COptionTree* tree, COptionTreeItem* parent, const char* label, const char* value) {
-  COptionTreeItem* item = Row(tree, parent, label, value);
+  auto* item = new COptionTreeItemStatic;
+  tree->InsertItem(item, parent);
+  item->SetLabelText(label);
   const COLORREF face = hx::ui::HostSysColor(COLOR_BTNFACE);
   item->SetBackgroundColor(face);
   item->SetLabelBackgroundColor(face);
-  item->SetReadOnly(true);
+  item->CreateStaticItem(0);
+  item->SetStaticValue(value);
+  item->SetNotifyMediator(new CPrintingMediator, true);
   return item;
 }
 

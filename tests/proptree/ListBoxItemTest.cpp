@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "PropTreeTestSupport.h"
@@ -82,6 +83,25 @@ TEST_F(ListBoxItemTest, SelectionChangesCommitAndDestroyAppliesTicks) {
   m_calls.clear();
   m_tree->DeleteItem(m_anchor);  // the ticks applied once more before the list goes
   EXPECT_EQ(m_calls.front(), "commit Anchoring 110");
+}
+
+TEST_F(ListBoxItemTest, SpaceTicksAndAnotherRowCommitsTheTicks) {
+  QListWidget* list = m_anchor->GetListWidget();
+  list->setFocus();
+  list->setCurrentRow(1);
+  m_calls.clear();
+  m_sink.log.clear();
+  QTest::keyClick(list, Qt::Key_Space);  // ticks " fix.left "
+  EXPECT_EQ(list->item(1)->checkState(), Qt::Checked);
+  m_calls.clear();
+  m_sink.log.clear();
+  const CRect label = m_plain->GetLabelRect();
+  QTest::mouseClick(m_tree->GetListWindow()->viewport(), Qt::LeftButton, {},
+                    QPoint(label.left + 20, (label.top + label.bottom) / 2));
+  EXPECT_EQ(m_tree->GetFocusedItem(), m_plain);
+  EXPECT_TRUE(m_anchor->GetCheck(1));
+  EXPECT_NE(std::find(m_calls.begin(), m_calls.end(), "commit Anchoring 110"), m_calls.end());
+  EXPECT_NE(std::find(m_sink.log.begin(), m_sink.log.end(), "-1105 Anchoring"), m_sink.log.end());
 }
 
 }  // namespace
