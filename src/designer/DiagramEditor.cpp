@@ -45,6 +45,7 @@ CDiagramEditor::CDiagramEditor(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 CDiagramEditor::~CDiagramEditor() {
+  delete m_pPopupMenu;
   delete m_pDrawObject;
   delete m_pOwnContainer;
 }
@@ -716,11 +717,12 @@ void CDiagramEditor::OnRButtonDown(uint32_t, CPoint client) {
 }
 
 void CDiagramEditor::OnRButtonUp(uint32_t, CPoint client) {
-  if (!m_pObjects || GetSelectCount() != 1) return;
-  CDiagramEntity* item = GetSelectedObject();
-  if (item->HitTest(ScreenToVirtual(client)) == DEHT_BODY) {
-    const QPoint global = viewport()->mapToGlobal(QPoint(client.x, client.y));
+  const QPoint global = viewport()->mapToGlobal(QPoint(client.x, client.y));
+  CDiagramEntity* item = GetSelectCount() == 1 ? GetSelectedObject() : nullptr;
+  if (item && item->HitTest(ScreenToVirtual(client)) == DEHT_BODY) {
     item->TrackContextMenu(global.x(), global.y(), this);
+  } else {
+    ShowPopup(global.x(), global.y());
   }
 }
 
@@ -889,4 +891,176 @@ bool CDiagramEditor::event(QEvent* e) {
     }
   }
   return QAbstractScrollArea::event(e);
+}
+
+// ---- commands
+
+namespace {
+DRect RectOf(const CDiagramEntity* item) {
+  return {item->GetLeft(), item->GetTop(), item->GetRight(), item->GetBottom()};
+}
+}  // namespace
+
+void CDiagramEditor::DeleteAll() {
+  if (!m_pObjects) return;
+  HideProperties(false);
+  m_pObjects->Snapshot();
+  m_pObjects->RemoveAll();
+  m_pTarget = nullptr;
+  m_pDragAnchor = nullptr;
+  Repaint();
+}
+
+void CDiagramEditor::AlignSelected(DRect (*place)(const DRect& own, const DRect& reference)) {
+  if (!m_pObjects || GetSelectCount() < 2) return;
+  m_pObjects->Snapshot();
+  const DRect reference = RectOf(GetSelectedObject());
+  for (CDiagramEntity* item : m_pObjects->GetData()) {
+    if (!item->IsSelected()) continue;
+    const DRect r = place(RectOf(item), reference);
+    item->SetRect(r.left, r.top, r.right, r.bottom);
+  }
+  SetModified(true);
+  Repaint();
+}
+
+void CDiagramEditor::LeftAlignSelected() {
+  AlignSelected([](const DRect& o, const DRect& R) { return DRect{R.left, o.top, R.left + (o.right - o.left), o.bottom}; });
+}
+void CDiagramEditor::RightAlignSelected() {
+  AlignSelected([](const DRect& o, const DRect& R) { return DRect{R.right - (o.right - o.left), o.top, R.right, o.bottom}; });
+}
+void CDiagramEditor::TopAlignSelected() {
+  AlignSelected([](const DRect& o, const DRect& R) { return DRect{o.left, R.top, o.right, R.top + (o.bottom - o.top)}; });
+}
+void CDiagramEditor::BottomAlignSelected() {
+  AlignSelected([](const DRect& o, const DRect& R) { return DRect{o.left, R.bottom - (o.bottom - o.top), o.right, R.bottom}; });
+}
+void CDiagramEditor::MakeSameSizeSelected() {
+  AlignSelected([](const DRect& o, const DRect& R) {
+    return DRect{o.left, o.top, o.left + (R.right - R.left), o.top + (R.bottom - R.top)};
+  });
+}
+
+void CDiagramEditor::SingleItemCommand(void (CDiagramEntityContainer::*command)(CDiagramEntity*), bool snapshot) {
+  if (!m_pObjects || GetSelectCount() != 1) return;
+  if (snapshot) m_pObjects->Snapshot();
+  (m_pObjects->*command)(GetSelectedObject());
+  Repaint();
+}
+
+void CDiagramEditor::Duplicate() {
+  if (!m_pObjects || GetSelectCount() != 1) return;
+  CDiagramEntity* original = GetSelectedObject();
+  SingleItemCommand(&CDiagramEntityContainer::Duplicate, true);
+  original->Select(false);
+}
+void CDiagramEditor::Up() { SingleItemCommand(&CDiagramEntityContainer::Up, false); }
+void CDiagramEditor::Down() { SingleItemCommand(&CDiagramEntityContainer::Down, false); }
+void CDiagramEditor::Front() { SingleItemCommand(&CDiagramEntityContainer::Front, false); }
+void CDiagramEditor::Bottom() { SingleItemCommand(&CDiagramEntityContainer::Bottom, false); }
+
+void CDiagramEditor::ShowProperties() {
+  if (m_pObjects && GetSelectCount() == 1) GetSelectedObject()->BuildItemPropertyTree(this, true);
+}
+
+void CDiagramEditor::Group() {
+  if (!m_pObjects) return;
+  setUpdatesEnabled(false);
+  m_pObjects->Snapshot();
+  m_pObjects->Group();
+  setUpdatesEnabled(true);
+  Repaint();
+}
+
+void CDiagramEditor::Ungroup() {
+  if (!m_pObjects) return;
+  setUpdatesEnabled(false);
+  m_pObjects->Snapshot();
+  m_pObjects->Ungroup();
+  setUpdatesEnabled(true);
+  Repaint();
+}
+
+void CDiagramEditor::Cut() {
+  if (!m_pObjects) return;
+  HideProperties(true);
+  m_pObjects->Snapshot();
+  m_pObjects->CopyAllSelected();
+  DeleteAllSelected();
+}
+
+void CDiagramEditor::Copy() {
+  if (!m_pObjects) return;
+  m_pObjects->Snapshot();
+  m_pObjects->CopyAllSelected();
+}
+
+void CDiagramEditor::Paste() {
+  if (!m_pObjects) return;
+  setUpdatesEnabled(false);
+  m_pObjects->Snapshot();
+  UnselectAll();
+  m_pObjects->Paste();
+  setUpdatesEnabled(true);
+  Repaint();
+}
+
+void CDiagramEditor::PasteAt(const CPoint& point) {
+  if (!m_pObjects) return;
+  UnselectAll();
+  m_pObjects->PasteAt(point);
+  Repaint();
+}
+
+bool CDiagramEditor::OnUpdatePaste() const { return m_pObjects && m_pObjects->ObjectsInPaste() != 0; }
+
+void CDiagramEditor::OnObjectCommand(uint32_t command) {
+  if (!m_pObjects) return;
+  // Before an item can be cut away, its shown properties go.
+  if (command == CMD_CUT) HideProperties(true);
+  m_pObjects->Snapshot();
+  const bool modifies = command != CMD_COPY && command != CMD_PROPERTIES && command != CMD_SELECT_GROUP;
+  m_pObjects->SendMessageToObjects(command, true, nullptr, this, modifies);
+  m_pTarget = nullptr;
+  m_pDragAnchor = nullptr;
+  Repaint();
+}
+
+void CDiagramEditor::OnCommand(uint32_t id) {
+  switch (id) {
+    case ID_EDIT_CUT: Cut(); return;
+    case ID_EDIT_COPY: Copy(); return;
+    case ID_EDIT_PASTE: Paste(); return;
+    case ID_EDIT_GROUP: Group(); return;
+    case ID_EDIT_UNGROUP: Ungroup(); return;
+    case ID_EDIT_PASTE_AT: PasteAt(m_ptRightClick); return;
+    default:
+      if (id >= 100 && id <= 200) OnObjectCommand(id);
+  }
+}
+
+void CDiagramEditor::Save(std::vector<std::string>& lines) {
+  if (!m_pObjects) return;
+  lines.push_back(m_pObjects->GetHeaderLine());
+  SaveObjects(lines);
+  SetModified(false);
+}
+
+void CDiagramEditor::SaveObjects(std::vector<std::string>& lines) {
+  if (!m_pObjects) return;
+  for (CDiagramEntity* item : m_pObjects->GetData()) lines.push_back(item->GetLine());
+}
+
+bool CDiagramEditor::LoadHeader(const std::string& line) { return m_pObjects && m_pObjects->ParseHeaderLine(line); }
+
+void CDiagramEditor::SetPopupMenu(CDiagramMenu* menu) {
+  if (menu != m_pPopupMenu) delete m_pPopupMenu;
+  m_pPopupMenu = menu;
+}
+
+void CDiagramEditor::ShowPopup(int32_t x, int32_t y) {
+  if (!m_pPopupMenu) m_pPopupMenu = new CDiagramMenu();
+  const uint32_t id = MenuPresenter().Track(m_pPopupMenu->GetPopupMenu(*this), x, y, this);
+  if (id != 0) OnCommand(id);
 }

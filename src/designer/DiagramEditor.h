@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QTimer>
 
+#include "designer/DiagramMenu.h"
 #include "designer/model/CanvasGeometry.h"
 #include "designer/model/DiagramEntityContainer.h"
 
@@ -104,6 +105,43 @@ class CDiagramEditor : public QAbstractScrollArea {
   virtual void Undo();
   virtual void Redo();
 
+  // ---- commands
+  virtual void DeleteAll();
+  virtual void LeftAlignSelected();
+  virtual void RightAlignSelected();
+  virtual void TopAlignSelected();
+  virtual void BottomAlignSelected();
+  virtual void MakeSameSizeSelected();
+  void Duplicate();
+  void Up();
+  void Down();
+  void Front();
+  void Bottom();
+  void ShowProperties();
+  void Group();
+  void Ungroup();
+  virtual void Cut();
+  virtual void Copy();
+  virtual void Paste();
+  virtual void PasteAt(const CPoint& point);
+  virtual void OnObjectCommand(uint32_t command);
+  // The command entry: menu ids and the object commands 100 to 200.
+  void OnCommand(uint32_t id);
+  bool OnUpdateCut() const { return IsAnyObjectSelected(); }
+  bool OnUpdateCopy() const { return IsAnyObjectSelected(); }
+  bool OnUpdatePaste() const;
+  bool OnUpdateUndo() const { return m_pObjects && m_pObjects->GetUndoCount() > 0; }
+  bool OnUpdateRedo() const { return m_pObjects && m_pObjects->GetRedoCount() > 0; }
+  bool OnUpdateGroup() const { return m_pObjects && GetSelectCount() > 1; }
+  bool OnUpdateUngroup() const { return m_pObjects && GetSelectCount() > 1; }
+  virtual void Save(std::vector<std::string>& lines);
+  virtual void SaveObjects(std::vector<std::string>& lines);
+  virtual bool LoadHeader(const std::string& line);
+  void SetPopupMenu(CDiagramMenu* menu);
+  CDiagramMenu* GetPopupMenu() const { return m_pPopupMenu; }
+  void ShowPopup(int32_t x, int32_t y);
+  CPoint GetRightClickPoint() const { return m_ptRightClick; }
+
   // ---- scrolling
   virtual void SetHScroll(int32_t position);
   virtual void SetVScroll(int32_t position);
@@ -170,6 +208,8 @@ class CDiagramEditor : public QAbstractScrollArea {
   double Snapped(double v, bool horizontal) const;
   void HideProperties(bool selectedOnly);
   void RestoreSnapshot(void (CDiagramEntityContainer::*restore)());
+  void AlignSelected(hx::canvas::DRect (*place)(const hx::canvas::DRect& own, const hx::canvas::DRect& reference));
+  void SingleItemCommand(void (CDiagramEntityContainer::*command)(CDiagramEntity*), bool snapshot);
 
   double m_dZoom = 1.0;
   double m_dZoomStep = 0.01;
@@ -207,6 +247,7 @@ class CDiagramEditor : public QAbstractScrollArea {
   CDiagramEntity* m_pDrawObject = nullptr;
   CDiagramEntityContainer* m_pOwnContainer = nullptr;
   int32_t m_iWheelMode = 0;
+  CDiagramMenu* m_pPopupMenu = nullptr;
 
   hx::canvas::ScrollBars m_bars;
   CPoint m_ptScroll;
