@@ -38,6 +38,8 @@ enum : uint32_t {
 // Cursor ids with the system's numbers; the canvas maps them to its own cursors.
 enum : uint32_t {
   kNoCursor = 0,
+  IDC_ARROW = 32512,
+  IDC_CROSS = 32515,
   IDC_SIZENWSE = 32642,
   IDC_SIZENESW = 32643,
   IDC_SIZEWE = 32644,
