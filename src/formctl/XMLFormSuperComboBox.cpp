@@ -16,7 +16,7 @@
 #include "formctl/FieldValidation.h"
 #include "formctl/FormKeys.h"
 #include "formctl/FormQt.h"
-#include "ui/DrawFrame.h"
+#include "ui/DrawShim.h"
 #include "ui/QtDC.h"
 #include "ui/SystemMetrics.h"
 
