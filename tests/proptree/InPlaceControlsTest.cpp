@@ -25,8 +25,10 @@ class CHostWindow : public QDialog, public CInPlaceControlHost {
                                                                  : "other";
     log.push_back(std::string(n.pSender == edit ? "edit " : n.pSender ? "button " : "null ") +
                   std::to_string(n.iReason) + " " + detail);
+    if (n.iReason == IPC_REASON_CLICK && focusEditOnClick) edit->setFocus();
     return answer;
   }
+  bool focusEditOnClick = false;
   std::vector<std::string> log;
   intptr_t answer = 0;
   CInPlaceEdit* edit = nullptr;
@@ -117,6 +119,14 @@ TEST_F(InPlaceControlsTest, ClickOnTheButtonReportsTheEditsLossFirst) {
   m_host.edit->setFocus();
   EXPECT_EQ(m_host.log, std::vector<std::string>{"null 3 edit"});
   EXPECT_FALSE(m_host.button->isVisible());
+}
+
+TEST_F(InPlaceControlsTest, FocusMovedByTheHostDuringAClickIsNotReported) {
+  m_host.focusEditOnClick = true;
+  QTest::mouseClick(m_host.button, Qt::LeftButton);
+  const std::vector<std::string> expected = {"edit 3 button", "null 2 1043"};
+  EXPECT_EQ(m_host.log, expected);
+  EXPECT_TRUE(m_host.edit->hasFocus());
 }
 
 }  // namespace
