@@ -1,18 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "DibTestSupport.h"
 #include "proptree/MappedBitmap.h"
 
 namespace {
 
 std::shared_ptr<CDibData> Strip(int bits, const std::vector<COLORREF>& pixels) {
-  BITMAPINFOHEADER header{};
-  header.biSize = 40;
-  header.biWidth = int32_t(pixels.size());
-  header.biHeight = 1;
-  header.biPlanes = 1;
-  header.biBitCount = uint16_t(bits);
-  auto dib = std::make_shared<CDibData>();
-  EXPECT_TRUE(dib->Attach(MakeDibBlock(header)));
+  auto dib = EmptyDib(int32_t(pixels.size()), 1, bits);
   if (bits == 8) {
     std::vector<RGBQUAD> table;
     for (COLORREF c : pixels) table.push_back({GetBValue(c), GetGValue(c), GetRValue(c), 0});

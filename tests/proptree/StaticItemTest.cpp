@@ -4,6 +4,7 @@
 
 #include "PropTreeTestSupport.h"
 #include "TreeTestSupport.h"
+#include "DibTestSupport.h"
 #include "formctl/XMLFormBMPImage.h"
 #include "gdi/RecordingDC.h"
 #include "gdi/SysColor.h"
@@ -15,14 +16,7 @@ using hx::ui::HostSysColor;
 namespace {
 
 std::shared_ptr<CDibData> Picture(int32_t w, int32_t h, COLORREF fill) {
-  BITMAPINFOHEADER header{};
-  header.biSize = 40;
-  header.biWidth = w;
-  header.biHeight = h;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  auto dib = std::make_shared<CDibData>();
-  EXPECT_TRUE(dib->Attach(MakeDibBlock(header)));
+  auto dib = EmptyDib(w, h, 24);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) dib->SetPixelColor(x, y, fill);
   return dib;
@@ -83,14 +77,7 @@ TEST_F(StaticItemTest, TextStartsAfterIconAndBitmap) {
     if (c.iconSide) {
       auto icon = std::make_shared<CIcon>();
       icon->pColor = Picture(c.iconSide, c.iconSide, RGB(255, 0, 0));
-      BITMAPINFOHEADER mask{};
-      mask.biSize = 40;
-      mask.biWidth = c.iconSide;
-      mask.biHeight = c.iconSide;
-      mask.biPlanes = 1;
-      mask.biBitCount = 1;
-      icon->pMask = std::make_shared<CDibData>();
-      ASSERT_TRUE(icon->pMask->Attach(MakeDibBlock(mask)));
+      icon->pMask = EmptyDib(c.iconSide, c.iconSide, 1);
       item->SetValueIcon(icon);
     }
     CRecordingDC dc;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "DibTestSupport.h"
 #include "gdi/DibFile.h"
 #include "proptree/TreeResources.h"
 
@@ -12,14 +13,8 @@ namespace {
 TEST(TreeResources, BitmapFilesReadOrGiveNull) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  BITMAPINFOHEADER header{};
-  header.biSize = 40;
-  header.biWidth = 3;
-  header.biHeight = 2;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  CDibData dib;
-  ASSERT_TRUE(dib.Attach(MakeDibBlock(header)));
+  const std::shared_ptr<CDibData> picture = EmptyDib(3, 2, 24);
+  CDibData& dib = *picture;
   dib.SetPixelColor(2, 1, RGB(10, 20, 30));
   const std::string good = (dir.path() + "/good.bmp").toStdString();
   const std::string bad = (dir.path() + "/bad.bmp").toStdString();
