@@ -303,3 +303,17 @@ TEST_F(DiagramEditorTest, PrintDrawsOnlyPaperAndItemsAtScale) {
   EXPECT_EQ(image.pixel(16, 5), image.pixel(12, 5));  // no grid line
   EXPECT_NE(image.pixel(20, 20), image.pixel(100, 100)) << "the item's outline at twice its place";
 }
+
+TEST_F(DiagramEditorTest, ZoomToFitAndExtent) {
+  m_editor.ZoomToFit();  // empty: nothing changes
+  EXPECT_DOUBLE_EQ(m_editor.GetZoom(), 1.0);
+  AddItem(100, 50, 300, 150);
+  AddItem(200, 100, 484, 250);
+  EXPECT_EQ(m_editor.GetObjectsExtent(), CSize(484, 250));
+  // Start (100, 50), total 384 x 200 plus two handles: 400 x 216 into 800 x 500.
+  EXPECT_TRUE(m_editor.ZoomToFitArea(CPoint(100, 50), CSize(800, 500)));
+  EXPECT_DOUBLE_EQ(m_editor.GetZoom(), 2.0);
+  // An empty client stops at the minimum instead of reaching 0.
+  EXPECT_TRUE(m_editor.ZoomToFitArea(CPoint(100, 50), CSize(0, 0)));
+  EXPECT_DOUBLE_EQ(m_editor.GetZoom(), 0.05);
+}
