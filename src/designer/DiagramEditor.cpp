@@ -574,7 +574,7 @@ void CDiagramEditor::OnMouseMove(uint32_t, CPoint client) {
       CSize size = GetVirtualSize();
       if (m_iSubMode == 4 || m_iSubMode == 9 || m_iSubMode == 7) size.cx = x;
       if (m_iSubMode == 5 || m_iSubMode == 6 || m_iSubMode == 7) size.cy = y;
-      const CSize extent = m_pObjects->GetTotalSize();
+      const CSize extent = GetObjectsExtent();
       if (m_iRestraint == 1) {
         size.cx = std::max(size.cx, extent.cx);
         size.cy = std::max(size.cy, extent.cy);
@@ -1063,4 +1063,63 @@ void CDiagramEditor::ShowPopup(int32_t x, int32_t y) {
   if (!m_pPopupMenu) m_pPopupMenu = new CDiagramMenu();
   const uint32_t id = MenuPresenter().Track(m_pPopupMenu->GetPopupMenu(*this), x, y, this);
   if (id != 0) OnCommand(id);
+}
+
+// ---- fitting and centring
+
+CSize CDiagramEditor::GetObjectsExtent() const {
+  double right = 0, bottom = 0;
+  if (m_pObjects)
+    for (CDiagramEntity* item : m_pObjects->GetData()) {
+      right = std::max({right, item->GetLeft(), item->GetRight()});
+      bottom = std::max({bottom, item->GetTop(), item->GetBottom()});
+    }
+  return CSize(hx::RoundToInt(right), hx::RoundToInt(bottom));
+}
+
+void CDiagramEditor::ZoomToFit() {
+  setUpdatesEnabled(false);
+  if (m_pObjects)
+    ZoomToFitArea(m_pObjects->GetStartPoint(), CSize(viewport()->width(), viewport()->height()));
+  setUpdatesEnabled(true);
+  Repaint();
+}
+
+bool CDiagramEditor::ZoomToFitArea(const CPoint& start, const CSize& size) {
+  if (!m_pObjects || m_pObjects->GetSize() == 0) return false;
+  const CSize extent = GetObjectsExtent();
+  CSize total(extent.cx - start.x, extent.cy - start.y);
+  if (total.cx == 0 || total.cy == 0) return false;
+  total.cx += 2 * m_szHandle.cx;
+  total.cy += 2 * m_szHandle.cy;
+  // An empty client gives zoom 0, which the clamp turns into the minimum.
+  SetZoom(std::min(static_cast<double>(size.cx) / total.cx, static_cast<double>(size.cy) / total.cy));
+  if (m_bars.h.bVisible) {
+    SetHScroll(hx::RoundToInt(m_dZoom * (start.x - m_szHandle.cx)));
+    SetVScroll(hx::RoundToInt(m_dZoom * (start.y - m_szHandle.cy)));
+  }
+  return true;
+}
+
+void CDiagramEditor::CenterRect(const CPoint& start, const CSize& total) {
+  const CSize client(viewport()->width(), viewport()->height());
+  if (total.cx <= client.cx && total.cy <= client.cy) {
+    SetHScroll(start.x - (client.cx - total.cx) / 2);
+    SetVScroll(start.y - (client.cy - total.cy) / 2);
+    Repaint();
+  } else {
+    ZoomToFit();
+  }
+}
+
+void CDiagramEditor::CenterAllObjects() {
+  if (!m_pObjects || !IsAnyObjectSelected()) return;
+  CenterRect(m_pObjects->GetStartPoint(), m_pObjects->GetTotalSize());
+}
+
+void CDiagramEditor::CenterObject(CDiagramEntity* item) {
+  if (!item) return;
+  CRect rect = item->GetRect();
+  rect.NormalizeRect();
+  CenterRect(rect.TopLeft(), CSize(rect.Width(), rect.Height()));
 }

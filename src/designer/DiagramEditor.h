@@ -142,6 +142,14 @@ class CDiagramEditor : public QAbstractScrollArea {
   void ShowPopup(int32_t x, int32_t y);
   CPoint GetRightClickPoint() const { return m_ptRightClick; }
 
+  // ---- fitting and centring
+  void ZoomToFit();
+  bool ZoomToFitArea(const CPoint& start, const CSize& size);
+  void CenterAllObjects();
+  void CenterObject(CDiagramEntity* item);
+  // The largest right and bottom over all items (0, 0 without any).
+  CSize GetObjectsExtent() const;
+
   // ---- scrolling
   virtual void SetHScroll(int32_t position);
   virtual void SetVScroll(int32_t position);
@@ -202,6 +210,7 @@ class CDiagramEditor : public QAbstractScrollArea {
   void ApplyScrollbars();
   void UpdateCursor();
   void StopPanning();
+  void CenterRect(const CPoint& start, const CSize& total);
   std::vector<hx::canvas::DRect> SelectedRects() const;
   int32_t SnapX(double x) const;
   int32_t SnapY(double y) const;

@@ -303,3 +303,46 @@ TEST_F(DiagramEditorTest, PrintDrawsOnlyPaperAndItemsAtScale) {
   EXPECT_EQ(image.pixel(16, 5), image.pixel(12, 5));  // no grid line
   EXPECT_NE(image.pixel(20, 20), image.pixel(100, 100)) << "the item's outline at twice its place";
 }
+
+TEST_F(DiagramEditorTest, ZoomToFitAndExtent) {
+  m_editor.ZoomToFit();  // empty: nothing changes
+  EXPECT_DOUBLE_EQ(m_editor.GetZoom(), 1.0);
+  AddItem(100, 50, 300, 150);
+  AddItem(200, 100, 484, 250);
+  EXPECT_EQ(m_editor.GetObjectsExtent(), CSize(484, 250));
+  // Start (100, 50), total 384 x 200 plus two handles: 400 x 216 into 800 x 500.
+  EXPECT_TRUE(m_editor.ZoomToFitArea(CPoint(100, 50), CSize(800, 500)));
+  EXPECT_DOUBLE_EQ(m_editor.GetZoom(), 2.0);
+  // An empty client stops at the minimum instead of reaching 0.
+  EXPECT_TRUE(m_editor.ZoomToFitArea(CPoint(100, 50), CSize(0, 0)));
+  EXPECT_DOUBLE_EQ(m_editor.GetZoom(), 0.05);
+}
+
+TEST_F(DiagramEditorTest, CursorsOverHandlesPaperAndWhileArmed) {
+  CDiagramEntity* a = AddItem(100, 100, 200, 160);
+  a->Select(true);
+  const struct {
+    int x, y;
+    int32_t code;
+  } handles[] = {{100, 100, DEHT_TOPLEFT}, {150, 100, DEHT_TOPMIDDLE}, {200, 160, DEHT_BOTTOMRIGHT},
+                 {200, 130, DEHT_RIGHTMIDDLE}, {100, 160, DEHT_BOTTOMLEFT}};
+  for (const auto& h : handles) {
+    m_editor.pointer = CPoint(h.x, h.y);
+    Mouse(QEvent::MouseMove, h.x, h.y, Qt::NoButton);
+    EXPECT_EQ(m_editor.viewport()->cursor().shape(), CDiagramEditor::CursorShape(a->GetCursor(h.code))) << h.code;
+  }
+  m_editor.pointer = CPoint(150, 130);
+  Mouse(QEvent::MouseMove, 150, 130, Qt::NoButton);
+  EXPECT_EQ(m_editor.viewport()->cursor().shape(), Qt::ArrowCursor);
+  m_editor.StartDrawingObject(new CDiagramEntity());
+  EXPECT_EQ(m_editor.viewport()->cursor().shape(), Qt::CrossCursor);
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(m_editor.viewport()->cursor().shape(), Qt::ArrowCursor);
+  // Paper handles once the paper is selected by a click near its right edge.
+  a->Select(false);
+  m_editor.SetPaperResizable(true);
+  Mouse(QEvent::MouseButtonPress, 695, 200);
+  Mouse(QEvent::MouseButtonRelease, 695, 200);
+  EXPECT_EQ(m_editor.GetCursor(CPoint(700, 200)), (uint32_t)IDC_SIZEWE);
+  EXPECT_EQ(m_editor.GetCursor(CPoint(700, 400)), (uint32_t)IDC_SIZENWSE);
+}
