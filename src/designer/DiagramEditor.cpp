@@ -360,21 +360,21 @@ void CDiagramEditor::SetVScroll(int32_t position) {
   m_bSyncingBars = false;
 }
 
-int32_t CDiagramEditor::ScrollHorizontally(int32_t delta) {
-  // The client, measured in paper units, must be narrower than the paper.
-  if (!m_bars.h.bVisible || viewport()->width() / m_dZoom >= GetVirtualSize().cx) return 0;
-  const int32_t before = GetHScroll();
-  SetHScroll(before + delta);
-  if (GetHScroll() != before) Repaint();
-  return GetHScroll() - before;
-}
+int32_t CDiagramEditor::ScrollHorizontally(int32_t delta) { return ScrollAlong(true, delta); }
+int32_t CDiagramEditor::ScrollVertically(int32_t delta) { return ScrollAlong(false, delta); }
 
-int32_t CDiagramEditor::ScrollVertically(int32_t delta) {
-  if (!m_bars.v.bVisible || viewport()->height() / m_dZoom >= GetVirtualSize().cy) return 0;
-  const int32_t before = GetVScroll();
-  SetVScroll(before + delta);
-  if (GetVScroll() != before) Repaint();
-  return GetVScroll() - before;
+int32_t CDiagramEditor::ScrollAlong(bool horizontal, int32_t delta) {
+  const bool bar = horizontal ? m_bars.h.bVisible : m_bars.v.bVisible;
+  const int32_t client = horizontal ? viewport()->width() : viewport()->height();
+  const int32_t paper = horizontal ? GetVirtualSize().cx : GetVirtualSize().cy;
+  // The client, measured in paper units, must be narrower than the paper.
+  if (!bar || client / m_dZoom >= paper) return 0;
+  const int32_t before = horizontal ? GetHScroll() : GetVScroll();
+  if (horizontal) SetHScroll(before + delta);
+  else SetVScroll(before + delta);
+  const int32_t change = (horizontal ? GetHScroll() : GetVScroll()) - before;
+  if (change != 0) Repaint();
+  return change;
 }
 
 CSize CDiagramEditor::ScrollIfOutside(const CPoint& client) {

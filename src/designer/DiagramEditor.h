@@ -214,6 +214,7 @@ class CDiagramEditor : public QAbstractScrollArea {
   void ApplyScrollbars();
   void UpdateCursor();
   void StopPanning();
+  int32_t ScrollAlong(bool horizontal, int32_t delta);
   void CenterRect(const CPoint& start, const CSize& total);
   std::vector<hx::canvas::DRect> SelectedRects() const;
   int32_t SnapX(double x) const;
