@@ -360,6 +360,32 @@ void CDiagramEditor::SetVScroll(int32_t position) {
   m_bSyncingBars = false;
 }
 
+int32_t CDiagramEditor::ScrollHorizontally(int32_t delta) { return ScrollAlong(true, delta); }
+int32_t CDiagramEditor::ScrollVertically(int32_t delta) { return ScrollAlong(false, delta); }
+
+int32_t CDiagramEditor::ScrollAlong(bool horizontal, int32_t delta) {
+  const bool bar = horizontal ? m_bars.h.bVisible : m_bars.v.bVisible;
+  const int32_t client = horizontal ? viewport()->width() : viewport()->height();
+  const int32_t paper = horizontal ? GetVirtualSize().cx : GetVirtualSize().cy;
+  // The client, measured in paper units, must be narrower than the paper.
+  if (!bar || client / m_dZoom >= paper) return 0;
+  const int32_t before = horizontal ? GetHScroll() : GetVScroll();
+  if (horizontal) SetHScroll(before + delta);
+  else SetVScroll(before + delta);
+  const int32_t change = (horizontal ? GetHScroll() : GetVScroll()) - before;
+  if (change != 0) Repaint();
+  return change;
+}
+
+CSize CDiagramEditor::ScrollIfOutside(const CPoint& client) {
+  CSize change;
+  if (client.x > viewport()->width()) change.cx = ScrollHorizontally(10);
+  else if (client.x < 0) change.cx = ScrollHorizontally(-10);
+  if (client.y > viewport()->height()) change.cy = ScrollVertically(10);
+  else if (client.y < 0) change.cy = ScrollVertically(-10);
+  return change;
+}
+
 void CDiagramEditor::OnHScroll(int32_t code, int32_t thumb) {
   SetHScroll(ScrollPositionFor(code, thumb, m_ptScroll.x, m_bars.h));
   Repaint();
@@ -583,6 +609,7 @@ void CDiagramEditor::OnMouseMove(uint32_t, CPoint client) {
         size.cy = std::max({size.cy, extent.cy + m_margins.bottom, m_margins.top + m_margins.bottom});
       }
       SetVirtualSize(size);
+      ScrollIfOutside(client);
       break;
     }
     case MODE_RESIZING: {
@@ -611,6 +638,7 @@ void CDiagramEditor::OnMouseMove(uint32_t, CPoint client) {
                          other->GetBottom() + (after.bottom - before.bottom));
         }
       }
+      ScrollIfOutside(client);
       Repaint();
       break;
     }
@@ -631,14 +659,20 @@ void CDiagramEditor::OnMouseMove(uint32_t, CPoint client) {
         AdjustRect(m_iRestraint, GetVirtualSize(), m_margins, l, t, r, b);
         item->SetRect(l, t, r, b);
       }
+      ScrollIfOutside(client);
       Repaint();
       break;
     }
-    case MODE_RUBBERBANDING:
+    case MODE_RUBBERBANDING: {
+      // The band's fixed corner stays on the same paper point while the view scrolls.
+      const CSize change = ScrollIfOutside(client);
+      m_rcRubber.left -= change.cx;
+      m_rcRubber.top -= change.cy;
       m_rcRubber.right = client.x;
       m_rcRubber.bottom = client.y;
       Repaint();
       break;
+    }
     default: break;
   }
 }

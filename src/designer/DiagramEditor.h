@@ -155,6 +155,10 @@ class CDiagramEditor : public QAbstractScrollArea {
   virtual void SetVScroll(int32_t position);
   int32_t GetHScroll() const { return m_bars.h.bVisible ? m_ptScroll.x : 0; }
   int32_t GetVScroll() const { return m_bars.v.bVisible ? m_ptScroll.y : 0; }
+  int32_t ScrollHorizontally(int32_t delta);
+  int32_t ScrollVertically(int32_t delta);
+  // Scrolls by 10 toward a client point that lies outside the client area; the change made.
+  CSize ScrollIfOutside(const CPoint& client);
   const hx::canvas::ScrollBars& GetScrollBars() const { return m_bars; }
   void SetupScrollbars();
 
@@ -210,6 +214,7 @@ class CDiagramEditor : public QAbstractScrollArea {
   void ApplyScrollbars();
   void UpdateCursor();
   void StopPanning();
+  int32_t ScrollAlong(bool horizontal, int32_t delta);
   void CenterRect(const CPoint& start, const CSize& total);
   std::vector<hx::canvas::DRect> SelectedRects() const;
   int32_t SnapX(double x) const;

@@ -346,3 +346,19 @@ TEST_F(DiagramEditorTest, CursorsOverHandlesPaperAndWhileArmed) {
   EXPECT_EQ(m_editor.GetCursor(CPoint(700, 200)), (uint32_t)IDC_SIZEWE);
   EXPECT_EQ(m_editor.GetCursor(CPoint(700, 400)), (uint32_t)IDC_SIZENWSE);
 }
+
+TEST_F(DiagramEditorTest, DraggingPastTheEdgeScrolls) {
+  m_editor.SetZoom(3.0);
+  m_editor.OnSize();
+  ASSERT_TRUE(m_editor.GetScrollBars().h.bVisible);
+  EXPECT_EQ(m_editor.ScrollIfOutside(CPoint(-5, 10)), CSize(0, 0));  // already at 0
+  EXPECT_EQ(m_editor.ScrollIfOutside(CPoint(9999, 9999)), CSize(10, 10));
+  // A rubber band dragged past the right edge scrolls and keeps its start on the paper.
+  Mouse(QEvent::MouseButtonPress, 100, 100);
+  m_held = Qt::LeftButton;
+  Mouse(QEvent::MouseMove, m_editor.viewport()->width() + 20, 150);
+  EXPECT_EQ(m_editor.GetHScroll(), 20);
+  EXPECT_EQ(m_editor.GetRubberBand().left, 90);
+  m_held = Qt::NoButton;
+  Mouse(QEvent::MouseButtonRelease, 300, 150);
+}
