@@ -165,6 +165,8 @@ bool CMainFrame::OnCreate() {
   for (const SCommandSpec& spec : kCommands)
     AddCommand(spec.nID, QString::fromUtf8(spec.pszText), KeysOf(spec.pszKeys), QString::fromUtf8(spec.pszPrompt));
   CreateMenus();
+  connect(GetMdiArea(), &QMdiArea::subWindowActivated, this, [this] { UpdateMenuForDocument(); });
+  UpdateMenuForDocument();
   CreateToolBars();
   CreateStatusBar();
   CreatePanes();  // the frame opens even when a pane could not be made
@@ -237,6 +239,14 @@ void CMainFrame::CreateMenus() {
 
   QMenu* pHelp = addMenu(QStringLiteral("&Help"));
   add(pHelp, CMD_APP_ABOUT);
+}
+
+void CMainFrame::UpdateMenuForDocument() {
+  // The frame without a document offers only what needs none; a document brings the
+  // editing and window arrangement popups with it.
+  const bool bDocument = GetActiveDocument() != nullptr;
+  for (const QString& sTitle : {QStringLiteral("Edit"), QStringLiteral("Window")})
+    if (QMenu* pMenu = GetMenu(sTitle)) pMenu->menuAction()->setVisible(bDocument);
 }
 
 void CMainFrame::CreateToolBars() {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
 
@@ -37,6 +38,30 @@ TEST_F(CommandTest, CommandsNobodyHandlesAreDisabled) {
       EXPECT_FALSE(pAction->isEnabled());
   Frame()->UpdateAllCommands();
   EXPECT_FALSE(Frame()->GetCommandAction(CMD_TOOL_UNHANDLED)->isEnabled());
+}
+
+TEST_F(CommandTest, MenuBarFollowsWhetherADocumentIsOpen) {
+  auto shownTitles = [this] {
+    QStringList titles;
+    for (QAction* pAction : Frame()->menuBar()->actions())
+      if (pAction->isVisible()) titles << pAction->text();
+    return titles;
+  };
+  const QStringList frameMenu{"&File", "&View", "&Debug", "&Help"};
+  const QStringList documentMenu{"&File", "&Edit", "&View", "&Debug", "&Window", "&Help"};
+  EXPECT_EQ(shownTitles(), frameMenu);
+  const std::string sPath = WriteFile("m.orvin", "Debug() { return 0; }\n");
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(sPath)), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownTitles(), documentMenu);
+  // The Edit popup holds the editor's items.
+  QStringList editItems;
+  for (QAction* pAction : Frame()->GetMenu("Edit")->actions()) editItems << pAction->text();
+  EXPECT_TRUE(editItems.contains("Toggle BreakPoint"));
+  // Closing the last document brings the frame's own menu back.
+  m_pApp->CloseAllDocuments();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownTitles(), frameMenu);
 }
 
 TEST_F(CommandTest, PaneTogglesFollowTheirPanes) {
