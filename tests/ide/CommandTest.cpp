@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "IdeTestSupport.h"
 #include "ide/AboutDlg.h"
@@ -62,6 +63,22 @@ TEST_F(CommandTest, MenuBarFollowsWhetherADocumentIsOpen) {
   m_pApp->CloseAllDocuments();
   QCoreApplication::processEvents();
   EXPECT_EQ(shownTitles(), frameMenu);
+}
+
+TEST_F(CommandTest, ToolbarButtonsShowImagesAndTheRestTheirLabels) {
+  QToolBar* pBar = Frame()->GetMainToolBar();
+  for (unsigned nID : {unsigned(CMD_FILE_NEW), unsigned(CMD_FILE_OPEN), unsigned(CMD_FILE_SAVE), unsigned(CMD_APP_ABOUT),
+                       unsigned(CMD_DEBUG_CONTINUE), unsigned(CMD_DEBUG_RUN_ON)}) {
+    auto* pButton = qobject_cast<QToolButton*>(pBar->widgetForAction(Frame()->GetCommandAction(nID)));
+    ASSERT_NE(pButton, nullptr) << nID;
+    EXPECT_FALSE(pButton->icon().isNull()) << nID;
+    EXPECT_FALSE(pButton->toolTip().isEmpty()) << nID;
+  }
+  // A pane toggle has no image; its button keeps its label so it is not blank.
+  auto* pWorkspace = qobject_cast<QToolButton*>(pBar->widgetForAction(Frame()->GetCommandAction(CMD_TOOL_WORKSPACE)));
+  ASSERT_NE(pWorkspace, nullptr);
+  EXPECT_TRUE(pWorkspace->icon().isNull());
+  EXPECT_EQ(pWorkspace->text(), "Workspace");
 }
 
 TEST_F(CommandTest, PaneTogglesFollowTheirPanes) {
