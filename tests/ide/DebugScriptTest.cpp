@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "IdeTestSupport.h"
@@ -114,6 +115,35 @@ TEST_F(DebugScriptTest, BreakpointStopsAndShowsLocalsAndCallStack) {
   ASSERT_TRUE(WaitEnded());
   EXPECT_EQ(Rows(), (std::vector<std::string>{">: Function 'Inner'", ">: Function 'Debug'", ">: \"in inner\"", ">: \"after\"",
                                                ">: \"end\""}));
+}
+
+TEST_F(DebugScriptTest, StopShowsTheRowsBeneathNativeObjects) {
+  m_sPath = WriteFile("objects.orvin",
+                      "Debug(; c, t)\r\n"                 // 0
+                      "{\r\n"                             // 1
+                      "  c = Calculator();\r\n"           // 2
+                      "  CalcAddVariable(c, \"rate\", 3);\r\n"  // 3
+                      "  t = Tokenizer(\"a,b\", \",\");\r\n"  // 4
+                      "  Echo(\"stop\");\r\n"           // 5
+                      "  return 0;\r\n"                   // 6
+                      "}\r\n");
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(m_sPath)), nullptr);
+  ToggleBreakpoint(5);
+  QTest::mouseClick(Frame()->GetSingleStepBox(), Qt::LeftButton);
+  StartDebug();
+  ASSERT_TRUE(WaitStopped());
+  QTreeWidgetItem* pLocals = Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kLocalRoot);
+  std::map<std::string, QStringList> children;
+  for (int i = 0; i < pLocals->childCount(); ++i) {
+    QTreeWidgetItem* pItem = pLocals->child(i);
+    for (int k = 0; k < pItem->childCount(); ++k)
+      children[pItem->text(0).toStdString()] << pItem->child(k)->text(0) + "=" + pItem->child(k)->text(2);
+  }
+  EXPECT_EQ(children["c"], (QStringList{"Equation=", "rate= 3.0000000000"})) << children["c"].join("|").toStdString();
+  EXPECT_EQ(children["t"], (QStringList{"OriginalInput=a,b", "Remaining=a,b", "Delimiters=,"}))
+      << children["t"].join("|").toStdString();
+  Frame()->GetCommandAction(CMD_DEBUG_CONTINUE)->trigger();
+  ASSERT_TRUE(WaitEnded());
 }
 
 TEST_F(DebugScriptTest, SingleStepMovesTheMarkAndRunOnPassesBreakpoints) {
