@@ -136,6 +136,7 @@ class VMTokenizer {
 
   const VMString& GetSourceText() const { return m_sSource; }
   const VMString& GetRemainingText() const { return m_sRemaining; }
+  const VMString& GetDelimiter() const { return m_sDelimiter; }
 
  private:
   VMString m_sSource;

@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QIcon>
 #include <QMdiArea>
+#include <QStyle>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
@@ -165,6 +167,8 @@ bool CMainFrame::OnCreate() {
   for (const SCommandSpec& spec : kCommands)
     AddCommand(spec.nID, QString::fromUtf8(spec.pszText), KeysOf(spec.pszKeys), QString::fromUtf8(spec.pszPrompt));
   CreateMenus();
+  connect(GetMdiArea(), &QMdiArea::subWindowActivated, this, [this] { UpdateMenuForDocument(); });
+  UpdateMenuForDocument();
   CreateToolBars();
   CreateStatusBar();
   CreatePanes();  // the frame opens even when a pane could not be made
@@ -239,6 +243,14 @@ void CMainFrame::CreateMenus() {
   add(pHelp, CMD_APP_ABOUT);
 }
 
+void CMainFrame::UpdateMenuForDocument() {
+  // The frame without a document offers only what needs none; a document brings the
+  // editing and window arrangement popups with it.
+  const bool bDocument = GetActiveDocument() != nullptr;
+  for (const QString& sTitle : {QStringLiteral("Edit"), QStringLiteral("Window")})
+    if (QMenu* pMenu = GetMenu(sTitle)) pMenu->menuAction()->setVisible(bDocument);
+}
+
 void CMainFrame::CreateToolBars() {
   m_pDesignToolBar = addToolBar(QStringLiteral("Design"));
   m_pDesignToolBar->setObjectName(QStringLiteral("toolbar147"));
@@ -260,6 +272,31 @@ void CMainFrame::CreateToolBars() {
     m_pMainToolBar->addAction(pAction);
   }
   GetCommandAction(CMD_APP_ABOUT)->setIconText(QStringLiteral("About"));
+  // Button images from the desktop theme where it has them, else the style's own; a
+  // button without either keeps its short label. The menus show the same images.
+  const struct {
+    unsigned nID;
+    const char* pszTheme;
+    QStyle::StandardPixmap eFallback;
+  } kImages[] = {{CMD_FILE_NEW, "document-new", QStyle::SP_FileIcon},
+                 {CMD_FILE_OPEN, "document-open", QStyle::SP_DialogOpenButton},
+                 {CMD_FILE_SAVE, "document-save", QStyle::SP_DialogSaveButton},
+                 {CMD_EDIT_CUT, "edit-cut", QStyle::SP_CustomBase},
+                 {CMD_EDIT_COPY, "edit-copy", QStyle::SP_CustomBase},
+                 {CMD_EDIT_PASTE, "edit-paste", QStyle::SP_CustomBase},
+                 {CMD_FILE_PRINT, "document-print", QStyle::SP_CustomBase},
+                 {CMD_EDIT_UNDO, "edit-undo", QStyle::SP_ArrowBack},
+                 {CMD_EDIT_REDO, "edit-redo", QStyle::SP_ArrowForward},
+                 {CMD_EDIT_FIND, "edit-find", QStyle::SP_FileDialogContentsView},
+                 {CMD_APP_ABOUT, "help-about", QStyle::SP_MessageBoxInformation},
+                 {CMD_DEBUG_CONTINUE, "media-playback-start", QStyle::SP_MediaPlay},
+                 {CMD_DEBUG_RUN_ON, "media-seek-forward", QStyle::SP_MediaSeekForward}};
+  for (const auto& image : kImages) {
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(image.pszTheme));
+    if (icon.isNull() && image.eFallback != QStyle::SP_CustomBase) icon = style()->standardIcon(image.eFallback);
+    if (!icon.isNull()) GetCommandAction(image.nID)->setIcon(icon);
+  }
+  m_pMainToolBar->setIconSize(QSize(16, 15));
   // Undo and Redo drop down menu 140: the action with its current text.
   for (unsigned nID : {CMD_EDIT_UNDO, CMD_EDIT_REDO}) {
     auto* pMenu = new QMenu(this);

@@ -130,6 +130,9 @@ class CMainFrame : public CMDIFrameWnd {
 
  private:
   void CreateMenus();
+  // Shows the document menu (Edit and Window popups) while a document is active and the
+  // frame's own shorter menu otherwise.
+  void UpdateMenuForDocument();
   void CreateToolBars();
   void CreateStatusBar();
   bool CreatePanes();

@@ -9,6 +9,10 @@
 #include "engine/VMStack.h"
 #include "engine/VMValueCell.h"
 #include "engine/VMVector.h"
+#include "builtins/VMScriptTokenizer.h"
+#include "net/markup/VMParserElement.h"
+#include "runtime/archive/VMUnzipper.h"
+#include "runtime/data/VMCalculator.h"
 #include "runtime/data/VMFileBuilder.h"
 #include "runtime/db/sqlite2/VMSqlite2RowSet.h"
 #include "runtime/db/sqlite3/VMSqlite3xTable.h"
@@ -33,7 +37,7 @@ bool IsDisplayableType(int32_t nType, bool bLocal) {
 }
 
 const std::vector<int32_t>& TypesWithoutChildRows() {
-  static const std::vector<int32_t> kTypes = {23, 24, 28, 34, 35, 37};
+  static const std::vector<int32_t> kTypes = {28, 34, 35};
   return kTypes;
 }
 
@@ -146,7 +150,43 @@ void ForEachHashEntry(const VMValueCell& cell,
 
 void ForEachDetailRow(const VMValueCell& cell, const std::function<void(const SDetailRow&)>& fnRow) {
   if (!cell.v.pNative) return;
-  if (cell.v_type == DT_FILE_BUILDER) {
+  if (cell.v_type == DT_CALCULATOR) {
+    const auto* pCalc = static_cast<const VMCalculator*>(cell.v.pNative);
+    fnRow({0, "Equation", "String", pCalc->GetEquation()});
+    // Only plain variables have a value to read; evaluating a named expression here could
+    // fail or recurse while the script is stopped.
+    for (const auto& [sName, pValue] : pCalc->GetValueMap())
+      if (auto* pVariable = dynamic_cast<VMCalcVariable*>(pValue.get()))
+        fnRow({0, sName, "Double", Format("% 10.10f", pVariable->GetValue())});
+  } else if (cell.v_type == DT_TOKENIZER) {
+    const VMTokenizer& tokenizer = static_cast<const VMScriptTokenizer*>(cell.v.pNative)->GetTokenizer();
+    auto Text = [](const VMString& s) { return std::string(s.GetText() ? s.GetText() : ""); };
+    fnRow({0, "OriginalInput", "String", Text(tokenizer.GetSourceText())});
+    fnRow({0, "Remaining", "String", Text(tokenizer.GetRemainingText())});
+    fnRow({0, "Delimiters", "String", Text(tokenizer.GetDelimiter())});
+  } else if (cell.v_type == DT_UNZIPPER) {
+    auto* pUnzipper = static_cast<VMUnzipper*>(cell.v.pNative);
+    const uint32_t nCount = pUnzipper->GetFileCount();
+    fnRow({0, "File Count", "integer", std::to_string(nCount)});
+    if (nCount == 0) return;
+    // Listing walks the archive's cursor; put it back on the member the script was at so
+    // a stop does not change what the script reads next.
+    VMUnzipFileInfo current;
+    const bool bHadCurrent = pUnzipper->GetCurrentFileInfo(current);
+    std::vector<std::string> names;
+    for (uint32_t i = 0; i < nCount; ++i) {
+      VMUnzipFileInfo info;
+      names.push_back(pUnzipper->GetFileInfo(static_cast<int32_t>(i), info) ? info.sName : std::string());
+    }
+    fnRow({0, "Contents", "Files", " "});
+    for (uint32_t i = 0; i < nCount; ++i) fnRow({1, Format("File [%d]", static_cast<int>(i)), "String", names[i]});
+    if (bHadCurrent)
+      for (uint32_t i = 0; i < nCount; ++i)
+        if (names[i] == current.sName) {
+          pUnzipper->GotoFile(static_cast<int32_t>(i));
+          break;
+        }
+  } else if (cell.v_type == DT_FILE_BUILDER) {
     const auto* pBuilder = static_cast<const VMFileBuilder*>(cell.v.pNative);
     fnRow({0, "Line Count", "integer", std::to_string(pBuilder->GetCount())});
     int nIndex = 0;
@@ -176,4 +216,43 @@ void ForEachDetailRow(const VMValueCell& cell, const std::function<void(const SD
       // A finalized table has no rows to show.
     }
   }
+}
+
+namespace {
+
+// One level of the markup walk. nDepth is the depth of the rows this level adds; a child
+// element hangs below the row this level made last, or beside them when it made none.
+// The mode (1 table, 2 row, 3 cell) carries from one child to the next.
+void ShowMarkupTree(int nMode, int nDepth, const VMParserElement& element, const std::function<void(const SDetailRow&)>& fnRow,
+                    int nLevel) {
+  // A tree nested past any sensible page stops here rather than exhausting the stack.
+  if (nLevel > 256) return;
+  int nChildDepth = nDepth;
+  for (int i = 0; i < element.GetChildCount(); ++i) {
+    const VMParserObject* pChild = element.GetChild(i);
+    if (pChild == nullptr) continue;
+    if (pChild->GetType() == VMParserObject::kElement) {
+      const char* pszName = pChild->GetText() ? pChild->GetText() : "";
+      if (pChild->IsNamed("table", 0)) {
+        fnRow({nDepth, pszName, "{TABLE}", "{ROWS}"});
+        nChildDepth = nDepth + 1;
+        nMode = 1;
+      } else if (pChild->IsNamed("tr", 0)) {
+        fnRow({nDepth, pszName, "{ROW}", "{COLUMNS}"});
+        nChildDepth = nDepth + 1;
+        nMode = 2;
+      } else if (pChild->IsNamed("td", 0)) {
+        nMode = 3;
+      }
+      ShowMarkupTree(nMode, nChildDepth, *static_cast<const VMParserElement*>(pChild), fnRow, nLevel + 1);
+    } else if (pChild->GetType() == VMParserObject::kText && nMode == 3) {
+      fnRow({nDepth, " ", "{TABLE CELL}", pChild->GetText() ? pChild->GetText() : ""});
+    }
+  }
+}
+
+}  // namespace
+
+void ForEachMarkupRow(const VMParserElement& root, const std::function<void(const SDetailRow&)>& fnRow) {
+  ShowMarkupTree(0, 0, root, fnRow, 0);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 class VMValueCell;
+class VMParserElement;
 
 // The type codes a stop shows for globals and parameters (locals also show NIL).
 bool IsDisplayableType(int32_t nType, bool bLocal);
@@ -31,3 +32,7 @@ struct SDetailRow {
   std::string sValue;
 };
 void ForEachDetailRow(const VMValueCell& cell, const std::function<void(const SDetailRow&)>& fnRow);
+// The rows of a parsed markup tree below its row: tables, their rows and the texts of
+// their cells, each at a depth as in ForEachDetailRow. Only elements with children are
+// walked; other nodes add nothing.
+void ForEachMarkupRow(const VMParserElement& root, const std::function<void(const SDetailRow&)>& fnRow);

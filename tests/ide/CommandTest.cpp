@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "IdeTestSupport.h"
 #include "ide/AboutDlg.h"
@@ -37,6 +39,46 @@ TEST_F(CommandTest, CommandsNobodyHandlesAreDisabled) {
       EXPECT_FALSE(pAction->isEnabled());
   Frame()->UpdateAllCommands();
   EXPECT_FALSE(Frame()->GetCommandAction(CMD_TOOL_UNHANDLED)->isEnabled());
+}
+
+TEST_F(CommandTest, MenuBarFollowsWhetherADocumentIsOpen) {
+  auto shownTitles = [this] {
+    QStringList titles;
+    for (QAction* pAction : Frame()->menuBar()->actions())
+      if (pAction->isVisible()) titles << pAction->text();
+    return titles;
+  };
+  const QStringList frameMenu{"&File", "&View", "&Debug", "&Help"};
+  const QStringList documentMenu{"&File", "&Edit", "&View", "&Debug", "&Window", "&Help"};
+  EXPECT_EQ(shownTitles(), frameMenu);
+  const std::string sPath = WriteFile("m.orvin", "Debug() { return 0; }\n");
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(sPath)), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownTitles(), documentMenu);
+  // The Edit popup holds the editor's items.
+  QStringList editItems;
+  for (QAction* pAction : Frame()->GetMenu("Edit")->actions()) editItems << pAction->text();
+  EXPECT_TRUE(editItems.contains("Toggle BreakPoint"));
+  // Closing the last document brings the frame's own menu back.
+  m_pApp->CloseAllDocuments();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownTitles(), frameMenu);
+}
+
+TEST_F(CommandTest, ToolbarButtonsShowImagesAndTheRestTheirLabels) {
+  QToolBar* pBar = Frame()->GetMainToolBar();
+  for (unsigned nID : {unsigned(CMD_FILE_NEW), unsigned(CMD_FILE_OPEN), unsigned(CMD_FILE_SAVE), unsigned(CMD_APP_ABOUT),
+                       unsigned(CMD_DEBUG_CONTINUE), unsigned(CMD_DEBUG_RUN_ON)}) {
+    auto* pButton = qobject_cast<QToolButton*>(pBar->widgetForAction(Frame()->GetCommandAction(nID)));
+    ASSERT_NE(pButton, nullptr) << nID;
+    EXPECT_FALSE(pButton->icon().isNull()) << nID;
+    EXPECT_FALSE(pButton->toolTip().isEmpty()) << nID;
+  }
+  // A pane toggle has no image; its button keeps its label so it is not blank.
+  auto* pWorkspace = qobject_cast<QToolButton*>(pBar->widgetForAction(Frame()->GetCommandAction(CMD_TOOL_WORKSPACE)));
+  ASSERT_NE(pWorkspace, nullptr);
+  EXPECT_TRUE(pWorkspace->icon().isNull());
+  EXPECT_EQ(pWorkspace->text(), "Workspace");
 }
 
 TEST_F(CommandTest, PaneTogglesFollowTheirPanes) {

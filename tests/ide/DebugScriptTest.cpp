@@ -1,6 +1,11 @@
 // Debug Script end to end: a breakpoint stops the run, the panes show the stop, Continue
 // and Run On release it, a second debug run is refused, and shutdown ends a stopped run.
 #include <QMenu>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <fstream>
 
 #include "IdeTestSupport.h"
 #include "editor/TextBufferTypes.h"
@@ -16,6 +21,11 @@
 #include "engine/VMStack.h"
 #include "engine/VMValueCell.h"
 #include "engine/VMVector.h"
+#include "builtins/VMScriptTokenizer.h"
+#include "net/markup/VMHtmlParser.h"
+#include "runtime/archive/VMUnzipper.h"
+#include "runtime/archive/VMZipper.h"
+#include "runtime/data/VMCalculator.h"
 #include "runtime/data/VMFileBuilder.h"
 #include "runtime/db/sqlite3/VMSqlite3xTable.h"
 
@@ -105,6 +115,35 @@ TEST_F(DebugScriptTest, BreakpointStopsAndShowsLocalsAndCallStack) {
   ASSERT_TRUE(WaitEnded());
   EXPECT_EQ(Rows(), (std::vector<std::string>{">: Function 'Inner'", ">: Function 'Debug'", ">: \"in inner\"", ">: \"after\"",
                                                ">: \"end\""}));
+}
+
+TEST_F(DebugScriptTest, StopShowsTheRowsBeneathNativeObjects) {
+  m_sPath = WriteFile("objects.orvin",
+                      "Debug(; c, t)\r\n"                 // 0
+                      "{\r\n"                             // 1
+                      "  c = Calculator();\r\n"           // 2
+                      "  CalcAddVariable(c, \"rate\", 3);\r\n"  // 3
+                      "  t = Tokenizer(\"a,b\", \",\");\r\n"  // 4
+                      "  Echo(\"stop\");\r\n"           // 5
+                      "  return 0;\r\n"                   // 6
+                      "}\r\n");
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(m_sPath)), nullptr);
+  ToggleBreakpoint(5);
+  QTest::mouseClick(Frame()->GetSingleStepBox(), Qt::LeftButton);
+  StartDebug();
+  ASSERT_TRUE(WaitStopped());
+  QTreeWidgetItem* pLocals = Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kLocalRoot);
+  std::map<std::string, QStringList> children;
+  for (int i = 0; i < pLocals->childCount(); ++i) {
+    QTreeWidgetItem* pItem = pLocals->child(i);
+    for (int k = 0; k < pItem->childCount(); ++k)
+      children[pItem->text(0).toStdString()] << pItem->child(k)->text(0) + "=" + pItem->child(k)->text(2);
+  }
+  EXPECT_EQ(children["c"], (QStringList{"Equation=", "rate= 3.0000000000"})) << children["c"].join("|").toStdString();
+  EXPECT_EQ(children["t"], (QStringList{"OriginalInput=a,b", "Remaining=a,b", "Delimiters=,"}))
+      << children["t"].join("|").toStdString();
+  Frame()->GetCommandAction(CMD_DEBUG_CONTINUE)->trigger();
+  ASSERT_TRUE(WaitEnded());
 }
 
 TEST_F(DebugScriptTest, SingleStepMovesTheMarkAndRunOnPassesBreakpoints) {
@@ -220,7 +259,7 @@ TEST(VariablesDisplay, TypeAndValueTexts) {
 
 TEST(VariablesDisplay, KindsStillWithoutChildRows) {
   // Shrinks as the child rows of each kind arrive.
-  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{23, 24, 28, 34, 35, 37}));
+  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{28, 34, 35}));
 }
 
 }  // namespace
@@ -336,6 +375,106 @@ TEST(VariablesDisplay, Sqlite3RowSetCountsAndColumnNames) {
                                              "1 Column [0] / Name / first", "1 Column [1] / Name / second"}));
   cell = VMValueCell();
   sqlite3_close(pDb);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> DetailRows(const VMValueCell& cell) {
+  std::vector<std::string> rows;
+  ForEachDetailRow(cell, [&](const SDetailRow& row) {
+    rows.push_back(std::to_string(row.nDepth) + " " + row.sName + " / " + row.sType + " / " + row.sValue);
+  });
+  return rows;
+}
+
+TEST(VariablesDisplay, CalculatorShowsItsEquationAndVariables) {
+  auto* pCalc = new VMCalculator;
+  VMValueCell cell;
+  cell.AdoptObject(DT_CALCULATOR, pCalc);
+  pCalc->AddVariable("rate", "2.5");
+  pCalc->AddVariable("base", "4");
+  pCalc->AddExpression("twice", "base*2");
+  pCalc->SetEquation("rate*base");
+  // Variables in the calculator's table order; named expressions have no stored value.
+  EXPECT_EQ(DetailRows(cell), (std::vector<std::string>{"0 Equation / String / " + pCalc->GetEquation(),
+                                                         "0 base / Double /  4.0000000000",
+                                                         "0 rate / Double /  2.5000000000"}));
+}
+
+TEST(VariablesDisplay, TokenizerShowsInputRemainderAndDelimiter) {
+  auto* pTokenizer = new VMScriptTokenizer("a,b,c", ",", "");
+  VMValueCell cell;
+  cell.AdoptObject(DT_TOKENIZER, pTokenizer);
+  const VMString sFirst = pTokenizer->GetNextToken();
+  EXPECT_STREQ(sFirst.GetText(), "a");
+  const std::vector<std::string> rows = DetailRows(cell);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], "0 OriginalInput / String / a,b,c");
+  EXPECT_EQ(rows[1], std::string("0 Remaining / String / ") + pTokenizer->GetTokenizer().GetRemainingText().GetText());
+  EXPECT_EQ(rows[2], "0 Delimiters / String / ,");
+  // Showing it took no token away.
+  EXPECT_STREQ(pTokenizer->GetNextToken().GetText(), "b");
+}
+
+TEST(VariablesDisplay, UnzipperListsMembersAndKeepsItsPlace) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("hx_vars_zip_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  for (const char* pszName : {"one.txt", "two.txt", "three.txt"}) std::ofstream(folder / pszName) << pszName;
+  const std::string sArchive = (folder / "set.zip").string();
+  {
+    VMZipper zipper(sArchive.c_str(), folder.string().c_str());
+    for (const char* pszName : {"one.txt", "two.txt", "three.txt"}) ASSERT_TRUE(zipper.AddFile((folder / pszName).string().c_str(), true));
+    ASSERT_TRUE(zipper.Close());
+  }
+  auto* pUnzipper = new VMUnzipper(sArchive.c_str());
+  VMValueCell cell;
+  cell.AdoptObject(DT_UNZIPPER, pUnzipper);
+  ASSERT_TRUE(pUnzipper->GotoFile(1));
+  EXPECT_EQ(DetailRows(cell), (std::vector<std::string>{"0 File Count / integer / 3", "0 Contents / Files /  ",
+                                                         "1 File [0] / String / one.txt", "1 File [1] / String / two.txt",
+                                                         "1 File [2] / String / three.txt"}));
+  VMUnzipFileInfo info;
+  ASSERT_TRUE(pUnzipper->GetCurrentFileInfo(info));
+  EXPECT_EQ(info.sName, "two.txt");
+
+  // An empty archive shows its count only.
+  const std::string sEmpty = (folder / "empty.zip").string();
+  {
+    VMZipper zipper(sEmpty.c_str(), folder.string().c_str());
+    ASSERT_TRUE(zipper.Close());
+  }
+  VMValueCell emptyCell;
+  emptyCell.AdoptObject(DT_UNZIPPER, new VMUnzipper(sEmpty.c_str()));
+  EXPECT_EQ(DetailRows(emptyCell), (std::vector<std::string>{"0 File Count / integer / 0"}));
+  cell = VMValueCell();
+  emptyCell = VMValueCell();
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VariablesDisplay, MarkupWalkShowsTablesRowsAndCellTexts) {
+  VMHtmlParser parser;
+  ASSERT_EQ(parser.ParseBuffer("<html><body><p>skipped</p><table><tr><td>a</td><td>b</td></tr>"
+                               "<tr><td>c</td></tr></table></body></html>"),
+            1);
+  std::vector<std::string> rows;
+  ForEachMarkupRow(parser.GetRoot(), [&](const SDetailRow& row) {
+    rows.push_back(std::to_string(row.nDepth) + " " + row.sType + " / " + row.sValue);
+  });
+  // Cell texts as the parser keeps them (it ends a text run with one space).
+  EXPECT_EQ(rows, (std::vector<std::string>{"0 {TABLE} / {ROWS}", "1 {ROW} / {COLUMNS}", "2 {TABLE CELL} / a ",
+                                             "2 {TABLE CELL} / b ", "1 {ROW} / {COLUMNS}", "2 {TABLE CELL} / c "}));
+  // Text outside a table cell and an empty tree add nothing.
+  VMHtmlParser plain;
+  ASSERT_EQ(plain.ParseBuffer("<p>only text</p>"), 1);
+  int nRows = 0;
+  ForEachMarkupRow(plain.GetRoot(), [&](const SDetailRow&) { ++nRows; });
+  EXPECT_EQ(nRows, 0);
 }
 
 }  // namespace
