@@ -75,9 +75,6 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   CHalvexApp app;
   if (!app.InitInstance()) return 1;
-  // Files named on the command line open as documents, as a dropped file would.
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '-') app.OpenDocumentFile(QString::fromLocal8Bit(argv[i]));
   if (const char* pszScript = getenv("HALVEX_SELFTEST"); pszScript && *pszScript) {
     const QString sScript = QString::fromLocal8Bit(pszScript);
     const char* pszBreak = getenv("HALVEX_SELFTEST_BREAK");
