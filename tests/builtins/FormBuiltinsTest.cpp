@@ -1,6 +1,7 @@
 // The form built-ins over a recording form runtime, and without one (headless).
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,6 +48,11 @@ class CFakeForm : public hx::ScriptForm {
   bool IsButtonChecked(const std::string& name) override { return name == "checked"; }
   void SetFocusToControl(const std::string& name) override { Log("focus", name, true); }
   void CheckButton(const std::string& name, bool on) override { Log("check", name, on); }
+  void SetListBoxStrings(const std::string& name, const std::vector<std::string>& texts) override {
+    std::string joined;
+    for (const std::string& t : texts) joined += " " + t;
+    m_log.calls.push_back(m_text + ": list " + name + joined);
+  }
   void ValidateFail(const std::string& name, const std::string& message) override {
     m_log.calls.push_back(m_text + ": fail " + name + " " + message);
   }
@@ -208,6 +214,19 @@ TEST_F(FormBuiltinsTest, NamelessOperationsActOnTheCurrentForm) {
   for (const auto& q : kQueries) EXPECT_EQ(CallByte(q.builtin, {Text(q.control)}), q.answer) << q.builtin << " " << q.control;
 }
 
+TEST_F(FormBuiltinsTest, VectorTextsGoInOrderAndOtherElementsAreSkipped) {
+  UseFakeRuntime();
+  ASSERT_EQ(CallByte("CreateForm", {Text("f"), Text("one")}), 1);
+  ASSERT_EQ(CallInt("RunForm", {Text("f")}), 1);
+  VMValueCell vector = Call("Vector", {});
+  Call("VectorAddItem", {vector, Text("a")});
+  Call("VectorAddItem", {vector, Int(5)});
+  Call("VectorAddItem", {vector, Text("c")});
+  m_log.calls.clear();
+  EXPECT_EQ(CallByte("FormSetListBoxStrings", {Text("L"), vector}), 1);
+  EXPECT_EQ(m_log.calls, (std::vector<std::string>{"one: list L a c"}));
+}
+
 TEST_F(FormBuiltinsTest, MisuseNamesTheBuiltin) {
   UseFakeRuntime();
   e2e::StderrCapture capture;
@@ -237,6 +256,12 @@ TEST(FormDoubleText, TenDigitsTrimmedAndCut) {
                 {0, 2, "0.0"},        {12345678901.0, 1, "12345678900."}, {7.5, -3, "7."}};
   for (const auto& c : kCases)
     EXPECT_EQ(builtins::forms::DoubleValueText(c.value, c.decimals), c.text) << c.value << " " << c.decimals;
+  // A decimal-comma locale changes nothing.
+  std::string saved = setlocale(LC_ALL, nullptr);
+  ASSERT_NE(setlocale(LC_ALL, "de_DE.UTF-8"), nullptr);
+  for (const auto& c : kCases)
+    EXPECT_EQ(builtins::forms::DoubleValueText(c.value, c.decimals), c.text) << "de_DE " << c.value;
+  setlocale(LC_ALL, saved.c_str());
 }
 
 }  // namespace
