@@ -286,6 +286,53 @@ int FindNextFile(VMVirtualOpSys& m, int n);
 
 }  // namespace builtins::find
 
+namespace builtins::forms {
+
+int CreateForm(VMVirtualOpSys& m, int n);
+int RunForm(VMVirtualOpSys& m, int n);
+int DestroyForm(VMVirtualOpSys& m, int n);
+int FormGetCtrlValueAsString(VMVirtualOpSys& m, int n);
+int FormSetCtrlValueAsString(VMVirtualOpSys& m, int n);
+int FormGetCtrlValueAsInteger(VMVirtualOpSys& m, int n);
+int FormSetCtrlValueAsInteger(VMVirtualOpSys& m, int n);
+int FormGetCtrlValueAsDouble(VMVirtualOpSys& m, int n);
+int FormSetCtrlValueAsDouble(VMVirtualOpSys& m, int n);
+int FormCtrlValidateFail(VMVirtualOpSys& m, int n);
+int FormClearAllFields(VMVirtualOpSys& m, int n);
+int FormClearFieldByName(VMVirtualOpSys& m, int n);
+int FormShowHideFormGroup(VMVirtualOpSys& m, int n);
+int FormEnableDisableFormGroup(VMVirtualOpSys& m, int n);
+int FormShowHideSubForm(VMVirtualOpSys& m, int n);
+int FormShowHideControl(VMVirtualOpSys& m, int n);
+int FormEnableDisableControl(VMVirtualOpSys& m, int n);
+int FormIsFormGroupVisible(VMVirtualOpSys& m, int n);
+int FormIsFormGroupEnabled(VMVirtualOpSys& m, int n);
+int FormIsSubFormVisible(VMVirtualOpSys& m, int n);
+int FormIsControlVisible(VMVirtualOpSys& m, int n);
+int FormIsControlEnabled(VMVirtualOpSys& m, int n);
+int FormSetFocusToControl(VMVirtualOpSys& m, int n);
+int FormIsFormButtonChecked(VMVirtualOpSys& m, int n);
+int FormAddStringToComboBox(VMVirtualOpSys& m, int n);
+int FormRemoveStringFromComboBox(VMVirtualOpSys& m, int n);
+int FormAddStringToListBox(VMVirtualOpSys& m, int n);
+int FormRemoveStringFromListBox(VMVirtualOpSys& m, int n);
+int FormAddRecordToList(VMVirtualOpSys& m, int n);
+int FormRemoveRecordFromListByIndex(VMVirtualOpSys& m, int n);
+int FormRemoveAllStringsFromComboBox(VMVirtualOpSys& m, int n);
+int FormRemoveAllStringsFromListBox(VMVirtualOpSys& m, int n);
+int FormCheckButton(VMVirtualOpSys& m, int n);
+int FormSetListBoxStrings(VMVirtualOpSys& m, int n);
+int FormSetComboBoxStrings(VMVirtualOpSys& m, int n);
+int FormSetFocus(VMVirtualOpSys& m, int n);
+int FormSetComboBoxCurSel(VMVirtualOpSys& m, int n);
+int FormSetListBoxCurSel(VMVirtualOpSys& m, int n);
+int FormSetTabControlCurSel(VMVirtualOpSys& m, int n);
+// The text FormSetCtrlValueAsDouble sets: ten significant digits, trailing zeros dropped
+// down to one, cut to the given count of decimals ("" for a value that is not finite).
+std::string DoubleValueText(double value, int decimals);
+
+}  // namespace builtins::forms
+
 namespace builtins::ini {
 
 int IniFileReadInt(VMVirtualOpSys& m, int n);

@@ -16,10 +16,13 @@
 // throws "Function: %s Not Available.".
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "engine/VMCmdLineOptions.h"
 #include "engine/VMVirtualMachine.h"
+#include "engine/host/FormServices.h"
 #include "runtime/print/VMPageCreateParams.h"
 
 class CAppContext;
@@ -54,6 +57,11 @@ class VMVirtualOpSys : public VMVirtualMachine {
   VMThreadRunnableObject* m_poRunnable = nullptr;
   // The host's application context (named values, template output); not owned.
   CAppContext* m_poAppContext = nullptr;
+  // The script's forms by name (byte order, case-sensitive); destroyed with the machine.
+  std::map<std::string, std::unique_ptr<hx::ScriptForm>> m_mapForms;
+  // The form the built-ins without a form name act on; null until an event or an
+  // in-place run sets it.
+  hx::ScriptForm* m_poCurrentForm = nullptr;
 
   // ---------------------------------------------------------------------------------
   // Built-ins. Strings (StringBuiltins.cpp).

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "designer/model/DiagramClipboardHandler.h"
+#include "forms/window/ScriptFormRuntime.h"
 #include "ide/AboutDlg.h"
 #include "ide/ChildFrame.h"
 #include "ide/EngineLink.h"
@@ -38,6 +39,7 @@ CHalvexApp::~CHalvexApp() {
   m_pMainFrame.reset();
   m_pMainWnd = nullptr;
   if (m_pHostServices) m_pHostServices->Unregister();
+  hx::forms::UnregisterFormRuntime();
 }
 
 CHalvexApp* CHalvexApp::Get() { return dynamic_cast<CHalvexApp*>(CWinApp::Get()); }
@@ -52,6 +54,7 @@ bool CHalvexApp::InitInstance() {
   QCoreApplication::setApplicationName(QStringLiteral("Halvex Development Studio"));
   m_pHostServices = std::make_unique<CHalvexHostServices>(m_pPrinterSettings);
   m_pHostServices->Register();
+  hx::forms::RegisterFormRuntime();
   LoadStdProfileSettings(4);
 
   AddDocTemplate(std::make_unique<CDocTemplate>(

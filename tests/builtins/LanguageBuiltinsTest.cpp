@@ -528,12 +528,12 @@ TEST_F(Language, RandomIntDrawsFromTheMachinesOwnGenerator) {
 namespace {
 
 // Every name of the language, date, template, kernel-object, file, registry, find,
-// ini-file, directory and environment families (and the network drives) is registered
+// ini-file, directory, environment and form families (and the network drives) is registered
 // with its routine.
 TEST(LanguageBindings, EveryNameIsRegisteredWithItsRoutine) {
   size_t count = 0;
   const VMBoundBuiltin* bound = builtins::GetBoundBuiltins(&count);
-  EXPECT_EQ(count, 122u + 19u + 20u + 6u + 6u + 10u + 18u + 5u + 2u + 25u + 9u + 4u);
+  EXPECT_EQ(count, 122u + 19u + 20u + 6u + 6u + 10u + 18u + 5u + 2u + 25u + 9u + 4u + 39u);
   for (size_t i = 0; i < count; ++i) {
     const char* name = bound[i].m_pszName;
     int index = builtins::FindEntry(name);

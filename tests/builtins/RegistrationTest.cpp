@@ -90,7 +90,8 @@ TEST(BuiltinTable, ListsTheUnboundNames) {
         f == BuiltinFamily::kDirectories || f == BuiltinFamily::kEnvironment || f == BuiltinFamily::kFiles ||
         f == BuiltinFamily::kCommandLine || f == BuiltinFamily::kExtensions || f == BuiltinFamily::kProcesses ||
         f == BuiltinFamily::kNetwork || f == BuiltinFamily::kSystemPaths || f == BuiltinFamily::kMessageBoxes ||
-        f == BuiltinFamily::kZip || f == BuiltinFamily::kDisks || f == BuiltinFamily::kSystem) {
+        f == BuiltinFamily::kZip || f == BuiltinFamily::kDisks || f == BuiltinFamily::kSystem ||
+        f == BuiltinFamily::kForms) {
       EXPECT_TRUE(builtins::IsBound(i)) << builtins::GetEntry(i).m_pszName;
     }
   }
