@@ -155,8 +155,15 @@ TEST(SmtpServer, AttachmentsArriveByteIdentical) {
             0);
   client.Quit();
   ASSERT_EQ(server.Messages().size(), 2u);
-  EXPECT_EQ(server.Messages()[0].substr(server.Messages()[0].find("\"content\"")),
-            server.Messages()[1].substr(server.Messages()[1].find("\"content\"")));
+  // The two transactions carry the same text but for the Date line, whose second may tick
+  // between them.
+  auto content = [](const std::string& record) {
+    std::string text = record.substr(record.find("\"content\""));
+    size_t date = text.find("Date: ");
+    if (date != std::string::npos) text.erase(date, text.find("\\r\\n", date) - date);
+    return text;
+  };
+  EXPECT_EQ(content(server.Messages()[0]), content(server.Messages()[1]));
   const char* script = R"PY(
 import sys, json, email, email.policy, os
 record = json.loads(open(sys.argv[1]).read().splitlines()[0])
