@@ -2,6 +2,7 @@
 
 #include <QTabBar>
 
+#include <cstring>
 #include <set>
 
 #include "formctl/XMLFormButton.h"
@@ -402,6 +403,36 @@ TEST(ControlFactory, ChoosersStartEmptyWithTheirDialogSettings) {
   EXPECT_EQ(d->GetStyleFlags() & 0xD2u, 0xD2u);
   EXPECT_EQ(d->GetFolderPrompt(), "Please select a folder");
   EXPECT_EQ(d->GetPath(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ControlFactory, KindsThatTakeAFontGetTheDescriptionsFont) {
+  LOGFONT font{};
+  font.lfHeight = -19;
+  font.lfWeight = 700;
+  std::strcpy(font.lfFaceName, "DejaVu Sans");
+  const QFont expected = FormFontToQFont(font);
+  ASSERT_TRUE(expected.bold());
+  for (int32_t kind : {4, 11, 14, 15, 16, 17, 29, 30}) {
+    OneControl one(kind);
+    one.desc.m_bHasFont = 1;
+    one.desc.m_oFont = font;
+    QWidget* w = one.Make();
+    ASSERT_NE(w, nullptr) << kind;
+    EXPECT_EQ(w->font().pixelSize(), expected.pixelSize()) << "kind " << kind;
+    EXPECT_EQ(w->font().pointSizeF(), expected.pointSizeF()) << "kind " << kind;
+    EXPECT_EQ(w->font().bold(), expected.bold()) << "kind " << kind;
+  }
+  // Kinds without a font column keep the default.
+  for (int32_t kind : {12, 13}) {
+    OneControl one(kind);
+    one.desc.m_bHasFont = 1;
+    one.desc.m_oFont = font;
+    EXPECT_FALSE(one.Make()->font().bold()) << "kind " << kind;
+  }
 }
 
 }  // namespace
