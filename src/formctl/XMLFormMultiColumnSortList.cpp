@@ -181,6 +181,9 @@ QVariant CXMLFormSortListModel::headerData(int section, Qt::Orientation orientat
 
 // ---- list ----
 
+CXMLFormSortListModel::CXMLFormSortListModel(CXMLFormMultiColumnSortList* list)
+    : QAbstractTableModel(list), m_pList(list) {}
+
 CXMLFormMultiColumnSortList::CXMLFormMultiColumnSortList(QWidget* parent)
     : QTableView(parent),
       CXMLFormControl(this),

@@ -99,7 +99,8 @@ class CXMLFormSortableHeaderCtrl : public QHeaderView {
 
 class CXMLFormSortListModel : public QAbstractTableModel {
  public:
-  explicit CXMLFormSortListModel(CXMLFormMultiColumnSortList* list) : m_pList(list) {}
+  // Parented to its list, so the list takes it along when it goes.
+  explicit CXMLFormSortListModel(CXMLFormMultiColumnSortList* list);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;

@@ -7,11 +7,18 @@
 
 #include "engine/host/HostServices.h"
 #include "formctl/XMLFormButton.h"
-#include "formctl/XMLFormComboBox.h"
+#include "formctl/XMLFormCalendarControl.h"
+#include "formctl/XMLFormColorizedTree.h"
+#include "formctl/XMLFormDateTimeEdit.h"
 #include "formctl/XMLFormEdit.h"
+#include "formctl/XMLFormFileChooser.h"
 #include "formctl/XMLFormGroupBox.h"
 #include "formctl/XMLFormIPAddressControl.h"
 #include "formctl/XMLFormListBox.h"
+#include "formctl/XMLFormMultiColumnSortList.h"
+#include "formctl/XMLFormSlider.h"
+#include "formctl/XMLFormSpinButton.h"
+#include "formctl/XMLFormSuperComboBox.h"
 #include "formctl/XMLFormSwipeEdit.h"
 #include "formctl/XMLFormTypedEdits.h"
 #include "forms/window/FormWidgets.h"
@@ -93,14 +100,6 @@ QWidget* MakeEdit(XmlFormControlDesc& d, QWidget* parent, uint32_t style) {
   return e;
 }
 
-QWidget* MakePlaceholder(XmlFormControlDesc& d, QWidget* parent, uint32_t style) {
-  auto* p = new CXMLFormPlaceholder(d.m_iKind);
-  d.m_pWnd = static_cast<QWidget*>(p);
-  CreateFormChild(p, parent, d.m_rcLocation, d.m_iId, style | WS_CHILD, d.m_dwExStyle);
-  p->setObjectName(QString::fromStdString(d.m_strName));
-  return p;
-}
-
 // The four bytes of "a.b.c.d": the numbers before the first three dots and the first three
 // characters after the third, each kept modulo 256; false with fewer than three dots.
 bool ParseAddress(const std::string& text, uint8_t out[4]) {
@@ -116,6 +115,86 @@ bool ParseAddress(const std::string& text, uint8_t out[4]) {
 }
 
 }  // namespace
+
+bool ParseFormTimeOfDay(const std::string& text, int* hour, int* minute, int* second) {
+  // h[:mm[:ss]] with an optional AM/PM marker; blanks around the parts are allowed. The
+  // 24-hour form is read the same in every locale.
+  size_t i = 0;
+  const auto skipBlanks = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  };
+  const auto number = [&](int* out, int limit) {
+    skipBlanks();
+    const size_t start = i;
+    int value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 2) value = value * 10 + (text[i++] - '0');
+    if (i == start || value > limit) return false;
+    *out = value;
+    return true;
+  };
+  int h = 0, m = 0, s = 0;
+  if (!number(&h, 23)) return false;
+  skipBlanks();
+  if (i < text.size() && text[i] == ':') {
+    ++i;
+    if (!number(&m, 59)) return false;
+    skipBlanks();
+    if (i < text.size() && text[i] == ':') {
+      ++i;
+      if (!number(&s, 59)) return false;
+    }
+  }
+  skipBlanks();
+  if (i < text.size()) {
+    const char c = char(text[i] | 0x20);
+    const bool pm = c == 'p';
+    if ((c != 'a' && !pm) || i + 1 >= text.size() || char(text[i + 1] | 0x20) != 'm') return false;
+    if (h < 1 || h > 12) return false;
+    i += 2;
+    skipBlanks();
+    if (i != text.size()) return false;
+    h = h % 12 + (pm ? 12 : 0);
+  }
+  *hour = h, *minute = m, *second = s;
+  return true;
+}
+
+std::vector<std::unique_ptr<CXMLFormRowDataInfo>> ParseReportRows(const std::string& seed) {
+  std::vector<std::unique_ptr<CXMLFormRowDataInfo>> rows;
+  auto row = std::make_unique<CXMLFormRowDataInfo>();
+  row->m_bTypedCells = true;
+  std::string cell;
+  int32_t column = 0;
+  const auto putCell = [&] {
+    row->m_mapTypedCells[column] = std::make_unique<CXMLVariantData>(cell);
+    cell.clear();
+  };
+  for (size_t i = 0; i < seed.size(); ++i) {
+    const char c = seed[i];
+    if (c == '^') {
+      putCell();
+      ++column;
+    } else if (c == '|') {
+      putCell();
+      column = 0;
+      rows.push_back(std::move(row));
+      row = std::make_unique<CXMLFormRowDataInfo>();
+      row->m_bTypedCells = true;
+    } else {
+      // Cells of any length are kept whole: a fixed buffer would drop or overrun the rest.
+      cell += c;
+    }
+  }
+  return rows;
+}
+
+ReportColumn ParseReportColumn(std::string& text, int32_t controlWidth) {
+  const size_t caret = text.find('^');
+  if (caret == std::string::npos) return {text, 100};
+  ReportColumn column{text.substr(0, caret), int32_t(hx::CAtof(text.substr(caret + 1).c_str()) * controlWidth)};
+  text.resize(caret);
+  return column;
+}
 
 QFont FormFontToQFont(const LOGFONT& font) {
   QImage device(1, 1, QImage::Format_RGB32);
@@ -248,22 +327,121 @@ QWidget* CXMLFormControlFactory::CreateControl(XmlFormControlDesc& d) {
       return s;
     }
     case 11: {
-      auto* c = new CXMLFormComboBox(nullptr);
+      auto* c = new CXMLFormSuperComboBox(0);
       d.m_pWnd = static_cast<QWidget*>(c);
       GiveRule(c, d);
       c->SetBackColor(d.m_crBackColor);
       c->SetTextColor(d.m_crTextColor);
       const uint32_t type = d.m_bEditableCombo ? CBS_DROPDOWN : CBS_DROPDOWNLIST;
       c->Create(d.m_dwStyle | WS_CHILD | CBS_HASSTRINGS | type, rc, parent, d.m_iId);
-      for (const std::string& item : d.m_vecSeedItems) c->addItem(QString::fromStdString(item));
-      for (size_t i = 0; i < d.m_vecSeedItemData.size() && int32_t(i) < c->count(); ++i)
-        c->setItemData(int32_t(i), QVariant::fromValue<qlonglong>(d.m_vecSeedItemData[i]));
-      const int32_t sel = ValueSelection(d.m_strSeedText, c->count(),
-                                         [c](int32_t i) { return c->itemText(i).toStdString(); });
-      c->setCurrentIndex(sel);
+      for (const std::string& item : d.m_vecSeedItems) c->AddString(item);
+      for (size_t i = 0; i < d.m_vecSeedItemData.size() && int32_t(i) < c->GetCount(); ++i)
+        c->SetItemData(int32_t(i), d.m_vecSeedItemData[i]);
+      const int32_t sel = ValueSelection(d.m_strSeedText, c->GetCount(), [c](int32_t i) {
+        std::string text;
+        c->Items().GetLBText(i, text);
+        return text;
+      });
+      c->SetCurSel(sel);
       c->AttachToolTip();
-      ApplyFont(c, d);
+      if (d.m_bHasFont) c->SetFont(FormFontToQFont(d.m_oFont));
       return c;
+    }
+    case 12: {
+      auto* spin = new CXMLFormSpinButton(nullptr);
+      d.m_pWnd = static_cast<QWidget*>(spin);
+      spin->Create(d.m_dwStyle | WS_CHILD, rc, parent, d.m_iId);
+      spin->SetRange32(d.m_iMinValue, d.m_iMaxValue);
+      spin->SetValueKind(d.m_iBuddyValueType, d.m_iPrecision);
+      // Only an edit can carry a spin button's steps; any other buddy would be left
+      // pointing at a control that never hears of it, so it gets none.
+      if (auto* edit = dynamic_cast<CXMLFormEdit*>(findChildById(parent, d.m_iBuddyId)); edit && d.m_iBuddyId != d.m_iId) {
+        spin->SetBuddy(edit);
+        edit->SetCompanion(spin);
+      }
+      return spin;
+    }
+    case 13: {
+      auto* slider = new CXMLFormSliderButton(nullptr);
+      d.m_pWnd = static_cast<QWidget*>(slider);
+      slider->Create(false, d.m_dwExStyle | WS_EX_CLIENTEDGE, std::string(), d.m_dwStyle | WS_CHILD | ES_NOHIDESEL, rc,
+                     parent, d.m_iId);
+      slider->SetRange(d.m_iMinValue, d.m_iMaxValue);
+      slider->SetPos(0);
+      if (AllDigits(d.m_strSeedText)) slider->SetPos(DigitsValue(d.m_strSeedText));
+      return slider;
+    }
+    case 14: {
+      auto* list = new CXMLFormMultiColumnSortList(nullptr);
+      list->m_bGridLines = d.m_bGridLines != 0;
+      d.m_pWnd = static_cast<QWidget*>(list);
+      list->Create(d.m_dwStyle | WS_CHILD | LVS_REPORT, rc, parent, d.m_iId);
+      std::vector<ReportColumn> columns;
+      for (std::string& text : d.m_vecColumns) columns.push_back(ParseReportColumn(text, rc.Width()));
+      std::vector<std::string> headings;
+      for (const ReportColumn& c : columns) headings.push_back(c.heading);
+      list->SetColumns(headings);
+      for (size_t i = 0; i < columns.size(); ++i) list->setColumnWidth(int(i), columns[i].width);
+      // Item data go to the rows' row values, one each in the order the rows are added.
+      size_t data = 0;
+      for (const std::string& seed : d.m_vecSeedItems)
+        for (auto& row : ParseReportRows(seed)) {
+          if (data < d.m_vecSeedItemData.size()) row->m_iRowValue = int32_t(d.m_vecSeedItemData[data++]);
+          list->AddRow(std::move(row));
+        }
+      list->SetBackColor(d.m_crBackColor);
+      list->SetTextColor(d.m_crTextColor);
+      ApplyFont(list, d);
+      return list;
+    }
+    case 15: {
+      auto* tree = new CXMLFormColorizedTree(nullptr);
+      d.m_pWnd = static_cast<QWidget*>(tree);
+      tree->Create(d.m_dwStyle | WS_CHILD | TVS_HASBUTTONS | TVS_HASLINES | TVS_EDITLABELS | TVS_DISABLEDRAGDROP |
+                       TVS_NOTOOLTIPS,
+                   rc, parent, d.m_iId, d.m_dwExStyle);
+      QTreeWidgetItem* root = tree->InsertItem(nullptr, "Root", 0, 1, 0);
+      size_t data = 0;
+      for (const std::string& seed : d.m_vecSeedItems) {
+        tree->AddPath(seed);
+        if (data < d.m_vecSeedItemData.size())
+          if (QTreeWidgetItem* item = tree->FindPath(root, seed)) tree->SetItemData(item, d.m_vecSeedItemData[data++]);
+      }
+      if (!d.m_strSeedText.empty())
+        if (QTreeWidgetItem* item = tree->FindPath(root, d.m_strSeedText)) tree->setCurrentItem(item);
+      tree->AttachToolTip();
+      tree->SetBackColor(d.m_crBackColor);
+      ApplyFont(tree, d);
+      return tree;
+    }
+    case 16: {
+      auto* e = new CXMLFormDateTimeEdit(DATETIME_MASK_TIME);
+      d.m_pWnd = static_cast<QWidget*>(e);
+      e->Create(d.m_dwStyle | WS_CHILD | ES_NOHIDESEL | ES_LOWERCASE | ES_MULTILINE | ES_CENTER, rc, parent, d.m_iId,
+                d.m_dwExStyle | WS_EX_CLIENTEDGE);
+      CFormDateTime shown = CFormDateTime::Now();
+      const std::string& text = InitialText(d);
+      int hour = 0, minute = 0, second = 0;
+      if (!text.empty() && ParseFormTimeOfDay(text, &hour, &minute, &second))
+        shown.hour = hour, shown.minute = minute, shown.second = second, shown.valid = true;
+      e->SetDateTime(shown);
+      e->AttachToolTip();
+      Quartet(e, d);
+      ApplyFont(e, d);
+      return e;
+    }
+    case 17: {
+      auto* cal = new CXMLFormCalendarControl(nullptr);
+      d.m_pWnd = static_cast<QWidget*>(cal);
+      cal->Create(d.m_dwStyle | WS_CHILD, rc, parent, d.m_iId, d.m_dwExStyle);
+      cal->AttachToolTip();
+      cal->SetFormat("MM/dd/yyyy");
+      const CFormDateTime now = CFormDateTime::Now();
+      cal->SetTime(SYSTEMTIME{uint16_t(now.year), uint16_t(now.month), 0, uint16_t(now.day), uint16_t(now.hour),
+                              uint16_t(now.minute), uint16_t(now.second), 0});
+      Quartet(cal, d);
+      ApplyFont(cal, d);
+      return cal;
     }
     case 18: {
       auto* ip = new CXMLFormIPAddressControl(nullptr);
@@ -313,22 +491,34 @@ QWidget* CXMLFormControlFactory::CreateControl(XmlFormControlDesc& d) {
       return MakeEdit<CXMLFormIntegerEdit>(d, parent, d.m_dwStyle);
     case 28:
       return MakeEdit<CXMLFormFloatEdit>(d, parent, d.m_dwStyle);
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
     case 29:
-    case 30:
-      return MakePlaceholder(d, parent, d.m_dwStyle | (kind == 14 ? LVS_REPORT : 0));
+    case 30: {
+      auto* chooser = new CXMLFormFileDirBrowseCtrl(nullptr);
+      d.m_pWnd = static_cast<QWidget*>(chooser);
+      chooser->Create(rc, parent, d.m_iId);
+      ApplyFont(chooser, d);
+      if (kind == 29) {
+        chooser->SetOpenDialog(true);
+        chooser->SetDefaultExtension(nullptr);
+        chooser->SetFilter("All Files (*.*)|*.*||");
+        chooser->SetFileDialogFlags(OFN_FILEMUSTEXIST | OFN_HIDEREADONLY);
+        // An untouched chooser reads as empty, like the folder chooser; a drive path
+        // would name the file-system root here.
+        chooser->SetPathText(std::string());
+      } else {
+        chooser->SetStyleFlags((chooser->GetStyleFlags() & 0xD3) | 0xD2);
+        chooser->SetBrowseFlags(0x11);
+        chooser->SetFolderPrompt("Please select a folder");
+      }
+      return chooser;
+    }
     default:
       // 21 (HTML) leaves the description untouched; 0 and unknown kinds make nothing.
       return nullptr;
   }
 }
 
-std::vector<int32_t> CXMLFormControlFactory::PlaceholderKinds() { return {12, 13, 14, 15, 16, 17, 29, 30}; }
+std::vector<int32_t> CXMLFormControlFactory::PlaceholderKinds() { return {}; }
 
 bool CXMLFormControlFactory::ShowPageControls(int32_t key) {
   if (m_pCurrent)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "formctl/XMLVariantData.h"
 #include "forms/model/XmlFormModel.h"
 
 class CXMLFormWindow;
@@ -52,6 +53,22 @@ class CXMLFormControlFactory {
   // Sub-form children: in no page list, deleted with the factory all the same.
   std::vector<QWidget*> m_vecSubFormChildren;
 };
+
+// A time of day as h[:mm[:ss]] with an optional AM/PM marker, read alike in every locale;
+// false (outputs untouched) for anything else.
+bool ParseFormTimeOfDay(const std::string& text, int* hour, int* minute, int* second);
+
+// The rows of one report-list seed value: '^' ends a cell, '|' ends a row, and text after
+// the last '|' makes no row. Cells are typed text values.
+std::vector<std::unique_ptr<CXMLFormRowDataInfo>> ParseReportRows(const std::string& seed);
+
+// A report-list column text "heading^fraction": the heading and the fraction of the
+// control's width (truncated); the text keeps only the heading. Without '^': width 100.
+struct ReportColumn {
+  std::string heading;
+  int32_t width = 100;
+};
+ReportColumn ParseReportColumn(std::string& text, int32_t controlWidth);
 
 // The Qt font of a form font; GUI thread only.
 QFont FormFontToQFont(const LOGFONT& font);

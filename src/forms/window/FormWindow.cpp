@@ -15,6 +15,7 @@
 
 #include "engine/host/HostServices.h"
 #include "formctl/FormKeys.h"
+#include "formctl/XMLFormErrorPopup.h"
 #include "forms/window/ControlFactory.h"
 #include "gdi/SysColor.h"
 #include "ui/QtDC.h"
@@ -188,6 +189,7 @@ bool CXMLFormWindow::Create(const std::string& caption, const std::map<int32_t, 
 }
 
 void CXMLFormWindow::OnDestroy() {
+  EndErrorPopup();
   if (m_bGuarded) {
     CFormModalGuard::Instance().Remove(this);
     m_bGuarded = false;
@@ -457,8 +459,27 @@ bool CXMLFormWindow::OnClickOutside() {
   return false;
 }
 
+CXMLFormErrorPopup* CXMLFormWindow::GetErrorPopup() const { return m_pErrorPopup.data(); }
+
+void CXMLFormWindow::EndErrorPopup() {
+  // The popup holds the message edit while it is up: end it now, so the edit is back in
+  // the client before anything is deleted or a new popup takes it.
+  if (CXMLFormErrorPopup* popup = m_pErrorPopup) {
+    m_pErrorPopup = nullptr;
+    if (!popup->IsEnding()) popup->EndPopup(true, false);
+    delete popup;
+  }
+}
+
 void CXMLFormWindow::ShowErrorPopup(int32_t id) {
+  EndErrorPopup();
   m_pErrorControl = findChildById(m_pClient, id);
-  // The popup control is not built yet: the message edit holds the text it would show.
+  QWidget* anchor = m_pErrorControl ? m_pErrorControl.data() : m_pClient;
+  const QPoint topLeft = anchor->mapToGlobal(QPoint(0, 0));
+  const CRect rect(topLeft.x(), topLeft.y(), topLeft.x() + anchor->width(), topLeft.y() + anchor->height());
   m_pMessageEdit->setPlainText(QString::fromStdString(m_strErrorText));
+  auto* popup = new CXMLFormErrorPopup;
+  m_pErrorPopup = popup;
+  // A failed Create deletes the popup itself; the guarded pointer then reads null.
+  popup->Create(m_pMessageEdit, m_pErrorControl, rect);
 }

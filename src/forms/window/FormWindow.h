@@ -26,6 +26,7 @@
 
 class QPlainTextEdit;
 class CXMLFormControlFactory;
+class CXMLFormErrorPopup;
 class CXMLFormWindow;
 
 // The render record the background script gets while the form paints; valid during the
@@ -106,6 +107,7 @@ class CXMLFormWindow : public QWidget, public CFormKeyTarget {
   CRect GripRect() const;
 
   void ShowErrorPopup(int32_t id);
+  CXMLFormErrorPopup* GetErrorPopup() const;
   std::string m_strErrorText;
 
   // A command of a control (code 0 clicks, 9 combo selection confirmed).
@@ -136,6 +138,7 @@ class CXMLFormWindow : public QWidget, public CFormKeyTarget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void EndErrorPopup();
   void RefreshColoredChildren();
   XmlFormPage* CurrentPage() const { return m_poFacade ? m_poFacade->CurrentPage() : nullptr; }
 
@@ -147,6 +150,8 @@ class CXMLFormWindow : public QWidget, public CFormKeyTarget {
   CXMLFormClient* m_pClient;
   QPlainTextEdit* m_pMessageEdit = nullptr;
   QPointer<QWidget> m_pErrorControl;
+  // The popup last shown; it deletes itself when it ends and gives the message edit back.
+  QPointer<CXMLFormErrorPopup> m_pErrorPopup;
   QPointer<QWidget> m_pLastFocused;
   CRect m_rcCreation;
   CRect m_rcGrip;

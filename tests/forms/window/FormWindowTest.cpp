@@ -2,10 +2,12 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QThread>
 #include <QWindow>
 
 #include "formctl/XMLFormEdit.h"
+#include "formctl/XMLFormErrorPopup.h"
 #include "forms/window/ControlFactory.h"
 #include "gdi/SysColor.h"
 #include "ui/SystemMetrics.h"
@@ -243,6 +245,49 @@ TEST(FormWindow, SizeChangesFocusIdOkAndMadeOnTheGuiThread) {
   QWidget* ok = findChildById(window->GetClient(), 1);
   ASSERT_NE(ok, nullptr);
   EXPECT_TRUE(ok->hasFocus() || QApplication::focusWidget() == ok || window->focusWidget() == ok);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormWindow, ErrorPopupShowsTheMessageEditBesideTheControl) {
+  CLoadedForm form(SmallForm());
+  auto window = form.MakeWindow(false, false, nullptr);
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  const int32_t id = form.Control("b")->m_iId;
+  window->m_strErrorText = "Validation Failed\r\nName is required";
+  window->ShowErrorPopup(id);
+  QPointer<CXMLFormErrorPopup> first = window->GetErrorPopup();
+  ASSERT_FALSE(first.isNull());
+  EXPECT_EQ(first->GetContent(), window->GetMessageEdit());
+  EXPECT_TRUE(window->GetMessageEdit()->toPlainText().contains("Name is required"));
+  EXPECT_TRUE(first->isVisible());
+
+  // A second message replaces the first popup; the edit moves to the new one.
+  window->m_strErrorText = "Other";
+  window->ShowErrorPopup(id);
+  EXPECT_TRUE(first.isNull());
+  ASSERT_NE(window->GetErrorPopup(), nullptr);
+  EXPECT_EQ(window->GetErrorPopup()->GetContent(), window->GetMessageEdit());
+  EXPECT_EQ(window->GetMessageEdit()->toPlainText(), "Other");
+
+  // Closing the form with the popup up leaves nothing behind (the sanitizer sees leaks).
+  QPointer<CXMLFormErrorPopup> second = window->GetErrorPopup();
+  window.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(second.isNull());
+}
+
+TEST(FormWindow, ErrorPopupForAnUnknownControlStandsBesideTheForm) {
+  CLoadedForm form(SmallForm());
+  auto window = form.MakeWindow(false, false, nullptr);
+  window->show();
+  window->m_strErrorText = "Nowhere";
+  window->ShowErrorPopup(4242);
+  ASSERT_NE(window->GetErrorPopup(), nullptr);
+  EXPECT_EQ(window->GetMessageEdit()->toPlainText(), "Nowhere");
 }
 
 }  // namespace
