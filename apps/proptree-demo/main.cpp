@@ -12,6 +12,7 @@
 #include "gdi/SysColor.h"
 #include "proptree/OptionTree.h"
 #include "proptree/OptionTreeItemCheckBox.h"
+#include "proptree/OptionTreeItemComboBox.h"
 #include "proptree/OptionTreeItemEdit.h"
 #include "proptree/OptionTreeItemEditButton.h"
 #include "proptree/OptionTreeItemRadio.h"
@@ -184,6 +185,16 @@ int main(int argc, char** argv) {
   }
   validated->SetNotifyMediator(new CPrintingMediator, true);
   Edit(tree, control, "Validation Message", "Please enter a customer", 0);
+  auto* border = new COptionTreeItemComboBox;
+  tree->InsertItem(border, control);
+  border->SetLabelText("Border Style");
+  border->SetInfoText("Pick one of the border styles from the list");
+  if (border->CreateComboWindow(0)) {
+    for (const char* e : {"None", "Single", "Double", "Sunken"}) border->AddString(e);
+    border->SelectString(-1, "Sunken");
+  }
+  border->SetValueText("Sunken", 0);
+  border->SetNotifyMediator(new CPrintingMediator, true);
   auto* plain = new COptionTreeItemListBox;
   tree->InsertItem(plain, control);
   plain->SetLabelText("List Box");
