@@ -13,6 +13,7 @@
 #include "proptree/OptionTree.h"
 #include "proptree/OptionTreeItemCheckBox.h"
 #include "proptree/OptionTreeItemComboBox.h"
+#include "proptree/OptionTreeItemDate.h"
 #include "proptree/OptionTreeItemEdit.h"
 #include "proptree/OptionTreeItemEditButton.h"
 #include "proptree/OptionTreeItemRadio.h"
@@ -195,6 +196,17 @@ int main(int argc, char** argv) {
   }
   border->SetValueText("Sunken", 0);
   border->SetNotifyMediator(new CPrintingMediator, true);
+  auto* created = new COptionTreeItemDate;
+  tree->InsertItem(created, control);
+  created->SetLabelText("Created On");
+  if (created->CreateDateItem("", DTS_LONGDATEFORMAT)) {
+    SYSTEMTIME day{};
+    day.wYear = 2026;
+    day.wMonth = 3;
+    day.wDay = 14;
+    created->SetTime(day);
+  }
+  created->SetNotifyMediator(new CPrintingMediator, true);
   auto* plain = new COptionTreeItemListBox;
   tree->InsertItem(plain, control);
   plain->SetLabelText("List Box");

@@ -6,12 +6,8 @@
 
 #include <algorithm>
 
-#include "gdi/SysColor.h"
 #include "proptree/FocusRelay.h"
 #include "proptree/OptionTree.h"
-#include "ui/DrawShim.h"
-
-using hx::ui::HostSysColor;
 
 namespace {
 
@@ -19,10 +15,7 @@ QString ToQ(const std::string& s) { return QString::fromUtf8(s.data(), int(s.siz
 
 }  // namespace
 
-COptionTreeItemComboBox::COptionTreeItemComboBox() {
-  SetItemKind(4);
-  m_nChangeCount = 0;
-}
+COptionTreeItemComboBox::COptionTreeItemComboBox() : COptionTreeOverlayItem(4) {}
 
 COptionTreeItemComboBox::~COptionTreeItemComboBox() { DestroyEditor(); }
 
@@ -121,33 +114,16 @@ void COptionTreeItemComboBox::SetWindowText(const std::string& text) {
   }
 }
 
-void COptionTreeItemComboBox::PlaceWindow() {
-  if (QWidget* w = GetEditor()) {
-    const CRect& v = GetValueRect();
-    w->setGeometry(v.left, v.top, std::max(0, v.Width()), std::max(0, v.Height()));
-  }
-}
-
-void COptionTreeItemComboBox::HideCombo() {
-  HideEditor();
-  m_bActivated = false;
-}
-
 void COptionTreeItemComboBox::DrawValue(CDC* dc, const CRect& r) {
   if (m_bFocus || !GetTree()) return;
-  CRect rect = r;
   if (GetEditor()) {
     PlaceWindow();
     m_strValueText = GetWindowText();
-    dc->SaveDC();
-    dc->SelectObject(GetTree()->GetNormalFont());
-    dc->SetTextColor(IsReadOnly() || !GetTree()->IsTreeEnabled() ? HostSysColor(COLOR_GRAYTEXT) : GetTextColor());
-    dc->SetBkColor(GetBackgroundColor());
-    dc->SetBkMode(TRANSPARENT);
-    dc->DrawText(m_strValueText, &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    dc->RestoreDC(-1);
+    DrawOverlayText(dc, r, m_strValueText);
     return;
   }
+  // No combo yet: the stored text in the device context's own colours.
+  CRect rect = r;
   dc->SaveDC();
   dc->SelectObject(GetTree()->GetNormalFont());
   dc->DrawText(m_strValueText, &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
@@ -160,50 +136,12 @@ void COptionTreeItemComboBox::OnActivate() {
     if (CreateComboWindow(m_dwComboStyle)) SetWindowText(m_strValueText);
   }
   if (QComboBox* combo = GetComboWidget()) {
-    combo->show();
-    m_bActivated = true;
     // The widget keeps the row's height; the list's room becomes its count of rows.
-    PlaceWindow();
     const int rowHeight = std::max(1, combo->view() ? combo->view()->sizeHintForRow(0) : 0);
     const int line = rowHeight > 1 ? rowHeight : std::max(1, combo->fontMetrics().height() + 2);
     combo->setMaxVisibleItems(std::max(1, m_nDropDownHeight / line));
-    combo->setFocus(Qt::OtherFocusReason);
+    ShowOverlay();
   }
-}
-
-void COptionTreeItemComboBox::OnMove() {
-  if (!GetEditor()) return;
-  PlaceWindow();
-  if (!m_bFocus) HideCombo();
-}
-
-void COptionTreeItemComboBox::OnRefresh() {
-  COptionTreeItem::OnRefresh();
-  PlaceWindow();
-}
-
-void COptionTreeItemComboBox::OnCommit() {
-  COptionTreeItem::OnCommit();
-  HideCombo();
-}
-
-void COptionTreeItemComboBox::DestroyEditor() {
-  m_bFocus = false;
-  COptionTreeItem::DestroyEditor();
-}
-
-void COptionTreeItemComboBox::OnDeselect() {
-  COptionTreeItem::OnDeselect();
-  HideCombo();
-}
-
-void COptionTreeItemComboBox::OnSelect() { COptionTreeItem::OnSelect(); }
-
-void COptionTreeItemComboBox::ShowEditor(bool show) {
-  QWidget* w = GetEditor();
-  if (!w) return;
-  if (show && m_bActivated) w->show();
-  else HideEditor();
 }
 
 void COptionTreeItemComboBox::OnSelChange() {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "proptree/OptionTreeItem.h"
+#include "proptree/OptionTreeOverlayItem.h"
 
-class COptionTreeItemComboBox : public COptionTreeItem {
+class COptionTreeItemComboBox : public COptionTreeOverlayItem {
  public:
   COptionTreeItemComboBox();
   ~COptionTreeItemComboBox() override;
@@ -36,30 +36,18 @@ class COptionTreeItemComboBox : public COptionTreeItem {
   // The window text: the current entry's, else a text of our own shown over the list.
   std::string GetWindowText() const;
   void SetWindowText(const std::string& text);
-  bool HasFocus() const { return m_bFocus; }
   const std::string& GetLastSelection() const { return m_strLastSelection; }
 
   void DrawValue(CDC* dc, const CRect& value) override;
   void OnActivate() override;
-  void OnMove() override;
-  void OnRefresh() override;
-  void OnCommit() override;
-  void DestroyEditor() override;
-  void OnDeselect() override;
-  void OnSelect() override;
-  void ShowEditor(bool show) override;
 
   // From the combo's signals and filter.
   void OnSelChange();
-  void FocusGained() { m_bFocus = true; }
   void FocusLost(QWidget* next, Qt::FocusReason reason);
 
  private:
-  void PlaceWindow();
-  void HideCombo();
   int FindFrom(int start, const std::string& text, bool exact) const;
 
-  bool m_bFocus = false;
   int m_nDropDownHeight = 100;
   uint32_t m_dwComboStyle = 0;
   std::string m_strValueText;
