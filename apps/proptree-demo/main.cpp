@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "proptree/OptionTreeItemDate.h"
 #include "proptree/OptionTreeItemEdit.h"
 #include "proptree/OptionTreeItemEditButton.h"
+#include "proptree/OptionTreeItemFile.h"
 #include "proptree/OptionTreeItemRadio.h"
 #include "proptree/OptionTreeItemStatic.h"
 #include "proptree/OptionTreeItemListBox.h"
@@ -207,6 +209,19 @@ int main(int argc, char** argv) {
     created->SetTime(day);
   }
   created->SetNotifyMediator(new CPrintingMediator, true);
+  auto* sources = new COptionTreeItemFile;
+  tree->InsertItem(sources, control);
+  sources->SetLabelText("Source Files");
+  sources->SetInfoText("Click the value to choose files; each shows on a line of its own");
+  if (sources->CreateFileItem("/home/user/forms/customer.tv", "tv", "Scripts|*.tv|All Files|*.*||",
+                              OT_FILE_OPENDIALOG | OT_FILE_SHOWFULLPATH, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST)) {
+    sources->AddFileName("/home/user/forms/orders.tv");
+    sources->AddFileName("/home/user/forms/common.tv");
+    // Sized as a pick of three files sizes it.
+    sources->SetItemHeight(3 * (std::abs(tree->GetNormalFont().GetLogFont().lfHeight) + 3) + tree->GetPadding());
+    sources->SetLabelOnTop(true);
+  }
+  sources->SetNotifyMediator(new CPrintingMediator, true);
   auto* plain = new COptionTreeItemListBox;
   tree->InsertItem(plain, control);
   plain->SetLabelText("List Box");

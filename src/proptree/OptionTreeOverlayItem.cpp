@@ -32,14 +32,19 @@ void COptionTreeOverlayItem::ShowOverlay() {
   }
 }
 
+void BeginValueText(CDC* dc, const COptionTreeItem& item) {
+  COptionTree* tree = item.GetTree();
+  dc->SaveDC();
+  dc->SelectObject(tree->GetNormalFont());
+  dc->SetTextColor(item.IsReadOnly() || !tree->IsTreeEnabled() ? hx::ui::HostSysColor(COLOR_GRAYTEXT)
+                                                                : item.GetTextColor());
+  dc->SetBkColor(item.GetBackgroundColor());
+  dc->SetBkMode(TRANSPARENT);
+}
+
 void COptionTreeOverlayItem::DrawOverlayText(CDC* dc, const CRect& r, const std::string& text) {
   CRect rect = r;
-  dc->SaveDC();
-  dc->SelectObject(GetTree()->GetNormalFont());
-  dc->SetTextColor(IsReadOnly() || !GetTree()->IsTreeEnabled() ? hx::ui::HostSysColor(COLOR_GRAYTEXT)
-                                                                : GetTextColor());
-  dc->SetBkColor(GetBackgroundColor());
-  dc->SetBkMode(TRANSPARENT);
+  BeginValueText(dc, *this);
   dc->DrawText(text, &rect, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
   dc->RestoreDC(-1);
 }

@@ -7,6 +7,11 @@
 
 #include "proptree/OptionTreeItem.h"
 
+// Saves the context and selects what a row's value text is drawn with: the tree's normal
+// font, grey when read-only or the tree is disabled, else the row's value colours, on a
+// transparent background. The caller restores.
+void BeginValueText(CDC* dc, const COptionTreeItem& item);
+
 class COptionTreeOverlayItem : public COptionTreeItem {
  public:
   bool HasFocus() const { return m_bFocus; }
