@@ -19,6 +19,7 @@
 #include "proptree/OptionTreeItemEditButton.h"
 #include "proptree/OptionTreeItemFile.h"
 #include "proptree/OptionTreeItemRadio.h"
+#include "proptree/OptionTreeItemSpinner.h"
 #include "proptree/OptionTreeItemStatic.h"
 #include "proptree/OptionTreeItemListBox.h"
 #include "ui/DrawShim.h"
@@ -222,6 +223,12 @@ int main(int argc, char** argv) {
     sources->SetLabelOnTop(true);
   }
   sources->SetNotifyMediator(new CPrintingMediator, true);
+  auto* tabIndex = new COptionTreeItemSpinner;
+  tree->InsertItem(tabIndex, control);
+  tabIndex->SetLabelText("Tab Index");
+  tabIndex->SetInfoText("Up and Down, or the arrows, step the number from 0 to 20");
+  tabIndex->CreateSpinnerItem(SPIN_ALLOW_TYPING | SPIN_WRAP_AROUND, 3, 0, 20);
+  tabIndex->SetNotifyMediator(new CPrintingMediator, true);
   auto* plain = new COptionTreeItemListBox;
   tree->InsertItem(plain, control);
   plain->SetLabelText("List Box");
