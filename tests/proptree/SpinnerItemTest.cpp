@@ -8,6 +8,8 @@
 #include "TreeTestSupport.h"
 #include "gdi/DrawShim.h"
 #include "gdi/RecordingDC.h"
+#include "gdi/SysColor.h"
+#include "ui/DrawShim.h"
 #include "proptree/OptionTreeItemSpinner.h"
 
 namespace {
@@ -151,6 +153,17 @@ TEST_F(SpinnerItemTest, HeldArrowRepeatsUntilTheRelease) {
   EXPECT_TRUE(S()->IsRepeating());
   S()->hide();
   EXPECT_FALSE(S()->IsRepeating());
+}
+
+TEST_F(SpinnerItemTest, ActiveSpinnerShowsTheFieldAndTheArrowColumn) {
+  m_spin->Activate();
+  QApplication::processEvents();
+  const QImage shot = S()->grab().toImage();
+  ASSERT_EQ(S()->GetEdit()->geometry(), QRect(0, 0, S()->width() - 17, S()->height()));
+  EXPECT_TRUE(S()->GetEdit()->isVisible());
+  EXPECT_EQ(S()->GetEdit()->text(), "5");
+  // The column's left edge and the 2-pixel strip at the right are the button face.
+  EXPECT_EQ(PixelAt(shot, S()->width() - 1, 1), hx::ui::HostSysColor(COLOR_BTNFACE));
 }
 
 TEST_F(SpinnerItemTest, DrawsTheTextWhileNotFocused) {
