@@ -1,6 +1,9 @@
 #include "proptree/OptionTreeItemSpinner.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -25,9 +28,70 @@ bool TypingAccepts(const QString& text) {
   return true;
 }
 
+uint32_t RunWithQMenu(const std::vector<SpinMenuEntry>& entries, const QPoint& at) {
+  QMenu menu;
+  for (const SpinMenuEntry& e : entries) {
+    if (e.text.empty()) {
+      menu.addSeparator();
+      continue;
+    }
+    QAction* action = menu.addAction(QString::fromStdString(e.text));
+    action->setEnabled(e.enabled);
+    action->setData(e.command);
+  }
+  QAction* chosen = menu.exec(at);
+  return chosen ? chosen->data().toUInt() : 0;
+}
+
+SpinMenuRunner& MenuRunner() {
+  static SpinMenuRunner runner = RunWithQMenu;
+  return runner;
+}
+
+enum : uint32_t { kUndo = 199, kCut = 768, kCopy = 769, kPaste = 770, kClear = 771, kSelectAll = 0x7400 };
+
 }  // namespace
 
+void SetSpinMenuRunner(SpinMenuRunner runner) { MenuRunner() = runner ? std::move(runner) : RunWithQMenu; }
+
 // ---- the field
+
+std::vector<SpinMenuEntry> COptionTreeSpinnerEdit::MenuEntries() const {
+  const bool typing = m_pOwner && m_pOwner->GetSpinnerOption(SPIN_ALLOW_TYPING);
+  const bool writable = typing && !isReadOnly();
+  const bool selection = hasSelectedText();
+  const bool paste = writable && !QApplication::clipboard()->text().isEmpty();
+  return {
+      {"&Undo", kUndo, writable && isUndoAvailable()},
+      {"", 0, false},
+      {"Cu&t", kCut, writable && selection},
+      {"&Copy", kCopy, selection},
+      {"&Paste", kPaste, paste},
+      {"&Delete", kClear, writable && selection},
+      {"", 0, false},
+      {"Select &All", kSelectAll, typing && !text().isEmpty()},
+  };
+}
+
+bool COptionTreeSpinnerEdit::RunCommand(uint32_t command) {
+  // Without typing allowed the field ignores every command of its menu.
+  if (!m_pOwner || !m_pOwner->GetSpinnerOption(SPIN_ALLOW_TYPING)) return false;
+  switch (command) {
+    case kUndo: undo(); return true;
+    case kCut: cut(); return true;
+    case kCopy: copy(); return true;
+    case kPaste: paste(); return true;
+    case kClear: del(); return true;
+    case kSelectAll: selectAll(); return true;
+    default: return false;
+  }
+}
+
+void COptionTreeSpinnerEdit::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+  if (!m_pOwner) return;
+  if (const uint32_t command = MenuRunner()(MenuEntries(), event->globalPos())) RunCommand(command);
+}
 
 bool COptionTreeSpinnerEdit::event(QEvent* event) {
   // The tree and dialogs around must not take Up, Down, Return or Escape from the field.

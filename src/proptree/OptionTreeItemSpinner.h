@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gdi/DC.h"
 #include "proptree/OptionTreeItem.h"
@@ -17,6 +18,17 @@
 enum : uint32_t { SPIN_ALLOW_TYPING = 0x400, SPIN_WRAP_AROUND = 0x40000 };
 
 class COptionTreeSpinnerButton;
+
+// An entry of the field's context menu; a separator has no text.
+struct SpinMenuEntry {
+  std::string text;
+  uint32_t command = 0;
+  bool enabled = false;
+};
+// Shows the menu at a global point and returns the chosen command, 0 for none. Tests put
+// their own in place (null puts the QMenu one back).
+using SpinMenuRunner = std::function<uint32_t(const std::vector<SpinMenuEntry>&, const QPoint&)>;
+void SetSpinMenuRunner(SpinMenuRunner runner);
 
 // The field: Up and Down step the owner; without typing allowed, characters (Backspace and
 // the clipboard keys among them) are dropped while Delete and the arrows still act; with
@@ -26,11 +38,15 @@ class COptionTreeSpinnerEdit : public QLineEdit {
   explicit COptionTreeSpinnerEdit(QWidget* parent) : QLineEdit(parent) {}
   void SetOwner(COptionTreeSpinnerButton* owner) { m_pOwner = owner; }
   COptionTreeSpinnerButton* GetOwner() const { return m_pOwner; }
+  // The context menu as it stands now, and a command of it run on the field.
+  std::vector<SpinMenuEntry> MenuEntries() const;
+  bool RunCommand(uint32_t command);
 
  protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   COptionTreeSpinnerButton* m_pOwner = nullptr;

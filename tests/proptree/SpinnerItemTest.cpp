@@ -166,6 +166,45 @@ TEST_F(SpinnerItemTest, ActiveSpinnerShowsTheFieldAndTheArrowColumn) {
   EXPECT_EQ(PixelAt(shot, S()->width() - 1, 1), hx::ui::HostSysColor(COLOR_BTNFACE));
 }
 
+TEST_F(SpinnerItemTest, ContextMenuStatesAndCommands) {
+  m_spin->Activate();
+  COptionTreeSpinnerEdit* edit = S()->GetEdit();
+  edit->setFocus();
+  QApplication::clipboard()->setText("12");
+  std::vector<SpinMenuEntry> shown;
+  uint32_t answer = 0;
+  SetSpinMenuRunner([&](const std::vector<SpinMenuEntry>& entries, const QPoint&) {
+    shown = entries;
+    return answer;
+  });
+  auto states = [&] {
+    std::string out;
+    for (const SpinMenuEntry& e : shown)
+      if (!e.text.empty()) out += e.enabled ? '1' : '0';
+    return out;
+  };
+  auto openMenu = [&] {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(edit, &event);
+  };
+  edit->selectAll();
+  answer = 771;  // Delete: ignored without typing
+  openMenu();
+  ASSERT_EQ(shown.size(), 8u);
+  EXPECT_EQ(shown[0].text, "&Undo");
+  EXPECT_EQ(shown[7].text, "Select &All");
+  EXPECT_EQ(states(), "001000");  // only Copy
+  EXPECT_EQ(Text(), "5");
+  S()->SetSpinnerOption(SPIN_ALLOW_TYPING, true);
+  openMenu();  // Undo, Cut, Copy, Paste, Delete, Select All
+  EXPECT_EQ(states(), "011111");
+  EXPECT_EQ(Text(), "");
+  answer = 770;
+  openMenu();
+  EXPECT_EQ(Text(), "12");
+  SetSpinMenuRunner(nullptr);
+}
+
 TEST_F(SpinnerItemTest, DrawsTheTextWhileNotFocused) {
   CRecordingDC dc;
   m_spin->DrawValue(&dc, CRect(150, 21, 320, 41));
