@@ -6,15 +6,20 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "gdi/SysColor.h"
 #include "proptree/OptionTree.h"
 #include "proptree/OptionTreeItemCheckBox.h"
+#include "proptree/OptionTreeItemComboBox.h"
+#include "proptree/OptionTreeItemDate.h"
 #include "proptree/OptionTreeItemEdit.h"
 #include "proptree/OptionTreeItemEditButton.h"
+#include "proptree/OptionTreeItemFile.h"
 #include "proptree/OptionTreeItemRadio.h"
+#include "proptree/OptionTreeItemSpinner.h"
 #include "proptree/OptionTreeItemStatic.h"
 #include "proptree/OptionTreeItemListBox.h"
 #include "ui/DrawShim.h"
@@ -184,6 +189,46 @@ int main(int argc, char** argv) {
   }
   validated->SetNotifyMediator(new CPrintingMediator, true);
   Edit(tree, control, "Validation Message", "Please enter a customer", 0);
+  auto* border = new COptionTreeItemComboBox;
+  tree->InsertItem(border, control);
+  border->SetLabelText("Border Style");
+  border->SetInfoText("Pick one of the border styles from the list");
+  if (border->CreateComboWindow(0)) {
+    for (const char* e : {"None", "Single", "Double", "Sunken"}) border->AddString(e);
+    border->SelectString(-1, "Sunken");
+  }
+  border->SetValueText("Sunken", 0);
+  border->SetNotifyMediator(new CPrintingMediator, true);
+  auto* created = new COptionTreeItemDate;
+  tree->InsertItem(created, control);
+  created->SetLabelText("Created On");
+  if (created->CreateDateItem("", DTS_LONGDATEFORMAT)) {
+    SYSTEMTIME day{};
+    day.wYear = 2026;
+    day.wMonth = 3;
+    day.wDay = 14;
+    created->SetTime(day);
+  }
+  created->SetNotifyMediator(new CPrintingMediator, true);
+  auto* sources = new COptionTreeItemFile;
+  tree->InsertItem(sources, control);
+  sources->SetLabelText("Source Files");
+  sources->SetInfoText("Click the value to choose files; each shows on a line of its own");
+  if (sources->CreateFileItem("/home/user/forms/customer.tv", "tv", "Scripts|*.tv|All Files|*.*||",
+                              OT_FILE_OPENDIALOG | OT_FILE_SHOWFULLPATH, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST)) {
+    sources->AddFileName("/home/user/forms/orders.tv");
+    sources->AddFileName("/home/user/forms/common.tv");
+    // Sized as a pick of three files sizes it.
+    sources->SetItemHeight(3 * (std::abs(tree->GetNormalFont().GetLogFont().lfHeight) + 3) + tree->GetPadding());
+    sources->SetLabelOnTop(true);
+  }
+  sources->SetNotifyMediator(new CPrintingMediator, true);
+  auto* tabIndex = new COptionTreeItemSpinner;
+  tree->InsertItem(tabIndex, control);
+  tabIndex->SetLabelText("Tab Index");
+  tabIndex->SetInfoText("Up and Down, or the arrows, step the number from 0 to 20");
+  tabIndex->CreateSpinnerItem(SPIN_ALLOW_TYPING | SPIN_WRAP_AROUND, 3, 0, 20);
+  tabIndex->SetNotifyMediator(new CPrintingMediator, true);
   auto* plain = new COptionTreeItemListBox;
   tree->InsertItem(plain, control);
   plain->SetLabelText("List Box");

@@ -1,28 +1,7 @@
 #include "proptree/OptionTreeItemListBox.h"
 
-#include <QApplication>
-#include <QFocusEvent>
-
+#include "proptree/FocusRelay.h"
 #include "proptree/OptionTree.h"
-
-namespace {
-
-// Hands the list's focus changes to its row.
-class CListFocusFilter : public QObject {
- public:
-  CListFocusFilter(COptionTreeItemListBoxBase* item, QObject* parent) : QObject(parent), m_pItem(item) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn) m_pItem->FocusGained();
-    else if (event->type() == QEvent::FocusOut)
-      m_pItem->FocusLost(QApplication::focusWidget(), static_cast<QFocusEvent*>(event)->reason());
-    return false;
-  }
-
- private:
-  COptionTreeItemListBoxBase* m_pItem;
-};
-
-}  // namespace
 
 COptionTreeItemListBoxBase::COptionTreeItemListBoxBase(bool checkable) : m_bCheckable(checkable) { SetItemKind(13); }
 
@@ -31,7 +10,7 @@ bool COptionTreeItemListBoxBase::CreateList(uint32_t, int height) {
   auto* list = new QListWidget(GetTree()->GetListWindow()->viewport());
   list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list->setFont(GetTree()->GetNormalQFont());
-  list->installEventFilter(new CListFocusFilter(this, list));
+  list->installEventFilter(new CFocusRelay<COptionTreeItemListBoxBase>(this, list));
   // A selection change the user makes commits at once.
   QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this] { CommitChanges(true); });
   SetEditor(list);
