@@ -1,0 +1,31 @@
+#pragma once
+// Reads the current value of a form control as a CXMLFormFieldData, chosen by the
+// control's kind and the data type its form declares. Borrows the form window (the widget
+// whose children are the controls); the caller owns every value returned. A control
+// without a value (or a window that vanished) gives none. GUI thread only.
+//
+// Kinds read so far: radio buttons and check boxes, the plain and typed edits, list boxes;
+// the others give no value yet.
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+#include "formctl/FieldData.h"
+#include "formctl/FormRecords.h"
+
+class CXMLFormDDXWrapper {
+ public:
+  explicit CXMLFormDDXWrapper(QWidget& form) : m_form(form) {}
+  virtual ~CXMLFormDDXWrapper() = default;
+
+  std::unique_ptr<CXMLFormFieldData> ReadControlValue(int32_t id, int32_t kind, const XmlFormDataTypeEntry* type);
+  // Any control description with m_iId and m_iKind.
+  template <class Desc>
+  std::unique_ptr<CXMLFormFieldData> ReadControlValue(const Desc& desc, const XmlFormDataTypeEntry* type) {
+    return ReadControlValue(desc.m_iId, desc.m_iKind, type);
+  }
+
+ private:
+  QWidget& m_form;
+};

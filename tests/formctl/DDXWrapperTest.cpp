@@ -1,0 +1,92 @@
+// Reading control values by kind and data type on a fake form window.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "FormTestSupport.h"
+#include "formctl/FormStyles.h"
+#include "formctl/XMLFormButton.h"
+#include "formctl/XMLFormDDXWrapper.h"
+#include "formctl/XMLFormEdit.h"
+#include "formctl/XMLFormListBox.h"
+
+namespace {
+
+struct Expect {
+  XmlFormFieldKind kind;
+  std::string text;  // GetText() of the value
+};
+
+class DDXWrapper : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    form = std::make_unique<CFakeFormWindow>();
+    edit = new CXMLFormEdit;
+    edit->Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 150, 34), form.get(), 10);
+    check = new CXMLFormButton;
+    check->CreatePlain("c", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(10, 40, 100, 60), form.get(), 20);
+    list = new CXMLFormListBox;
+    list->Create(WS_CHILD | WS_VISIBLE, CRect(200, 10, 300, 80), form.get(), 30);
+  }
+  std::unique_ptr<CXMLFormFieldData> Read(int32_t id, int32_t kind, int32_t type) {
+    XmlFormDataTypeEntry entry{id, type};
+    return CXMLFormDDXWrapper(*form).ReadControlValue(id, kind, &entry);
+  }
+  std::unique_ptr<CFakeFormWindow> form;
+  CXMLFormEdit* edit = nullptr;
+  CXMLFormButton* check = nullptr;
+  CXMLFormListBox* list = nullptr;
+};
+
+TEST_F(DDXWrapper, EditsConvertByDataType) {
+  struct Case {
+    const char* text;
+    int32_t type;
+    Expect expect;
+  };
+  const Case cases[] = {
+      {"", XMLFORM_DATA_INTEGER, {XMLFORM_FIELD_INTEGER, "0"}},
+      {"", XMLFORM_DATA_DECIMAL, {XMLFORM_FIELD_DOUBLE, "0.000000"}},
+      {"", XMLFORM_DATA_BOOLEAN, {XMLFORM_FIELD_BOOLEAN, "0"}},
+      {"a|b|", XMLFORM_DATA_STRING, {XMLFORM_FIELD_TEXT, "a~b~"}},
+      {"12", XMLFORM_DATA_INTEGER, {XMLFORM_FIELD_INTEGER, "12"}},
+      {"12x", XMLFORM_DATA_INTEGER, {XMLFORM_FIELD_INVALID, ""}},
+      {"2.5", XMLFORM_DATA_DECIMAL, {XMLFORM_FIELD_DOUBLE, "2.500000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    edit->SetWindowText(c.text);
+    for (int32_t kind : {XMLFORM_KIND_EDIT_TEXT, XMLFORM_KIND_MONEY_EDIT}) {
+      auto value = Read(10, kind, c.type);
+      ASSERT_TRUE(value);
+      EXPECT_EQ(value->GetKind(), c.expect.kind);
+      EXPECT_EQ(value->GetText(), c.expect.text);
+    }
+  }
+}
+
+TEST_F(DDXWrapper, ChecksAndListsAndKindsWithoutValue) {
+  check->setChecked(true);
+  EXPECT_EQ(Read(20, XMLFORM_KIND_CHECK_BOX, XMLFORM_DATA_STRING)->GetText(), "1");
+  EXPECT_EQ(Read(20, XMLFORM_KIND_CHECK_BOX, XMLFORM_DATA_INDEX)->GetKind(), XMLFORM_FIELD_INTEGER);
+  check->setChecked(false);
+  EXPECT_EQ(Read(20, XMLFORM_KIND_CHECK_BOX, XMLFORM_DATA_BOOLEAN)->GetText(), "0");
+
+  auto none = Read(30, XMLFORM_KIND_LIST_BOX, XMLFORM_DATA_STRING);
+  EXPECT_EQ(none->GetKind(), XMLFORM_FIELD_INVALID);
+  EXPECT_EQ(none->GetText(), "");
+  EXPECT_EQ(Read(30, XMLFORM_KIND_LIST_BOX, XMLFORM_DATA_INDEX)->GetText(), "-1");
+  EXPECT_EQ(Read(30, XMLFORM_KIND_LIST_BOX, XMLFORM_DATA_ITEM_DATA)->GetText(), "-1");
+  list->AddString("zero");
+  list->AddString("one");
+  list->SetCurSel(1);
+  EXPECT_EQ(Read(30, XMLFORM_KIND_LIST_BOX, XMLFORM_DATA_STRING)->GetText(), "one");
+  EXPECT_EQ(Read(30, XMLFORM_KIND_LIST_BOX, XMLFORM_DATA_BOOLEAN)->GetText(), "1");
+  list->SetCurSel(0);
+  EXPECT_EQ(Read(30, XMLFORM_KIND_LIST_BOX, XMLFORM_DATA_BOOLEAN)->GetText(), "0");
+
+  EXPECT_FALSE(Read(20, XMLFORM_KIND_BUTTON, XMLFORM_DATA_STRING));
+  EXPECT_FALSE(Read(99, XMLFORM_KIND_EDIT_TEXT, XMLFORM_DATA_STRING));
+}
+
+}  // namespace
