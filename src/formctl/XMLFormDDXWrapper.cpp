@@ -4,7 +4,15 @@
 #include <QLineEdit>
 
 #include "formctl/FormChild.h"
+#include "formctl/FormStyles.h"
+#include "formctl/XMLFormCalendarControl.h"
+#include "formctl/XMLFormFileChooser.h"
+#include "formctl/XMLFormIPAddressControl.h"
 #include "formctl/XMLFormListBox.h"
+#include "formctl/XMLFormSuperComboBox.h"
+
+#include <QScrollBar>
+#include <cstdio>
 
 namespace {
 
@@ -29,6 +37,13 @@ Field FromText(const std::string& text, int32_t type) {
     default:
       return field;
   }
+}
+
+// Nothing to read: an empty value that validation sees as unusable.
+Field EmptyInvalid() {
+  auto invalid = std::make_unique<CXMLFormFieldData>(std::string("-"));
+  invalid->GetInteger();
+  return invalid;
 }
 
 }  // namespace
@@ -70,10 +85,7 @@ Field CXMLFormDDXWrapper::ReadControlValue(int32_t id, int32_t kind, const XmlFo
       if (type == XMLFORM_DATA_STRING) {
         const std::string text = index >= 0 ? list->item(index)->text().toStdString() : std::string();
         if (text.empty()) {
-          // Nothing to read: an empty value that validation sees as unusable.
-          auto invalid = std::make_unique<CXMLFormFieldData>(std::string("-"));
-          invalid->GetInteger();
-          return invalid;
+          return EmptyInvalid();
         }
         return std::make_unique<CXMLFormFieldData>(text);
       }
@@ -82,7 +94,75 @@ Field CXMLFormDDXWrapper::ReadControlValue(int32_t id, int32_t kind, const XmlFo
         return std::make_unique<CXMLFormFieldData>(int32_t(index >= 0 ? list->GetItemData(index) : -1));
       return std::make_unique<CXMLFormFieldData>(index);
     }
+    case XMLFORM_KIND_H_SCROLL:
+    case XMLFORM_KIND_V_SCROLL: {
+      auto* bar = qobject_cast<QScrollBar*>(window);
+      if (!bar) return nullptr;
+      auto field = std::make_unique<CXMLFormFieldData>(int32_t(bar->value()));
+      if (type == XMLFORM_DATA_STRING) return std::make_unique<CXMLFormFieldData>(field->GetText());
+      if (type == XMLFORM_DATA_BOOLEAN) return std::make_unique<CXMLFormFieldData>(field->GetBool());
+      return field;
+    }
+    case XMLFORM_KIND_COMBOBOX:
+      return ReadCombo(window, type);
+    case XMLFORM_KIND_SLIDER: {
+      auto* edit = qobject_cast<QLineEdit*>(window);
+      if (!edit) return nullptr;
+      return FromText(edit->text().toStdString(), type == XMLFORM_DATA_DECIMAL ? XMLFORM_DATA_STRING : type);
+    }
+    case XMLFORM_KIND_DATE_TIME: {
+      auto* edit = qobject_cast<QLineEdit*>(window);
+      return edit ? std::make_unique<CXMLFormFieldData>(edit->text().toStdString()) : nullptr;
+    }
+    case XMLFORM_KIND_CALENDAR: {
+      auto* calendar = dynamic_cast<CXMLFormCalendarControl*>(window);
+      if (!calendar) return nullptr;
+      const QDate date = calendar->date();
+      char text[40];
+      std::snprintf(text, sizeof text, "%u/%u/%u", unsigned(date.month()), unsigned(date.day()), unsigned(date.year()));
+      return std::make_unique<CXMLFormFieldData>(std::string(text));
+    }
+    case XMLFORM_KIND_IP_ADDRESS: {
+      auto* address = dynamic_cast<CXMLFormIPAddressControl*>(window);
+      return address ? std::make_unique<CXMLFormFieldData>(address->GetWindowText()) : nullptr;
+    }
+    case XMLFORM_KIND_FILE_CHOOSER:
+    case XMLFORM_KIND_DIR_CHOOSER: {
+      auto* chooser = dynamic_cast<CXMLFormFileDirBrowseCtrl*>(window);
+      return chooser ? std::make_unique<CXMLFormFieldData>(chooser->GetPath()) : nullptr;
+    }
     default:
       return nullptr;
+  }
+}
+
+Field CXMLFormDDXWrapper::ReadCombo(QWidget* window, int32_t type) {
+  auto* combo = dynamic_cast<CXMLFormSuperComboBox*>(window);
+  if (!combo) return nullptr;
+  const uint32_t style = combo->GetStyle();
+  const int32_t index = combo->GetCurSel();
+  std::string text;
+  const bool hasText = index >= 0 && combo->Items().GetLBText(index, text) >= 0 && !text.empty();
+  if (style & CBS_SIMPLE) {
+    // Simple and drop-down list: the selection, as the list box reads it.
+    if (type == XMLFORM_DATA_STRING) {
+      return hasText ? std::make_unique<CXMLFormFieldData>(text) : EmptyInvalid();
+    }
+    if (type == XMLFORM_DATA_BOOLEAN) return std::make_unique<CXMLFormFieldData>(index != 0);
+    if (type == XMLFORM_DATA_ITEM_DATA)
+      return std::make_unique<CXMLFormFieldData>(int32_t(index >= 0 ? combo->GetItemData(index) : -1));
+    return std::make_unique<CXMLFormFieldData>(index);
+  }
+  if (!(style & CBS_DROPDOWN)) return nullptr;
+  switch (type) {
+    case XMLFORM_DATA_STRING:
+      // The typed text is read whole.
+      return std::make_unique<CXMLFormFieldData>(index >= 0 ? text : combo->GetWindowText());
+    case XMLFORM_DATA_INDEX:
+      return std::make_unique<CXMLFormFieldData>(index);
+    case XMLFORM_DATA_ITEM_DATA:
+      return std::make_unique<CXMLFormFieldData>(int32_t(index >= 0 ? combo->GetItemData(index) : -1));
+    default:
+      return EmptyInvalid();
   }
 }

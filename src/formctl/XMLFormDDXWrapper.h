@@ -4,8 +4,7 @@
 // whose children are the controls); the caller owns every value returned. A control
 // without a value (or a window that vanished) gives none. GUI thread only.
 //
-// Kinds read so far: radio buttons and check boxes, the plain and typed edits, list boxes;
-// the others give no value yet.
+// Not read yet: card swipe, report list, tree and tab control give no value.
 #include <QWidget>
 
 #include <cstdint>
@@ -27,5 +26,6 @@ class CXMLFormDDXWrapper {
   }
 
  private:
+  std::unique_ptr<CXMLFormFieldData> ReadCombo(QWidget* window, int32_t type);
   QWidget& m_form;
 };

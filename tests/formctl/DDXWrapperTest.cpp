@@ -8,7 +8,9 @@
 #include "formctl/XMLFormButton.h"
 #include "formctl/XMLFormDDXWrapper.h"
 #include "formctl/XMLFormEdit.h"
+#include "formctl/XMLFormCalendarControl.h"
 #include "formctl/XMLFormListBox.h"
+#include "formctl/XMLFormSuperComboBox.h"
 
 namespace {
 
@@ -87,6 +89,40 @@ TEST_F(DDXWrapper, ChecksAndListsAndKindsWithoutValue) {
 
   EXPECT_FALSE(Read(20, XMLFORM_KIND_BUTTON, XMLFORM_DATA_STRING));
   EXPECT_FALSE(Read(99, XMLFORM_KIND_EDIT_TEXT, XMLFORM_DATA_STRING));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DDXWrapper, CombosReadByStyleAndDataType) {
+  auto* editable = new CXMLFormSuperComboBox;
+  editable->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_HASSTRINGS, CRect(10, 100, 150, 124), form.get(), 40);
+  auto* listed = new CXMLFormSuperComboBox;
+  listed->Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS, CRect(10, 130, 150, 154), form.get(), 41);
+  for (CXMLFormSuperComboBox* c : {editable, listed})
+    for (const char* s : {"red", "green"}) c->AddString(s);
+
+  // A long typed text is read whole.
+  const std::string typed(200, 'x');
+  editable->SetWindowText(typed);
+  EXPECT_EQ(Read(40, XMLFORM_KIND_COMBOBOX, XMLFORM_DATA_STRING)->GetText(), typed);
+  EXPECT_EQ(Read(40, XMLFORM_KIND_COMBOBOX, XMLFORM_DATA_ITEM_DATA)->GetText(), "-1");
+  EXPECT_EQ(Read(40, XMLFORM_KIND_COMBOBOX, XMLFORM_DATA_BOOLEAN)->GetKind(), XMLFORM_FIELD_INVALID);
+  editable->SetWindowText("green");
+  EXPECT_EQ(Read(40, XMLFORM_KIND_COMBOBOX, XMLFORM_DATA_INDEX)->GetText(), "1");
+
+  EXPECT_EQ(Read(41, XMLFORM_KIND_COMBOBOX, XMLFORM_DATA_STRING)->GetKind(), XMLFORM_FIELD_INVALID);
+  EXPECT_EQ(Read(41, XMLFORM_KIND_COMBOBOX, XMLFORM_DATA_INDEX)->GetText(), "-1");
+  listed->SetCurSel(1);
+  EXPECT_EQ(Read(41, XMLFORM_KIND_COMBOBOX, XMLFORM_DATA_STRING)->GetText(), "green");
+}
+
+TEST_F(DDXWrapper, CalendarReadsMonthDayYearWithoutZeros) {
+  auto* calendar = new CXMLFormCalendarControl;
+  calendar->Create(WS_CHILD | WS_VISIBLE, CRect(10, 160, 150, 184), form.get(), 50);
+  calendar->setDate(QDate(2026, 3, 5));
+  EXPECT_EQ(Read(50, XMLFORM_KIND_CALENDAR, XMLFORM_DATA_STRING)->GetText(), "3/5/2026");
 }
 
 }  // namespace
