@@ -9,7 +9,10 @@
 #include "formctl/XMLFormFileChooser.h"
 #include "formctl/XMLFormIPAddressControl.h"
 #include "formctl/XMLFormListBox.h"
+#include "formctl/XMLFormColorizedTree.h"
+#include "formctl/XMLFormMultiColumnSortList.h"
 #include "formctl/XMLFormSuperComboBox.h"
+#include "formctl/XMLFormSwipeEdit.h"
 
 #include <QScrollBar>
 #include <cstdio>
@@ -94,6 +97,36 @@ Field CXMLFormDDXWrapper::ReadControlValue(int32_t id, int32_t kind, const XmlFo
         return std::make_unique<CXMLFormFieldData>(int32_t(index >= 0 ? list->GetItemData(index) : -1));
       return std::make_unique<CXMLFormFieldData>(index);
     }
+    case XMLFORM_KIND_CARD_SWIPE: {
+      auto* swipe = dynamic_cast<CXMLFormSwipeEdit*>(window);
+      if (!swipe) return nullptr;
+      if (swipe->GetWindowText().empty()) return std::make_unique<CXMLFormFieldData>(std::string());
+      std::string number, date, track1, track2;
+      swipe->GetCardNumber(number);
+      swipe->GetExpiryDate(date);
+      swipe->GetTrack1(track1);
+      swipe->GetTrack2(track2);
+      auto field = std::make_unique<CXMLFormFieldData>("CARDNUMBER:" + number + ";DATE:" + date + ";TRACK1:" + track1 +
+                                                       ";TRACK2:" + track2 + ";");
+      // The copies hold card data: wipe them before they are freed.
+      for (std::string* secret : {&number, &date, &track1, &track2}) std::fill(secret->begin(), secret->end(), '\0');
+      return field;
+    }
+    case XMLFORM_KIND_REPORT_LIST:
+      return ReadReportList(window, type);
+    case XMLFORM_KIND_TREE: {
+      auto* tree = dynamic_cast<CXMLFormColorizedTree*>(window);
+      if (!tree) return nullptr;
+      QTreeWidgetItem* item = tree->GetSelectedItem();
+      if (type == XMLFORM_DATA_ITEM_DATA)
+        return std::make_unique<CXMLFormFieldData>(int32_t(item ? tree->GetItemData(item) : -1));
+      std::string path;
+      if (item)
+        tree->GetItemPath(item, path, true);
+      else
+        path = "/";
+      return std::make_unique<CXMLFormFieldData>(path);
+    }
     case XMLFORM_KIND_H_SCROLL:
     case XMLFORM_KIND_V_SCROLL: {
       auto* bar = qobject_cast<QScrollBar*>(window);
@@ -131,6 +164,47 @@ Field CXMLFormDDXWrapper::ReadControlValue(int32_t id, int32_t kind, const XmlFo
       auto* chooser = dynamic_cast<CXMLFormFileDirBrowseCtrl*>(window);
       return chooser ? std::make_unique<CXMLFormFieldData>(chooser->GetPath()) : nullptr;
     }
+    default:
+      return nullptr;
+  }
+}
+
+std::string CXMLFormDDXWrapper::ReportTable(const CXMLFormMultiColumnSortList& list) {
+  const int rows = list.GetItemCount();
+  const int columns = list.GetColumnCount();
+  char head[64];
+  std::snprintf(head, sizeof head, "#ROWS=%d#COLS=%d#", rows, columns);
+  std::string table = head;
+  // Cells end with 0x1F and rows with 0x1E: ASCII separators, never part of a UTF-8
+  // character, so any text survives; a separator inside a cell becomes a blank.
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      std::string cell = list.GetItemText(row, column);
+      for (char& c : cell)
+        if (c == '\x1E' || c == '\x1F') c = ' ';
+      table += cell;
+      table += '\x1F';
+    }
+    table += '\x1E';
+  }
+  table += '#';
+  return table;
+}
+
+Field CXMLFormDDXWrapper::ReadReportList(QWidget* window, int32_t type) {
+  auto* list = dynamic_cast<CXMLFormMultiColumnSortList*>(window);
+  if (!list) return nullptr;
+  const std::vector<int> selected = list->GetSelectedItems();
+  const int first = selected.empty() ? 0 : selected.front();
+  switch (type) {
+    case XMLFORM_DATA_STRING:
+      return std::make_unique<CXMLFormFieldData>(ReportTable(*list));
+    case XMLFORM_DATA_INDEX:
+      return std::make_unique<CXMLFormFieldData>(int32_t(first));
+    case XMLFORM_DATA_ITEM_DATA:
+      // The row's own value, never the record's address; no rows: -1.
+      return std::make_unique<CXMLFormFieldData>(
+          int32_t(first < list->GetItemCount() ? list->GetItemRow(first)->m_iRowValue : -1));
     default:
       return nullptr;
   }

@@ -4,14 +4,17 @@
 // whose children are the controls); the caller owns every value returned. A control
 // without a value (or a window that vanished) gives none. GUI thread only.
 //
-// Not read yet: card swipe, report list, tree and tab control give no value.
+// Not read yet: the tab control gives no value.
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "formctl/FieldData.h"
 #include "formctl/FormRecords.h"
+
+class CXMLFormMultiColumnSortList;
 
 class CXMLFormDDXWrapper {
  public:
@@ -25,7 +28,12 @@ class CXMLFormDDXWrapper {
     return ReadControlValue(desc.m_iId, desc.m_iKind, type);
   }
 
+  // A report list as "#ROWS=r#COLS=c#", each cell ended by 0x1F, each row by 0x1E, then "#";
+  // rows as shown (page and display order), a missing column an empty cell.
+  static std::string ReportTable(const CXMLFormMultiColumnSortList& list);
+
  private:
+  std::unique_ptr<CXMLFormFieldData> ReadReportList(QWidget* window, int32_t type);
   std::unique_ptr<CXMLFormFieldData> ReadCombo(QWidget* window, int32_t type);
   QWidget& m_form;
 };

@@ -10,6 +10,7 @@
 #include "formctl/XMLFormEdit.h"
 #include "formctl/XMLFormCalendarControl.h"
 #include "formctl/XMLFormListBox.h"
+#include "formctl/XMLFormMultiColumnSortList.h"
 #include "formctl/XMLFormSuperComboBox.h"
 
 namespace {
@@ -123,6 +124,37 @@ TEST_F(DDXWrapper, CalendarReadsMonthDayYearWithoutZeros) {
   calendar->Create(WS_CHILD | WS_VISIBLE, CRect(10, 160, 150, 184), form.get(), 50);
   calendar->setDate(QDate(2026, 3, 5));
   EXPECT_EQ(Read(50, XMLFORM_KIND_CALENDAR, XMLFORM_DATA_STRING)->GetText(), "3/5/2026");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DDXWrapper, ReportListTableAndRows) {
+  auto* report = new CXMLFormMultiColumnSortList;
+  report->Create(WS_CHILD | WS_VISIBLE, CRect(10, 100, 390, 290), form.get(), 60);
+  report->SetColumns({"A", "B", "C"});
+  EXPECT_EQ(Read(60, XMLFORM_KIND_REPORT_LIST, XMLFORM_DATA_STRING)->GetText(), "#ROWS=0#COLS=3##");
+  EXPECT_EQ(Read(60, XMLFORM_KIND_REPORT_LIST, XMLFORM_DATA_INDEX)->GetText(), "0");
+  EXPECT_EQ(Read(60, XMLFORM_KIND_REPORT_LIST, XMLFORM_DATA_ITEM_DATA)->GetText(), "-1");
+  EXPECT_FALSE(Read(60, XMLFORM_KIND_REPORT_LIST, XMLFORM_DATA_BOOLEAN));
+
+  auto row = std::make_unique<CXMLFormRowDataInfo>();
+  row->m_mapCells = {{0, "\xE2\x82\xAC"}, {1, "Stra\xC3\x9F" "e"}};  // no third column
+  row->m_iRowValue = 7;
+  report->AddRow(std::move(row));
+  row = std::make_unique<CXMLFormRowDataInfo>();
+  row->m_mapCells = {{0, "\xD0\x9F"}, {1, "a\x1F" "b"}, {2, "c"}};
+  report->AddRow(std::move(row));
+  // The newest row shows first.
+  const std::string expected =
+      "#ROWS=2#COLS=3#"
+      "\xD0\x9F\x1F" "a b\x1F" "c\x1F\x1E"
+      "\xE2\x82\xAC\x1F" "Stra\xC3\x9F" "e\x1F\x1F\x1E#";
+  EXPECT_EQ(Read(60, XMLFORM_KIND_REPORT_LIST, XMLFORM_DATA_STRING)->GetText(), expected);
+  report->selectRow(1);
+  EXPECT_EQ(Read(60, XMLFORM_KIND_REPORT_LIST, XMLFORM_DATA_INDEX)->GetText(), "1");
+  EXPECT_EQ(Read(60, XMLFORM_KIND_REPORT_LIST, XMLFORM_DATA_ITEM_DATA)->GetText(), "7");
 }
 
 }  // namespace
