@@ -9,6 +9,7 @@
 #include "formctl/XMLFormDDXWrapper.h"
 #include "formctl/XMLFormEdit.h"
 #include "formctl/XMLFormCalendarControl.h"
+#include "formctl/XMLFormColorizedTree.h"
 #include "formctl/XMLFormListBox.h"
 #include "formctl/XMLFormMultiColumnSortList.h"
 #include "formctl/XMLFormSuperComboBox.h"
@@ -155,6 +156,22 @@ TEST_F(DDXWrapper, ReportListTableAndRows) {
   report->selectRow(1);
   EXPECT_EQ(Read(60, XMLFORM_KIND_REPORT_LIST, XMLFORM_DATA_INDEX)->GetText(), "1");
   EXPECT_EQ(Read(60, XMLFORM_KIND_REPORT_LIST, XMLFORM_DATA_ITEM_DATA)->GetText(), "7");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DDXWrapper, TreeReadsTheSelectedPathTopDown) {
+  auto* tree = new CXMLFormColorizedTree;
+  tree->Create(WS_CHILD | WS_VISIBLE, CRect(10, 100, 390, 290), form.get(), 70);
+  EXPECT_EQ(Read(70, XMLFORM_KIND_TREE, XMLFORM_DATA_STRING)->GetText(), "/");
+  EXPECT_EQ(Read(70, XMLFORM_KIND_TREE, XMLFORM_DATA_ITEM_DATA)->GetText(), "-1");
+  QTreeWidgetItem* root = tree->InsertItem(nullptr, "root", 0, 1, 0);
+  QTreeWidgetItem* branch = tree->InsertItem(root, "branch", 0, 1, 0);
+  QTreeWidgetItem* leaf = tree->InsertItem(branch, "leaf", 0, 1, 0);
+  tree->setCurrentItem(leaf);
+  EXPECT_EQ(Read(70, XMLFORM_KIND_TREE, XMLFORM_DATA_STRING)->GetText(), "root/branch/leaf/");
 }
 
 }  // namespace
