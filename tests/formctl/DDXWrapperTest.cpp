@@ -1,8 +1,10 @@
 // Reading control values by kind and data type on a fake form window.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <memory>
 
+#include "../common/StderrCapture.h"
 #include "FormTestSupport.h"
 #include "formctl/FormStyles.h"
 #include "formctl/XMLFormButton.h"
@@ -13,6 +15,7 @@
 #include "formctl/XMLFormListBox.h"
 #include "formctl/XMLFormMultiColumnSortList.h"
 #include "formctl/XMLFormSuperComboBox.h"
+#include "formctl/XMLFormSwipeEdit.h"
 
 namespace {
 
@@ -172,6 +175,41 @@ TEST_F(DDXWrapper, TreeReadsTheSelectedPathTopDown) {
   QTreeWidgetItem* leaf = tree->InsertItem(branch, "leaf", 0, 1, 0);
   tree->setCurrentItem(leaf);
   EXPECT_EQ(Read(70, XMLFORM_KIND_TREE, XMLFORM_DATA_STRING)->GetText(), "root/branch/leaf/");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DDXWrapper, CardSwipeJoinsTheFieldsAndLogsNothing) {
+  auto* swipe = new CXMLFormSwipeEdit;
+  swipe->SetValidationRule(nullptr);
+  swipe->Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN | ES_AUTOHSCROLL, CRect(20, 200, 220, 224),
+                form.get(), 80, WS_EX_CLIENTEDGE);
+  swipe->LimitText(255);
+  EXPECT_EQ(Read(80, XMLFORM_KIND_CARD_SWIPE, XMLFORM_DATA_STRING)->GetText(), "");
+  ASSERT_TRUE(ShowActive(form.get()));
+  swipe->setFocus();
+  QApplication::processEvents();
+  StderrCapture capture;
+  QTest::keyClicks(swipe, "%B4111111111111111^DOE/J^2803101?;4111111111111111=2803101?");
+  QTest::keyClick(swipe, Qt::Key_Return);
+  EXPECT_EQ(Read(80, XMLFORM_KIND_CARD_SWIPE, XMLFORM_DATA_INTEGER)->GetText(),
+            "CARDNUMBER:4111111111111111;DATE:0328;TRACK1:B4111111111111111^DOE/J^2803101?;"
+            "TRACK2:4111111111111111=2803101?;");
+  EXPECT_EQ(capture.Take().find("1111"), std::string::npos);
+}
+
+TEST_F(DDXWrapper, EditNumbersReadTheSameUnderADecimalCommaLocale) {
+  for (const char* name : {"C", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(name);
+    ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << "locale missing: run scripts/install-deps.sh";
+    edit->SetWindowText("2.5");
+    EXPECT_EQ(Read(10, XMLFORM_KIND_FLOAT_EDIT, XMLFORM_DATA_DECIMAL)->GetText(), "2.500000");
+    edit->SetWindowText("2,5");
+    EXPECT_EQ(Read(10, XMLFORM_KIND_FLOAT_EDIT, XMLFORM_DATA_DECIMAL)->GetKind(), XMLFORM_FIELD_INVALID);
+  }
+  std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace
