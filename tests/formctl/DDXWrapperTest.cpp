@@ -213,3 +213,20 @@ TEST_F(DDXWrapper, EditNumbersReadTheSameUnderADecimalCommaLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DDXWrapper, ScrollBarPositionByDataType) {
+  auto* bar = new CXMLFormScrollBar;
+  bar->Create(WS_CHILD | WS_VISIBLE, CRect(10, 250, 200, 266), form.get(), 90);
+  bar->setRange(0, 100);
+  bar->setValue(42);
+  EXPECT_EQ(Read(90, XMLFORM_KIND_H_SCROLL, XMLFORM_DATA_INTEGER)->GetKind(), XMLFORM_FIELD_INTEGER);
+  auto text = Read(90, XMLFORM_KIND_H_SCROLL, XMLFORM_DATA_STRING);
+  EXPECT_EQ(text->GetKind(), XMLFORM_FIELD_TEXT);
+  EXPECT_EQ(text->GetText(), "42");
+  bar->setValue(0);
+  EXPECT_EQ(Read(90, XMLFORM_KIND_V_SCROLL, XMLFORM_DATA_BOOLEAN)->GetText(), "0");
+}
+
+}  // namespace
