@@ -27,12 +27,14 @@ void SetPictureLoader(PictureLoader loader) { Loader() = std::move(loader); }
 
 }  // namespace hx
 
-namespace {
-
-bool LoadPicture(const std::string& path, LoadedBitmap& bitmap) {
+bool hx::LoadReportPicture(const std::string& path, LoadedBitmap& bitmap) {
   if (hx::Loader()) return hx::Loader()(path, bitmap);
   return VMBitmapFile::ReadWholeBitmap(path.c_str(), bitmap, nullptr);
 }
+
+namespace {
+
+bool LoadPicture(const std::string& path, LoadedBitmap& bitmap) { return hx::LoadReportPicture(path, bitmap); }
 
 // Replaces every occurrence and counts them.
 int32_t ReplaceCounting(std::string& text, const std::string& code, const std::string& with) {

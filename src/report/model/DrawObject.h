@@ -228,4 +228,7 @@ time_t ReportNow();
 using PictureLoader = std::function<bool(const std::string& path, LoadedBitmap& bitmap)>;
 // How pictures load their files (null: the bitmap-file reader).
 void SetPictureLoader(PictureLoader loader);
+// Loads a picture file through the loader above; shared by the renderer and the designer's
+// picture item.
+bool LoadReportPicture(const std::string& path, LoadedBitmap& bitmap);
 }  // namespace hx
