@@ -43,37 +43,10 @@ bool CBitmapTextButton::SetDefault(bool isDefault) {
   return previous;
 }
 
-int CBitmapTextButton::SetImageMargin(int pixels) {
-  const int previous = m_iImageMargin;
-  m_iImageMargin = pixels;
-  m_bAutoLayout = true;
-  update();
-  return previous;
-}
-
-int CBitmapTextButton::SetTextGap(int pixels) {
-  const int previous = m_iTextGap;
-  m_iTextGap = pixels;
-  m_bAutoLayout = true;
-  update();
-  return previous;
-}
-
-CPoint CBitmapTextButton::SetImagePos(CPoint point) {
-  const CPoint previous = m_ptImage;
-  m_ptImage = point;
-  m_bAutoLayout = false;
-  update();
-  return previous;
-}
-
-CPoint CBitmapTextButton::SetTextPos(CPoint point) {
-  const CPoint previous = m_ptText;
-  m_ptText = point;
-  m_bAutoLayout = false;
-  update();
-  return previous;
-}
+int CBitmapTextButton::SetImageMargin(int pixels) { return ReplaceLayout(m_iImageMargin, pixels, true); }
+int CBitmapTextButton::SetTextGap(int pixels) { return ReplaceLayout(m_iTextGap, pixels, true); }
+CPoint CBitmapTextButton::SetImagePos(CPoint point) { return ReplaceLayout(m_ptImage, point, false); }
+CPoint CBitmapTextButton::SetTextPos(CPoint point) { return ReplaceLayout(m_ptText, point, false); }
 
 int CBitmapTextButton::FocusInset(int width, int height) {
   const int smaller = std::min(width, height);

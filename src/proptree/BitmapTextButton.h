@@ -41,6 +41,16 @@ class CBitmapTextButton : public QPushButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // Stores a layout value, turns automatic layout on or off, repaints; gives the old value.
+  template <typename T>
+  T ReplaceLayout(T& field, T value, bool automatic) {
+    const T previous = field;
+    field = value;
+    m_bAutoLayout = automatic;
+    update();
+    return previous;
+  }
+
   bool m_bAutoLayout = true;
   CPoint m_ptImage{-1, -1};
   CPoint m_ptText{-1, -1};
