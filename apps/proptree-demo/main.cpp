@@ -2,6 +2,8 @@
 // it, printing every notification, click report and mediator call. --grab writes the
 // window to a PNG file and exits.
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "gdi/SysColor.h"
+#include "proptree/BitmapTextButton.h"
 #include "proptree/OptionTree.h"
 #include "proptree/OptionTreeItemCheckBox.h"
 #include "proptree/OptionTreeItemComboBox.h"
@@ -244,6 +247,32 @@ int main(int argc, char** argv) {
   control->Expand(true);
   order->Expand(true);
   tree->RefreshLayout();
+
+  // The dialog buttons: OK is a bitmap text button (the default) with an icon beside it.
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(6, 6, 6, 6);
+  buttons->addStretch();
+  auto* ok = new CBitmapTextButton(&window);
+  ok->setText(QStringLiteral("OK"));
+  QImage tick(16, 16, QImage::Format_ARGB32);
+  tick.fill(Qt::transparent);
+  {
+    QPainter p(&tick);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 128, 0), 2.5));
+    p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(7, 12), QPointF(13, 4)}));
+  }
+  ok->SetIconImage(tick, 16, 16);
+  ok->SetDefault(true);
+  ok->setMinimumSize(88, 26);
+  auto* cancel = new CBitmapTextButton(&window);
+  cancel->setText(QStringLiteral("Cancel"));
+  cancel->setMinimumSize(88, 26);
+  QObject::connect(ok, &QPushButton::clicked, [] { std::printf("OK clicked\n"); });
+  QObject::connect(cancel, &QPushButton::clicked, [] { std::printf("Cancel clicked\n"); });
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  layout->addLayout(buttons);
 
   window.resize(440, info ? 900 : 840);
   window.show();
