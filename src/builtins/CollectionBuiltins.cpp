@@ -229,9 +229,10 @@ int VectorDelAtIndex(VMVirtualOpSys& m, int n) {
 
 int ByteArraySetAtIndex(VMVirtualOpSys& m, int n) {
   VMBuiltinCall call(m, n, "ByteArraySetAtIndex");
-  auto [array, index] = CollectionAndIndex<VMByteArray>(call, 3, DT_BYTEARRAY);
+  // Not a structured binding: a lambda may not capture one before C++20's later compilers.
+  Indexed<VMByteArray> at = CollectionAndIndex<VMByteArray>(call, 3, DT_BYTEARRAY);
   call.CheckType(3, DT_BYTE);
-  if (WriteFits(index, 1)) GuardedWrite([&] { array.SetAt(index, call.Arg(3).v.abBytes[0]); });
+  if (WriteFits(at.index, 1)) GuardedWrite([&] { at.object.SetAt(at.index, call.Arg(3).v.abBytes[0]); });
   return call.Done();
 }
 
