@@ -1,0 +1,432 @@
+#include "designer/model/ControlItems.h"
+
+#include <memory>
+
+#include "designer/model/DesignText.h"
+#include "designer/model/StdGrfx.h"
+#include "engine/host/HostServices.h"
+#include "gdi/SysColor.h"
+#include "platform/Numbers.h"
+
+namespace {
+
+const CSize kNoLimit(-1, -1);
+
+uint32_t SysColor(int32_t index) { return hx::Host().GetSysColor(index); }
+
+int Red(COLORREF c) { return int(c & 0xFF); }
+int Green(COLORREF c) { return int((c >> 8) & 0xFF); }
+int Blue(COLORREF c) { return int((c >> 16) & 0xFF); }
+
+// A COLORREF field is written as the signed number it is and read back the same way.
+int32_t ColorField(COLORREF c) { return static_cast<int32_t>(c); }
+COLORREF ReadColor(const CDesignLineTokenizer& fields, int index) { return static_cast<COLORREF>(fields.Int(index)); }
+uint8_t ReadFlag(const CDesignLineTokenizer& fields, int index) { return fields.Int(index) == 1 ? 1 : 0; }
+
+template <class T>
+CDiagramEntity* FromLine(const std::string& line) {
+  auto item = std::make_unique<T>();
+  if (!item->ParseLine(line)) return nullptr;
+  return item.release();
+}
+
+// A clone of the same class: the base copy, then the control's own fields.
+template <class T>
+CDiagramEntity* CloneOf(const T& from) {
+  auto* clone = new T();
+  clone->Copy(&from);
+  return clone;
+}
+
+const char* const kFocusEvents[] = {"OnLoseFocus", "OnGainFocus"};
+const char* const kButtonEvents[] = {"OnLoseFocus", "OnGainFocus", "OnButtonClick"};
+
+// The button's and the date picker's colour fields, and the rectangle the DHTML shows.
+std::string ColorFields(COLORREF back, COLORREF text, uint8_t actions) {
+  return hx::CFormat("%d,%d,%d", ColorField(back), ColorField(text), int(actions));
+}
+
+void RestoreStock(CDC& dc) {
+  dc.SelectStockObject(BLACK_PEN);
+  dc.SelectStockObject(WHITE_BRUSH);
+  dc.SelectStockObject(SYSTEM_FONT);
+}
+
+}  // namespace
+
+// ---- shared
+
+CFormControlItem::CFormControlItem(const char* type, const char* title, int32_t kind, CSize minSize, CSize maxSize)
+    : CDiagramEntity(kFormMode), m_iKind(kind) {
+  SetSizeLimits(minSize, maxSize);
+  SetTitle(title);
+  SetType(type);
+  SetName(hx::MakeDefaultControlName(kind));
+}
+
+std::string CFormControlItem::XmlName() const { return hx::XmlAttributeEscape(GetName()); }
+std::string CFormControlItem::XmlTitle() const { return hx::XmlAttributeEscape(GetTitle()); }
+std::string CFormControlItem::XmlAnchors() const { return hx::XmlAttributeEscape(AnchorsField()); }
+std::string CFormControlItem::XmlUpperName() const { return hx::XmlAttributeEscape(hx::AsciiUpper(GetName())); }
+
+std::string CFormControlItem::ActionsXml(uint8_t actions, const char* const* events, int count) const {
+  if (actions != 1) return std::string();
+  std::string out;
+  const std::string target = XmlUpperName();
+  for (int i = 0; i < count; ++i) {
+    const std::string function = hx::ControlActionFunction(events[i], GetName());
+    // The empty body's padding follows the event's literal: the click's is two blanks wider.
+    const bool wide = std::string(events[i]) == "OnButtonClick";
+    const char* body = wide ? "\r\n        {               \r\n        }' />           \r\n"
+                            : "\r\n        {             \r\n        }' />         \r\n";
+    out += hx::CFormat("      <CTRL_ACTION on = '%s' for = '%s' do = '%s' script = \r\n       '%s() ", target.c_str(),
+                       events[i], function.c_str(), function.c_str());
+    out += body;
+  }
+  return out;
+}
+
+std::string CFormControlItem::DhtmlTitle() const { return hx::ReplaceAll(GetTitle(), " ", "&nbsp;"); }
+
+CFont CFormControlItem::ItemFont() const {
+  LOGFONT log;
+  GetZoomedGuiFont(log);
+  if (GetZoom() < 1.0) CopyFaceName(log.lfFaceName, "Arial");
+  return CFont(log);
+}
+
+namespace hx {
+std::string ControlActionFunction(const std::string& eventName, const std::string& controlName) {
+  std::string out = eventName + "_" + AsciiUpper(controlName);
+  for (char& c : out) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) c = '_';
+  }
+  if (out.size() > 255) out.resize(255);
+  return out;
+}
+}  // namespace hx
+
+// ---- button
+
+CDiagramButton::CDiagramButton() : CFormControlItem("button", "Button", 10, CSize(1, 1), kNoLimit) {
+  m_clrBackground = SysColor(COLOR_BTNFACE);
+  m_clrText = SysColor(COLOR_WINDOWTEXT);
+}
+
+CDiagramEntity* CDiagramButton::CreateFromLine(const std::string& line) { return FromLine<CDiagramButton>(line); }
+
+CDiagramEntity* CDiagramButton::Clone() const {
+  auto* clone = static_cast<CDiagramButton*>(CloneOf(*this));
+  clone->m_bActions = m_bActions;
+  clone->m_clrBackground = m_clrBackground;
+  clone->m_clrText = m_clrText;
+  return clone;
+}
+
+std::string CDiagramButton::WriteControlXml(bool dhtml) const {
+  const CRect r = GetRect();
+  if (dhtml)
+    return hx::CFormat(
+        "\t<input class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;' type=button "
+        "onclick='JavaScript:buttonHandler(this)' name='%s' value='%s'></input>",
+        r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str(), DhtmlTitle().c_str());
+  return hx::CFormat(
+      "      <CONTROL>  \r\n        <CTRL_TYPE     value = 'button' back.color = '%d,%d,%d' text.color = '%d,%d,%d' />  "
+      "\r\n        <CTRL_NAME     value = '%s'   />   \r\n        <CTRL_ANCHOR   value = '%s' />  \r\n        "
+      "<CTRL_LOCATION left  = '%d' right = '%d' top = '%d' bottom = '%d' />  \r\n        <SEED_VALUES>             "
+      "\r\n          <SEED value = '%s' />   \r\n        </SEED_VALUES>            \r\n      </CONTROL>                  "
+      "\r\n",
+      Red(m_clrBackground), Green(m_clrBackground), Blue(m_clrBackground), Red(m_clrText), Green(m_clrText),
+      Blue(m_clrText), XmlName().c_str(), XmlAnchors().c_str(), r.left, r.right, r.top, r.bottom, XmlTitle().c_str());
+}
+
+std::string CDiagramButton::WriteActionXml() const { return ActionsXml(m_bActions, kButtonEvents, 3); }
+
+void CDiagramButton::ReadExtraFields(const CDesignLineTokenizer& fields) {
+  m_clrBackground = ReadColor(fields, 9);
+  m_clrText = ReadColor(fields, 10);
+  m_bActions = ReadFlag(fields, 11);
+}
+
+std::string CDiagramButton::FormatExtraFields() const { return ColorFields(m_clrBackground, m_clrText, m_bActions); }
+
+void CDiagramButton::Draw(CDC& dc, const CRect& rect) {
+  StdGrfx::DrawRaisedFrame(&dc, rect);
+  dc.SelectObject(ItemFont());
+  dc.SetBkMode(TRANSPARENT);
+  CRect text = rect;
+  dc.DrawText(GetTitle(), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  RestoreStock(dc);
+}
+
+// ---- static text
+
+CDiagramStatic::CDiagramStatic() : CFormControlItem("static", "Static", 11, CSize(1, 1), kNoLimit) {}
+
+CDiagramEntity* CDiagramStatic::CreateFromLine(const std::string& line) { return FromLine<CDiagramStatic>(line); }
+CDiagramEntity* CDiagramStatic::Clone() const { return CloneOf(*this); }
+
+std::string CDiagramStatic::WriteControlXml(bool dhtml) const {
+  const CRect r = GetRect();
+  if (dhtml)
+    return hx::CFormat("\t<div class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;'>%s</div>",
+                       r.left - 2, r.top - 2, r.Width(), r.Height(), DhtmlTitle().c_str());
+  return hx::CFormat(
+      "      <CONTROL>  \r\n        <CTRL_TYPE     value = 'label'  back.color = 'COLOR_APPWINDOW' text.color = "
+      "'COLOR_BTNTEXT' />  \r\n        <CTRL_NAME     value = '%s'   />   \r\n        <CTRL_ANCHOR   value = '%s' />  "
+      "\r\n        <CTRL_LOCATION left  = '%d' right = '%d' top = '%d' bottom = '%d' />  \r\n        <SEED_VALUES>    "
+      "         \r\n          <SEED value = '%s'  />  \r\n        </SEED_VALUES>            \r\n      </CONTROL>       "
+      "           \r\n",
+      XmlName().c_str(), XmlAnchors().c_str(), r.left, r.right, r.top, r.bottom, XmlTitle().c_str());
+}
+
+void CDiagramStatic::Draw(CDC& dc, const CRect& rect) {
+  dc.SelectObject(*StdGrfx::GetFacePen());
+  dc.SelectObject(*StdGrfx::GetFaceBrush());
+  dc.Rectangle(rect);
+  dc.SelectObject(ItemFont());
+  dc.SetBkMode(TRANSPARENT);
+  CRect text = rect;
+  dc.DrawText(GetTitle(), &text, DT_LEFT | DT_TOP | DT_SINGLELINE);
+  RestoreStock(dc);
+}
+
+// ---- check box
+
+CDiagramCheckbox::CDiagramCheckbox() : CFormControlItem("checkbox", "Checkbox", 13, CSize(1, 1), kNoLimit) {}
+
+CDiagramEntity* CDiagramCheckbox::CreateFromLine(const std::string& line) { return FromLine<CDiagramCheckbox>(line); }
+
+CDiagramEntity* CDiagramCheckbox::Clone() const {
+  auto* clone = static_cast<CDiagramCheckbox*>(CloneOf(*this));
+  clone->m_bActions = m_bActions;
+  return clone;
+}
+
+std::string CDiagramCheckbox::WriteControlXml(bool dhtml) const {
+  const CRect r = GetRect();
+  if (dhtml)
+    return hx::CFormat(
+        "\t<div class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;'><input type=checkbox "
+        "onfocus='blur()' onclick='JavaScript:checkboxHandler(this)' name='%s' >%s</input></div>",
+        r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str(), DhtmlTitle().c_str());
+  return hx::CFormat(
+      "      <CONTROL>  \r\n        <CTRL_TYPE     value = 'check.box' />  \r\n        <CTRL_NAME     value = '%s'   "
+      "/>   \r\n        <CTRL_ANCHOR   value = '%s' />  \r\n        <CTRL_LOCATION left  = '%d' right = '%d' top = '%d' "
+      "bottom = '%d' />  \r\n        <SEED_VALUES>             \r\n          <SEED value = '%s' />   \r\n        "
+      "</SEED_VALUES>            \r\n      </CONTROL>                  \r\n",
+      XmlName().c_str(), XmlAnchors().c_str(), r.left, r.right, r.top, r.bottom, XmlTitle().c_str());
+}
+
+std::string CDiagramCheckbox::WriteDataTypeXml() const {
+  return hx::CFormat("      <DATA_TYPE control = '%s'    as = '%s'  /> \r\n", XmlUpperName().c_str(), "as.boolean");
+}
+
+std::string CDiagramCheckbox::WriteActionXml() const { return ActionsXml(m_bActions, kButtonEvents, 3); }
+void CDiagramCheckbox::ReadExtraFields(const CDesignLineTokenizer& fields) { m_bActions = ReadFlag(fields, 9); }
+std::string CDiagramCheckbox::FormatExtraFields() const { return hx::CFormat("%d", int(m_bActions)); }
+
+namespace {
+// The small square or circle of a check box or radio button, then the title beside it.
+void DrawChoice(CDC& dc, const CRect& rect, const CFont& font, const std::string& title, bool round) {
+  dc.SelectObject(*StdGrfx::GetFacePen());
+  dc.SelectObject(*StdGrfx::GetFaceBrush());
+  dc.Rectangle(rect);
+  const int32_t h = font.GetLogFont().lfHeight < 0 ? -font.GetLogFont().lfHeight : font.GetLogFont().lfHeight;
+  const int32_t box = int32_t(h * 1.25);
+  CRect frame(rect.left, rect.top, rect.left + box, rect.top + box);
+  if (round) {
+    dc.SelectObject(*StdGrfx::GetWindowPen());
+    dc.SelectObject(*StdGrfx::GetWindowBrush());
+    dc.Ellipse(frame);
+  } else {
+    dc.FillRect(frame, *StdGrfx::GetWindowBrush());
+    StdGrfx::DrawDoubleSunkenEdge(&dc, frame);
+  }
+  dc.SelectObject(font);
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(SysColor(COLOR_BTNTEXT));
+  CRect text(rect.left + int32_t(h * 1.5), rect.top, rect.right, rect.bottom);
+  dc.DrawText(title, &text, DT_LEFT | DT_TOP | DT_SINGLELINE);
+  RestoreStock(dc);
+}
+}  // namespace
+
+void CDiagramCheckbox::Draw(CDC& dc, const CRect& rect) { DrawChoice(dc, rect, ItemFont(), GetTitle(), false); }
+
+// ---- radio button
+
+CDiagramRadiobutton::CDiagramRadiobutton()
+    : CFormControlItem("radiobutton", "Radiobutton", 16, CSize(1, 1), kNoLimit) {}
+
+CDiagramEntity* CDiagramRadiobutton::CreateFromLine(const std::string& line) {
+  return FromLine<CDiagramRadiobutton>(line);
+}
+
+CDiagramEntity* CDiagramRadiobutton::Clone() const {
+  auto* clone = static_cast<CDiagramRadiobutton*>(CloneOf(*this));
+  clone->m_strGroupMarker = m_strGroupMarker;
+  clone->m_bActions = m_bActions;
+  clone->m_bGroupHead = m_bGroupHead;
+  return clone;
+}
+
+std::string CDiagramRadiobutton::WriteControlXml(bool dhtml) const {
+  const CRect r = GetRect();
+  if (dhtml)
+    return hx::CFormat(
+        "\t<div class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;'><input "
+        "onfocus='blur()' onclick='JavaScript:radiobuttonHandler(this)' type=radio name='%s'>%s</input></div>",
+        r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str(), DhtmlTitle().c_str());
+  const std::string group = hx::XmlAttributeEscape(hx::AsciiUpper(GroupName()));
+  return hx::CFormat(
+      "      <CONTROL>   \r\n        <CTRL_TYPE     value = 'radio.button' />  \r\n"
+      "        <CTRL_NAME     group = '%s'  value = '%s' />  \r\n        <CTRL_ANCHOR   value = '%s' />   \r\n"
+      "        <CTRL_LOCATION left  = '%d' right = '%d' top = '%d' bottom = '%d' />   \r\n        <SEED_VALUES> \r\n"
+      "          <SEED value = '%s' /> \r\n        </SEED_VALUES> \r\n      </CONTROL>   \r\n",
+      group.c_str(), XmlName().c_str(), XmlAnchors().c_str(), r.left, r.right, r.top, r.bottom, XmlTitle().c_str());
+}
+
+std::string CDiagramRadiobutton::WriteDataTypeXml() const {
+  return hx::CFormat("      <DATA_TYPE control = '%s'    as = '%s'  /> \r\n", XmlUpperName().c_str(), "as.boolean");
+}
+
+std::string CDiagramRadiobutton::WriteActionXml() const { return ActionsXml(m_bActions, kButtonEvents, 3); }
+
+void CDiagramRadiobutton::ReadExtraFields(const CDesignLineTokenizer& fields) {
+  m_bGroupHead = ReadFlag(fields, 9);
+  m_strGroupMarker = hx::UnescapeDesignText(fields.String(10));
+  m_bActions = ReadFlag(fields, 11);
+}
+
+std::string CDiagramRadiobutton::FormatExtraFields() const {
+  return hx::CFormat("%d,%s,%d", int(m_bGroupHead), hx::EscapeDesignText(m_strGroupMarker).c_str(), int(m_bActions));
+}
+
+void CDiagramRadiobutton::Draw(CDC& dc, const CRect& rect) { DrawChoice(dc, rect, ItemFont(), GetTitle(), true); }
+
+// ---- group box
+
+CDiagramGroupbox::CDiagramGroupbox() : CFormControlItem("groupbox", "Groupbox", 25, CSize(1, 1), kNoLimit) {}
+
+CDiagramEntity* CDiagramGroupbox::CreateFromLine(const std::string& line) { return FromLine<CDiagramGroupbox>(line); }
+CDiagramEntity* CDiagramGroupbox::Clone() const { return CloneOf(*this); }
+
+std::string CDiagramGroupbox::WriteControlXml(bool dhtml) const {
+  const CRect r = GetRect();
+  if (dhtml)
+    return hx::CFormat(
+        "\t<div class='controls' style='border-width:2;border-style:groove;position:absolute;left:%i;top:%i;width:%i;"
+        "height:%i;'><div class='controls' style='position:absolute;left:6;top:-6;background-color:#c0c0c0;'>%s</div>"
+        "</div>",
+        r.left - 2, r.top - 2, r.Width(), r.Height(), DhtmlTitle().c_str());
+  return hx::CFormat(
+      "      <CONTROL>  \r\n        <CTRL_TYPE     value = 'label.box' />  \r\n        <CTRL_NAME     value = '%s'   "
+      "/>   \r\n        <CTRL_ANCHOR   value = '%s' />  \r\n        <CTRL_LOCATION left  = '%d' right = '%d' top = '%d' "
+      "bottom = '%d' />  \r\n        <SEED_VALUES>             \r\n          <SEED value = '%s' />   \r\n        "
+      "</SEED_VALUES>            \r\n      </CONTROL>                  \r\n",
+      XmlName().c_str(), XmlAnchors().c_str(), r.left, r.right, r.top, r.bottom, XmlTitle().c_str());
+}
+
+void CDiagramGroupbox::Draw(CDC& dc, const CRect& rect) {
+  const CFont font = ItemFont();
+  const int32_t h = font.GetLogFont().lfHeight < 0 ? -font.GetLogFont().lfHeight : font.GetLogFont().lfHeight;
+  CRect r(rect.left, rect.top + 2, rect.right, rect.bottom - 2);
+  CRect frame(r.left, r.top + h / 2, r.right, r.bottom);
+  StdGrfx::DrawSunkenEdge(&dc, frame);
+  CRect inner(frame.left + 1, frame.top + 1, frame.right - 1, frame.bottom - 1);
+  StdGrfx::DrawRaisedEdge(&dc, inner);
+  dc.SelectObject(font);
+  dc.SetBkMode(OPAQUE);
+  dc.SetBkColor(RGB(192, 192, 192));
+  CRect text(r.left + h / 2, r.top, r.right, r.bottom);
+  dc.DrawText(" " + GetTitle() + " ", &text, DT_LEFT | DT_TOP | DT_SINGLELINE);
+  RestoreStock(dc);
+}
+
+// ---- date picker
+
+CDiagramDatePicker::CDiagramDatePicker()
+    : CFormControlItem("datepick", "DatePicker", 18, CSize(20, 20), CSize(-1, 20)) {
+  SetDialogTemplate(kEditPropertyDlgId);
+  m_clrBackground = SysColor(COLOR_WINDOW);
+  m_clrText = SysColor(COLOR_WINDOWTEXT);
+}
+
+CDiagramEntity* CDiagramDatePicker::CreateFromLine(const std::string& line) {
+  return FromLine<CDiagramDatePicker>(line);
+}
+
+CDiagramEntity* CDiagramDatePicker::Clone() const {
+  auto* clone = static_cast<CDiagramDatePicker*>(CloneOf(*this));
+  clone->m_bActions = m_bActions;
+  clone->m_clrBackground = m_clrBackground;
+  clone->m_clrText = m_clrText;
+  return clone;
+}
+
+std::string CDiagramDatePicker::WriteControlXml(bool dhtml) const {
+  const CRect r = GetRect();
+  if (dhtml)
+    return hx::CFormat(
+        "\t<input class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;' type=text "
+        "name='%s'></input>",
+        r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str());
+  return hx::CFormat(
+      "      <CONTROL>   \r\n        <CTRL_TYPE     value = 'calendar' back.color = '%d,%d,%d' text.color = "
+      "'%d,%d,%d' />  \r\n        <CTRL_NAME     value = '%s'   />        \r\n        <CTRL_ANCHOR   value = '%s' />   "
+      "\r\n        <CTRL_LOCATION left  = '%d' right = '%d' top = '%d' bottom = '%d' />   \r\n      </CONTROL>   \r\n",
+      Red(m_clrBackground), Green(m_clrBackground), Blue(m_clrBackground), Red(m_clrText), Green(m_clrText),
+      Blue(m_clrText), XmlName().c_str(), XmlAnchors().c_str(), r.left, r.right, r.top, r.bottom);
+}
+
+std::string CDiagramDatePicker::WriteDataTypeXml() const {
+  return hx::CFormat("      <DATA_TYPE control = '%s'    as = '%s'  /> \r\n", XmlUpperName().c_str(), "as.string");
+}
+
+std::string CDiagramDatePicker::WriteActionXml() const { return ActionsXml(m_bActions, kFocusEvents, 2); }
+
+void CDiagramDatePicker::ReadExtraFields(const CDesignLineTokenizer& fields) {
+  m_clrBackground = ReadColor(fields, 9);
+  m_clrText = ReadColor(fields, 10);
+  m_bActions = ReadFlag(fields, 11);
+}
+
+std::string CDiagramDatePicker::FormatExtraFields() const {
+  return ColorFields(m_clrBackground, m_clrText, m_bActions);
+}
+
+void CDiagramDatePicker::Draw(CDC& dc, const CRect& rect) {
+  StdGrfx::DrawSunkenWell(&dc, rect);
+  const int32_t width = int32_t(20 * GetZoom());
+  CRect button(rect.right - width + 2, rect.top + 2, rect.right - 2, rect.bottom - 2);
+  dc.SelectObject(ItemFont());
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(SysColor(COLOR_BTNTEXT));
+  CRect text(rect.left + 1, rect.top + 1, button.left, rect.bottom - 1);
+  dc.DrawText("12/25/1999", &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  StdGrfx::DrawRaisedFrame(&dc, button);
+  // The drop-down arrow: a small filled triangle in the button's middle.
+  const CPoint mid = button.CenterPoint();
+  const CPoint arrow[3] = {CPoint(mid.x - 3, mid.y - 1), CPoint(mid.x + 4, mid.y - 1), CPoint(mid.x, mid.y + 3)};
+  dc.SelectObject(CPen(PS_SOLID, 0, SysColor(COLOR_BTNTEXT)));
+  dc.SelectObject(CBrush(SysColor(COLOR_BTNTEXT)));
+  dc.Polygon(arrow, 3);
+  RestoreStock(dc);
+}
+
+// ---- factory
+
+namespace hx {
+CDiagramEntity* CreateControlFromLine(const std::string& line) {
+  using Maker = CDiagramEntity* (*)(const std::string&);
+  static const Maker kMakers[] = {CDiagramButton::CreateFromLine,
+                                  CDiagramStatic::CreateFromLine,   CDiagramCheckbox::CreateFromLine,
+                                  CDiagramRadiobutton::CreateFromLine, CDiagramGroupbox::CreateFromLine,
+                                  CDiagramDatePicker::CreateFromLine};
+  for (Maker make : kMakers)
+    if (CDiagramEntity* item = make(line)) return item;
+  return nullptr;
+}
+}  // namespace hx

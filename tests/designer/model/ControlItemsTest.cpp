@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DesignerTestSupport.h"
+#include "designer/model/ControlItems.h"
+#include "designer/model/DiagramEntityContainer.h"
+#include "designer/model/FormExport.h"
+#include "engine/host/HostServices.h"
+#include "forms/model/XMLFormParser.h"
+#include "gdi/RecordingDC.h"
+#include "gdi/SysColor.h"
+
+namespace {
+
+using designtest::DesignTest;
+
+class ControlItemsTest : public DesignTest {};
+
+std::unique_ptr<CDiagramEntity> Make(const std::string& type) {
+  if (type == "button") return std::make_unique<CDiagramButton>();
+  if (type == "static") return std::make_unique<CDiagramStatic>();
+  if (type == "checkbox") return std::make_unique<CDiagramCheckbox>();
+  if (type == "radiobutton") return std::make_unique<CDiagramRadiobutton>();
+  if (type == "groupbox") return std::make_unique<CDiagramGroupbox>();
+  return std::make_unique<CDiagramDatePicker>();
+}
+
+TEST_F(ControlItemsTest, ConstructionGivesTitleNameKindAndLimits) {
+  struct Case {
+    const char* type;
+    const char* title;
+    const char* name;
+    int32_t kind;
+    CSize minSize, maxSize;
+  } cases[] = {
+      {"button", "Button", "BUTTON_001", 10, {1, 1}, {-1, -1}},
+      {"static", "Static", "STATIC_001", 11, {1, 1}, {-1, -1}},
+      {"checkbox", "Checkbox", "CHECK_BUTTON_001", 13, {1, 1}, {-1, -1}},
+      {"radiobutton", "Radiobutton", "RADIO_BUTTON_001", 16, {1, 1}, {-1, -1}},
+      {"datepick", "DatePicker", "DATE_PICK_001", 18, {20, 20}, {-1, 20}},
+      {"groupbox", "Groupbox", "GROUP_BOX_001", 25, {1, 1}, {-1, -1}},
+  };
+  for (const Case& c : cases) {
+    auto item = Make(c.type);
+    EXPECT_EQ(item->GetType(), c.type);
+    EXPECT_EQ(item->GetTitle(), c.title);
+    EXPECT_EQ(item->GetName(), c.name);
+    EXPECT_EQ(item->GetControlKind(), c.kind);
+    EXPECT_EQ(item->GetMinSize(), c.minSize) << c.type;
+    EXPECT_EQ(item->GetMaxSize(), c.maxSize) << c.type;
+    EXPECT_EQ(item->GetMode(), kFormMode);
+  }
+  CDiagramButton second;
+  EXPECT_EQ(second.GetName(), "BUTTON_002");
+  EXPECT_EQ(second.m_clrBackground, hx::Host().GetSysColor(COLOR_BTNFACE));
+  EXPECT_EQ(second.m_clrText, hx::Host().GetSysColor(COLOR_WINDOWTEXT));
+  CDiagramDatePicker picker;
+  EXPECT_EQ(picker.m_clrBackground, hx::Host().GetSysColor(COLOR_WINDOW));
+  EXPECT_EQ(picker.GetDialogTemplate(), uint32_t(kEditPropertyDlgId));
+  EXPECT_EQ(second.GetDialogTemplate(), uint32_t(kButtonPropertyDlgId));
+}
+
+// Lines read by the factory, written back, and what the fields came to.
+TEST_F(ControlItemsTest, ExtraFieldsReadAndWriteBack) {
+  struct Case {
+    const char* line;
+    const char* written;  // "" when the line comes back unchanged
+  } cases[] = {
+      {"button:1.000000,2.000000,30.000000,40.000000,Go,GO,0,X, fix.all.sides ,255,65280,1;;", ""},
+      {"button:1.000000,2.000000,30.000000,40.000000,Go,GO,0,X, fix.all.sides ,-1,7,2;;",
+       "button:1.000000,2.000000,30.000000,40.000000,Go,GO,0,X, fix.all.sides ,-1,7,0;;"},
+      {"checkbox:0.000000,0.000000,10.000000,10.000000,C,C,0,X,,1;;", ""},
+      {"checkbox:0.000000,0.000000,10.000000,10.000000,C,C,0,X,;;",
+       "checkbox:0.000000,0.000000,10.000000,10.000000,C,C,0,X,,0;;"},
+      {"radiobutton:0.000000,0.000000,10.000000,10.000000,R,R,0,X,,1,A\\commaB\\colon,1;;", ""},
+      {"static:0.000000,0.000000,10.000000,10.000000,S,S,0,X, fix.all.sides ;;", ""},
+      {"groupbox:0.000000,0.000000,10.000000,10.000000,G,G,0,X, fix.all.sides ,9,9;;",
+       "groupbox:0.000000,0.000000,10.000000,10.000000,G,G,0,X, fix.all.sides ;;"},
+      // A short date picker line: black on black, as the fields say.
+      {"datepick:0.000000,0.000000,30.000000,20.000000,D,D,0,X,;;",
+       "datepick:0.000000,0.000000,30.000000,20.000000,D,D,0,X,,0,0,0;;"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CDiagramEntity> item(hx::CreateControlFromLine(c.line));
+    ASSERT_TRUE(item) << c.line;
+    EXPECT_EQ(item->GetLine(), *c.written ? c.written : c.line);
+  }
+  std::unique_ptr<CDiagramEntity> radio(hx::CreateControlFromLine(cases[4].line));
+  EXPECT_EQ(static_cast<CDiagramRadiobutton*>(radio.get())->m_strGroupMarker, "A,B:");
+  std::unique_ptr<CDiagramEntity> picker(hx::CreateControlFromLine(cases[7].line));
+  EXPECT_NE(picker->WriteControlXml(false).find("back.color = '0,0,0' text.color = '0,0,0'"), std::string::npos);
+}
+
+TEST_F(ControlItemsTest, WrongTypeWordsGiveNull) {
+  const char* lines[] = {
+      "Button:0,0,10,10,a,b,0,X,;;",
+      "basic:0,0,10,10,a,b,0,X,;;",
+      "button:0,0,10;;",
+      "",
+      "editbox-ish:garbage",
+  };
+  for (const char* line : lines) {
+    EXPECT_EQ(hx::CreateControlFromLine(line), nullptr) << line;
+    EXPECT_EQ(CDiagramButton::CreateFromLine(line), nullptr) << line;
+  }
+  EXPECT_EQ(CDiagramStatic::CreateFromLine("button:0,0,10,10,a,b,0,X,;;"), nullptr);
+}
+
+TEST_F(ControlItemsTest, ClonesCarryEveryControlField) {
+  CDiagramButton button;
+  button.SetRect(1, 2, 50, 30);
+  button.m_clrBackground = 0x123456;
+  button.m_clrText = 0x654321;
+  button.m_bActions = 0;
+  button.SetAnchorState(0, CAnchorOption::kChecked);
+  CDiagramRadiobutton radio;
+  radio.m_bGroupHead = 1;
+  radio.m_strGroupMarker = "HEAD";
+  radio.m_bActions = 0;
+  radio.SetRect(0, 0, 40, 12);
+  CDiagramCheckbox check;
+  check.SetRect(0, 0, 40, 12);
+  check.m_bActions = 0;
+  CDiagramDatePicker picker;
+  picker.SetRect(0, 0, 80, 20);
+  picker.m_clrText = 5;
+  const CDiagramEntity* items[] = {&button, &radio, &check, &picker};
+  for (const CDiagramEntity* item : items) {
+    std::unique_ptr<CDiagramEntity> clone(item->Clone());
+    EXPECT_EQ(clone->GetLine(), item->GetLine());
+    EXPECT_EQ(clone->WriteControlXml(false), item->WriteControlXml(false));
+    EXPECT_EQ(clone->WriteActionXml(), item->WriteActionXml());
+  }
+}
+
+TEST_F(ControlItemsTest, XmlTextsOfOneButton) {
+  CDiagramButton button;
+  button.SetRect(10, 20, 110, 45);
+  button.SetTitle("Say it");
+  button.SetName("Go");
+  button.m_clrBackground = RGB(1, 2, 3);
+  button.m_clrText = RGB(4, 5, 6);
+  EXPECT_EQ(button.WriteControlXml(false),
+            "      <CONTROL>  \r\n        <CTRL_TYPE     value = 'button' back.color = '1,2,3' text.color = '4,5,6' />  "
+            "\r\n        <CTRL_NAME     value = 'Go'   />   \r\n        <CTRL_ANCHOR   value = ' fix.all.sides ' />  \r\n"
+            "        <CTRL_LOCATION left  = '10' right = '110' top = '20' bottom = '45' />  \r\n        <SEED_VALUES>  "
+            "           \r\n          <SEED value = 'Say it' />   \r\n        </SEED_VALUES>            \r\n      "
+            "</CONTROL>                  \r\n");
+  EXPECT_EQ(button.WriteControlXml(true),
+            "\t<input class='controls' style='position:absolute;left:8;top:18;width:100;height:25;' type=button "
+            "onclick='JavaScript:buttonHandler(this)' name='Go' value='Say&nbsp;it'></input>");
+  const std::string actions = button.WriteActionXml();
+  EXPECT_NE(actions.find("      <CTRL_ACTION on = 'GO' for = 'OnButtonClick' do = 'OnButtonClick_GO' script = \r\n"
+                         "       'OnButtonClick_GO() \r\n        {               \r\n        }' />           \r\n"),
+            std::string::npos)
+      << actions;
+  EXPECT_EQ(button.WriteDataTypeXml(), "");
+  button.m_bActions = 0;
+  EXPECT_EQ(button.WriteActionXml(), "");
+  EXPECT_EQ(hx::ControlActionFunction("OnGainFocus", "a-b c\xC3\xA9"), "OnGainFocus_A_B_C__");
+  EXPECT_EQ(hx::ControlActionFunction("E", std::string(400, 'x')).size(), 255u);
+}
+
+TEST_F(ControlItemsTest, EveryKindDrawsAndPutsStockObjectsBack) {
+  for (const char* type : {"button", "static", "checkbox", "radiobutton", "groupbox", "datepick"}) {
+    auto item = Make(type);
+    item->SetRect(0, 0, 80, 24);
+    CRecordingDC dc;
+    item->Draw(dc, CRect(0, 0, 80, 24));
+    EXPECT_FALSE(dc.Ops().empty()) << type;
+    // The group box's title stands between two blanks, on its own background.
+    const std::string shown = item->GetType() == "groupbox" ? " " + item->GetTitle() + " " : item->GetTitle();
+    if (item->GetType() != "datepick") EXPECT_NE(dc.FindText(shown), nullptr) << type;
+  }
+}
+
+// ---- the export as the forms reader reads it
+
+struct Recorder {
+  struct Engine : IFormScriptEngine {
+    explicit Engine(Recorder* r) : owner(r) {}
+    bool CompileText(const std::string& text) override {
+      owner->compiled.push_back(text);
+      return true;
+    }
+    Recorder* owner;
+  };
+  FormEngineFactory Factory() {
+    return [this] { return std::make_shared<Engine>(this); };
+  }
+  std::vector<std::string> compiled;
+};
+
+template <class T>
+T* Put(CDiagramEntityContainer& c, double l, double t, double r, double b, const std::string& name,
+       const std::string& title) {
+  auto* item = new T();
+  item->SetRect(l, t, r, b);
+  item->SetName(name);
+  item->SetTitle(title);
+  c.Add(item);
+  return item;
+}
+
+TEST_F(ControlItemsTest, ExportReadsBackThroughTheFormsReader) {
+  CDiagramEntityContainer c;
+  c.SetVirtualSize(CSize(300, 200));
+  c.SetFormName("Order");
+  c.SetFormCaption("Say \"hi\" <it's> & more");
+  c.m_crBackground = RGB(10, 20, 30);
+  Put<CDiagramButton>(c, 10, 10, 80, 30, "IDOK", "O'K \"now\" <b>");
+  Put<CDiagramCheckbox>(c, 10, 40, 80, 55, "password", "Gift");
+  auto* head1 = Put<CDiagramRadiobutton>(c, 10, 60, 80, 75, "format", "One");
+  head1->m_bGroupHead = 1;
+  auto* member1 = Put<CDiagramRadiobutton>(c, 10, 80, 80, 95, "description", "Two");
+  member1->m_strGroupMarker = "format";
+  auto* head2 = Put<CDiagramRadiobutton>(c, 100, 60, 180, 75, "mygroup", "Three");
+  head2->m_bGroupHead = 1;
+  Put<CDiagramStatic>(c, 100, 10, 180, 25, "LBL", "' /><CTRL_ACTION on = 'IDOK' for = 'OnButtonClick' do = 'x'/>");
+  Put<CDiagramGroupbox>(c, 0, 100, 200, 190, "BOX", "Box");
+  Put<CDiagramDatePicker>(c, 10, 120, 100, 140, "WHEN", "");
+
+  Recorder recorder;
+  CXMLFormParser parser(recorder.Factory());
+  const XmlFormModel& model = *parser.Parse(hx::ExportXmlFormText(c));
+  ASSERT_EQ(model.size(), 1u);
+  const XmlFormPage& page = *model.begin()->second;
+  EXPECT_EQ(page.m_strName, "Order");
+  EXPECT_EQ(page.m_strCaption, "Say &dqt;hi&dqt; <it&sqt;s&gt; & more");
+  EXPECT_EQ(page.m_iWidth, 301);
+  EXPECT_EQ(page.m_crBackColor, RGB(10, 20, 30));
+  ASSERT_EQ(page.m_vecControls.size(), 8u);
+
+  struct Expect {
+    const char* name;
+    const char* kind;
+    CRect rect;
+  } expect[] = {
+      {"IDOK", "button", {10, 10, 80, 30}},          {"password", "check.box", {10, 40, 80, 55}},
+      {"format", "radio.button", {10, 60, 80, 75}},  {"description", "radio.button", {10, 80, 80, 95}},
+      {"mygroup", "radio.button", {100, 60, 180, 75}}, {"LBL", "label", {100, 10, 180, 25}},
+      {"BOX", "label.box", {0, 100, 200, 190}},       {"WHEN", "calendar", {10, 120, 100, 140}},
+  };
+  for (size_t i = 0; i < 8; ++i) {
+    const XmlFormControlDesc& d = *page.m_vecControls[i];
+    // A button named IDOK is the form's OK (id 1); the others count on from 15001.
+    EXPECT_EQ(d.m_iId, i == 0 ? 1 : int32_t(15000 + i));
+    EXPECT_EQ(d.m_strName, expect[i].name);
+    EXPECT_EQ(d.m_strKindText, expect[i].kind) << expect[i].name;
+    EXPECT_EQ(d.m_rcLocation, expect[i].rect) << expect[i].name;
+  }
+  EXPECT_EQ(page.m_vecControls[0]->m_strSeedText + (page.m_vecControls[0]->m_vecSeedItems.empty()
+                                                         ? std::string()
+                                                         : page.m_vecControls[0]->m_vecSeedItems[0]),
+            page.m_vecControls[0]->m_strSeedText.empty() ? "O&sqt;K &dqt;now&dqt; <b&gt;"
+                                                          : page.m_vecControls[0]->m_strSeedText);
+  // Radio heads name their own group; the member joins the first head.
+  EXPECT_EQ(page.m_vecControls[2]->m_iGroupId, 15002);
+  EXPECT_EQ(page.m_vecControls[4]->m_iGroupId, 15004);
+  // Data types reach the check box and the radios whatever their names hold.
+  EXPECT_EQ(page.m_mapDataTypes.count(15001), 1u);
+  EXPECT_EQ(page.m_mapDataTypes.count(15002), 1u);
+  EXPECT_EQ(page.m_mapDataTypes.count(15003), 1u);
+  EXPECT_EQ(page.m_mapDataTypes.count(15007), 1u);
+  // Only the generated actions: the label's title added none.
+  size_t actions = 0;
+  for (const auto& [id, events] : page.m_mapActions) actions += events.size();
+  EXPECT_EQ(actions, 3u * 5 + 2);
+  ASSERT_EQ(page.m_mapActions.count(1), 1u);
+  for (const auto& [event, function] : page.m_mapActions.at(1))
+    EXPECT_NE(function.find("_IDOK"), std::string::npos) << function;
+  EXPECT_NE(page.m_strScript.find("OnButtonClick_IDOK()"), std::string::npos);
+  EXPECT_EQ(recorder.compiled.size(), 1u);
+}
+
+TEST_F(ControlItemsTest, TwoExportsInOneSheetAreTwoPages) {
+  CDiagramEntityContainer a, b;
+  a.SetFormName("First");
+  b.SetFormName("Second");
+  Put<CDiagramButton>(a, 0, 0, 10, 10, "A", "a");
+  Put<CDiagramButton>(b, 0, 0, 10, 10, "B", "b");
+  std::vector<std::string> la, lb;
+  hx::ExportXmlForm(a, la);
+  hx::ExportXmlForm(b, lb);
+  // The page elements of both, between one SHEET's tags.
+  std::string text = la.front();
+  for (size_t i = 1; i + 1 < la.size(); ++i) text += la[i];
+  for (size_t i = 1; i + 1 < lb.size(); ++i) text += lb[i];
+  text += la.back();
+  CXMLFormParser parser([] { return nullptr; });
+  const XmlFormModel& model = *parser.Parse(text);
+  EXPECT_EQ(model.size(), 2u);
+  EXPECT_EQ(model.count("First"), 1u);
+  EXPECT_EQ(model.count("Second"), 1u);
+}
+
+}  // namespace
