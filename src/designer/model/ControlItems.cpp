@@ -41,11 +41,6 @@ CDiagramEntity* CloneOf(const T& from) {
 const char* const kFocusEvents[] = {"OnLoseFocus", "OnGainFocus"};
 const char* const kButtonEvents[] = {"OnLoseFocus", "OnGainFocus", "OnButtonClick"};
 
-// The button's and the date picker's colour fields, and the rectangle the DHTML shows.
-std::string ColorFields(COLORREF back, COLORREF text, uint8_t actions) {
-  return hx::CFormat("%d,%d,%d", ColorField(back), ColorField(text), int(actions));
-}
-
 void RestoreStock(CDC& dc) {
   dc.SelectStockObject(BLACK_PEN);
   dc.SelectStockObject(WHITE_BRUSH);
@@ -109,7 +104,25 @@ std::string ControlActionFunction(const std::string& eventName, const std::strin
 
 // ---- button
 
-CDiagramButton::CDiagramButton() : CFormControlItem("button", "Button", 10, CSize(1, 1), kNoLimit) {
+// ---- colour fields
+
+void CColorControlItem::ReadExtraFields(const CDesignLineTokenizer& fields) {
+  m_clrBackground = ReadColor(fields, 9);
+  m_clrText = ReadColor(fields, 10);
+  m_bActions = ReadFlag(fields, 11);
+}
+
+std::string CColorControlItem::FormatExtraFields() const {
+  return hx::CFormat("%d,%d,%d", ColorField(m_clrBackground), ColorField(m_clrText), int(m_bActions));
+}
+
+void CColorControlItem::CopyColorFields(const CColorControlItem& from) {
+  m_bActions = from.m_bActions;
+  m_clrBackground = from.m_clrBackground;
+  m_clrText = from.m_clrText;
+}
+
+CDiagramButton::CDiagramButton() : CColorControlItem("button", "Button", 10, CSize(1, 1), kNoLimit) {
   m_clrBackground = SysColor(COLOR_BTNFACE);
   m_clrText = SysColor(COLOR_WINDOWTEXT);
 }
@@ -118,9 +131,7 @@ CDiagramEntity* CDiagramButton::CreateFromLine(const std::string& line) { return
 
 CDiagramEntity* CDiagramButton::Clone() const {
   auto* clone = static_cast<CDiagramButton*>(CloneOf(*this));
-  clone->m_bActions = m_bActions;
-  clone->m_clrBackground = m_clrBackground;
-  clone->m_clrText = m_clrText;
+  clone->CopyColorFields(*this);
   return clone;
 }
 
@@ -142,14 +153,6 @@ std::string CDiagramButton::WriteControlXml(bool dhtml) const {
 }
 
 std::string CDiagramButton::WriteActionXml() const { return ActionsXml(m_bActions, kButtonEvents, 3); }
-
-void CDiagramButton::ReadExtraFields(const CDesignLineTokenizer& fields) {
-  m_clrBackground = ReadColor(fields, 9);
-  m_clrText = ReadColor(fields, 10);
-  m_bActions = ReadFlag(fields, 11);
-}
-
-std::string CDiagramButton::FormatExtraFields() const { return ColorFields(m_clrBackground, m_clrText, m_bActions); }
 
 void CDiagramButton::Draw(CDC& dc, const CRect& rect) {
   StdGrfx::DrawRaisedFrame(&dc, rect);
@@ -348,7 +351,7 @@ void CDiagramGroupbox::Draw(CDC& dc, const CRect& rect) {
 // ---- date picker
 
 CDiagramDatePicker::CDiagramDatePicker()
-    : CFormControlItem("datepick", "DatePicker", 18, CSize(20, 20), CSize(-1, 20)) {
+    : CColorControlItem("datepick", "DatePicker", 18, CSize(20, 20), CSize(-1, 20)) {
   SetDialogTemplate(kEditPropertyDlgId);
   m_clrBackground = SysColor(COLOR_WINDOW);
   m_clrText = SysColor(COLOR_WINDOWTEXT);
@@ -360,9 +363,7 @@ CDiagramEntity* CDiagramDatePicker::CreateFromLine(const std::string& line) {
 
 CDiagramEntity* CDiagramDatePicker::Clone() const {
   auto* clone = static_cast<CDiagramDatePicker*>(CloneOf(*this));
-  clone->m_bActions = m_bActions;
-  clone->m_clrBackground = m_clrBackground;
-  clone->m_clrText = m_clrText;
+  clone->CopyColorFields(*this);
   return clone;
 }
 
@@ -386,16 +387,6 @@ std::string CDiagramDatePicker::WriteDataTypeXml() const {
 }
 
 std::string CDiagramDatePicker::WriteActionXml() const { return ActionsXml(m_bActions, kFocusEvents, 2); }
-
-void CDiagramDatePicker::ReadExtraFields(const CDesignLineTokenizer& fields) {
-  m_clrBackground = ReadColor(fields, 9);
-  m_clrText = ReadColor(fields, 10);
-  m_bActions = ReadFlag(fields, 11);
-}
-
-std::string CDiagramDatePicker::FormatExtraFields() const {
-  return ColorFields(m_clrBackground, m_clrText, m_bActions);
-}
 
 void CDiagramDatePicker::Draw(CDC& dc, const CRect& rect) {
   StdGrfx::DrawSunkenWell(&dc, rect);

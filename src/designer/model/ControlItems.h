@@ -59,20 +59,30 @@ namespace hx {
 std::string ControlActionFunction(const std::string& eventName, const std::string& controlName);
 }  // namespace hx
 
-class CDiagramButton : public CFormControlItem {
+// A control with colours and the actions flag in its line: background (9), text (10),
+// actions (11).
+class CColorControlItem : public CFormControlItem {
+ public:
+  using CFormControlItem::CFormControlItem;
+  void ReadExtraFields(const CDesignLineTokenizer& fields) override;
+  std::string FormatExtraFields() const override;
+
+  uint8_t m_bActions = 1;
+  COLORREF m_clrBackground = 0;
+  COLORREF m_clrText = 0;
+
+ protected:
+  void CopyColorFields(const CColorControlItem& from);
+};
+
+class CDiagramButton : public CColorControlItem {
  public:
   CDiagramButton();
   static CDiagramEntity* CreateFromLine(const std::string& line);
   CDiagramEntity* Clone() const override;
   std::string WriteControlXml(bool dhtml) const override;
   std::string WriteActionXml() const override;
-  void ReadExtraFields(const CDesignLineTokenizer& fields) override;
-  std::string FormatExtraFields() const override;
   void Draw(CDC& dc, const CRect& rect) override;
-
-  uint8_t m_bActions = 1;
-  COLORREF m_clrBackground = 0;
-  COLORREF m_clrText = 0;
 };
 
 class CDiagramStatic : public CFormControlItem {
@@ -129,7 +139,7 @@ class CDiagramGroupbox : public CFormControlItem {
   void Draw(CDC& dc, const CRect& rect) override;
 };
 
-class CDiagramDatePicker : public CFormControlItem {
+class CDiagramDatePicker : public CColorControlItem {
  public:
   CDiagramDatePicker();
   static CDiagramEntity* CreateFromLine(const std::string& line);
@@ -137,13 +147,7 @@ class CDiagramDatePicker : public CFormControlItem {
   std::string WriteControlXml(bool dhtml) const override;
   std::string WriteDataTypeXml() const override;
   std::string WriteActionXml() const override;
-  void ReadExtraFields(const CDesignLineTokenizer& fields) override;
-  std::string FormatExtraFields() const override;
   void Draw(CDC& dc, const CRect& rect) override;
-
-  uint8_t m_bActions = 1;
-  COLORREF m_clrBackground = 0;
-  COLORREF m_clrText = 0;
 };
 
 namespace hx {

@@ -179,19 +179,14 @@ TEST_F(ControlItemsTest, EveryKindDrawsAndPutsStockObjectsBack) {
 
 // ---- the export as the forms reader reads it
 
-struct Recorder {
-  struct Engine : IFormScriptEngine {
-    explicit Engine(Recorder* r) : owner(r) {}
-    bool CompileText(const std::string& text) override {
-      owner->compiled.push_back(text);
-      return true;
-    }
-    Recorder* owner;
-  };
-  FormEngineFactory Factory() {
-    return [this] { return std::make_shared<Engine>(this); };
-  }
-  std::vector<std::string> compiled;
+// Page engines that keep each compiled text in one shared log.
+class CLoggingEngine : public IFormScriptEngine {
+ public:
+  explicit CLoggingEngine(std::vector<std::string>& log) : m_log(log) {}
+  bool CompileText(const std::string& text) override { return m_log.push_back(text), true; }
+
+ private:
+  std::vector<std::string>& m_log;
 };
 
 template <class T>
@@ -223,8 +218,8 @@ TEST_F(ControlItemsTest, ExportReadsBackThroughTheFormsReader) {
   Put<CDiagramGroupbox>(c, 0, 100, 200, 190, "BOX", "Box");
   Put<CDiagramDatePicker>(c, 10, 120, 100, 140, "WHEN", "");
 
-  Recorder recorder;
-  CXMLFormParser parser(recorder.Factory());
+  std::vector<std::string> compiled;
+  CXMLFormParser parser([&compiled] { return std::make_shared<CLoggingEngine>(compiled); });
   const XmlFormModel& model = *parser.Parse(hx::ExportXmlFormText(c));
   ASSERT_EQ(model.size(), 1u);
   const XmlFormPage& page = *model.begin()->second;
@@ -273,7 +268,7 @@ TEST_F(ControlItemsTest, ExportReadsBackThroughTheFormsReader) {
   for (const auto& [event, function] : page.m_mapActions.at(1))
     EXPECT_NE(function.find("_IDOK"), std::string::npos) << function;
   EXPECT_NE(page.m_strScript.find("OnButtonClick_IDOK()"), std::string::npos);
-  EXPECT_EQ(recorder.compiled.size(), 1u);
+  EXPECT_EQ(compiled.size(), 1u);
 }
 
 TEST_F(ControlItemsTest, TwoExportsInOneSheetAreTwoPages) {
