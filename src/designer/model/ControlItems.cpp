@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "designer/model/DesignMath.h"
 #include "designer/model/DesignText.h"
 #include "designer/model/StdGrfx.h"
 #include "engine/host/HostServices.h"
@@ -407,12 +408,109 @@ void CDiagramDatePicker::Draw(CDC& dc, const CRect& rect) {
   RestoreStock(dc);
 }
 
+// ---- edit box
+
+CDiagramEdit::CDiagramEdit() : CFormControlItem("editbox", "Edit", 12, CSize(1, 1), kNoLimit) {
+  SetDialogTemplate(kEditPropertyDlgId);
+  m_clrBackground = SysColor(COLOR_WINDOW);
+  m_clrText = SysColor(COLOR_WINDOWTEXT);
+}
+
+CDiagramEntity* CDiagramEdit::CreateFromLine(const std::string& line) { return FromLine<CDiagramEdit>(line); }
+
+CDiagramEntity* CDiagramEdit::Clone() const {
+  auto* clone = static_cast<CDiagramEdit*>(CloneOf(*this));
+  clone->m_lstDataTypes = m_lstDataTypes;
+  clone->m_strDataType = m_strDataType;
+  clone->m_dMinimum = m_dMinimum;
+  clone->m_dMaximum = m_dMaximum;
+  clone->m_bActions = m_bActions;
+  clone->m_bValidated = m_bValidated;
+  clone->m_strValidationMessage = m_strValidationMessage;
+  clone->m_clrBackground = m_clrBackground;
+  clone->m_clrText = m_clrText;
+  return clone;
+}
+
+std::string CDiagramEdit::WriteControlXml(bool dhtml) const {
+  const CRect r = GetRect();
+  if (dhtml)
+    return hx::CFormat(
+        "\t<input class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;' type=text "
+        "name='%s'></input>",
+        r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str());
+  return hx::CFormat(
+      "      <CONTROL>  \r\n        <CTRL_TYPE     value = 'edit.text'  back.color = '%d,%d,%d' text.color = "
+      "'%d,%d,%d' />  \r\n        <CTRL_NAME     value = '%s'   />   \r\n        <CTRL_ANCHOR   value = '%s' />  \r\n"
+      "        <CTRL_LOCATION left  = '%d' right = '%d' top = '%d' bottom = '%d' />  \r\n        <SEED_VALUES>      "
+      "       \r\n          <SEED value = '%s:' />  \r\n        </SEED_VALUES>            \r\n      </CONTROL>     "
+      "             \r\n",
+      Red(m_clrBackground), Green(m_clrBackground), Blue(m_clrBackground), Red(m_clrText), Green(m_clrText),
+      Blue(m_clrText), XmlName().c_str(), XmlAnchors().c_str(), r.left, r.right, r.top, r.bottom, XmlTitle().c_str());
+}
+
+std::string CDiagramEdit::WriteDataTypeXml() const {
+  return hx::CFormat("      <DATA_TYPE control = '%s'    as = '%s'  /> \r\n", XmlUpperName().c_str(),
+                     hx::XmlAttributeEscape(m_strDataType).c_str());
+}
+
+std::string CDiagramEdit::WriteActionXml() const { return ActionsXml(m_bActions, kFocusEvents, 2); }
+
+std::string CDiagramEdit::WriteValidateXml() const {
+  if (m_bValidated != 1) return std::string();
+  std::string args;
+  const char* rule = nullptr;
+  if (m_strDataType == "as.string" || m_strDataType == "as.integer") {
+    // Whole numbers are checked as integers: the reader's plain number check passes anything.
+    rule = m_strDataType == "as.string" ? "length.checked.string" : "range.checked.integer";
+    args = hx::CFormat("%d,%d", hx::TruncateToInt(m_dMinimum), hx::TruncateToInt(m_dMaximum));
+  } else if (m_strDataType == "as.decimal") {
+    rule = "range.checked.decimal";
+    args = hx::CFormat("%f,%f", m_dMinimum, m_dMaximum);
+  } else {
+    return std::string();
+  }
+  return hx::CFormat("      <VALIDATE control = '%s' using = '%s' arguments = '%s' tool.tip.text = '%s'  /> \r\n",
+                     XmlUpperName().c_str(), rule, args.c_str(),
+                     hx::XmlAttributeEscape(m_strValidationMessage).c_str());
+}
+
+void CDiagramEdit::ReadExtraFields(const CDesignLineTokenizer& fields) {
+  m_clrBackground = ReadColor(fields, 9);
+  m_clrText = ReadColor(fields, 10);
+  m_strDataType = hx::UnescapeDesignText(fields.String(11));
+  m_dMinimum = fields.Double(12);
+  m_dMaximum = fields.Double(13);
+  m_bActions = ReadFlag(fields, 14);
+  m_bValidated = ReadFlag(fields, 15);
+  // The last field carries the line's closing ";" (a typed one is escaped).
+  std::string message = fields.String(16);
+  if (!message.empty() && message.back() == ';') message.pop_back();
+  m_strValidationMessage = hx::UnescapeDesignText(message);
+}
+
+std::string CDiagramEdit::FormatExtraFields() const {
+  return hx::CFormat("%d,%d,%s,%f,%f,%d,%d,%s", ColorField(m_clrBackground), ColorField(m_clrText),
+                     hx::EscapeDesignText(m_strDataType).c_str(), m_dMinimum, m_dMaximum, int(m_bActions),
+                     int(m_bValidated), hx::EscapeDesignText(m_strValidationMessage).c_str());
+}
+
+void CDiagramEdit::Draw(CDC& dc, const CRect& rect) {
+  StdGrfx::DrawSunkenWell(&dc, rect);
+  dc.SelectObject(ItemFont());
+  dc.SetBkMode(TRANSPARENT);
+  dc.SetTextColor(SysColor(COLOR_WINDOWTEXT));
+  CRect text(rect.left + 3, rect.top + 1, rect.right - 3, rect.bottom - 1);
+  dc.DrawText(GetTitle(), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  RestoreStock(dc);
+}
+
 // ---- factory
 
 namespace hx {
 CDiagramEntity* CreateControlFromLine(const std::string& line) {
   using Maker = CDiagramEntity* (*)(const std::string&);
-  static const Maker kMakers[] = {CDiagramButton::CreateFromLine,
+  static const Maker kMakers[] = {CDiagramButton::CreateFromLine,     CDiagramEdit::CreateFromLine,
                                   CDiagramStatic::CreateFromLine,   CDiagramCheckbox::CreateFromLine,
                                   CDiagramRadiobutton::CreateFromLine, CDiagramGroupbox::CreateFromLine,
                                   CDiagramDatePicker::CreateFromLine};

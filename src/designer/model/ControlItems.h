@@ -16,6 +16,7 @@
 // Construction builds no Qt object; the property dialog is bound by the GUI later.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "designer/model/DiagramEntity.h"
 #include "gdi/GdiObjects.h"
@@ -148,6 +149,32 @@ class CDiagramDatePicker : public CColorControlItem {
   std::string WriteDataTypeXml() const override;
   std::string WriteActionXml() const override;
   void Draw(CDC& dc, const CRect& rect) override;
+};
+
+// A text field with its exported data type and validation rule.
+class CDiagramEdit : public CFormControlItem {
+ public:
+  CDiagramEdit();
+  static CDiagramEntity* CreateFromLine(const std::string& line);
+  CDiagramEntity* Clone() const override;
+  std::string WriteControlXml(bool dhtml) const override;
+  std::string WriteDataTypeXml() const override;
+  std::string WriteActionXml() const override;
+  std::string WriteValidateXml() const override;
+  void ReadExtraFields(const CDesignLineTokenizer& fields) override;
+  std::string FormatExtraFields() const override;
+  void Draw(CDC& dc, const CRect& rect) override;
+
+  std::vector<std::string> m_lstDataTypes{"as.string", "as.integer", "as.decimal"};
+  std::string m_strDataType = "as.string";
+  double m_dMinimum = 0;
+  // 255, not 0: a rule of 0,0 would pass only the empty text, and the seed alone fails it.
+  double m_dMaximum = 255;
+  uint8_t m_bActions = 1;
+  uint8_t m_bValidated = 1;
+  std::string m_strValidationMessage = "Validation Failed";
+  COLORREF m_clrBackground = 0;
+  COLORREF m_clrText = 0;
 };
 
 namespace hx {

@@ -293,3 +293,81 @@ TEST_F(ControlItemsTest, TwoExportsInOneSheetAreTwoPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ControlItemsTest, EditFieldsAndRules) {
+  CDiagramEdit edit;
+  EXPECT_EQ(edit.GetName(), "EDIT_001");
+  EXPECT_EQ(edit.GetTitle(), "Edit");
+  EXPECT_EQ(edit.GetControlKind(), 12);
+  edit.SetRect(0, 0, 100, 20);
+  edit.SetName("Total");
+  edit.m_strValidationMessage = "No; not, this: one;";
+  std::unique_ptr<CDiagramEntity> back(hx::CreateControlFromLine(edit.GetLine()));
+  ASSERT_TRUE(back);
+  auto* read = dynamic_cast<CDiagramEdit*>(back.get());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->m_strValidationMessage, edit.m_strValidationMessage);
+  EXPECT_EQ(read->m_dMaximum, 255);
+  EXPECT_EQ(back->GetLine(), edit.GetLine());
+  std::unique_ptr<CDiagramEntity> clone(edit.Clone());
+  EXPECT_EQ(clone->GetLine(), edit.GetLine());
+
+  struct Case {
+    const char* type;
+    double minimum, maximum;
+    const char* rule;  // "" for none
+  } cases[] = {
+      {"as.string", 0, 255, "using = 'length.checked.string' arguments = '0,255'"},
+      {"as.integer", -2.9, 7.9, "using = 'range.checked.integer' arguments = '-2,7'"},
+      {"as.decimal", 0.5, 2, "using = 'range.checked.decimal' arguments = '0.500000,2.000000'"},
+      {"As.String", 0, 1, ""},
+  };
+  for (const Case& c : cases) {
+    edit.m_strDataType = c.type;
+    edit.m_dMinimum = c.minimum;
+    edit.m_dMaximum = c.maximum;
+    const std::string v = edit.WriteValidateXml();
+    if (*c.rule)
+      EXPECT_EQ(v, std::string("      <VALIDATE control = 'TOTAL' ") + c.rule +
+                       " tool.tip.text = 'No; not, this: one;'  /> \r\n");
+    else
+      EXPECT_EQ(v, "");
+  }
+  edit.m_bValidated = 0;
+  EXPECT_EQ(edit.WriteValidateXml(), "");
+  // A short line: every missing field is 0 or empty, not the construction default.
+  std::unique_ptr<CDiagramEntity> shortLine(
+      hx::CreateControlFromLine("editbox:0.000000,0.000000,10.000000,10.000000,E,E,0,X,,5;;"));
+  auto* s = dynamic_cast<CDiagramEdit*>(shortLine.get());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->m_clrBackground, 5u);
+  EXPECT_EQ(s->m_strDataType, "");
+  EXPECT_EQ(s->m_dMaximum, 0);
+  EXPECT_EQ(s->m_strValidationMessage, "");
+  EXPECT_EQ(s->WriteValidateXml(), "");
+}
+
+TEST_F(ControlItemsTest, EditRulesReachTheReaderWhateverTheName) {
+  CDiagramEntityContainer c;
+  c.SetFormName("F");
+  auto* edit = Put<CDiagramEdit>(c, 5, 5, 100, 25, "password", "Secret 'word'");
+  edit->m_strDataType = "as.integer";
+  edit->m_dMinimum = 1;
+  edit->m_dMaximum = 99;
+  edit->m_strValidationMessage = "Say \"1\" <to> 99";
+  CXMLFormParser parser([] { return nullptr; });
+  const XmlFormPage& page = *parser.Parse(hx::ExportXmlFormText(c))->begin()->second;
+  ASSERT_EQ(page.m_vecControls.size(), 1u);
+  EXPECT_EQ(page.m_vecControls[0]->m_strName, "password");
+  EXPECT_EQ(page.m_vecControls[0]->m_strKindText, "edit.text");
+  ASSERT_EQ(page.m_mapValidations.count(15001), 1u);
+  const XmlFormValidationRule& rule = *page.m_mapValidations.at(15001);
+  EXPECT_EQ(rule.m_strArguments, "1,99");
+  EXPECT_EQ(rule.m_strToolTip, "Say &dqt;1&dqt; <to&gt; 99");
+  EXPECT_NE(rule.m_iKind, 12);  // not the always-valid plain number check
+  EXPECT_EQ(page.m_mapDataTypes.count(15001), 1u);
+}
+
+}  // namespace
