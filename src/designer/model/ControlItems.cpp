@@ -82,6 +82,14 @@ std::string CFormControlItem::ActionsXml(uint8_t actions, const char* const* eve
   return out;
 }
 
+std::string CFormControlItem::DhtmlTextInput() const {
+  const CRect r = GetRect();
+  return hx::CFormat(
+      "\t<input class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;' type=text name='%s'>"
+      "</input>",
+      r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str());
+}
+
 std::string CFormControlItem::DhtmlTitle() const { return hx::ReplaceAll(GetTitle(), " ", "&nbsp;"); }
 
 CFont CFormControlItem::ItemFont() const {
@@ -371,10 +379,7 @@ CDiagramEntity* CDiagramDatePicker::Clone() const {
 std::string CDiagramDatePicker::WriteControlXml(bool dhtml) const {
   const CRect r = GetRect();
   if (dhtml)
-    return hx::CFormat(
-        "\t<input class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;' type=text "
-        "name='%s'></input>",
-        r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str());
+    return DhtmlTextInput();
   return hx::CFormat(
       "      <CONTROL>   \r\n        <CTRL_TYPE     value = 'calendar' back.color = '%d,%d,%d' text.color = "
       "'%d,%d,%d' />  \r\n        <CTRL_NAME     value = '%s'   />        \r\n        <CTRL_ANCHOR   value = '%s' />   "
@@ -435,10 +440,7 @@ CDiagramEntity* CDiagramEdit::Clone() const {
 std::string CDiagramEdit::WriteControlXml(bool dhtml) const {
   const CRect r = GetRect();
   if (dhtml)
-    return hx::CFormat(
-        "\t<input class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;' type=text "
-        "name='%s'></input>",
-        r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str());
+    return DhtmlTextInput();
   return hx::CFormat(
       "      <CONTROL>  \r\n        <CTRL_TYPE     value = 'edit.text'  back.color = '%d,%d,%d' text.color = "
       "'%d,%d,%d' />  \r\n        <CTRL_NAME     value = '%s'   />   \r\n        <CTRL_ANCHOR   value = '%s' />  \r\n"

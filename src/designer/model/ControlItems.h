@@ -46,6 +46,8 @@ class CFormControlItem : public CDiagramEntity {
   std::string ActionsXml(uint8_t actions, const char* const* events, int count) const;
   // The DHTML element's title: blanks as "&nbsp;".
   std::string DhtmlTitle() const;
+  // The plain text input the edit box and the date picker show in the DHTML page.
+  std::string DhtmlTextInput() const;
   // The item's font (Arial below zoom 1) at the given zoom.
   CFont ItemFont() const;
 
