@@ -72,9 +72,10 @@ std::string CFormControlItem::ActionsXml(uint8_t actions, const char* const* eve
   for (int i = 0; i < count; ++i) {
     const std::string function = hx::ControlActionFunction(events[i], GetName());
     // The empty body's padding follows the event's literal: the click's is two blanks wider.
-    const bool wide = std::string(events[i]) == "OnButtonClick";
-    const char* body = wide ? "\r\n        {               \r\n        }' />           \r\n"
-                            : "\r\n        {             \r\n        }' />         \r\n";
+    // The empty body is padded to the event name's length, as the literals have always been.
+    const size_t len = std::string(events[i]).size();
+    const std::string body = "\r\n        {" + std::string(len + 2, ' ') + "\r\n        }' />" +
+                             std::string(len - 2, ' ') + "\r\n";
     out += hx::CFormat("      <CTRL_ACTION on = '%s' for = '%s' do = '%s' script = \r\n       '%s() ", target.c_str(),
                        events[i], function.c_str(), function.c_str());
     out += body;
@@ -507,6 +508,180 @@ void CDiagramEdit::Draw(CDC& dc, const CRect& rect) {
   RestoreStock(dc);
 }
 
+// ---- combo box and list box
+
+CListControlItem::CListControlItem(const char* type, const char* title, int32_t kind, CSize maxSize)
+    : CFormControlItem(type, title, kind, CSize(20, 20), maxSize) {
+  SetDialogTemplate(kEditPropertyDlgId);
+  m_clrBackground = SysColor(COLOR_WINDOW);
+  m_clrText = SysColor(COLOR_WINDOWTEXT);
+}
+
+void CListControlItem::CopyListFields(const CListControlItem& from) {
+  m_lstDataTypes = from.m_lstDataTypes;
+  m_strDataType = from.m_strDataType;
+  m_lstEntries = from.m_lstEntries;
+  m_bActions = from.m_bActions;
+  m_bValidated = from.m_bValidated;
+  m_strValidationMessage = from.m_strValidationMessage;
+  m_clrBackground = from.m_clrBackground;
+  m_clrText = from.m_clrText;
+}
+
+std::string CListControlItem::SeedLines() const {
+  std::string out;
+  for (const std::string& entry : m_lstEntries)
+    if (!entry.empty()) out += "          <SEED value = '" + hx::XmlAttributeEscape(entry) + "' />  \r\n";
+  return out;
+}
+
+std::string CListControlItem::WriteDataTypeXml() const {
+  return hx::CFormat("      <DATA_TYPE control = '%s'    as = '%s'  /> \r\n", XmlUpperName().c_str(),
+                     hx::XmlAttributeEscape(m_strDataType).c_str());
+}
+
+std::string CListControlItem::WriteActionXml() const {
+  const char* const events[] = {"OnLoseFocus", "OnGainFocus", SelChangeEvent()};
+  return ActionsXml(m_bActions, events, 3);
+}
+
+std::string CListControlItem::WriteValidateXml() const {
+  if (m_bValidated != 1) return std::string();
+  // A position counts from 0 and -1 means nothing chosen, which must fail as an empty text
+  // fails 1,255; the plain number check would pass anything.
+  const bool text = m_strDataType == "as.string";
+  return hx::CFormat("      <VALIDATE control = '%s' using = '%s' arguments = '%s' tool.tip.text = '%s'  /> \r\n",
+                     XmlUpperName().c_str(), text ? "length.checked.string" : "range.checked.integer",
+                     text ? "1,255" : "0,999999999", hx::XmlAttributeEscape(m_strValidationMessage).c_str());
+}
+
+void CListControlItem::ReadExtraFields(const CDesignLineTokenizer& fields) {
+  m_clrBackground = ReadColor(fields, 9);
+  m_clrText = ReadColor(fields, 10);
+  m_strDataType = hx::UnescapeDesignText(fields.String(11));
+  m_bActions = ReadFlag(fields, 12);
+  m_bValidated = ReadFlag(fields, 13);
+  // The message is last when there are no entries: drop the line's closing ";".
+  std::string message = fields.String(14);
+  if (!message.empty() && message.back() == ';') message.pop_back();
+  m_strValidationMessage = hx::UnescapeDesignText(message);
+  int32_t count = fields.Int(15);
+  // No more entries than fields: a damaged count must not allocate without bound.
+  if (count < 0) count = 0;
+  if (count > fields.GetSize()) count = fields.GetSize();
+  m_lstEntries.clear();
+  for (int32_t k = 0; k < count; ++k) {
+    // Typed ";" are escaped, so a bare one is the line's end.
+    std::string entry = hx::ReplaceAll(fields.String(16 + k), ";", "");
+    m_lstEntries.push_back(hx::UnescapeDesignText(entry));
+  }
+}
+
+std::string CListControlItem::FormatExtraFields() const {
+  std::string out = hx::CFormat("%d,%d,%s,%d,%d,%s,%d", ColorField(m_clrBackground), ColorField(m_clrText),
+                                hx::EscapeDesignText(m_strDataType).c_str(), int(m_bActions), int(m_bValidated),
+                                hx::EscapeDesignText(m_strValidationMessage).c_str(), int(m_lstEntries.size()));
+  for (const std::string& entry : m_lstEntries) out += "," + hx::EscapeDesignText(entry);
+  return out;
+}
+
+namespace {
+// A sunken well with a raised button (or column) at its right end.
+CRect DrawWellWithColumn(CDC& dc, const CRect& rect, double zoom) {
+  StdGrfx::DrawSunkenWell(&dc, rect);
+  const int32_t width = int32_t(20 * zoom);
+  return CRect(rect.right - width + 2, rect.top + 2, rect.right - 2, rect.bottom - 2);
+}
+
+void DrawArrow(CDC& dc, const CRect& button, bool up) {
+  const CPoint m = button.CenterPoint();
+  const int32_t dy = up ? -1 : 1;
+  const CPoint arrow[3] = {CPoint(m.x - 3, m.y - dy), CPoint(m.x + 4, m.y - dy), CPoint(m.x, m.y + 3 * dy)};
+  dc.SelectObject(CPen(PS_SOLID, 0, SysColor(COLOR_BTNTEXT)));
+  dc.SelectObject(CBrush(SysColor(COLOR_BTNTEXT)));
+  dc.Polygon(arrow, 3);
+}
+}  // namespace
+
+CDiagramCombobox::CDiagramCombobox() : CListControlItem("combobox", "Combobox", 14, CSize(-1, 20)) {}
+
+CDiagramEntity* CDiagramCombobox::CreateFromLine(const std::string& line) { return FromLine<CDiagramCombobox>(line); }
+
+CDiagramEntity* CDiagramCombobox::Clone() const {
+  auto* clone = static_cast<CDiagramCombobox*>(CloneOf(*this));
+  clone->CopyListFields(*this);
+  return clone;
+}
+
+std::string CDiagramCombobox::WriteControlXml(bool dhtml) const {
+  const CRect r = GetRect();
+  if (dhtml)
+    return hx::CFormat(
+        "\t<select class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;' "
+        "onchange='JavaScript:comboboxHandler(this)' name='%s'></select>",
+        r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str());
+  return hx::CFormat(
+      "      <CONTROL>  \r\n        <CTRL_TYPE     value = 'combobox'  back.color = '%d,%d,%d' text.color = "
+      "'%d,%d,%d' />  \r\n        <CTRL_NAME     value = '%s'   />   \r\n        <CTRL_ANCHOR   value = '%s' />  \r\n"
+      "        <CTRL_LOCATION left  = '%d' right = '%d' top = '%d' bottom = '%d' />  \r\n        <SEED_VALUES>      "
+      "         \r\n%s         </SEED_VALUES>              \r\n      </CONTROL>                    \r\n",
+      Red(m_clrBackground), Green(m_clrBackground), Blue(m_clrBackground), Red(m_clrText), Green(m_clrText),
+      Blue(m_clrText), XmlName().c_str(), XmlAnchors().c_str(), r.left, r.right, r.top, r.bottom,
+      SeedLines().c_str());
+}
+
+void CDiagramCombobox::Draw(CDC& dc, const CRect& rect) {
+  const CRect button = DrawWellWithColumn(dc, rect, GetZoom());
+  StdGrfx::DrawRaisedFrame(&dc, button);
+  DrawArrow(dc, button, false);
+  RestoreStock(dc);
+}
+
+CDiagramListbox::CDiagramListbox() : CListControlItem("listbox", "Listbox", 15, CSize(-1, -1)) {}
+
+CDiagramEntity* CDiagramListbox::CreateFromLine(const std::string& line) { return FromLine<CDiagramListbox>(line); }
+
+CDiagramEntity* CDiagramListbox::Clone() const {
+  auto* clone = static_cast<CDiagramListbox*>(CloneOf(*this));
+  clone->CopyListFields(*this);
+  return clone;
+}
+
+std::string CDiagramListbox::WriteControlXml(bool dhtml) const {
+  const CRect r = GetRect();
+  if (dhtml)
+    return hx::CFormat(
+        "\t<select size=2 class='controls' style='position:absolute;left:%i;top:%i;width:%i;height:%i;' "
+        "onchange='JavaScript:listboxHandler(this)' name='%s'></select>",
+        r.left - 2, r.top - 2, r.Width(), r.Height(), GetName().c_str());
+  return hx::CFormat(
+      "      <CONTROL>  \r\n        <CTRL_TYPE     value = 'list.box'  back.color = '%d,%d,%d' text.color = "
+      "'%d,%d,%d' />  \r\n        <CTRL_STYLE    style = 'WS_VSCROLL LBS_HASSTRINGS LBS_MULTIPLESEL'  exstyle = ''   />"
+      "  \r\n        <CTRL_NAME     value = '%s'   />   \r\n        <CTRL_ANCHOR   value = '%s' />  \r\n"
+      "        <CTRL_LOCATION left  = '%d' right = '%d' top = '%d' bottom = '%d' />  \r\n        <SEED_VALUES>      "
+      "       \r\n%s         </SEED_VALUES>            \r\n      </CONTROL>                  \r\n",
+      Red(m_clrBackground), Green(m_clrBackground), Blue(m_clrBackground), Red(m_clrText), Green(m_clrText),
+      Blue(m_clrText), XmlName().c_str(), XmlAnchors().c_str(), r.left, r.right, r.top, r.bottom,
+      SeedLines().c_str());
+}
+
+void CDiagramListbox::Draw(CDC& dc, const CRect& rect) {
+  const CRect column = DrawWellWithColumn(dc, rect, GetZoom());
+  dc.SelectObject(*StdGrfx::GetScrollbarPen());
+  dc.SelectObject(*StdGrfx::GetScrollbarBrush());
+  dc.Rectangle(column);
+  // Two squares as high as the column is wide, or half the column each when it is short.
+  int32_t side = column.Width();
+  if (column.Height() < 2 * side) side = column.Height() / 2;
+  const CRect up(column.left, column.top, column.right, column.top + side);
+  const CRect down(column.left, column.bottom - side, column.right, column.bottom);
+  StdGrfx::DrawRaisedFrame(&dc, up);
+  DrawArrow(dc, up, true);
+  StdGrfx::DrawRaisedFrame(&dc, down);
+  DrawArrow(dc, down, false);
+  RestoreStock(dc);
+}
+
 // ---- factory
 
 namespace hx {
@@ -514,7 +689,8 @@ CDiagramEntity* CreateControlFromLine(const std::string& line) {
   using Maker = CDiagramEntity* (*)(const std::string&);
   static const Maker kMakers[] = {CDiagramButton::CreateFromLine,     CDiagramEdit::CreateFromLine,
                                   CDiagramStatic::CreateFromLine,   CDiagramCheckbox::CreateFromLine,
-                                  CDiagramRadiobutton::CreateFromLine, CDiagramGroupbox::CreateFromLine,
+                                  CDiagramRadiobutton::CreateFromLine, CDiagramCombobox::CreateFromLine,
+                                  CDiagramListbox::CreateFromLine,   CDiagramGroupbox::CreateFromLine,
                                   CDiagramDatePicker::CreateFromLine};
   for (Maker make : kMakers)
     if (CDiagramEntity* item = make(line)) return item;

@@ -179,6 +179,59 @@ class CDiagramEdit : public CFormControlItem {
   COLORREF m_clrText = 0;
 };
 
+// What the combo box and the list box share: entries, data type (text or position),
+// validation and colours. Entries are written with the head's escapes, so a typed "," or
+// ";" stays inside its entry.
+class CListControlItem : public CFormControlItem {
+ public:
+  CListControlItem(const char* type, const char* title, int32_t kind, CSize maxSize);
+  std::string WriteDataTypeXml() const override;
+  std::string WriteActionXml() const override;
+  std::string WriteValidateXml() const override;
+  void ReadExtraFields(const CDesignLineTokenizer& fields) override;
+  std::string FormatExtraFields() const override;
+
+  std::vector<std::string> m_lstDataTypes{"as.string", "as.index"};
+  std::string m_strDataType = "as.string";
+  std::vector<std::string> m_lstEntries;
+  uint8_t m_bActions = 1;
+  uint8_t m_bValidated = 1;
+  std::string m_strValidationMessage = "Validation Failed";
+  COLORREF m_clrBackground = 0;
+  COLORREF m_clrText = 0;
+
+ protected:
+  void CopyListFields(const CListControlItem& from);
+  // One SEED line per non-empty entry.
+  std::string SeedLines() const;
+  // The selection-change event of the kind.
+  virtual const char* SelChangeEvent() const = 0;
+};
+
+class CDiagramCombobox : public CListControlItem {
+ public:
+  CDiagramCombobox();
+  static CDiagramEntity* CreateFromLine(const std::string& line);
+  CDiagramEntity* Clone() const override;
+  std::string WriteControlXml(bool dhtml) const override;
+  void Draw(CDC& dc, const CRect& rect) override;
+
+ protected:
+  const char* SelChangeEvent() const override { return "OnComboBoxSelChange"; }
+};
+
+class CDiagramListbox : public CListControlItem {
+ public:
+  CDiagramListbox();
+  static CDiagramEntity* CreateFromLine(const std::string& line);
+  CDiagramEntity* Clone() const override;
+  std::string WriteControlXml(bool dhtml) const override;
+  void Draw(CDC& dc, const CRect& rect) override;
+
+ protected:
+  const char* SelChangeEvent() const override { return "OnListBoxSelChange"; }
+};
+
 namespace hx {
 // A control read from a design line by the first class whose type word it carries, or null.
 CDiagramEntity* CreateControlFromLine(const std::string& line);

@@ -25,6 +25,9 @@ std::unique_ptr<CDiagramEntity> Make(const std::string& type) {
   if (type == "checkbox") return std::make_unique<CDiagramCheckbox>();
   if (type == "radiobutton") return std::make_unique<CDiagramRadiobutton>();
   if (type == "groupbox") return std::make_unique<CDiagramGroupbox>();
+  if (type == "combobox") return std::make_unique<CDiagramCombobox>();
+  if (type == "listbox") return std::make_unique<CDiagramListbox>();
+  if (type == "editbox") return std::make_unique<CDiagramEdit>();
   return std::make_unique<CDiagramDatePicker>();
 }
 
@@ -165,7 +168,7 @@ TEST_F(ControlItemsTest, XmlTextsOfOneButton) {
 }
 
 TEST_F(ControlItemsTest, EveryKindDrawsAndPutsStockObjectsBack) {
-  for (const char* type : {"button", "static", "checkbox", "radiobutton", "groupbox", "datepick"}) {
+  for (const char* type : {"button", "static", "checkbox", "radiobutton", "groupbox", "datepick", "combobox", "listbox", "editbox"}) {
     auto item = Make(type);
     item->SetRect(0, 0, 80, 24);
     CRecordingDC dc;
@@ -173,7 +176,8 @@ TEST_F(ControlItemsTest, EveryKindDrawsAndPutsStockObjectsBack) {
     EXPECT_FALSE(dc.Ops().empty()) << type;
     // The group box's title stands between two blanks, on its own background.
     const std::string shown = item->GetType() == "groupbox" ? " " + item->GetTitle() + " " : item->GetTitle();
-    if (item->GetType() != "datepick") EXPECT_NE(dc.FindText(shown), nullptr) << type;
+    const bool titled = item->GetType() != "datepick" && item->GetType() != "combobox" && item->GetType() != "listbox";
+    if (titled) EXPECT_NE(dc.FindText(shown), nullptr) << type;
   }
 }
 
@@ -368,6 +372,74 @@ TEST_F(ControlItemsTest, EditRulesReachTheReaderWhateverTheName) {
   EXPECT_EQ(rule.m_strToolTip, "Say &dqt;1&dqt; <to&gt; 99");
   EXPECT_NE(rule.m_iKind, 12);  // not the always-valid plain number check
   EXPECT_EQ(page.m_mapDataTypes.count(15001), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlItemsTest, ListControlsEntriesAndRules) {
+  CDiagramCombobox combo;
+  EXPECT_EQ(combo.GetName(), "COMBO_BOX_001");
+  EXPECT_EQ(combo.GetMaxSize(), CSize(-1, 20));
+  CDiagramListbox list;
+  EXPECT_EQ(list.GetName(), "LIST_BOX_001");
+  EXPECT_EQ(list.GetMinSize(), CSize(20, 20));
+  // A new combo box: no SEED line, text type, the length rule.
+  const std::string xml = combo.WriteControlXml(false);
+  EXPECT_EQ(xml.find("<SEED value"), std::string::npos);
+  EXPECT_NE(combo.WriteDataTypeXml().find("as = 'as.string'"), std::string::npos);
+  EXPECT_NE(combo.WriteValidateXml().find("using = 'length.checked.string' arguments = '1,255'"), std::string::npos);
+  list.m_strDataType = "as.index";
+  EXPECT_NE(list.WriteValidateXml().find("using = 'range.checked.integer' arguments = '0,999999999'"),
+            std::string::npos);
+  EXPECT_NE(list.WriteActionXml().find("for = 'OnListBoxSelChange' do = 'OnListBoxSelChange_LIST_BOX_001' script = "
+                                       "\r\n       'OnListBoxSelChange_LIST_BOX_001() \r\n        {                    "
+                                       "\r\n        }' />                \r\n"),
+            std::string::npos);
+
+  // Three entries with an empty middle, and texts holding the line's own separators.
+  combo.SetRect(0, 0, 100, 20);
+  combo.m_lstEntries = {"a,b", "", "c;d:e"};
+  combo.m_strValidationMessage = "pick; one";
+  const std::string line = combo.GetLine();
+  EXPECT_NE(line.find(",3,a\\commab,,c\\semicolond\\colone;;"), std::string::npos) << line;
+  std::unique_ptr<CDiagramEntity> back(hx::CreateControlFromLine(line));
+  auto* read = dynamic_cast<CDiagramCombobox*>(back.get());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->m_lstEntries, combo.m_lstEntries);
+  EXPECT_EQ(read->m_strValidationMessage, "pick; one");
+  EXPECT_EQ(back->GetLine(), line);
+  std::unique_ptr<CDiagramEntity> clone(combo.Clone());
+  EXPECT_EQ(clone->GetLine(), line);
+  const std::string seeds = combo.WriteControlXml(false);
+  EXPECT_NE(seeds.find("<SEED value = 'a,b' />  \r\n          <SEED value = 'c;d:e' />"), std::string::npos) << seeds;
+
+  // A count larger than the line: missing entries read empty, and no runaway list.
+  std::unique_ptr<CDiagramEntity> damaged(hx::CreateControlFromLine(
+      "listbox:0.000000,0.000000,30.000000,30.000000,L,L,0,X,,0,0,as.string,1,1,m,2000000000,x;;"));
+  auto* d = dynamic_cast<CDiagramListbox*>(damaged.get());
+  ASSERT_NE(d, nullptr);
+  ASSERT_FALSE(d->m_lstEntries.empty());
+  EXPECT_EQ(d->m_lstEntries[0], "x");
+  EXPECT_LE(d->m_lstEntries.size(), 32u);
+}
+
+TEST_F(ControlItemsTest, ListEntriesReachTheReader) {
+  CDiagramEntityContainer c;
+  c.SetFormName("F");
+  auto* combo = Put<CDiagramCombobox>(c, 0, 0, 100, 20, "Choice", "");
+  combo->m_lstEntries = {"it's", "", "<b>"};
+  auto* list = Put<CDiagramListbox>(c, 0, 30, 100, 90, "Many", "");
+  list->m_lstEntries = {"one"};
+  CXMLFormParser parser([] { return nullptr; });
+  const XmlFormPage& page = *parser.Parse(hx::ExportXmlFormText(c))->begin()->second;
+  ASSERT_EQ(page.m_vecControls.size(), 2u);
+  EXPECT_EQ(page.m_vecControls[0]->m_strKindText, "combobox");
+  EXPECT_EQ(page.m_vecControls[0]->m_vecSeedItems, (std::vector<std::string>{"it&sqt;s", "<b&gt;"}));
+  EXPECT_EQ(page.m_vecControls[1]->m_strKindText, "list.box");
+  EXPECT_EQ(page.m_vecControls[1]->m_vecSeedItems, (std::vector<std::string>{"one"}));
+  EXPECT_EQ(page.m_mapValidations.size(), 2u);
 }
 
 }  // namespace
