@@ -443,3 +443,75 @@ TEST_F(ControlItemsTest, ListEntriesReachTheReader) {
 }
 
 }  // namespace
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "designer/model/DesignFile.h"
+#include "designer/model/DesignText.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// All nine kinds with escapes in every text field, anchors cleared on one, two radio groups,
+// entries with an empty middle and a tab order.
+void BuildAllKinds(CDiagramEntityContainer& c) {
+  c.SetVirtualSize(CSize(320, 240));
+  c.SetFormName("All, kinds: 'one'");
+  c.SetFormCaption("Every \"kind\" <here>; ok");
+  auto* ok = Put<CDiagramButton>(c, 10, 200, 80, 225, "IDOK", "O'K, go");
+  for (size_t i = 0; i < ok->GetAnchors().size(); ++i) ok->SetAnchorState(i, CAnchorOption::kUnchecked);
+  Put<CDiagramStatic>(c, 10, 10, 100, 25, "LABEL", "Name: \"you\"");
+  auto* edit = Put<CDiagramEdit>(c, 110, 10, 300, 30, "NAME", "Name");
+  edit->m_strValidationMessage = "Type; a, name: please";
+  Put<CDiagramCheckbox>(c, 10, 40, 150, 55, "GIFT", "Gift > wrap");
+  auto* a = Put<CDiagramRadiobutton>(c, 10, 60, 150, 75, "SIZE_S", "Small");
+  a->m_bGroupHead = 1;
+  auto* b = Put<CDiagramRadiobutton>(c, 10, 80, 150, 95, "SIZE_L", "Large");
+  b->m_strGroupMarker = "SIZE_S";
+  auto* p = Put<CDiagramRadiobutton>(c, 160, 60, 300, 75, "PAY_CARD", "Card");
+  p->m_bGroupHead = 1;
+  auto* q = Put<CDiagramRadiobutton>(c, 160, 80, 300, 95, "PAY_CASH", "Cash");
+  q->m_strGroupMarker = "PAY,CARD:x";
+  auto* combo = Put<CDiagramCombobox>(c, 10, 110, 150, 130, "COLOUR", "");
+  combo->m_lstEntries = {"red, dark", "", "blue; light"};
+  auto* list = Put<CDiagramListbox>(c, 160, 110, 300, 180, "EXTRAS", "");
+  list->m_lstEntries = {"a:b", "'c'"};
+  list->m_strDataType = "as.index";
+  Put<CDiagramGroupbox>(c, 5, 100, 310, 190, "BOX", "Options, all");
+  Put<CDiagramDatePicker>(c, 10, 140, 150, 160, "WHEN", "");
+}
+
+TEST_F(ControlItemsTest, AllKindsStoreLoadAndExportAsTheGoldenFiles) {
+  CDiagramEntityContainer c;
+  BuildAllKinds(c);
+  const std::string design = hx::StoreDesign(c);
+  const std::string xml = hx::ExportXmlFormText(c);
+  if (std::getenv("HX_WRITE_GOLDEN")) {
+    std::ofstream(designtest::DataPath("all_kinds.form"), std::ios::binary) << design;
+    std::ofstream(designtest::DataPath("all_kinds.xml"), std::ios::binary) << xml;
+  }
+  EXPECT_EQ(design, ReadAll(designtest::DataPath("all_kinds.form")));
+  EXPECT_EQ(xml, ReadAll(designtest::DataPath("all_kinds.xml")));
+
+  // Loaded back (also from an LF copy, under a decimal-comma locale) it stores the same bytes.
+  std::string lf = hx::ReplaceAll(design, "\r\n", "\n");
+  for (const std::string& bytes : {design, lf}) {
+    designtest::CLocaleScope german("de_DE.UTF-8");
+    CDiagramEntityContainer loaded;
+    std::string error;
+    ASSERT_TRUE(hx::LoadDesign(loaded, bytes, hx::CreateControlFromLine, "all_kinds.form", &error)) << error;
+    EXPECT_EQ(loaded.GetSize(), c.GetSize());
+    EXPECT_EQ(hx::StoreDesign(loaded), design);
+    EXPECT_EQ(hx::ExportXmlFormText(loaded), xml);
+  }
+}
+
+}  // namespace
