@@ -487,6 +487,16 @@ void BuildAllKinds(CDiagramEntityContainer& c) {
   list->m_strDataType = "as.index";
   Put<CDiagramGroupbox>(c, 5, 100, 310, 190, "BOX", "Options, all");
   Put<CDiagramDatePicker>(c, 10, 140, 150, 160, "WHEN", "");
+  // The tab order includes NAME, GIFT and IDOK, in that order.
+  const char* order[] = {"NAME", "GIFT", "IDOK"};
+  CTabOrderTable& tabs = c.GetTabOrder();
+  for (int32_t i = 0; i < tabs.nCount; ++i) {
+    CTabOrderRecord& record = tabs.vRecords[size_t(i)];
+    record.bIncluded = false;
+    record.iPosition = -1;
+    for (int32_t k = 0; k < 3; ++k)
+      if (record.sName == order[k]) record.bIncluded = true, record.iPosition = k;
+  }
 }
 
 TEST_F(ControlItemsTest, AllKindsStoreLoadAndExportAsTheGoldenFiles) {
@@ -500,6 +510,13 @@ TEST_F(ControlItemsTest, AllKindsStoreLoadAndExportAsTheGoldenFiles) {
   }
   EXPECT_EQ(design, ReadAll(designtest::DataPath("all_kinds.form")));
   EXPECT_EQ(xml, ReadAll(designtest::DataPath("all_kinds.xml")));
+  {
+    CXMLFormParser parser([] { return nullptr; });
+    const XmlFormPage& page = *parser.Parse(xml)->begin()->second;
+    EXPECT_EQ(page.m_strName, "All, kinds: &sqt;one&sqt;");
+    EXPECT_EQ(page.m_vecControls.size(), size_t(c.GetSize()));
+    EXPECT_EQ(page.m_mapTabOrder.size(), 3u);
+  }
 
   // Loaded back (also from an LF copy, under a decimal-comma locale) it stores the same bytes.
   std::string lf = hx::ReplaceAll(design, "\r\n", "\n");
