@@ -250,7 +250,8 @@ void DrawChoice(CDC& dc, const CRect& rect, const CFont& font, const std::string
   const int32_t box = int32_t(h * 1.25);
   CRect frame(rect.left, rect.top, rect.left + box, rect.top + box);
   if (round) {
-    dc.SelectObject(*StdGrfx::GetWindowPen());
+    // A window-coloured circle outlined in the shadow colour, so it shows on button face.
+    dc.SelectObject(*StdGrfx::GetShadowPen());
     dc.SelectObject(*StdGrfx::GetWindowBrush());
     dc.Ellipse(frame);
   } else {
