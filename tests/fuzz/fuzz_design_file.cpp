@@ -9,7 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "designer/model/ControlItems.h"
 #include "designer/model/DesignFile.h"
+#include "designer/model/FormExport.h"
+#include "forms/model/XMLFormParser.h"
 #include "designer/model/DesignLineTokenizer.h"
 #include "designer/model/DiagramClipboardHandler.h"
 #include "designer/model/DiagramEntityContainer.h"
@@ -75,6 +78,31 @@ void Getters(const std::string& line, char delimiter) {
 
 }  // namespace
 
+// The input as a form design of controls: it stores the same bytes after a reload, and its
+// export reads back with exactly its controls and only their generated actions.
+void FormDesignPass(std::string_view bytes, CDiagramClipboardHandler& clipboard) {
+  CDiagramEntityContainer form(&clipboard);
+  if (!hx::LoadDesign(form, bytes, hx::CreateControlFromLine, "input", nullptr)) return;
+  std::string stored = hx::StoreDesign(form);
+  CDiagramEntityContainer reloaded(&clipboard);
+  Check(hx::LoadDesign(reloaded, stored, hx::CreateControlFromLine, "stored", nullptr));
+  Check(hx::StoreDesign(reloaded) == stored);
+  size_t actions = 0;
+  for (const CDiagramEntity* item : reloaded.GetData()) {
+    const std::string text = item->WriteActionXml();
+    for (size_t at = text.find("<CTRL_ACTION"); at != std::string::npos; at = text.find("<CTRL_ACTION", at + 1))
+      ++actions;
+  }
+  CXMLFormParser parser([] { return nullptr; });
+  const XmlFormModel* model = parser.Parse(hx::ExportXmlFormText(reloaded));
+  Check(model != nullptr && model->size() == 1);
+  const XmlFormPage& page = *model->begin()->second;
+  Check(page.m_vecControls.size() == reloaded.GetData().size());
+  size_t read = 0;
+  for (const auto& entry : page.m_mapActions) read += entry.second.size();
+  Check(read == actions);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   CDiagramClipboardHandler clipboard;
@@ -96,6 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RoundTrip<CDiagramEntity>(line);
     RoundTrip<CReportHead>(line);
   }
+
+  FormDesignPass(bytes, clipboard);
 
   CDiagramEntityContainer form(&clipboard);
   if (!hx::LoadDesign(form, bytes, PlainOrLine, "input", nullptr)) return 0;
