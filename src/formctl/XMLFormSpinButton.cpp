@@ -66,6 +66,13 @@ intptr_t CXMLFormSpinButton::OnFormMessage(uint32_t message, uintptr_t wParam, i
     case UDM_SETRANGE32: SetRange32(int32_t(wParam), int32_t(lParam)); return 0;
     case UDM_SETBUDDY: return reinterpret_cast<intptr_t>(SetBuddy(reinterpret_cast<QWidget*>(wParam)));
     case UDM_GETBUDDY: return reinterpret_cast<intptr_t>(GetBuddy());
+    case UDM_SETPOS32: {
+      const int32_t previous = m_iPos;
+      m_iPos = int32_t(lParam);
+      m_iEnd = m_iPos == m_iLow ? (m_iLow == m_iHigh ? kSingle : kAtLow) : m_iPos == m_iHigh ? kAtHigh : kInside;
+      update();
+      return previous;
+    }
     default: return CFormChild::OnFormMessage(message, wParam, lParam);
   }
 }

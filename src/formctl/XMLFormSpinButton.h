@@ -26,6 +26,8 @@ constexpr uint32_t UDM_SETRANGE = 1125;
 constexpr uint32_t UDM_SETBUDDY = 1129;
 constexpr uint32_t UDM_GETBUDDY = 1130;
 constexpr uint32_t UDM_SETRANGE32 = 1135;
+// Sets the position (lParam); answers the previous one.
+constexpr uint32_t UDM_SETPOS32 = 1137;
 constexpr uint32_t UDN_DELTAPOS = uint32_t(-722);
 
 class CXMLFormSpinButton : public QWidget, public CFormChild {

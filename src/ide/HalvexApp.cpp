@@ -55,6 +55,15 @@ bool CHalvexApp::InitInstance() {
   m_pHostServices = std::make_unique<CHalvexHostServices>(m_pPrinterSettings);
   m_pHostServices->Register();
   hx::forms::RegisterFormRuntime();
+  // A script's form goes to the main frame's run-form handler on the GUI thread; a
+  // refused hand-off (shutdown) answers 0.
+  hx::forms::SetFormHostHandler([](void*, int nMessage, intptr_t wParam, IFormFacade* pForm) -> intptr_t {
+    intptr_t nAnswer = 0;
+    CGuiThread::Run([&] {
+      if (CMainFrame* pFrame = CHalvexWindowSink::Instance().GetFrame()) nAnswer = pFrame->OnRunForm(nMessage, wParam, pForm);
+    });
+    return nAnswer;
+  });
   LoadStdProfileSettings(4);
 
   AddDocTemplate(std::make_unique<CDocTemplate>(
