@@ -7,6 +7,7 @@
 #include <map>
 #include <fstream>
 
+#include "DetailRows.h"
 #include "IdeTestSupport.h"
 #include "editor/TextBufferTypes.h"
 #include "ide/DebuggerBridge.h"
@@ -258,8 +259,8 @@ TEST(VariablesDisplay, TypeAndValueTexts) {
 }
 
 TEST(VariablesDisplay, KindsStillWithoutChildRows) {
-  // Shrinks as the child rows of each kind arrive.
-  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{28, 34, 35}));
+  // Every displayable kind with child rows has them now.
+  EXPECT_TRUE(TypesWithoutChildRows().empty());
 }
 
 }  // namespace
@@ -380,14 +381,6 @@ TEST(VariablesDisplay, Sqlite3RowSetCountsAndColumnNames) {
 }  // namespace
 
 namespace {
-
-std::vector<std::string> DetailRows(const VMValueCell& cell) {
-  std::vector<std::string> rows;
-  ForEachDetailRow(cell, [&](const SDetailRow& row) {
-    rows.push_back(std::to_string(row.nDepth) + " " + row.sName + " / " + row.sType + " / " + row.sValue);
-  });
-  return rows;
-}
 
 TEST(VariablesDisplay, CalculatorShowsItsEquationAndVariables) {
   auto* pCalc = new VMCalculator;
