@@ -35,6 +35,10 @@
 #include "proptree/OptionTreeItemListBox.h"
 #include "ui/DrawShim.h"
 
+// The IP address row, in a unit of its own (the address field's header and the edit
+// rows' headers name the same edit styles differently).
+void AddAddressRow(COptionTree* tree, COptionTreeItem* parent, CItemNotifyMediator* mediator);
+
 namespace {
 
 std::string Name(const COptionTreeItem* item) { return item ? item->GetLabelText() : "(none)"; }
@@ -434,6 +438,7 @@ int main(int argc, char** argv) {
   tabIndex->SetInfoText("Up and Down, or the arrows, step the number from 0 to 20");
   tabIndex->CreateSpinnerItem(SPIN_ALLOW_TYPING | SPIN_WRAP_AROUND, 3, 0, 20);
   tabIndex->SetNotifyMediator(new CPrintingMediator, true);
+  AddAddressRow(tree, control, new CPrintingMediator);
   auto* plain = new COptionTreeItemListBox;
   tree->InsertItem(plain, control);
   plain->SetLabelText("List Box");
