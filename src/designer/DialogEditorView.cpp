@@ -6,6 +6,7 @@
 #include "designer/DialogEditorDoc.h"
 #include "designer/DialogSettings.h"
 #include "designer/DiagramMenu.h"
+#include "designer/PropertyBinding.h"
 #include "designer/model/ControlItems.h"
 #include "engine/host/HostServices.h"
 #include "gdi/SysColor.h"
@@ -102,6 +103,7 @@ const std::vector<CZoomPreset>& ZoomPresets() { return kZooms; }
 void CDialogEditorView::SetSettingsRunner(SettingsRunner runner) { TheSettingsRunner() = std::move(runner); }
 
 CDialogEditorView::CDialogEditorView(QWidget* parent) : CView(parent) {
+  hx::RegisterFormDesignerHooks();
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -85,8 +85,6 @@ struct CZoomPreset {
 const std::vector<CZoomPreset>& ZoomPresets();
 
 class CDialogEditorView : public CView, public IXmlFormSource, public IPrintableView {
-  Q_OBJECT
-
  public:
   explicit CDialogEditorView(QWidget* parent = nullptr);
   ~CDialogEditorView() override;

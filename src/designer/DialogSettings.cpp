@@ -1,6 +1,5 @@
 #include "designer/DialogSettings.h"
 
-#include <QColorDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -12,14 +11,9 @@
 #include <string>
 
 #include "engine/host/HostServices.h"
+#include "proptree/ColorButton.h"
 
 namespace {
-
-QColor ToQColor(COLORREF c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-COLORREF FromQColor(const QColor& c) {
-  return static_cast<COLORREF>(c.red()) | (static_cast<COLORREF>(c.green()) << 8) |
-         (static_cast<COLORREF>(c.blue()) << 16);
-}
 
 struct IntField {
   int id;
@@ -59,14 +53,12 @@ CDialogSettings::CDialogSettings(QWidget* parent) : QDialog(parent) {
 
   auto* colors = new QGroupBox(QStringLiteral("Colors"), this);
   auto* colorLayout = new QFormLayout(colors);
-  m_pBack = new QPushButton(colors);
+  m_pBack = new CColorButton(colors, IDC_SETTINGS_BACK);
   m_pBack->setObjectName(QString::number(IDC_SETTINGS_BACK));
-  m_pText = new QPushButton(colors);
+  m_pText = new CColorButton(colors, IDC_SETTINGS_TEXT);
   m_pText->setObjectName(QString::number(IDC_SETTINGS_TEXT));
   colorLayout->addRow(QStringLiteral("Background:"), m_pBack);
   colorLayout->addRow(QStringLiteral("Text:"), m_pText);
-  connect(m_pBack, &QPushButton::clicked, this, [this] { PickColor(m_clrBackShown, m_pBack); });
-  connect(m_pText, &QPushButton::clicked, this, [this] { PickColor(m_clrTextShown, m_pText); });
   grid->addWidget(colors, 1, 0);
 
   auto* size = new QGroupBox(QStringLiteral("Form Size"), this);
@@ -103,30 +95,13 @@ void CDialogSettings::FillControls() {
   for (const IntField& f : kIntFields) Edit(f.id)->setText(QString::number(this->*f.field));
   Edit(IDC_FORM_NAME)->setText(m_sFormName);
   Edit(IDC_FORM_CAPTION)->setText(m_sFormCaption);
-  m_clrBackShown = m_clrBackground;
-  m_clrTextShown = m_clrText;
-  ShowColor(m_pBack, m_clrBackShown);
-  ShowColor(m_pText, m_clrTextShown);
+  m_pBack->SetColor(m_clrBackground);
+  m_pText->SetColor(m_clrText);
 }
 
 int CDialogSettings::DoModal() {
   FillControls();
   return exec() == QDialog::Accepted ? 1 : 2;
-}
-
-void CDialogSettings::ShowColor(QPushButton* button, COLORREF color) {
-  QPixmap swatch(32, 12);
-  swatch.fill(ToQColor(color));
-  button->setIcon(QIcon(swatch));
-  button->setIconSize(swatch.size());
-  button->setProperty("colorref", static_cast<uint>(color));
-}
-
-void CDialogSettings::PickColor(COLORREF& color, QPushButton* button) {
-  const QColor chosen = QColorDialog::getColor(ToQColor(color), this);
-  if (!chosen.isValid()) return;
-  color = FromQColor(chosen);
-  ShowColor(button, color);
 }
 
 bool CDialogSettings::ReadControls() {
@@ -148,8 +123,8 @@ bool CDialogSettings::ReadControls() {
   for (size_t i = 0; i < std::size(kIntFields); ++i) this->*kIntFields[i].field = values[i];
   m_sFormName = Edit(IDC_FORM_NAME)->text();
   m_sFormCaption = Edit(IDC_FORM_CAPTION)->text();
-  m_clrBackground = m_clrBackShown;
-  m_clrText = m_clrTextShown;
+  m_clrBackground = m_pBack->GetColor();
+  m_clrText = m_pText->GetColor();
   return true;
 }
 

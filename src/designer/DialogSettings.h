@@ -11,8 +11,8 @@
 
 #include "gdi/GdiObjects.h"
 
+class CColorButton;
 class QLineEdit;
-class QPushButton;
 
 enum : int {
   IDC_SETTINGS_BACK = 1012,
@@ -35,6 +35,8 @@ class CDialogSettings : public QDialog {
 
   // Fills the controls from the fields and shows the dialog modally; 1 on OK, 2 on Cancel.
   int DoModal();
+  // Puts the fields into the controls (DoModal starts with it).
+  void FillControls();
   // Reads the controls into the fields; false (with a message) when one is refused.
   bool ReadControls();
 
@@ -48,11 +50,7 @@ class CDialogSettings : public QDialog {
   void accept() override;
 
  private:
-  void FillControls();
-  void PickColor(COLORREF& color, QPushButton* button);
-  void ShowColor(QPushButton* button, COLORREF color);
   QLineEdit* Edit(int id) const;
-  QPushButton* m_pBack = nullptr;
-  QPushButton* m_pText = nullptr;
-  COLORREF m_clrBackShown = 0, m_clrTextShown = 0;
+  CColorButton* m_pBack = nullptr;
+  CColorButton* m_pText = nullptr;
 };
