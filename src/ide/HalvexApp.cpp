@@ -13,6 +13,7 @@
 #include "ide/OrvinScriptDoc.h"
 #include "ide/OrvinScriptView.h"
 #include "ide/ScriptRun.h"
+#include "report/view/ReportPrinterMetrics.h"
 #include "ui/CommandIds.h"
 #include "ui/DocTemplate.h"
 #include "ui/FormFacade.h"
@@ -38,6 +39,7 @@ CHalvexApp::~CHalvexApp() {
   CloseAllDocuments();
   m_pMainFrame.reset();
   m_pMainWnd = nullptr;
+  if (m_pReportPrinter && hx::GetReportPrinterMetrics() == m_pReportPrinter.get()) hx::SetReportPrinterMetrics(nullptr);
   if (m_pHostServices) m_pHostServices->Unregister();
   hx::forms::UnregisterFormRuntime();
 }
@@ -65,6 +67,8 @@ bool CHalvexApp::InitInstance() {
     return nAnswer;
   });
   LoadStdProfileSettings(4);
+  m_pReportPrinter = std::make_unique<CQtReportPrinterMetrics>(m_pPrinterSettings);
+  hx::SetReportPrinterMetrics(m_pReportPrinter.get());
 
   AddDocTemplate(std::make_unique<CDocTemplate>(
       IDR_ORVINTYPE, QString::fromLatin1(kScriptDocString), [] { return std::make_unique<COrvinScriptDoc>(); },
