@@ -133,6 +133,23 @@ COptionTreeItem* Heading(COptionTree* tree, COptionTreeItem* parent, const char*
   return item;
 }
 
+// ---- anchoring
+
+// The form designer's thirteen anchoring options in their order; a new item has only
+// " fix.all.sides " ticked.
+void AddAnchoringOptions(COptionTreeItemCheckListBox* list) {
+  static const char* const kOptions[] = {
+      " fix.width ",       " fix.edge.left ",   " fix.edge.right ", " fix.width.left ", " fix.width.right ",
+      " fix.left.right ",  " fix.height ",      " fix.edge.top ",   " fix.edge.bottom ", " fix.height.top ",
+      " fix.height.bottom ", " fix.top.bottom ", " fix.all.sides ",
+  };
+  int index = 0;
+  for (const char* option : kOptions) {
+    list->AddString(option);
+    list->SetCheck(index++, std::strcmp(option, " fix.all.sides ") == 0);
+  }
+}
+
 // ---- colours
 
 // The "Colors" rows of the designers' pages: options 0, automatic colour 0.
@@ -357,9 +374,7 @@ int main(int argc, char** argv) {
   anchoring->SetLabelText("Anchoring");
   anchoring->SetInfoText("The edges the field keeps its distance to");
   if (anchoring->CreateCheckListBoxItem(0, 105)) {
-    for (const char* edge : {" fix.all.sides ", " fix.left ", " fix.right ", " fix.top ", " fix.bottom "})
-      anchoring->AddString(edge);
-    anchoring->SetCheck(0, true);
+    AddAnchoringOptions(anchoring);
   }
   anchoring->SetNotifyMediator(new CPrintingMediator, true);
   anchoring->Expand(true);

@@ -450,9 +450,17 @@ void COptionTree::MoveEditors() {
   walk(&m_otiRoot);
 }
 
-void COptionTree::InvalidateItem(COptionTreeItem* item, uint32_t) {
-  if (!item) return;
-  UpdateWindow();
+void COptionTree::InvalidateItem(COptionTreeItem* item, uint32_t flags) {
+  if (!item || !m_otlList) return;
+  if (m_nLockUpdate > 0) return;
+  // Only the row's part is repainted: its label (flag 1), its value (flag 2) or both.
+  m_otlList->RunGeometry();
+  const CRect& v = item->GetValueRect();
+  QRect part;
+  if (flags & 1) part |= QRect(0, v.top, std::max(0, v.left), std::max(0, v.Height()));
+  if (flags & 2) part |= QRect(v.left, v.top, std::max(0, v.Width()), std::max(0, v.Height()));
+  if (part.isEmpty()) return;
+  m_otlList->viewport()->update(part);
 }
 
 bool COptionTree::UpdateColumnWidth(int w, uint8_t lock) {
