@@ -154,14 +154,14 @@ void AddAnchoringOptions(COptionTreeItemCheckListBox* list) {
 
 // The "Colors" rows of the designers' pages: options 0, automatic colour 0.
 void AddColorRows(COptionTree* tree, COptionTreeItem* parent) {
-  Heading(tree, parent, "Colors", "");
+  Heading(tree, parent, "Colors", "")->SetInfoText("Colors for the Selected Item");
   struct Row {
     const char* label;
     COLORREF color;
     const char* info;
   } rows[] = {
-      {"Background Color", RGB(255, 255, 224), "Click the value, then the swatch, to pick a colour"},
-      {"Text Color", RGB(0, 0, 139), "The colour of the field's text"},
+      {"Background Color", RGB(255, 255, 224), "Background color for the selected item."},
+      {"Text Color", RGB(0, 0, 139), "Text color for the selected item."},
   };
   for (const Row& r : rows) {
     auto* item = new COptionTreeItemColor;
@@ -363,25 +363,25 @@ int main(int argc, char** argv) {
   tree->SetNotify(true, &sink, 2141, 0);
   tree->SetPadding(4);
 
-  COptionTreeItem* control = Row(tree, nullptr, "Edit Field", "");
-  Heading(tree, control, "Location", "");
-  Edit(tree, control, "Left", "12", OT_EDIT_NUMERIC)->SetInfoText("The distance from the form's left edge");
-  Edit(tree, control, "Top", "40", OT_EDIT_NUMERIC)->SetInfoText("The distance from the form's top edge");
-  Edit(tree, control, "Right", "212", OT_EDIT_NUMERIC);
-  Edit(tree, control, "Bottom", "60", OT_EDIT_NUMERIC);
+  // The pages every form item has, as the form designer fills them.
+  COptionTreeItem* control = Row(tree, nullptr, "Item Properties", "", "Properties for the Selected Item");
+  Heading(tree, control, "Location", "")->SetInfoText("Location for the Selected Item");
+  Edit(tree, control, "Left", "12", OT_EDIT_NUMERIC)->SetInfoText("Left Side of Selected Item.");
+  Edit(tree, control, "Right", "212", OT_EDIT_NUMERIC)->SetInfoText("Right Side of Selected Item.");
+  Edit(tree, control, "Top", "40", OT_EDIT_NUMERIC)->SetInfoText("Top of Selected Item.");
+  Edit(tree, control, "Bottom", "60", OT_EDIT_NUMERIC)->SetInfoText("Bottom of Selected Item.");
   auto* anchoring = new COptionTreeItemCheckListBox;
   tree->InsertItem(anchoring, control);
   anchoring->SetLabelText("Anchoring");
-  anchoring->SetInfoText("The edges the field keeps its distance to");
+  anchoring->SetInfoText("Set the Anchor Properties for the Selected Item.");
   if (anchoring->CreateCheckListBoxItem(0, 105)) {
     AddAnchoringOptions(anchoring);
   }
   anchoring->SetNotifyMediator(new CPrintingMediator, true);
   anchoring->Expand(true);
-  Heading(tree, control, "Name -- ID Value", "");
-  Edit(tree, control, "Name", "edit_customer", 0)->SetInfoText("The name scripts use for the field");
-  Edit(tree, control, "Text", "Customer", 0);
-  Edit(tree, control, "ID", "15003", OT_EDIT_NUMERIC);
+  Heading(tree, control, "Name -- ID Value", "")->SetInfoText("Form-Name for the Selected Item");
+  Edit(tree, control, "Text", "Customer", 0)->SetInfoText("Initial Text For Selected Item.");
+  Edit(tree, control, "ID", "edit_customer", 0)->SetInfoText("ID Selected Item.");
   Edit(tree, control, "Password", "secret", OT_EDIT_PASSWORD);
   Edit(tree, control, "List Entries", "red\r\ngreen\r\nblue", OT_EDIT_MULTILINE, ES_WANTRETURN | ES_AUTOVSCROLL);
   Row(tree, control, "A label far too long for the label column", "A&B", "Labels end in dots");
