@@ -56,9 +56,29 @@ class CPrintingSink : public COptionTreeNotifySink {
   }
 };
 
+// The committed value as the kind's getter reads it.
+std::string ValueOf(COptionTreeItem* i) {
+  if (auto* check = dynamic_cast<COptionTreeItemCheckBox*>(i)) return check->GetCheck() ? "checked" : "unchecked";
+  if (auto* radio = dynamic_cast<COptionTreeItemRadio*>(i)) {
+    std::string text;
+    radio->GetCheckedRadio(text);
+    return text;
+  }
+  if (auto* list = dynamic_cast<COptionTreeItemCheckListBox*>(i)) {
+    std::string ticked;
+    for (int line = 0; line < list->GetCount(); ++line)
+      if (list->GetCheck(line)) ticked += (ticked.empty() ? "" : ",") + std::to_string(line);
+    return "lines " + (ticked.empty() ? std::string("none") : ticked) + " ticked";
+  }
+  return i->GetValueText();
+}
+
 class CPrintingMediator : public CItemNotifyMediator {
  public:
-  void OnCommit(COptionTreeItem* i) override { Print("OnCommit", i); }
+  void OnCommit(COptionTreeItem* i) override {
+    std::printf("mediator OnCommit %s = %s\n", Name(i).c_str(), ValueOf(i).c_str());
+    std::fflush(stdout);
+  }
   void OnRefresh(COptionTreeItem* i) override { Print("OnRefresh", i); }
   void OnActivate(COptionTreeItem* i) override { Print("OnActivate", i); }
   void OnDeselect(COptionTreeItem* i) override { Print("OnDeselect", i); }
