@@ -749,6 +749,8 @@ void COptionTreeList::DropHiddenFocus() {
 void COptionTreeList::mousePressEvent(QMouseEvent* event) {
   event->accept();
   if (InputBlocked() || event->button() != Qt::LeftButton) return;
+  // A press an editor left alone ends here too.
+  if (viewport()->childAt(event->position().toPoint())) return;
   COptionTree* t = m_pOptionTree;
   m_bItemDrag = false;
   m_pDragItem = nullptr;
@@ -906,6 +908,9 @@ bool COptionTreeList::event(QEvent* event) {
 void COptionTreeList::keyPressEvent(QKeyEvent* event) {
   event->accept();
   if (InputBlocked()) return;
+  // A key an editor left alone ends here: the row under the editor must not move.
+  if (QWidget* focus = QApplication::focusWidget(); focus && focus != viewport() && viewport()->isAncestorOf(focus))
+    return;
   COptionTree* t = m_pOptionTree;
   COptionTreeItem* f = t->GetFocusedItem();
   auto activatable = [](COptionTreeItem* i) { return i && !i->IsRootLevel() && !i->IsReadOnly(); };

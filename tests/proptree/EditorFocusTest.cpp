@@ -93,3 +93,64 @@ TEST_F(EditorFocusTest, ReturnAndEscapeAreTheEditorsNotTheDialogsShortcuts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorFocusTest, KeysAndPressesTheEditorLeavesNeverReachTheList) {
+  Open();
+  QWidget* editor = m_item->GetEditor();
+  m_sink.log.clear();
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End}) {
+    QTest::keyClick(editor, key);
+    EXPECT_EQ(m_tree->GetFocusedItem(), m_item) << key;
+    EXPECT_TRUE(editor->hasFocus()) << key;
+  }
+  // A press the editor ignores (the right button) does not select the row under it.
+  QTest::mouseClick(editor, Qt::RightButton, {}, QPoint(3, 3));
+  QTest::mouseClick(editor, Qt::MiddleButton, {}, QPoint(3, 3));
+  EXPECT_EQ(m_tree->GetFocusedItem(), m_item);
+  EXPECT_TRUE(m_sink.log.empty());
+}
+
+TEST(EditorFocusDialog, ReturnAndEscapeNeitherCloseNorPressTheDefault) {
+  QDialog dialog;
+  dialog.resize(320, 240);
+  auto* tree = new COptionTree(&dialog);
+  tree->setGeometry(0, 0, 300, 180);
+  auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+  ok->setGeometry(200, 200, 80, 24);
+  ok->setDefault(true);
+  int pressed = 0;
+  QObject::connect(ok, &QPushButton::clicked, [&] { ++pressed; });
+  auto* category = new COptionTreeItem;
+  category->SetLabelText("Rows");
+  tree->InsertItem(category);
+  auto* item = new CTestTextItem("value");
+  tree->InsertItem(item, category);
+  item->SetLabelText("Edited");
+  category->Expand(true);
+  ASSERT_TRUE(ShowActive(&dialog));
+  tree->RefreshLayout();
+  QApplication::processEvents();
+  const CRect& v = item->GetValueRect();
+  QTest::mouseClick(tree->GetListWindow()->viewport(), Qt::LeftButton, {}, QPoint(v.left + 30, v.top + 5));
+  ASSERT_NE(item->GetEditor(), nullptr);
+  ASSERT_TRUE(item->GetEditor()->hasFocus());
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) QTest::keyClick(item->GetEditor(), key);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), 0);
+  EXPECT_EQ(pressed, 0);
+}
+
+TEST_F(EditorFocusTest, DeletingTheTreeWithAFocusedEditorNotifiesNothing) {
+  Open();
+  m_sink.log.clear();
+  m_calls.clear();
+  delete m_tree;
+  m_tree = nullptr;
+  QApplication::processEvents();
+  for (const std::string& s : m_sink.log) EXPECT_EQ(s.find(std::to_string(OTN_ITEMCHANGED)), std::string::npos) << s;
+  EXPECT_TRUE(std::find(m_calls.begin(), m_calls.end(), "commit Edited") == m_calls.end());
+}
+
+}  // namespace
