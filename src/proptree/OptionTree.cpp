@@ -894,6 +894,17 @@ void COptionTreeList::wheelEvent(QWheelEvent* event) {
                                              : QAbstractSlider::SliderSingleStepSub);
 }
 
+bool COptionTreeList::viewportEvent(QEvent* event) {
+  // The viewport never holds the focus: a key reaching it is one an editor left alone
+  // (Up and Down in a line edit, a Return that ended the edit). It ends here; passed on,
+  // the list would move the row focus or open the row again, a dialog would close.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    event->accept();
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
 bool COptionTreeList::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);

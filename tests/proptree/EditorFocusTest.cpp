@@ -154,3 +154,45 @@ TEST_F(EditorFocusTest, DeletingTheTreeWithAFocusedEditorNotifiesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The test kind committing on Return, as the edit kinds do.
+class CReturnCommitItem : public CTestTextItem {
+ public:
+  using CTestTextItem::CTestTextItem;
+  void OnActivate() override {
+    const bool fresh = !GetEditor();
+    CTestTextItem::OnActivate();
+    if (fresh)
+      QObject::connect(static_cast<QLineEdit*>(GetEditor()), &QLineEdit::returnPressed, [this] { CommitChanges(true); });
+  }
+};
+
+TEST_F(EditorFocusTest, PartlyVisibleRowScrollsAndItsEditorKeepsTheFocus) {
+  auto* low = new CReturnCommitItem("low");
+  m_tree->InsertItem(low, m_category);
+  low->SetLabelText("Low");
+  m_tree->resize(300, 75);  // rows of 21: "Low" (63 to 84) is cut by the bottom edge
+  QApplication::setActiveWindow(&m_host);
+  QApplication::processEvents();
+  m_tree->GetListWindow()->RunGeometry();
+  const CRect before = low->GetValueRect();
+  ASSERT_LT(before.top, m_tree->GetListWindow()->ClientHeight());
+  ASSERT_GT(before.bottom, m_tree->GetListWindow()->ClientHeight());
+  m_sink.log.clear();
+  QTest::mouseClick(m_tree->GetListWindow()->viewport(), Qt::LeftButton, {}, QPoint(before.left + 30, before.top + 3));
+  QApplication::processEvents();
+  ASSERT_NE(low->GetEditor(), nullptr);
+  EXPECT_GT(m_tree->GetScrollY(), 0);  // scrolled into view first
+  EXPECT_TRUE(low->GetEditor()->hasFocus());  // and the editor kept the focus
+  EXPECT_EQ(low->GetEditor()->geometry().top(), low->GetValueRect().top);
+  // Return: one change notification, the editor hidden, the focus on the list.
+  m_sink.log.clear();
+  QTest::keyClick(low->GetEditor(), Qt::Key_Return);
+  EXPECT_EQ(std::count(m_sink.log.begin(), m_sink.log.end(), std::to_string(OTN_ITEMCHANGED) + " Low"), 1);
+  EXPECT_FALSE(low->GetEditor()->isVisible());
+  EXPECT_TRUE(m_tree->GetListWindow()->hasFocus());
+}
+
+}  // namespace
