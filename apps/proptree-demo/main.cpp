@@ -402,8 +402,36 @@ int main(int argc, char** argv) {
   Heading(tree, control, "Name -- ID Value", "")->SetInfoText("Form-Name for the Selected Item");
   Edit(tree, control, "Text", "Customer", 0)->SetInfoText("Initial Text For Selected Item.");
   Edit(tree, control, "ID", "edit_customer", 0)->SetInfoText("ID Selected Item.");
+  // The list box's own pages.
+  AddColorRows(tree, control);
+  Heading(tree, control, "Exported Data Type", "")->SetInfoText("Exported Data Type for the Selected Item");
+  auto* types = new COptionTreeItemRadio;
+  tree->InsertItem(types, control);
+  types->SetLabelText("Data Types");
+  types->SetInfoText("Exported Data Type for the Selected Item");
+  if (types->CreateRadioItem()) {
+    types->InsertNewRadio("as.string", true);
+    types->InsertNewRadio("as.index", false);
+  }
+  types->SetNotifyMediator(new CPrintingMediator, true);
+  Heading(tree, control, "Data Validation", "")->SetInfoText("Validation Rules for the Selected Item");
+  auto* validated = new COptionTreeItemCheckBox;
+  tree->InsertItem(validated, control);
+  validated->SetLabelText("Field Is Validated");
+  validated->SetInfoText("Include this field in validation checks.");
+  if (validated->CreateCheckBoxItem(true, OT_CHECKBOX_SHOWCHECK | OT_CHECKBOX_SHOWTEXT)) {
+    validated->SetCheckText("Validated", "Not Validated");
+    validated->SetCheck(true, false);
+  }
+  validated->SetNotifyMediator(new CPrintingMediator, true);
+  Edit(tree, control, "Validation Message", "Please enter a customer", 0)
+      ->SetInfoText("Message Shown When Validation Fails.");
+  Heading(tree, control, "List Entries", "")->SetInfoText("List Entries for the Selected Item");
+  Edit(tree, control, "List Entries", "red\r\ngreen\r\nblue\r\n", OT_EDIT_MULTILINE, ES_WANTRETURN | ES_AUTOVSCROLL)
+      ->SetInfoText("List Elements To Add to the Selected Item.");
+  // More kinds to try.
+  Heading(tree, control, "Other Kinds", "");
   Edit(tree, control, "Password", "secret", OT_EDIT_PASSWORD);
-  Edit(tree, control, "List Entries", "red\r\ngreen\r\nblue", OT_EDIT_MULTILINE, ES_WANTRETURN | ES_AUTOVSCROLL);
   Row(tree, control, "A label far too long for the label column", "A&B", "Labels end in dots");
   COptionTreeItem* flags = Row(tree, control, "Script Events", "2 handlers", "Flag buttons add and remove handlers");
   flags->SetFlagButtons(OT_FLAG_PLUS | OT_FLAG_MINUS | OT_FLAG_TEXT, "Edit");
@@ -412,27 +440,6 @@ int main(int argc, char** argv) {
   script->SetLabelText("Script File");
   if (script->CreateEditItem(0, 0, "")) script->SetEditText(std::string("customer.tv"));
   script->SetNotifyMediator(new CEditMediator, true);
-  Heading(tree, control, "Exported Data Type", "");
-  auto* types = new COptionTreeItemRadio;
-  tree->InsertItem(types, control);
-  types->SetLabelText("Data Types");
-  if (types->CreateRadioItem()) {
-    types->InsertNewRadio("as.string", true);
-    types->InsertNewRadio("as.index", false);
-  }
-  types->SetNotifyMediator(new CPrintingMediator, true);
-  Heading(tree, control, "Data Validation", "");
-  auto* validated = new COptionTreeItemCheckBox;
-  tree->InsertItem(validated, control);
-  validated->SetLabelText("Field Is Validated");
-  validated->SetInfoText("Whether the field's value is checked when the form closes");
-  if (validated->CreateCheckBoxItem(true, OT_CHECKBOX_SHOWCHECK | OT_CHECKBOX_SHOWTEXT)) {
-    validated->SetCheckText("Validated", "Not Validated");
-    validated->SetCheck(true, false);
-  }
-  validated->SetNotifyMediator(new CPrintingMediator, true);
-  Edit(tree, control, "Validation Message", "Please enter a customer", 0);
-  AddColorRows(tree, control);
   auto* border = new COptionTreeItemComboBox;
   tree->InsertItem(border, control);
   border->SetLabelText("Border Style");
