@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 
 #include "formctl/FormChild.h"
@@ -101,6 +102,8 @@ TEST(FacadeOperations, ListAndComboStringsBeforeAndDuringARun) {
     EXPECT_EQ(combo->GetCount(), 3);
     facade.SetComboBoxStrings("Size", {"S", "XL"});
     EXPECT_EQ(combo->GetCount(), 4);
+    // HX_FORM_GRAB=FILE.png keeps a picture of the form as the operations left it.
+    if (const char* grab = std::getenv("HX_FORM_GRAB")) facade.GetWindow()->grab().save(grab);
     facade.SetComboBoxCurSel("Size", 3);
     EXPECT_EQ(combo->GetWindowText(), "XL");
     EXPECT_TRUE(facade.SetCtrlValue("Size", "M"));
