@@ -36,6 +36,7 @@
 #include "forms/window/FormWindow.h"
 #include "platform/Numbers.h"
 #include "ui/GuiThread.h"
+#include "ui/SystemMetrics.h"
 
 namespace {
 
@@ -105,9 +106,13 @@ int CXMLFormFacade::RunForm(bool resizable, bool modal, bool visible) {
   const int32_t vert = screen ? screen->geometry().height() : 768;
   const int32_t left = (horz - page->m_iWidth + 5) / 2;
   const int32_t top = (vert - page->m_iHeight + 50) / 2;
-  const int32_t clientHeight = std::max(0, page->m_iHeight + 50 - window.CaptionHeight());
+  // The window's outer rectangle is (width + minimum left) by (height + 50); the client is
+  // what its frame and caption strip leave.
+  const int32_t frame = GetFormSystemMetrics(SM_CXFRAME);
+  const int32_t clientWidth = std::max(0, page->m_iWidth + page->m_iMinLeft - 2 * frame);
+  const int32_t clientHeight = std::max(0, page->m_iHeight + 50 - window.CaptionHeight() - frame);
   window.Create(page->m_strCaption, m_oParser.GetPagesByIndex(),
-                CRect(left, top, left + page->m_iWidth + page->m_iMinLeft, top + clientHeight), page->m_dwExStyle);
+                CRect(left, top, left + clientWidth, top + clientHeight), page->m_dwExStyle);
   RaiseFormEvent(kOnFormLoad);
   for (const auto& [id, desc] : page->m_mapControls) {
     auto* w = static_cast<QWidget*>(desc->m_pWnd);

@@ -2,6 +2,9 @@
 // combo boxes, report records, tabs, groups, clearing, a script's failed field, Apply.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
@@ -237,6 +240,34 @@ TEST(FacadeOperations, NameLookupsAndValuesFromText) {
     EXPECT_EQ(facade.GetControlWindowByName("NOTE"), static_cast<QWidget*>(note));
     EXPECT_EQ(facade.GetControlWindowByName("ghost"), nullptr);
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The run's window: the page size plus the minimum left edge across and 50 down, centred
+// with the extra 5 and 50 in the formula; a failed OK shows the rules' tips after
+// "Validation Failed".
+TEST(FacadeRun, WindowSizeCentringAndTheValidationPopupText) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OperationsForm()));
+  QRect geometry;
+  std::string popup;
+  int32_t minLeft = -1;
+  QTimer::singleShot(0, [&] {
+    geometry = facade.GetWindow()->geometry();
+    minLeft = facade.CurrentPage()->m_iMinLeft;
+    facade.SetCtrlValue("Note", "abc");
+    facade.OnCommand(1);
+    popup = facade.GetWindow()->GetMessageEdit()->toPlainText().toStdString();
+    facade.OnCommand(2);
+  });
+  EXPECT_EQ(facade.RunForm(false, true, true), 2);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(minLeft, 10);
+  EXPECT_EQ(geometry, QRect((screen.width() - 400 + 5) / 2, (screen.height() - 320 + 50) / 2, 400 + 10, 320 + 50));
+  EXPECT_EQ(popup, "Validation Failed\ndigits only\n");
 }
 
 }  // namespace
