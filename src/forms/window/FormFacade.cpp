@@ -31,6 +31,7 @@
 #include "formctl/XMLFormSpinButton.h"
 #include "formctl/XMLFormSuperComboBox.h"
 #include "formctl/XMLFormSwipeEdit.h"
+#include "formctl/XMLFormTabs.h"
 #include "forms/window/ControlFactory.h"
 #include "forms/window/FormWidgets.h"
 #include "forms/window/FormWindow.h"
@@ -42,7 +43,18 @@ namespace {
 
 enum : int32_t { kOnFormLoad = 6, kOnFormDestroy = 7, kOnFormDisplayInit = 8 };
 
-bool IsEditKind(int32_t kind) { return kind == 4 || kind == 5 || (kind >= 23 && kind <= 28); }
+// The run's key handling: the page's tab order and the form's special keys.
+class CFormRunKeys : public IFormKeyHandler {
+ public:
+  CFormRunKeys(QWidget& client, const XmlFormPage& page)
+      : m_oTabs(client, page.m_mapTabOrder), m_oKeys(client, m_oTabs, page.m_mapControls) {}
+  bool OnKeyPress(void* keyEvent) override { return m_oKeys.OnKeyPress(static_cast<QKeyEvent*>(keyEvent)); }
+  bool OnChar(uint32_t code) override { return m_oKeys.OnChar(code); }
+
+ private:
+  CXMLFormTabsSetManager m_oTabs;
+  CXMLFormSpecialKeyHandler m_oKeys;
+};
 
 }  // namespace
 
@@ -114,6 +126,8 @@ int CXMLFormFacade::RunForm(bool resizable, bool modal, bool visible) {
   window.Create(page->m_strCaption, m_oParser.GetPagesByIndex(),
                 CRect(left, top, left + clientWidth, top + clientHeight), page->m_dwExStyle);
   RaiseFormEvent(kOnFormLoad);
+  m_poRunKeys = std::make_unique<CFormRunKeys>(*window.GetClient(), *page);
+  m_poKeyHandler = m_poRunKeys.get();
   for (const auto& [id, desc] : page->m_mapControls) {
     auto* w = static_cast<QWidget*>(desc->m_pWnd);
     if (!w) continue;
@@ -168,6 +182,8 @@ void CXMLFormFacade::EndModal() {
 }
 
 void CXMLFormFacade::CloseForm() {
+  m_poKeyHandler = nullptr;
+  m_poRunKeys.reset();
   if (FirstPage()) RaiseFormEvent(kOnFormDestroy);
   if (m_poWindow) {
     m_poWindow->OnDestroy();

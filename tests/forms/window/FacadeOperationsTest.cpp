@@ -271,3 +271,36 @@ TEST(FacadeRun, WindowSizeCentringAndTheValidationPopupText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run's keys follow the page's tab order, not the child order.
+TEST(FacadeRun, TabFollowsThePagesTabOrder) {
+  const std::string doc = "<SHEET>\n<PAGE name = 'Main' window.width = '200' window.height = '140' />\n<CONTROLS>\n" +
+                          Control("edit.text", "A", 10, 10, 150, 30) + Control("edit.text", "B", 10, 40, 150, 60) +
+                          Control("edit.text", "C", 10, 70, 150, 90) + "</CONTROLS>\n<TAB_ORDER>\n"
+                          "<TAB_DEFN prev = 'C' ref = 'A' next = 'C' />\n</TAB_ORDER>\n</PAGE>\n</SHEET>\n";
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(doc));
+  QWidget* focused = nullptr;
+  QWidget* c = nullptr;
+  bool hadHandler = false;
+  QTimer::singleShot(0, [&] {
+    hadHandler = facade.m_poKeyHandler != nullptr;
+    auto* a = Find<QWidget>(facade, "A");
+    ASSERT_NE(a, nullptr);
+    c = Find<QWidget>(facade, "C");
+    QApplication::setActiveWindow(facade.GetWindow());
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Tab);
+    focused = facade.GetWindow()->focusWidget();
+    facade.OnCommand(2);
+  });
+  EXPECT_EQ(facade.RunForm(false, true, true), 2);
+  EXPECT_TRUE(hadHandler);
+  EXPECT_EQ(facade.m_poKeyHandler, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(focused, c);
+}
+
+}  // namespace
