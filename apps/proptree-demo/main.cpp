@@ -26,6 +26,7 @@
 #include "proptree/OptionTreeItemStatic.h"
 #include "proptree/OptionTreeItemListBox.h"
 #include "ui/DrawShim.h"
+#include "PickerRows.h"
 
 namespace {
 
@@ -141,6 +142,7 @@ int main(int argc, char** argv) {
   tree->SetNotify(true, &sink, 2141, 0);
   tree->SetPadding(4);
 
+  AddPickerRows(tree, [] { return new CPrintingMediator; });
   COptionTreeItem* control = Row(tree, nullptr, "Edit Field", "");
   Heading(tree, control, "Location", "");
   Edit(tree, control, "Left", "12", OT_EDIT_NUMERIC)->SetInfoText("The distance from the form's left edge");
@@ -272,6 +274,7 @@ int main(int argc, char** argv) {
   QObject::connect(cancel, &QPushButton::clicked, [] { std::printf("Cancel clicked\n"); });
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
+  AddPickerControls(&window, layout);
   layout->addLayout(buttons);
 
   window.resize(440, info ? 900 : 840);
