@@ -269,7 +269,7 @@ void CDiagramEditor::HideProperties(bool selectedOnly) {
   // item can leave the container.
   if (!m_pObjects) return;
   for (CDiagramEntity* item : m_pObjects->GetData())
-    if (!selectedOnly || item->IsSelected()) item->BuildItemPropertyTree(nullptr, false);
+    if (!selectedOnly || item->IsSelected()) item->BuildItemPropertyTree(this, false);
 }
 
 void CDiagramEditor::DeleteAllSelected() {
@@ -730,7 +730,7 @@ void CDiagramEditor::OnLButtonUp(uint32_t, CPoint client) {
 }
 
 void CDiagramEditor::OnLButtonDblClk(uint32_t, CPoint) {
-  if (CDiagramEntity* item = GetSelectedObject()) item->BuildItemPropertyTree(nullptr, true);
+  if (CDiagramEntity* item = GetSelectedObject()) item->BuildItemPropertyTree(this, true);
 }
 
 void CDiagramEditor::OnRButtonDown(uint32_t, CPoint client) {

@@ -13,6 +13,7 @@
 #include "ide/OrvinScriptDoc.h"
 #include "ide/OrvinScriptView.h"
 #include "ide/ScriptRun.h"
+#include "report/view/ReportPrinterMetrics.h"
 #include "ui/CommandIds.h"
 #include "ui/DocTemplate.h"
 #include "ui/FormFacade.h"
@@ -38,6 +39,7 @@ CHalvexApp::~CHalvexApp() {
   CloseAllDocuments();
   m_pMainFrame.reset();
   m_pMainWnd = nullptr;
+  if (m_pReportPrinter && hx::GetReportPrinterMetrics() == m_pReportPrinter.get()) hx::SetReportPrinterMetrics(nullptr);
   if (m_pHostServices) m_pHostServices->Unregister();
   hx::forms::UnregisterFormRuntime();
 }
@@ -55,7 +57,18 @@ bool CHalvexApp::InitInstance() {
   m_pHostServices = std::make_unique<CHalvexHostServices>(m_pPrinterSettings);
   m_pHostServices->Register();
   hx::forms::RegisterFormRuntime();
+  // A script's form goes to the main frame's run-form handler on the GUI thread; a
+  // refused hand-off (shutdown) answers 0.
+  hx::forms::SetFormHostHandler([](void*, int nMessage, intptr_t wParam, IFormFacade* pForm) -> intptr_t {
+    intptr_t nAnswer = 0;
+    CGuiThread::Run([&] {
+      if (CMainFrame* pFrame = CHalvexWindowSink::Instance().GetFrame()) nAnswer = pFrame->OnRunForm(nMessage, wParam, pForm);
+    });
+    return nAnswer;
+  });
   LoadStdProfileSettings(4);
+  m_pReportPrinter = std::make_unique<CQtReportPrinterMetrics>(m_pPrinterSettings);
+  hx::SetReportPrinterMetrics(m_pReportPrinter.get());
 
   AddDocTemplate(std::make_unique<CDocTemplate>(
       IDR_ORVINTYPE, QString::fromLatin1(kScriptDocString), [] { return std::make_unique<COrvinScriptDoc>(); },

@@ -12,6 +12,7 @@ class CMainFrame;
 class CHalvexHostServices;
 class CPrinterSettings;
 class CDiagramClipboardHandler;
+class CQtReportPrinterMetrics;
 
 class CHalvexApp : public CWinApp {
  public:
@@ -49,4 +50,6 @@ class CHalvexApp : public CWinApp {
   std::unique_ptr<CHalvexHostServices> m_pHostServices;
   std::unique_ptr<CDiagramClipboardHandler> m_pClipboard;
   std::unique_ptr<CMainFrame> m_pMainFrame;
+  // The report items' view of the default printer (sizing pictures, the report's paper).
+  std::unique_ptr<CQtReportPrinterMetrics> m_pReportPrinter;
 };

@@ -23,6 +23,22 @@
 #include "gdi/GdiObjects.h"
 #include "gdi/Geometry.h"
 
+class CAppContext;
+struct VMPageCreateParams;
+namespace hx {
+class ScriptForm;
+}
+
+// What a page's engine is handed before each event call: the form its nameless form
+// built-ins act on, the named values it shares with the engine that made the form (under
+// that engine's lock; null: its own) and the directory relative paths start from (empty:
+// its own).
+struct FormScriptCall {
+  hx::ScriptForm* form = nullptr;
+  CAppContext* values = nullptr;
+  std::string directory;
+};
+
 // The engine a page's scripts run in, as the reader needs it.
 class IFormScriptEngine {
  public:
@@ -30,6 +46,9 @@ class IFormScriptEngine {
   virtual bool CompileText(const std::string& text) = 0;
   // Runs a compiled function by name; false when there is none or the run failed.
   virtual bool RunEntry(const std::string& name) { return false; }
+  virtual void PrepareCall(const FormScriptCall&) {}
+  // The drawing target of a background entry, for the call only (null afterwards).
+  virtual void SetPageParameters(VMPageCreateParams*) {}
 };
 
 struct XmlFormTabEntry {

@@ -25,16 +25,7 @@ class ReportItems : public ::testing::Test {
     hx::SetReportPrinterMetrics(nullptr);
     hx::SetPictureLoader([](const std::string& path, LoadedBitmap& bitmap) {
       if (path.size() < 8 || path.compare(path.size() - 8, 8, "logo.bmp") != 0) return false;
-      BITMAPINFOHEADER header{};
-      header.biSize = 40;
-      header.biWidth = 40;
-      header.biHeight = 20;
-      header.biPlanes = 1;
-      header.biBitCount = 32;
-      bitmap.vInfo.assign(reinterpret_cast<const uint8_t*>(&header), reinterpret_cast<const uint8_t*>(&header) + 40);
-      bitmap.vBits.assign(40 * 20 * 4, 0x80);
-      bitmap.bLoaded = true;
-      return true;
+      return reporttest::FakeBitmap(40, 20, 0x80, bitmap);
     });
   }
   void TearDown() override {

@@ -10,6 +10,7 @@
 #include "../../common/TempFolder.h"
 #include "gdi/RecordingDC.h"
 #include "report/model/DrawObject.h"
+#include "runtime/print/VMBitmapFile.h"
 
 namespace reporttest {
 
@@ -62,6 +63,20 @@ inline std::vector<std::string> TextsOf(const CRecordingDC& dc) {
   std::vector<std::string> texts;
   for (const CRecordedOp* op : dc.Texts()) texts.push_back(op->text);
   return texts;
+}
+
+// A 32-bit bitmap of width x height with every byte fill, as the picture loader gives it.
+inline bool FakeBitmap(int32_t width, int32_t height, uint8_t fill, LoadedBitmap& bitmap) {
+  BITMAPINFOHEADER header{};
+  header.biSize = 40;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 32;
+  bitmap.vInfo.assign(reinterpret_cast<const uint8_t*>(&header), reinterpret_cast<const uint8_t*>(&header) + 40);
+  bitmap.vBits.assign(size_t(width) * height * 4, fill);
+  bitmap.bLoaded = true;
+  return true;
 }
 
 }  // namespace reporttest

@@ -1,0 +1,154 @@
+#include "report/view/ReportPropertyDlg.h"
+
+#include <QAbstractScrollArea>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "designer/model/DiagramEntityContainer.h"
+#include "report/view/ReportControls.h"
+#include "ui/ShellSeams.h"
+
+CReportPropertyDlg::CReportPropertyDlg(uint32_t templateId, const char* caption)
+    : QDialog(nullptr), m_uTemplateId(templateId) {
+  setModal(false);
+  setWindowTitle(QString::fromUtf8(caption));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setObjectName(QString::number(templateId));
+}
+
+CReportPropertyDlg::~CReportPropertyDlg() = default;
+
+bool CReportPropertyDlg::Create(uint32_t templateId, QWidget* parent) {
+  m_uTemplateId = templateId;
+  SetRedrawWindow(parent);
+  if (!m_bCreated) {
+    if (!OnInitDialog()) return false;
+    m_bCreated = true;
+  }
+  if (parent != nullptr) {
+    // Above the canvas's window without being owned by it.
+    winId();
+    QWidget* top = parent->window();
+    if (top != nullptr && windowHandle() != nullptr) {
+      top->winId();
+      windowHandle()->setTransientParent(top->windowHandle());
+    }
+  }
+  return true;
+}
+
+void CReportPropertyDlg::ShowWindow(bool show) {
+  if (!m_bCreated) return;
+  if (show) {
+    this->show();
+    raise();
+  } else {
+    hide();
+  }
+}
+
+void CReportPropertyDlg::Redraw() {
+  QWidget* window = GetRedrawWindow();
+  if (window == nullptr) return;
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(window)) window = area->viewport();
+  window->repaint();
+}
+
+void CReportPropertyDlg::PrepareWrite() {
+  if (m_pEntity == nullptr) return;
+  if (CDiagramEntityContainer* container = m_pEntity->GetParent()) {
+    container->Snapshot();
+    container->SetModified(true);
+  }
+}
+
+void CReportPropertyDlg::FinishWrite() {
+  hide();
+  Redraw();
+}
+
+namespace hx::report {
+
+bool ShowReportItemDialog(CDiagramEntity& item, QWidget* parent, bool show) {
+  auto* dialog = dynamic_cast<CReportPropertyDlg*>(item.GetPropertyDialog());
+  if (dialog == nullptr) return false;
+  if (!show) {
+    if (dialog->HasWindow()) dialog->ShowWindow(false);
+    return true;
+  }
+  if (!dialog->HasWindow() && !dialog->Create(dialog->GetTemplateId(), parent)) return false;
+  dialog->SetRedrawWindow(parent);
+  dialog->ShowWindow(true);
+  dialog->SetValues();
+  dialog->activateWindow();
+  if (QWidget* first = dialog->nextInFocusChain(); first != nullptr && dialog->isAncestorOf(first)) {
+    first->setFocus(Qt::OtherFocusReason);
+  }
+  return true;
+}
+
+namespace {
+
+ReportFontChooser& FontChooserSlot() {
+  static ReportFontChooser chooser;
+  return chooser;
+}
+
+// Qt's font page with the colour the report fonts carry: a swatch and "Color...".
+bool RunQtFontChooser(QWidget* parent, FontValues& font) {
+  QDialog dialog(parent);
+  dialog.setWindowTitle(QStringLiteral("Font"));
+  auto* page = new QFontDialog(&dialog);
+  page->setWindowFlags(Qt::Widget);
+  page->setOptions(QFontDialog::DontUseNativeDialog | QFontDialog::NoButtons);
+  QFont initial(QString::fromStdString(font.sFace));
+  if (font.iHeightTenths > 0) initial.setPointSizeF(FontChooserPointSize(font.iHeightTenths));
+  initial.setBold(font.bBold);
+  initial.setItalic(font.bItalic);
+  initial.setUnderline(font.bUnderline);
+  initial.setStrikeOut(font.bStrikeOut);
+  page->setCurrentFont(initial);
+  auto* swatch = new CColorStatic(&dialog);
+  swatch->SetColor(font.crColor);
+  auto* colour = new QPushButton(QStringLiteral("&Color..."), &dialog);
+  QObject::connect(colour, &QPushButton::clicked, &dialog, [&dialog, swatch] {
+    COLORREF chosen = swatch->GetColor();
+    if (hx::ui::ShellDialogs().ChooseColor(&dialog, chosen, CC_RGBINIT | CC_FULLOPEN, &chosen)) swatch->SetColor(chosen);
+  });
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* row = new QHBoxLayout;
+  row->addWidget(swatch);
+  row->addWidget(colour);
+  row->addStretch();
+  row->addWidget(buttons);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(page);
+  layout->addLayout(row);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QFont chosen = page->currentFont();
+  font.sFace = chosen.family().toStdString();
+  font.iHeightTenths = TenthsOfPointSize(chosen.pointSizeF());
+  font.bBold = chosen.weight() > QFont::Normal;
+  font.bItalic = chosen.italic();
+  font.bUnderline = chosen.underline();
+  font.bStrikeOut = chosen.strikeOut();
+  font.crColor = swatch->GetColor();
+  return true;
+}
+
+}  // namespace
+
+void SetReportFontChooser(ReportFontChooser chooser) { FontChooserSlot() = std::move(chooser); }
+
+bool ChooseReportFont(QWidget* parent, FontValues& font) {
+  if (FontChooserSlot()) return FontChooserSlot()(parent, font);
+  return RunQtFontChooser(parent, font);
+}
+
+}  // namespace hx::report
