@@ -34,6 +34,7 @@
 #include "proptree/OptionTreeItemStatic.h"
 #include "proptree/OptionTreeItemListBox.h"
 #include "ui/DrawShim.h"
+#include "PickerRows.h"
 
 // The IP address row, in a unit of its own (the address field's header and the edit
 // rows' headers name the same edit styles differently).
@@ -383,6 +384,7 @@ int main(int argc, char** argv) {
   tree->SetNotify(true, &sink, 2141, 0);
   tree->SetPadding(4);
 
+  AddPickerRows(tree, [] { return new CPrintingMediator; });
   // The pages every form item has, as the form designer fills them.
   COptionTreeItem* control = Row(tree, nullptr, "Item Properties", "", "Properties for the Selected Item");
   Heading(tree, control, "Location", "")->SetInfoText("Location for the Selected Item");
@@ -498,6 +500,7 @@ int main(int argc, char** argv) {
   tree->RefreshLayout();
 
   // The dialog buttons: OK is a bitmap text button (the default) with an icon beside it.
+  AddPickerControls(&window, layout);
   layout->addLayout(DialogButtons(&window));
 
   window.resize(440, info ? 900 : 840);
