@@ -95,7 +95,7 @@ TEST_F(DialogEditorViewTest, UpdateHandlersFollowTheSelection) {
       {ID_FORM_TAB_ORDER, false, true, true},  {ID_FORM_LEFT_ALIGN, false, false, true},
       {ID_FORM_SAME_SIZE, false, false, true}, {ID_FORM_UP, false, true, false},
       {ID_FORM_PROPERTIES, false, true, false}, {ID_FORM_SETTINGS, true, true, true},
-      {ID_EDIT_CUT, false, true, true},        {ID_FORM_UNDO, false, false, false},
+      {CMD_EDIT_CUT, false, true, true},        {ID_FORM_UNDO, false, false, false},
   };
   for (const Expect& e : table) EXPECT_EQ(Update(e.nID).m_bEnabled, e.none) << e.nID;
   CDiagramEntity* a = AddButton(10, 10);
@@ -192,7 +192,7 @@ TEST_F(DialogEditorViewTest, FormKeysAreScopedToTheView) {
   EXPECT_EQ(button->shortcut(), QKeySequence("Ctrl+B"));
   EXPECT_EQ(button->shortcutContext(), Qt::WidgetWithChildrenShortcut);
   EXPECT_EQ(m_view->GetAction(ID_ADD_EDIT)->shortcut(), QKeySequence("Ctrl+E"));
-  EXPECT_TRUE(m_view->GetAction(ID_EDIT_COPY)->shortcut().isEmpty());  // the frame's keys stay the frame's
+  EXPECT_TRUE(m_view->GetAction(CMD_EDIT_COPY)->shortcut().isEmpty());  // the frame's keys stay the frame's
   button->trigger();
   EXPECT_EQ(m_view->GetCurrentControlKind(), 10);
 }
