@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "IdeTestSupport.h"
 #include "editor/TextBufferTypes.h"
@@ -13,6 +14,7 @@
 #include "ide/OrvinScriptView.h"
 #include "ide/ScriptRun.h"
 #include "ide/VariablesPane.h"
+#include "platform/SystemActions.h"
 #include "ui/DocTemplate.h"
 
 namespace {
@@ -191,6 +193,56 @@ TEST_F(RunScriptTest, RunTemplateExpandsItAndOpensBothFiles) {
     for (const auto& pDocument : pTemplate->GetDocuments()) bTemplateOpen |= pDocument->GetPathName().endsWith("page.tpl");
   EXPECT_TRUE(bTemplateOpen);
   std::filesystem::remove(pOutput->GetPathName().toStdString());
+}
+
+}  // namespace
+
+namespace {
+
+// The expansion goes to the desktop's opener, the path its one argument; an opener that
+// cannot start leaves it to the editor.
+TEST_F(RunScriptTest, RunTemplateHandsTheExpansionToTheDesktopOpener) {
+  const std::string sPath = WriteFile("shown.tpl", "only line\n");
+  const std::string sOpener = WriteFile("opener.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"$0.args\"\n");
+  std::filesystem::permissions(sOpener, std::filesystem::perms::owner_all);
+  struct Case {
+    const char* pszName;
+    std::string sOpener;
+    bool bInEditor;
+  } const kCases[] = {{"opener runs", sOpener, false}, {"opener missing", m_folder.File("no-such-opener"), true}};
+  for (const Case& c : kCases) {
+    hx::SystemActions actions;
+    actions.m_sOpener = c.sOpener;
+    hx::SetActions(&actions);
+    int nEnded = 0;
+    Frame()->m_fnRunEnded = [&nEnded] { ++nEnded; };
+    m_chooser.m_answers.push_back(QString::fromStdString(sPath));
+    ASSERT_TRUE(Command(3027)) << c.pszName;
+    ASSERT_TRUE(PumpUntil([&] { return nEnded > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000)) << c.pszName;
+    hx::SetActions(nullptr);
+    Frame()->m_fnRunEnded = nullptr;
+    auto OpenOutput = [&]() -> CDocument* {
+      for (const auto& pTemplate : m_pApp->GetTemplates())
+        for (const auto& pDocument : pTemplate->GetDocuments())
+          if (pDocument->GetPathName().endsWith(".tmp")) return pDocument.get();
+      return nullptr;
+    };
+    if (c.bInEditor) {
+      ASSERT_TRUE(PumpUntil([&] { return OpenOutput() != nullptr; })) << c.pszName;
+      std::filesystem::remove(OpenOutput()->GetPathName().toStdString());
+    } else {
+      QTest::qWait(50);
+      EXPECT_EQ(OpenOutput(), nullptr) << c.pszName;
+      const std::string sArgs = hxtest::ReadAll(sOpener + ".args");
+      const size_t nBreak = sArgs.find('\n');
+      ASSERT_NE(nBreak, std::string::npos);
+      EXPECT_EQ(sArgs.substr(0, nBreak), "1");
+      const std::string sOutput = sArgs.substr(nBreak + 1, sArgs.size() - nBreak - 2);
+      EXPECT_TRUE(sOutput.ends_with(".tmp")) << sOutput;
+      EXPECT_NE(hxtest::ReadAll(sOutput).find("only line"), std::string::npos);
+      std::filesystem::remove(sOutput);
+    }
+  }
 }
 
 }  // namespace
