@@ -14,6 +14,8 @@
 #include "designer/DialogEditorDoc.h"
 #include "designer/DialogEditorView.h"
 #include "designer/DialogSettings.h"
+#include "designer/SortControlsSelector.h"
+#include "designer/model/FormExport.h"
 #include "designer/model/ControlItems.h"
 #include "engine/host/HostServices.h"
 #include "gdi/SysColor.h"
@@ -222,6 +224,41 @@ TEST_F(DialogEditorViewTest, PaperIsRaisedAndGridDotsAreDarkShadow) {
 TEST_F(DialogEditorViewTest, PrintScaleIsIntegerDivision) {
   EXPECT_EQ(m_view->PrintScale(m_view->GetScreenPixelsPerInch() * 6), 6);
   EXPECT_EQ(m_view->PrintScale(600) , 600 / m_view->GetScreenPixelsPerInch());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DialogEditorViewTest, DefineTabOrderPutsTheNamesIntoTheHeaderAndExport) {
+  m_view->OnCommand(ID_FORM_SELECT_ALL);  // nothing yet: the command is disabled
+  EXPECT_FALSE(Update(ID_FORM_TAB_ORDER).m_bEnabled);
+  CDiagramEntity* a = AddButton(10, 10);
+  a->SetName("FIRST");
+  CDiagramEntity* b = AddButton(10, 50);
+  b->SetName("SECOND");
+  AddButton(10, 90)->SetName("THIRD");
+  // The names the container recorded at Add follow a rename of the control.
+  CTabOrderTable& table = m_doc->GetContainer()->GetTabOrder();
+  table.vRecords[0].sName = "FIRST";
+  table.vRecords[1].sName = "SECOND";
+  table.vRecords[2].sName = "THIRD";
+  m_doc->GetContainer()->SetModified(false);
+  EXPECT_TRUE(Update(ID_FORM_TAB_ORDER).m_bEnabled);
+  CSortControlsSelector::SetRunner([](CSortControlsSelector& dlg) {
+    dlg.OnSelectAll();
+    dlg.SortList()->MoveUp(1);
+    dlg.OnOK();
+    return static_cast<int>(QDialog::Accepted);
+  });
+  m_view->OnCommand(ID_FORM_TAB_ORDER);
+  CSortControlsSelector::SetRunner(nullptr);
+  EXPECT_TRUE(m_doc->GetContainer()->IsModified());
+  const std::string header = m_doc->GetContainer()->GetHeaderLine();
+  EXPECT_NE(header.find("SECOND,FIRST,THIRD"), std::string::npos) << header;
+  const std::string xml = hx::ExportXmlFormText(*m_doc->GetContainer());
+  EXPECT_NE(xml.find("<TAB_ORDER>"), std::string::npos);
+  EXPECT_NE(xml.find("prev = 'SECOND'  ref = 'FIRST' next = 'THIRD'"), std::string::npos);
 }
 
 }  // namespace
