@@ -24,6 +24,7 @@
 
 #include "../../common/RecordingHost.h"
 #include "../../common/TempFolder.h"
+#include "../../common/ToolOutput.h"
 #include "report/model/ReportUnits.h"
 #include "report/view/EditorSettingsDialog.h"
 #include "report/view/ReportCommands.h"
@@ -56,16 +57,6 @@ class CFakePrinter : public hx::IReportPrinterMetrics {
   bool m_bPresent = true;
   mutable int m_iAsked = 0;
 };
-
-std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  char buffer[4096];
-  size_t n;
-  while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  if (pipe) pclose(pipe);
-  return out;
-}
 
 class ReportCreatorViewTest : public ::testing::Test {
  protected:
@@ -314,9 +305,9 @@ TEST_F(ReportCreatorViewTest, CtrlPPrintsTheBoxOneInchWideAt600Dpi) {
   Editor()->setFocus();
   QTest::keyClick(Editor(), Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(asked, 1);
-  EXPECT_NE(RunTool("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
+  EXPECT_NE(hxtest::ToolOutput("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos);
   // The top-left 2000 pixels hold the box (the whole page is too large an image).
-  RunTool("pdftoppm -r 600 -png -x 0 -y 0 -W 2000 -H 2000 -f 1 -l 1 '" + pdf + "' '" + m_dir.File("p") + "'");
+  hxtest::ToolOutput("pdftoppm -r 600 -png -x 0 -y 0 -W 2000 -H 2000 -f 1 -l 1 '" + pdf + "' '" + m_dir.File("p") + "'");
   QImage page(QString::fromStdString(m_dir.File("p-1.png")));
   ASSERT_FALSE(page.isNull());
   // Along the middle of the box, the left and right edges are 600 pixels apart.
@@ -383,6 +374,7 @@ TEST_F(ReportCreatorViewTest, ViewKeysActOnceAndDrawItems) {
   const bool grid = Editor()->IsGridVisible();
   QTest::keyClick(Editor(), Qt::Key_G, Qt::ControlModifier);
   EXPECT_NE(Editor()->IsGridVisible(), grid);
+  if (const char* folder = getenv("HX_GRAB_DIR")) m_view->grab().save(QString(folder) + "/report-designer.png");
 }
 
 }  // namespace
