@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -12,6 +10,7 @@
 #include "engine/host/HostServices.h"
 #include "report/view/ReportScreenView.h"
 #include "ui/QtDC.h"
+#include "ui/ViewPrinting.h"
 
 namespace {
 
@@ -20,16 +19,6 @@ ReportPrintTarget& PrintTarget() {
   return target;
 }
 
-// The printer the user picks in the print dialog.
-bool PrintOnChosenPrinter(const std::function<void(CDC&)>& print) {
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  CQtDC dc(&printer);
-  if (!dc.IsActive()) return false;
-  print(dc);
-  return true;
-}
 
 // Dialog units of the dialog's font to pixels: a quarter of the average character width
 // across, an eighth of the character height down.
@@ -101,8 +90,10 @@ void CReportViewDialog::LoadReportIntoView() {
 bool CReportViewDialog::Print() {
   CReportScreenView* view = View();
   if (view == nullptr) return false;
-  const ReportPrintTarget& target = PrintTarget() ? PrintTarget() : ReportPrintTarget(PrintOnChosenPrinter);
-  return target([view](CDC& dc) { view->PrintReport(&dc); });
+  // A target of the caller's takes the whole job; otherwise the view prints through the
+  // view-printing driver, which asks the user first.
+  if (PrintTarget()) return PrintTarget()([view](CDC& dc) { view->PrintReport(&dc); });
+  return hx::ui::PrintWithDialog(*view, this);
 }
 
 void CReportViewDialog::SetPrintTarget(ReportPrintTarget target) { PrintTarget() = std::move(target); }

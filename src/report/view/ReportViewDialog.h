@@ -5,8 +5,9 @@
 // the frame carries toolbar 344 with one Print button (57607) above the report screen
 // view, which shows the definition the dialog was given.
 //
-// Printing goes through a print target: the default asks the user with the print dialog
-// and prints on the chosen printer; tests install one that writes a PDF. GUI thread only.
+// Printing goes through the view-printing driver (its print dialog first, then one page of
+// the job per report page); a print target of the caller's can take the whole job
+// instead. GUI thread only.
 #include <QDialog>
 #include <QString>
 
