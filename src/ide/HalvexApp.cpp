@@ -15,6 +15,7 @@
 #include "ide/OrvinScriptDoc.h"
 #include "ide/OrvinScriptView.h"
 #include "ide/ScriptRun.h"
+#include "report/view/ReportDocType.h"
 #include "report/view/ReportPrinterMetrics.h"
 #include "ui/CommandIds.h"
 #include "ui/DocTemplate.h"
@@ -78,6 +79,10 @@ bool CHalvexApp::InitInstance() {
   AddDocTemplate(std::make_unique<CDocTemplate>(
       IDR_SCREENTYPE, QString::fromLatin1(kScreenDocString), [] { return std::make_unique<CDialogEditorDoc>(); },
       [] { return new CMDIChildWnd; }, []() -> CView* { return new CDialogEditorView; }));
+  AddDocTemplate(std::make_unique<CDocTemplate>(
+      hx::report::kReportTemplateId, QString::fromLatin1(hx::report::kReportDocString),
+      [this] { return hx::report::MakeReportDocument(m_pClipboard.get()); }, [] { return new CMDIChildWnd; },
+      &hx::report::MakeReportView));
 
   m_pMainFrame = std::make_unique<CMainFrame>();
   m_pMainWnd = m_pMainFrame.get();
