@@ -129,3 +129,23 @@ constexpr uint32_t TCS_FIXEDWIDTH = 0x0400;
 constexpr uint32_t DS_SETFONT = 0x0040;
 constexpr uint32_t DS_MODALFRAME = 0x0080;
 constexpr uint32_t DS_NOIDLEMSG = 0x0100;
+
+// Up-down (spin button) styles.
+constexpr uint32_t UDS_WRAP = 0x0001;
+constexpr uint32_t UDS_SETBUDDYINT = 0x0002;
+constexpr uint32_t UDS_ALIGNRIGHT = 0x0004;
+constexpr uint32_t UDS_ALIGNLEFT = 0x0008;
+constexpr uint32_t UDS_AUTOBUDDY = 0x0010;
+constexpr uint32_t UDS_ARROWKEYS = 0x0020;
+constexpr uint32_t UDS_HORZ = 0x0040;
+constexpr uint32_t UDS_NOTHOUSANDS = 0x0080;
+
+// Tree styles.
+constexpr uint32_t TVS_HASBUTTONS = 0x0001;
+constexpr uint32_t TVS_HASLINES = 0x0002;
+constexpr uint32_t TVS_LINESATROOT = 0x0004;
+constexpr uint32_t TVS_EDITLABELS = 0x0008;
+constexpr uint32_t TVS_DISABLEDRAGDROP = 0x0010;
+constexpr uint32_t TVS_SHOWSELALWAYS = 0x0020;
+constexpr uint32_t TVS_NOTOOLTIPS = 0x0080;
+constexpr uint32_t TVS_SINGLEEXPAND = 0x0400;

@@ -40,8 +40,9 @@ const std::vector<StyleName> kListBoxes = {
     {"LBS_DISABLENOSCROLL", 0, 0x1000},
 };
 const std::vector<StyleName> kSpins = {
-    {"UDS_HORZ", 0, 0x40}, {"UDS_ALIGNLEFT", 0x4, 0x8}, {"UDS_ALIGNRIGHT", 0x8, 0x4},
-    {"UDS_SETBUDDYINT", 0, 0x2}, {"UDS_NOTHOUSANDS", 0, 0x80}, {"UDS_WRAP", 0, 0x1}, {"UDS_ARROWKEYS", 0, 0x20},
+    {"UDS_HORZ", 0, UDS_HORZ}, {"UDS_ALIGNLEFT", 0x4, UDS_ALIGNLEFT}, {"UDS_ALIGNRIGHT", 0x8, UDS_ALIGNRIGHT},
+    {"UDS_SETBUDDYINT", 0, UDS_SETBUDDYINT}, {"UDS_NOTHOUSANDS", 0, UDS_NOTHOUSANDS}, {"UDS_WRAP", 0, UDS_WRAP},
+    {"UDS_ARROWKEYS", 0, UDS_ARROWKEYS},
 };
 const std::vector<StyleName> kSliders = {
     {"TBS_HORZ", 0x2, 0}, {"TBS_VERT", 0, TBS_VERT}, {"TBS_AUTOTICKS", 0x10, TBS_AUTOTICKS},
@@ -55,8 +56,8 @@ const std::vector<StyleName> kReportLists = {
     {"LVS_SORTDESCENDING", 0x10, LVS_SORTDESCENDING},
 };
 const std::vector<StyleName> kTrees = {
-    {"TVS_HASLINES", 0, 0x2}, {"TVS_LINESATROOT", 0, 0x6}, {"TVS_HASBUTTONS", 0, 0x7},
-    {"TVS_SHOWSELALWAYS", 0, 0x20}, {"TVS_SINGLEEXPAND", 0, 0x400},
+    {"TVS_HASLINES", 0, TVS_HASLINES}, {"TVS_LINESATROOT", 0, 0x6}, {"TVS_HASBUTTONS", 0, 0x7},
+    {"TVS_SHOWSELALWAYS", 0, TVS_SHOWSELALWAYS}, {"TVS_SINGLEEXPAND", 0, TVS_SINGLEEXPAND},
 };
 
 // Style names are ASCII; other bytes stay as they are.

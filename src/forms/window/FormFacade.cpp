@@ -176,6 +176,39 @@ int CXMLFormFacade::RunForm(bool resizable, bool modal, bool visible) {
   return m_iResult;
 }
 
+bool CXMLFormFacade::InvokeApplication(const std::string& function, CAppContext* context) {
+  XmlFormPage* page = FirstPage();
+  if (!page) return false;
+  auto actions = page->m_mapActions.find(-1);
+  if (actions == page->m_mapActions.end() || !actions->second.count(9) || !page->m_poEngine) return false;
+  FormScriptCall call = m_oScriptCall;
+  call.values = context;
+  std::shared_ptr<IFormScriptEngine> engine = page->m_poEngine;
+  try {
+    engine->PrepareCall(call);
+    return engine->RunEntry(function);
+  } catch (...) {
+    return false;
+  }
+}
+
+void CXMLFormFacade::ShowFormWindow(bool show) {
+  if (m_poWindow) m_poWindow->setVisible(show);
+}
+
+bool CXMLFormFacade::IsFormWindowVisible() const { return m_poWindow && m_poWindow->isVisible(); }
+
+void CXMLFormFacade::GetFormWindowSize(int32_t* width, int32_t* height) const {
+  *width = m_poWindow ? m_poWindow->width() : 0;
+  *height = m_poWindow ? m_poWindow->height() : 0;
+}
+
+void CXMLFormFacade::EnsureFormWindowSize(int32_t width, int32_t height) {
+  if (m_poWindow) m_poWindow->resize(std::max(width, m_poWindow->width()), std::max(height, m_poWindow->height()));
+}
+
+void CXMLFormFacade::EndModalLoop(int) { EndModal(); }
+
 void CXMLFormFacade::EndModal() {
   m_bEndModal = true;
   if (m_pLoop) m_pLoop->quit();

@@ -264,6 +264,8 @@ TEST(FacadeRun, WindowSizeCentringAndTheValidationPopupText) {
     facade.OnCommand(2);
   });
   EXPECT_EQ(facade.RunForm(false, true, true), 2);
+  EXPECT_FALSE(facade.GetValidationResult());
+  EXPECT_EQ(facade.GetCollectedValues().at("Main").count("Note"), 1u);
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   EXPECT_EQ(minLeft, 10);
   EXPECT_EQ(geometry, QRect((screen.width() - 400 + 5) / 2, (screen.height() - 320 + 50) / 2, 400 + 10, 320 + 50));
@@ -273,6 +275,30 @@ TEST(FacadeRun, WindowSizeCentringAndTheValidationPopupText) {
 }  // namespace
 
 namespace {
+
+// The window operations nothing in the system calls yet, on a modeless run.
+TEST(FacadeRun, WindowOperationsOfAModelessRun) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OperationsForm()));
+  int32_t width = -1, height = -1;
+  facade.GetFormWindowSize(&width, &height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(facade.InvokeApplication("Anything", nullptr), false);  // no OnApplicationInvoke action
+  EXPECT_EQ(facade.RunForm(false, false, true), 0);
+  EXPECT_TRUE(facade.IsFormWindowVisible());
+  facade.GetFormWindowSize(&width, &height);
+  EXPECT_EQ(width, 410);
+  EXPECT_EQ(height, 370);
+  facade.EnsureFormWindowSize(300, 500);
+  facade.GetFormWindowSize(&width, &height);
+  EXPECT_EQ(width, 410);
+  EXPECT_EQ(height, 500);
+  facade.ShowFormWindow(false);
+  EXPECT_FALSE(facade.IsFormWindowVisible());
+  // Cancel of a modeless run closes the form.
+  facade.OnCommand(2);
+  EXPECT_EQ(facade.GetWindow(), nullptr);
+}
 
 // A run's keys follow the page's tab order, not the child order.
 TEST(FacadeRun, TabFollowsThePagesTabOrder) {
