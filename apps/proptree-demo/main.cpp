@@ -384,7 +384,6 @@ int main(int argc, char** argv) {
   tree->SetNotify(true, &sink, 2141, 0);
   tree->SetPadding(4);
 
-  AddPickerRows(tree, [] { return new CPrintingMediator; });
   // The pages every form item has, as the form designer fills them.
   COptionTreeItem* control = Row(tree, nullptr, "Item Properties", "", "Properties for the Selected Item");
   Heading(tree, control, "Location", "")->SetInfoText("Location for the Selected Item");
@@ -495,6 +494,7 @@ int main(int argc, char** argv) {
   for (const char* n : {"First Name", "Last Name", "Street", "City"}) Row(tree, order, n, "drag me");
   COptionTreeItem* nested = Row(tree, order, "Address", "");
   Row(tree, nested, "Country", "Fictionland");
+  AddPickerRows(tree, [] { return new CPrintingMediator; });
   control->Expand(true);
   order->Expand(true);
   tree->RefreshLayout();
