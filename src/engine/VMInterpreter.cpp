@@ -993,8 +993,8 @@ op_tref: {
 }
 
 fused_load:
-  // AREF, TREF or MREF, then PUSH, a LIT of an INTEGER or a TREF of an INTEGER
-  // temporary, and an integer operator (and a branch or TSET after it) run as one step
+  // AREF, TREF or MREF, then PUSH, a LIT of an INTEGER or a TREF or AREF of an INTEGER
+  // temporary or argument, and an integer operator (and a branch or TSET after it) run as one step
   // when the loaded cell is a plain INTEGER: the stack, the cells and the program counter
   // end as the single instructions leave them.
   if (pc[0] == Op::OP_PUSH && PlainOfType(src, DT_INTEGER) && !src->m_poMonitor && Uncounted(sp) &&
@@ -1010,6 +1010,14 @@ fused_load:
       const VMValueCell* right = fp - (pc[2] + 1);
       if (right >= sp && right->v_type == DT_INTEGER) {
         b = right->v.iValue;
+        fusedSkip = 3;
+      }
+    } else if (pc[1] == Op::OP_AREF) {
+      // An argument on the right (`n + k` in a method); a missing one is left to AREF,
+      // which reports it.
+      int32_t n = fp[2].v.iValue;
+      if (pc[2] < static_cast<uint32_t>(n > 0 ? n : 0) && fp[3 + pc[2]].v_type == DT_INTEGER) {
+        b = fp[3 + pc[2]].v.iValue;
         fusedSkip = 3;
       }
     }

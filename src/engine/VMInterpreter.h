@@ -18,9 +18,9 @@
 // reference.
 //
 // Speed: the dispatch runs a few frequent sequences as one step when their cells are
-// plain integers (a load, PUSH, a LIT or a temporary and an operator with the branch or
-// store after it; `k++` and `++k` on a temporary; a call's function number and
-// accumulator; the PUSH or ADD after a return), leaving the stack, the cells and the
+// plain integers (a load, PUSH, a LIT, a temporary or an argument and an operator with
+// the branch or store after it; `k++` and `++k` on a temporary; a call's function
+// number and accumulator; the PUSH or ADD after a return), leaving the stack, the cells and the
 // program counter exactly as the single instructions would. Loop back-edges and calls
 // of an outermost run are the safe points where the machine's cycle collector may run.
 // With the trace on every instruction runs alone. Method look-ups are cached per run by

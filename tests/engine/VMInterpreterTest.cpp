@@ -569,6 +569,29 @@ TEST_F(InterpreterTest, FusedIntegerOperatorsAndCountersEndAsTheSingleInstructio
     a.Op1(Op::OP_TREF, 1).Op(Op::OP_INC).Op1(Op::OP_TSET, 1).Op(Op::OP_DEC).Op(Op::OP_PUSH);
     a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
   });
+  // An argument on the right: G(a, b) applies one operator to its arguments (left from a
+  // temporary and from an argument); T calls it with the edge values and keeps every
+  // result, and once with too few arguments.
+  for (uint8_t op : ops) {
+    programs.push_back([=](Assembler& a) {
+      Assembler g;
+      g.Op1(Op::OP_TSPACE, 1).Op1(Op::OP_AREF, 1).Op1(Op::OP_TSET, 0);
+      g.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(op).Op(Op::OP_PUSH);
+      g.Op1(Op::OP_AREF, 1).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(op).Op(Op::OP_PUSH);
+      g.Op1(Op::OP_AREF, 1).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 2).Op(op).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+      Define("G", g);
+      int32_t function = a.AddLiteral(Var("G"));
+      for (int32_t left : edges) {
+        for (int32_t right : {int32_t{0}, int32_t{-1}, INT32_MIN}) {
+          a.Op4(Op::OP_REF, function).Op(Op::OP_PUSH).Lit(Int(left)).Op(Op::OP_PUSH).Lit(Int(right));
+          a.Op1(Op::OP_CALL, 2).Op(Op::OP_PUSH);
+        }
+      }
+      a.Op4(Op::OP_REF, function).Op(Op::OP_PUSH).Lit(other(1)).Op(Op::OP_PUSH).Lit(Int(2));
+      a.Op1(Op::OP_CALL, 2).Op(Op::OP_PUSH);
+      a.Op4(Op::OP_REF, function).Op(Op::OP_PUSH).Lit(Int(2)).Op1(Op::OP_CALL, 1).Op(Op::OP_RETURN);
+    });
+  }
   for (size_t i = 0; i < programs.size(); ++i) {
     Assembler a;
     programs[i](a);
