@@ -233,6 +233,16 @@ const FontSelRecord* COptionTreeFontSelFontCombo::GetFontRecord(int index) const
   return GetItemData(index).value<std::shared_ptr<const FontSelRecord>>().get();
 }
 
+LOGFONT COptionTreeFontSelFontCombo::GetLogFont(int index) const {
+  const FontSelRecord* record = GetFontRecord(index);
+  return record ? record->lf : LOGFONT{};
+}
+
+uint32_t COptionTreeFontSelFontCombo::GetFontType(int index) const {
+  const FontSelRecord* record = GetFontRecord(index);
+  return record ? record->uType : 0;
+}
+
 bool COptionTreeFontSelFontCombo::SelectFontName(const std::string& name) {
   const int index = FindString(-1, name);
   if (index == -1) return false;
