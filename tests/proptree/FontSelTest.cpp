@@ -183,6 +183,20 @@ TEST_F(FontSelTest, ListsDriveTheSample) {
   dialog.SizeList()->SetWindowText("");
   QTest::keyClicks(dialog.SizeList()->GetEdit(), "36");
   EXPECT_EQ(dialog.GetSampleFont().lfHeight, -48);
+  // Typing over a selected size: no entry begins with it, so OK takes the typed size.
+  dialog.SizeList()->SetCurSel(dialog.SizeList()->FindStringExact(-1, "12"));
+  dialog.SizeList()->GetEdit()->selectAll();
+  QTest::keyClicks(dialog.SizeList()->GetEdit(), "13");
+  EXPECT_EQ(dialog.SizeList()->GetCurSel(), -1);
+  EXPECT_EQ(dialog.SizeList()->GetSizeHeight(-1), -17);
+  dialog.SizeList()->SetCurSel(dialog.SizeList()->FindStringExact(-1, "36"));
+  // A face typed exactly (letter case aside) is selected and its styles listed.
+  dialog.FaceList()->GetEdit()->selectAll();
+  QTest::keyClicks(dialog.FaceList()->GetEdit(), "only bold");
+  EXPECT_EQ(dialog.FaceList()->GetLBText(dialog.FaceList()->GetCurSel()), "Only Bold");
+  EXPECT_EQ(Entries(dialog.StyleList()), (std::vector<std::string>{"Bold", "Bold Italic"}));
+  dialog.FaceList()->SelectFontName("Test Serif");
+  dialog.FillStylesAndSizes();
   // Another face keeps the wanted style when it has it.
   dialog.FaceList()->GetList()->setCurrentRow(dialog.FaceList()->FindStringExact(-1, "Only Bold"));
   EXPECT_EQ(dialog.StyleList()->GetLBText(dialog.StyleList()->GetCurSel()), "Bold");
