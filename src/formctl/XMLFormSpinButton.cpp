@@ -1,11 +1,14 @@
 #include "formctl/XMLFormSpinButton.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include "engine/host/HostServices.h"
+#include "formctl/FormKeys.h"
 #include "formctl/XMLFormSpinStep.h"
 #include "gdi/GdiObjects.h"
 #include "ui/DrawShim.h"
@@ -211,6 +214,23 @@ void CXMLFormSpinButton::mousePressEvent(QMouseEvent* event) {
   m_bPressedUp = IsUpHalf(m_ptCursor);
   ProposeStep();
   m_oRepeat.start(kRepeatDelay);
+}
+
+bool CXMLFormSpinButton::ForwardTabToBuddy(uint32_t character, Qt::KeyboardModifiers modifiers) {
+  if (character != 9 || !m_pBuddy) return false;
+  const bool back = modifiers & Qt::ShiftModifier;
+  QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, modifiers, QStringLiteral("\t"));
+  QApplication::sendEvent(m_pBuddy, &tab);
+  return true;
+}
+
+bool CXMLFormSpinButton::event(QEvent* event) {
+  // Tab never reaches keyPressEvent: Qt's focus chain takes it first.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (ForwardTabToBuddy(CFormKeys::CharCode(key), key->modifiers())) return true;
+  }
+  return QWidget::event(event);
 }
 
 void CXMLFormSpinButton::mouseMoveEvent(QMouseEvent* event) { m_ptCursor = event->position().toPoint(); }

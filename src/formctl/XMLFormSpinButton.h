@@ -69,6 +69,9 @@ class CXMLFormSpinButton : public QWidget, public CFormChild {
   CRect UpHalf() const;
   CRect DownHalf() const;
 
+  // A Tab typed on the spin goes to the buddy as its own key (true); others are the spin's.
+  bool ForwardTabToBuddy(uint32_t character, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
   // The repeat while a half is held: the timer's slot, public so a test can drive it.
   void OnRepeat();
   bool IsRepeating() const { return m_oRepeat.isActive(); }
@@ -82,6 +85,7 @@ class CXMLFormSpinButton : public QWidget, public CFormChild {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void ForgetBuddy();

@@ -1,6 +1,7 @@
 // The spin button on a fake form with an edit as its buddy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "FormTestSupport.h"
@@ -189,6 +190,22 @@ TEST_F(Spin, PlainLookPushesTheHeldHalf) {
   EXPECT_NE(held.copy(ToQRect(up)), before.copy(ToQRect(up)));
   EXPECT_EQ(held.copy(ToQRect(down)), before.copy(ToQRect(down)));
   EXPECT_EQ(plain->grab().toImage(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Spin, TabTypedOnTheSpinGoesToTheBuddy) {
+  spin->setFocusPolicy(Qt::StrongFocus);
+  spin->setFocus();
+  QApplication::processEvents();
+  form->log.clear();
+  QTest::keyClick(spin, Qt::Key_Tab);
+  // The buddy edit passes its Tab on to the form as a character.
+  EXPECT_NE(std::find(form->log.begin(), form->log.end(), "char 9"), form->log.end());
+  EXPECT_FALSE(spin->ForwardTabToBuddy('a'));
+  EXPECT_EQ(edit->text(), "5");
 }
 
 }  // namespace

@@ -121,6 +121,8 @@ class CXMLFormFacade : public IFormFacade, public hx::ScriptForm, public CXMLFor
   std::map<std::string, bool> m_mapGroupVisible;
   std::map<std::string, bool> m_mapGroupEnabled;
   std::unique_ptr<CAppContext> m_poOwnedContext;
+  // Made for each run, gone with its window.
+  std::unique_ptr<IFormKeyHandler> m_poRunKeys;
   std::unique_ptr<CXMLFormWindow> m_poWindow;
   QEventLoop* m_pLoop = nullptr;
 };

@@ -79,3 +79,13 @@ int CReportScreenView::LoadReport(const QString& path) {
   area->update();
   return 0;
 }
+
+bool CReportScreenView::OnPreparePrinting(CPrintInfo& info) {
+  const int32_t pages = m_oGenerator.Paginate();
+  if (pages < 1) return false;
+  info.m_nFromPage = std::max(1, info.m_nFromPage);
+  info.m_nToPage = std::min(info.m_nToPage, static_cast<int>(pages));
+  return info.m_nFromPage <= info.m_nToPage;
+}
+
+void CReportScreenView::OnPrint(CDC& dc, CPrintInfo& info) { m_oGenerator.DrawPage(&dc, info.m_nCurPage); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "report/model/ReportGenerator.h"
+#include "ui/ViewPrinting.h"
 
 // The control id of the first page widget (its object name is the id as text).
 constexpr int kFirstPageViewId = 1000;
@@ -38,7 +39,7 @@ class CPageView : public QWidget {
   QImage m_oCache;
 };
 
-class CReportScreenView : public QScrollArea {
+class CReportScreenView : public QScrollArea, public IPrintableView {
   Q_OBJECT
 
  public:
@@ -52,6 +53,10 @@ class CReportScreenView : public QScrollArea {
   QRect SlotRect(int k) const;
   // Prints every page through the generator on a device (a print job of its own).
   int PrintReport(CDC* dc) { return m_oGenerator.Print(dc); }
+  // Printing through the view-printing driver: pages 1 to the pagination's count, each
+  // drawn by the generator.
+  bool OnPreparePrinting(CPrintInfo& info) override;
+  void OnPrint(CDC& dc, CPrintInfo& info) override;
 
  public slots:
   // Adds the file's objects as a further body section and rebuilds the page widgets; 0.

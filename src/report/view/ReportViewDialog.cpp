@@ -3,15 +3,15 @@
 #include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "engine/host/HostServices.h"
+#include "report/view/DialogFrameViewDocument.h"
 #include "report/view/ReportScreenView.h"
 #include "ui/QtDC.h"
+#include "ui/ViewPrinting.h"
 
 namespace {
 
@@ -20,16 +20,6 @@ ReportPrintTarget& PrintTarget() {
   return target;
 }
 
-// The printer the user picks in the print dialog.
-bool PrintOnChosenPrinter(const std::function<void(CDC&)>& print) {
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  CQtDC dc(&printer);
-  if (!dc.IsActive()) return false;
-  print(dc);
-  return true;
-}
 
 // Dialog units of the dialog's font to pixels: a quarter of the average character width
 // across, an eighth of the character height down.
@@ -42,28 +32,18 @@ QRect DialogUnits(const QWidget* dialog, int x, int y, int cx, int cy) {
 
 }  // namespace
 
-bool CDialogFrameViewCtrl::CreateFrameView(QDialog* dialog, int controlId, int resourceId, const ViewFactory& makeView) {
+bool CDialogFrameViewCtrl::CreateFrameView(QDialog* dialog, int controlId, int resourceId, const ViewFactory& makeView,
+                                           DocumentFactory makeDocument) {
   QWidget* placeholder = dialog->findChild<QWidget*>(QString::number(controlId));
-  QWidget* view = placeholder && makeView ? makeView() : nullptr;
-  if (view == nullptr) {
-    hx::Host().MessageBox("cannot load create the frame", "", hx::MB_OK);
-    return false;
+  if (!makeDocument) makeDocument = [] { return std::make_unique<CBasicDocument>(); };
+  m_pTemplate = std::make_unique<CDialogFrameViewDocTemplate>(resourceId, std::move(makeDocument),
+                                                               placeholder ? makeView : ViewFactory());
+  m_pTemplate->SetParentDialog(dialog);
+  if (placeholder) {
+    placeholder->hide();
+    m_pTemplate->SetFrameRect(placeholder->geometry());
   }
-  placeholder->hide();
-  m_pFrame = new QWidget(dialog);
-  m_pFrame->setObjectName(QString::number(resourceId));
-  m_pFrame->setGeometry(placeholder->geometry());
-  auto* layout = new QVBoxLayout(m_pFrame);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  m_pToolBar = new QToolBar(m_pFrame);
-  m_pToolBar->setObjectName(QString::number(resourceId));
-  layout->addWidget(m_pToolBar);
-  view->setParent(m_pFrame);
-  layout->addWidget(view, 1);
-  m_pView = view;
-  m_pFrame->show();
-  return true;
+  return m_pTemplate->OpenDocumentFile(QString()) != nullptr;
 }
 
 CReportViewDialog::CReportViewDialog(const QString& definitionPath, QWidget* parent)
@@ -101,8 +81,10 @@ void CReportViewDialog::LoadReportIntoView() {
 bool CReportViewDialog::Print() {
   CReportScreenView* view = View();
   if (view == nullptr) return false;
-  const ReportPrintTarget& target = PrintTarget() ? PrintTarget() : ReportPrintTarget(PrintOnChosenPrinter);
-  return target([view](CDC& dc) { view->PrintReport(&dc); });
+  // A target of the caller's takes the whole job; otherwise the view prints through the
+  // view-printing driver, which asks the user first.
+  if (PrintTarget()) return PrintTarget()([view](CDC& dc) { view->PrintReport(&dc); });
+  return hx::ui::PrintWithDialog(*view, this);
 }
 
 void CReportViewDialog::SetPrintTarget(ReportPrintTarget target) { PrintTarget() = std::move(target); }

@@ -5,12 +5,16 @@
 // the frame carries toolbar 344 with one Print button (57607) above the report screen
 // view, which shows the definition the dialog was given.
 //
-// Printing goes through a print target: the default asks the user with the print dialog
-// and prints on the chosen printer; tests install one that writes a PDF. GUI thread only.
+// Printing goes through the view-printing driver (its print dialog first, then one page of
+// the job per report page); a print target of the caller's can take the whole job
+// instead. GUI thread only.
 #include <QDialog>
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+#include "report/view/DialogFrameViewDocTemplate.h"
 
 class CDC;
 class CReportScreenView;
@@ -26,19 +30,22 @@ using ReportPrintTarget = std::function<bool(const std::function<void(CDC&)>& pr
 
 class CDialogFrameViewCtrl {
  public:
-  using ViewFactory = std::function<QWidget*()>;
-  // Hides the placeholder (the dialog's child named controlId) and puts a frame on its
-  // rectangle: a toolbar named resourceId above the view the factory makes. False, with
-  // the message "cannot load create the frame", when there is no placeholder or no view.
-  bool CreateFrameView(QDialog* dialog, int controlId, int resourceId, const ViewFactory& makeView);
-  QWidget* Frame() const { return m_pFrame; }
-  QWidget* View() const { return m_pView; }
-  QToolBar* ToolBar() const { return m_pToolBar; }
+  using ViewFactory = CDialogFrameViewDocTemplate::ViewFactory;
+  using DocumentFactory = CDialogFrameViewDocTemplate::DocumentFactory;
+  // Hides the placeholder (the dialog's child named controlId), makes a template of its own
+  // whose frame goes on the placeholder's rectangle (a toolbar named resourceId above the
+  // view the factory makes) and opens a new document (a CBasicDocument unless one is
+  // given). False, with the message "cannot load create the frame", when there is no
+  // placeholder or no view.
+  bool CreateFrameView(QDialog* dialog, int controlId, int resourceId, const ViewFactory& makeView,
+                       DocumentFactory makeDocument = nullptr);
+  CDialogFrameViewDocTemplate* Template() const { return m_pTemplate.get(); }
+  QWidget* Frame() const { return m_pTemplate ? m_pTemplate->GetFrame() : nullptr; }
+  QWidget* View() const { return m_pTemplate ? m_pTemplate->GetView() : nullptr; }
+  QToolBar* ToolBar() const { return m_pTemplate ? m_pTemplate->GetToolBar() : nullptr; }
 
  private:
-  QWidget* m_pFrame = nullptr;
-  QWidget* m_pView = nullptr;
-  QToolBar* m_pToolBar = nullptr;
+  std::unique_ptr<CDialogFrameViewDocTemplate> m_pTemplate;
 };
 
 class CReportViewDialog : public QDialog {

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -13,6 +14,7 @@
 #include "report/view/ReportScreenView.h"
 #include "report/view/ReportViewDialog.h"
 #include "ui/QtDC.h"
+#include "ui/ViewPrinting.h"
 
 namespace {
 
@@ -74,6 +76,34 @@ TEST(ReportViewDialog, PrintWritesAsManyPages) {
   dialog.FrameControl().ToolBar()->actions()[0]->trigger();  // the Print button
   CReportViewDialog::SetPrintTarget(nullptr);
   EXPECT_EQ(PdfPages(pdf), 3);
+}
+
+TEST(ReportViewDialog, PrintGoesThroughTheViewPrintingDriver) {
+  hxtest::TempFolder dir("reportdriver");
+  const std::string three = dir.File("three.rdf");
+  hxtest::WriteAll(three, hxtest::ReadAll(Data("shapes.rdf")));
+  CReportViewDialog dialog(QString::fromStdString(three));
+  dialog.View()->LoadReport(QString::fromStdString(three));
+  dialog.View()->LoadReport(QString::fromStdString(three));
+  ASSERT_EQ(dialog.View()->PageCount(), 3);
+  const std::string pdf = dir.File("driver.pdf");
+  const struct {
+    bool choose;
+    int pages;
+  } cases[] = {{false, -1}, {true, 3}};  // a cancelled print dialog prints nothing
+  for (const auto& c : cases) {
+    int asked = 0;
+    hx::ui::SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+      ++asked;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf));
+      return c.choose;
+    });
+    EXPECT_EQ(dialog.Print(), c.choose);
+    hx::ui::SetPrintDialogRunner(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(PdfPages(pdf), c.pages);
+  }
 }
 
 TEST(DialogFrameViewCtrl, NoViewNoFrame) {

@@ -254,3 +254,35 @@ TEST(BitmapFile, PagePrintingHoldsTheLoadedBitmapAsOneSection) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BitmapFile, RunLengthFileIsHeldAsACompressedSection) {
+  // 4 x 2, 8-bit RLE, two colours: bottom row index 1 (green), top row index 0 (red).
+  const uint8_t runs[] = {4, 1, 0, 0, 4, 0, 0, 1};
+  std::vector<uint8_t> file;
+  const uint32_t offset = 14 + 40 + 8;
+  PutLE(file, 0x4D42, 2);
+  PutLE(file, offset + sizeof runs, 4);
+  PutLE(file, 0, 4);
+  PutLE(file, offset, 4);
+  for (uint32_t v : {40u, 4u, 2u}) PutLE(file, v, 4);
+  PutLE(file, 1, 2);
+  PutLE(file, 8, 2);
+  for (uint32_t v : {1u, uint32_t(sizeof runs), 0u, 0u, 2u, 0u}) PutLE(file, v, 4);  // BI_RLE8
+  for (uint32_t c : {0xFF0000u, 0x00FF00u}) PutLE(file, c, 4);
+  file.insert(file.end(), runs, runs + sizeof runs);
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.Path("rle.bmp"), file));
+  ASSERT_EQ(VMBitmapFile::LoadBitmapFile(dir.Path("rle.bmp").c_str()), 1) << VMBitmapFile::LastError();
+  const LoadedBitmap& loaded = VMBitmapFile::Loaded();
+  ASSERT_TRUE(loaded.pSection);
+  EXPECT_EQ(loaded.pSection->GetHeader()->biCompression, uint32_t(BI_RLE8));
+  CRecordingDC dc;
+  EXPECT_GT(VMBitmapFile::StretchLoadedBitmap(&dc, 0, 0, 4, 2), 0);
+  ASSERT_EQ(dc.Count(CRecordedOp::kImage), 1);
+  EXPECT_EQ(dc.Ops()[0].uFirstPixel & 0xFFFFFF, 0xFF0000u);  // the top row
+  VMBitmapFile::FreeBitmap();
+}
+
+}  // namespace
