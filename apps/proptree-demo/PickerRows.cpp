@@ -106,8 +106,8 @@ void AddPickerControls(QWidget* window, QBoxLayout* layout) {
   owner->items[3]->iCheck = 2;
   auto* combo = new CCheckComboBox(window);
   combo->SetItems(&owner->items);
-  combo->Create(0, CRect(0, 0, 180, 24), window, 1500);
-  combo->setMinimumWidth(180);
+  combo->Create(0, CRect(0, 0, 150, 24), window, 1500);
+  combo->setMinimumWidth(150);
   QObject::connect(combo, &CCheckComboBox::SelChange, [combo](int id) {
     std::printf("check combo %d: %s\n", id, combo->BuildText().c_str());
     std::fflush(stdout);
@@ -115,7 +115,7 @@ void AddPickerControls(QWidget* window, QBoxLayout* layout) {
   row->addWidget(combo);
   auto* hover = new CCoolButton(window);
   hover->setText(QStringLiteral("More options"));
-  hover->setMinimumSize(110, 24);
+  hover->setMinimumSize(100, 24);
   QObject::connect(hover, &QPushButton::clicked, [] { std::printf("hover button clicked\n"); });
   row->addWidget(hover);
   auto* mapped = new CMappedBitmapButton(window);
@@ -124,7 +124,7 @@ void AddPickerControls(QWidget* window, QBoxLayout* layout) {
   QObject::connect(mapped, &QPushButton::clicked, [] { std::printf("mapped button clicked\n"); });
   row->addWidget(mapped);
   auto* fonts = new CFontCombo(window);
-  fonts->setMinimumWidth(120);
+  fonts->setMinimumWidth(110);
   QObject::connect(fonts, &QComboBox::currentIndexChanged, [fonts](int) {
     LOGFONT lf{};
     if (fonts->GetSelectedFont(lf) >= 0) std::printf("font combo: %s\n", lf.lfFaceName);
