@@ -10,7 +10,10 @@
 
 #include "proptree/CheckComboBox.h"
 #include "proptree/CoolButton.h"
+#include "proptree/FontCombo.h"
 #include "proptree/MappedBitmapButton.h"
+#include "proptree/OptionTreeFontSel.h"
+#include "proptree/OptionTreeItemFont.h"
 #include "proptree/OptionTreeItemHyperLink.h"
 #include "proptree/OptionTreeItemImage.h"
 
@@ -75,6 +78,17 @@ void AddPickerRows(COptionTree* tree, const std::function<CItemNotifyMediator*()
     image->SetSelection(0);
   }
   image->SetNotifyMediator(mediator(), true);
+
+  auto* font = new COptionTreeItemFont;
+  tree->InsertItem(font, parent);
+  font->SetLabelText("Caption Font");
+  font->SetInfoText("Activate the row to choose a font, its style, size and colour");
+  LOGFONT lf{};
+  lf.lfHeight = -16;
+  lf.lfWeight = 700;
+  CopyFaceName(lf.lfFaceName, "DejaVu Serif");
+  font->CreateFontItem(&lf, RGB(128, 0, 0), OT_FONTSEL_DEFAULT);
+  font->SetNotifyMediator(mediator(), true);
   parent->Expand(true);
 }
 
@@ -92,8 +106,8 @@ void AddPickerControls(QWidget* window, QBoxLayout* layout) {
   owner->items[3]->iCheck = 2;
   auto* combo = new CCheckComboBox(window);
   combo->SetItems(&owner->items);
-  combo->Create(0, CRect(0, 0, 180, 24), window, 1500);
-  combo->setMinimumWidth(180);
+  combo->Create(0, CRect(0, 0, 150, 24), window, 1500);
+  combo->setMinimumWidth(150);
   QObject::connect(combo, &CCheckComboBox::SelChange, [combo](int id) {
     std::printf("check combo %d: %s\n", id, combo->BuildText().c_str());
     std::fflush(stdout);
@@ -101,7 +115,7 @@ void AddPickerControls(QWidget* window, QBoxLayout* layout) {
   row->addWidget(combo);
   auto* hover = new CCoolButton(window);
   hover->setText(QStringLiteral("More options"));
-  hover->setMinimumSize(110, 24);
+  hover->setMinimumSize(100, 24);
   QObject::connect(hover, &QPushButton::clicked, [] { std::printf("hover button clicked\n"); });
   row->addWidget(hover);
   auto* mapped = new CMappedBitmapButton(window);
@@ -109,6 +123,14 @@ void AddPickerControls(QWidget* window, QBoxLayout* layout) {
   mapped->setFixedSize(mapped->size());
   QObject::connect(mapped, &QPushButton::clicked, [] { std::printf("mapped button clicked\n"); });
   row->addWidget(mapped);
+  auto* fonts = new CFontCombo(window);
+  fonts->setMinimumWidth(110);
+  QObject::connect(fonts, &QComboBox::currentIndexChanged, [fonts](int) {
+    LOGFONT lf{};
+    if (fonts->GetSelectedFont(lf) >= 0) std::printf("font combo: %s\n", lf.lfFaceName);
+    std::fflush(stdout);
+  });
+  row->addWidget(fonts);
   row->addStretch();
   layout->addLayout(row);
 }

@@ -1,5 +1,6 @@
-// proptree-demo [--info] [--controls] [--grab FILE.png]: a property tree filled as the
-// designers fill it, printing every notification, click report and mediator call.
+// proptree-demo [--info] [--controls] [--pickers] [--grab FILE.png]: a property tree filled
+// as the designers fill it, printing every notification, click report and mediator call.
+// --pickers puts the link, picture and font rows first (else they come last).
 // --controls shows the reusable controls instead: two colour buttons, a list edited in
 // place (F2, with a "..." button) and the dialog buttons. --grab writes the window to a
 // PNG file and exits.
@@ -352,10 +353,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   bool info = false;
   bool controls = false;
+  bool pickers = false;
   std::string grab;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--info")) info = true;
     else if (!std::strcmp(argv[i], "--controls")) controls = true;
+    else if (!std::strcmp(argv[i], "--pickers")) pickers = true;
     else if (!std::strcmp(argv[i], "--grab") && i + 1 < argc) grab = argv[++i];
   }
   QWidget window;
@@ -384,6 +387,7 @@ int main(int argc, char** argv) {
   tree->SetNotify(true, &sink, 2141, 0);
   tree->SetPadding(4);
 
+  if (pickers) AddPickerRows(tree, [] { return new CPrintingMediator; });
   // The pages every form item has, as the form designer fills them.
   COptionTreeItem* control = Row(tree, nullptr, "Item Properties", "", "Properties for the Selected Item");
   Heading(tree, control, "Location", "")->SetInfoText("Location for the Selected Item");
@@ -494,7 +498,7 @@ int main(int argc, char** argv) {
   for (const char* n : {"First Name", "Last Name", "Street", "City"}) Row(tree, order, n, "drag me");
   COptionTreeItem* nested = Row(tree, order, "Address", "");
   Row(tree, nested, "Country", "Fictionland");
-  AddPickerRows(tree, [] { return new CPrintingMediator; });
+  if (!pickers) AddPickerRows(tree, [] { return new CPrintingMediator; });
   control->Expand(true);
   order->Expand(true);
   tree->RefreshLayout();

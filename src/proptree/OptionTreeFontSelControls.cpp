@@ -71,7 +71,15 @@ COptionTreeFontSelCombo::COptionTreeFontSelCombo(QWidget* parent, bool sorted)
     m_bSetting = false;
     emit selChange();
   });
-  connect(m_pEdit, &QLineEdit::textEdited, this, [this] {
+  connect(m_pEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // As the system's combo does, the list follows the typing: the first entry the text
+    // begins is selected, none when no entry matches (a typed size is then read as typed).
+    const int match = text.isEmpty() ? -1 : FindString(-1, text.toStdString());
+    m_bSetting = true;
+    m_pList->setCurrentRow(match);
+    if (match < 0) m_pList->clearSelection();
+    else m_pList->item(match)->setSelected(true);
+    m_bSetting = false;
     emit editUpdate();
     emit editChange();
   });
@@ -231,6 +239,16 @@ const FontSelRecord* COptionTreeFontSelFontCombo::GetFontRecord(int index) const
   }
   if (index < 0 || index >= GetCount()) return nullptr;
   return GetItemData(index).value<std::shared_ptr<const FontSelRecord>>().get();
+}
+
+LOGFONT COptionTreeFontSelFontCombo::GetLogFont(int index) const {
+  const FontSelRecord* record = GetFontRecord(index);
+  return record ? record->lf : LOGFONT{};
+}
+
+uint32_t COptionTreeFontSelFontCombo::GetFontType(int index) const {
+  const FontSelRecord* record = GetFontRecord(index);
+  return record ? record->uType : 0;
 }
 
 bool COptionTreeFontSelFontCombo::SelectFontName(const std::string& name) {

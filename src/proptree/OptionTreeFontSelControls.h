@@ -83,6 +83,9 @@ class COptionTreeFontSelFontCombo : public COptionTreeFontSelCombo {
   // -1: the selection, else the entry beginning with the edit text, else entry 0; null
   // for an empty list.
   const FontSelRecord* GetFontRecord(int index) const;
+  // The record's font and type bits (an empty record and 0 for an empty list).
+  LOGFONT GetLogFont(int index) const;
+  uint32_t GetFontType(int index) const;
   bool SelectFontName(const std::string& name);
   // The dialog's horizontal base unit (the glyph's and the name's indent follow it).
   void SetBaseUnit(int unit) { m_nBaseUnit = unit; }
@@ -121,3 +124,8 @@ class COptionTreeFontSelColorButton : public CColorButton {
   ColorPopupStyle PopupStyle() const override { return ColorPopupStyle::Item(); }
   COLORREF PopupAutomatic() const override { return GetAutoColor(); }
 };
+
+// The dialog data exchange of that button (the parent's colour button of that id).
+inline bool DDX_FontSelColorButton(QWidget* parent, int id, COLORREF& color, bool saving) {
+  return DDX_ColorButton(parent, id, color, saving);
+}

@@ -112,6 +112,41 @@ CDibPixels MakeGrayIcon(const CDibPixels& icon) {
   return out;
 }
 
+CDibPixels IconToBitmap(const CDibPixels& icon, const CSize& size) {
+  CDibPixels out = Fit(icon, size);
+  const uint32_t menu = ToArgb(HostSysColor(COLOR_MENU));
+  for (uint32_t& p : out.vPixels)
+    if ((p >> 24) == 0) p = menu;
+  return out;
+}
+
+void DrawEmbossedBitmap(CDC& dc, int x, int y, int w, int h, const CDibPixels& picture, int sx, int sy) {
+  dc.FillSolidRect(CRect(x, y, x + w, y + h), HostSysColor(COLOR_BTNFACE));
+  const uint32_t face = ToArgb(HostSysColor(COLOR_BTNFACE)), light = ToArgb(HostSysColor(COLOR_BTNHIGHLIGHT));
+  auto inShape = [&](int px, int py) {
+    if (px < 0 || py < 0 || px >= picture.iWidth || py >= picture.iHeight) return false;
+    const uint32_t p = picture.vPixels[size_t(py) * picture.iWidth + px];
+    return (p >> 24) != 0 && p != face && p != light;
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    const COLORREF color = HostSysColor(pass == 0 ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW);
+    const int shift = pass == 0 ? 1 : 0;
+    for (int row = 0; row < h; ++row) {
+      int col = 0;
+      while (col < w) {
+        if (!inShape(sx + col, sy + row)) {
+          ++col;
+          continue;
+        }
+        int end = col + 1;
+        while (end < w && inShape(sx + end, sy + row)) ++end;
+        dc.FillSolidRect(CRect(x + col + shift, y + row + shift, x + end + shift, y + row + 1 + shift), color);
+        col = end;
+      }
+    }
+  }
+}
+
 CImageGrid ComputeImageGrid(int count, const CSize& image, int columns) {
   CImageGrid grid;
   grid.iColumns = columns <= 0 ? 3 : columns;

@@ -30,6 +30,14 @@ enum : uint32_t { IMAGE_SHOW_TEXT = 0x40000 };
 // twice the centre in each direction, so an odd-sized picture loses its last row and column.
 CDibPixels MakeGrayIcon(const CDibPixels& icon);
 
+// The picture at the image size over the menu colour (its masked part filled with it).
+CDibPixels IconToBitmap(const CDibPixels& icon, const CSize& size);
+// The disabled, embossed look of the part (sx, sy, w, h) of a picture at (x, y): the area in
+// the button face, then the shape (pixels neither masked nor of the button face or
+// highlight colour) in the highlight colour one pixel right and down, and in the shadow
+// colour in place.
+void DrawEmbossedBitmap(CDC& dc, int x, int y, int w, int h, const CDibPixels& picture, int sx, int sy);
+
 // The popup's grid: cells row by row from (10, 10), 10 pixels apart; columns of 0 or less
 // are 3, rows the pictures over the columns rounded up (as many as the columns without
 // pictures).

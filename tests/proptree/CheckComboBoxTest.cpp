@@ -10,7 +10,12 @@
 
 #include "PropTreeTestSupport.h"
 #include "TreeTestSupport.h"
+#include "gdi/RecordingDC.h"
+#include "gdi/SysColor.h"
 #include "proptree/CheckComboBox.h"
+#include "ui/DrawShim.h"
+
+using hx::ui::HostSysColor;
 
 namespace {
 
@@ -194,6 +199,39 @@ TEST_F(CheckComboBoxTest, RightClickOnTheFirstItemAddsAnItem) {
   QTest::mousePress(List()->viewport(), Qt::RightButton, {}, RowRect(0).center());
   EXPECT_FALSE(m_combo->GetEditWindow()->isVisible());
   m_combo->hidePopup();
+}
+
+TEST_F(CheckComboBoxTest, RowsDrawTheirCheckBoxesAndTexts) {
+  m_combo->SetCheck(2, true);
+  struct Case {
+    int index;
+    bool selected;
+    const char* text;
+    COLORREF fill, color;
+    bool box;
+  } cases[] = {
+      {0, false, " New...", HostSysColor(COLOR_WINDOW), HostSysColor(COLOR_WINDOWTEXT), false},
+      {1, false, " Alpha", HostSysColor(COLOR_WINDOW), HostSysColor(COLOR_WINDOWTEXT), true},
+      {2, true, " Beta", HostSysColor(COLOR_HIGHLIGHT), HostSysColor(COLOR_HIGHLIGHTTEXT), true},
+      {-1, false, " Beta", HostSysColor(COLOR_WINDOW), HostSysColor(COLOR_WINDOWTEXT), false},  // the field
+  };
+  for (const Case& c : cases) {
+    CRecordingDC dc;
+    m_combo->DrawItem(dc, c.index, CRect(0, 0, 200, 18), c.selected, false, false);
+    const CRecordedOp* text = dc.FindText(c.text);
+    ASSERT_NE(text, nullptr) << c.index;
+    EXPECT_EQ(text->crColor, c.color);
+    const CRecordedOp* fill = nullptr;
+    int before = 0;
+    for (const CRecordedOp& op : dc.Ops()) {
+      if (op.eKind == CRecordedOp::kFill && op.brush.lbColor == c.fill && op.rect.right == 200) fill = &op;
+      if (!fill) ++before;
+    }
+    ASSERT_NE(fill, nullptr) << c.index;
+    // The check column lies left of the text area, with a box only for items that have one.
+    EXPECT_EQ(fill->rect.left > 0, c.index >= 0) << c.index;
+    EXPECT_EQ(before > 0, c.box) << c.index;
+  }
 }
 
 TEST_F(CheckComboBoxTest, FieldShowsTheJoinedText) {

@@ -22,12 +22,7 @@ using hx::ui::HostSysColor;
 namespace {
 
 LOGFONT Font(const char* face, int height, int weight = 400, bool italic = false) {
-  LOGFONT lf{};
-  lf.lfHeight = height;
-  lf.lfWeight = weight;
-  lf.lfItalic = italic ? 1 : 0;
-  std::strncpy(lf.lfFaceName, face, kFaceNameSize - 1);
-  return lf;
+  return TestFont(face, height, weight, italic);
 }
 
 std::vector<std::string> Entries(const COptionTreeFontSelCombo* combo) {
@@ -53,14 +48,8 @@ TEST(ParseCurrency, TypedSizes) {
   }
 }
 
-class FontSelTest : public ::testing::Test {
+class FontSelTest : public CFakeCatalogTest {
  protected:
-  void SetUp() override {
-    FillTestCatalog(m_catalog);
-    hx::ui::SetFontCatalog(&m_catalog);
-  }
-  void TearDown() override { hx::ui::SetFontCatalog(nullptr); }
-  CFakeFontCatalog m_catalog;
   QWidget m_parent;
 };
 
@@ -194,6 +183,20 @@ TEST_F(FontSelTest, ListsDriveTheSample) {
   dialog.SizeList()->SetWindowText("");
   QTest::keyClicks(dialog.SizeList()->GetEdit(), "36");
   EXPECT_EQ(dialog.GetSampleFont().lfHeight, -48);
+  // Typing over a selected size: no entry begins with it, so OK takes the typed size.
+  dialog.SizeList()->SetCurSel(dialog.SizeList()->FindStringExact(-1, "12"));
+  dialog.SizeList()->GetEdit()->selectAll();
+  QTest::keyClicks(dialog.SizeList()->GetEdit(), "13");
+  EXPECT_EQ(dialog.SizeList()->GetCurSel(), -1);
+  EXPECT_EQ(dialog.SizeList()->GetSizeHeight(-1), -17);
+  dialog.SizeList()->SetCurSel(dialog.SizeList()->FindStringExact(-1, "36"));
+  // A face typed exactly (letter case aside) is selected and its styles listed.
+  dialog.FaceList()->GetEdit()->selectAll();
+  QTest::keyClicks(dialog.FaceList()->GetEdit(), "only bold");
+  EXPECT_EQ(dialog.FaceList()->GetLBText(dialog.FaceList()->GetCurSel()), "Only Bold");
+  EXPECT_EQ(Entries(dialog.StyleList()), (std::vector<std::string>{"Bold", "Bold Italic"}));
+  dialog.FaceList()->SelectFontName("Test Serif");
+  dialog.FillStylesAndSizes();
   // Another face keeps the wanted style when it has it.
   dialog.FaceList()->GetList()->setCurrentRow(dialog.FaceList()->FindStringExact(-1, "Only Bold"));
   EXPECT_EQ(dialog.StyleList()->GetLBText(dialog.StyleList()->GetCurSel()), "Bold");
@@ -306,6 +309,33 @@ TEST_F(FontSelTest, FaceListGrabShowsHighlightThroughTheGlyph) {
   const QRect rr = list->visualItemRect(list->item(raster));
   for (int x = rr.left() + u; x < rr.left() + u + 20; ++x)
     EXPECT_EQ(PixelAt(grab, x, rr.top() + rr.height() / 2), HostSysColor(COLOR_WINDOW));
+}
+
+TEST_F(FontSelTest, ColourButtonOpensTheRowsPopupAndExchangesItsColour) {
+  COptionTreeFontSel dialog(0, Font("Test Serif", -16), &m_parent);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  COptionTreeFontSelColorButton* button = dialog.ColorButton();
+  EXPECT_EQ(button->GetColor(), kAutomaticColor);
+  EXPECT_EQ(button->GetDefaultColor(), HostSysColor(COLOR_APPWORKSPACE));
+  QSignalSpy messages(button, &CColorButton::colorMessage);
+  button->click();
+  CColorGridPopup* popup = button->GetPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->Layout().style.pTable, OptionTreeColorTable);  // the colour row's popup
+  EXPECT_EQ(messages.at(0).at(0).toUInt(), uint32_t(WM_COLORPOPUP_OPEN));
+  EXPECT_EQ(messages.at(0).at(2).toInt(), IDC_FONTSEL_COLOR);
+  popup->SetHotCell(CELL_DEFAULT);
+  popup->Finish(true);
+  EXPECT_EQ(button->GetColor(), HostSysColor(COLOR_APPWORKSPACE));  // the default box: the default colour
+  COLORREF color = RGB(9, 8, 7);
+  EXPECT_TRUE(DDX_FontSelColorButton(&dialog, IDC_FONTSEL_COLOR, color, false));
+  EXPECT_EQ(button->GetColor(), RGB(9, 8, 7));
+  color = 0;
+  EXPECT_TRUE(DDX_FontSelColorButton(&dialog, IDC_FONTSEL_COLOR, color, true));
+  EXPECT_EQ(color, RGB(9, 8, 7));
+  EXPECT_EQ(dialog.FaceList()->GetFontType(-1), uint32_t(hx::ui::TRUETYPE_FONTTYPE));
+  EXPECT_STREQ(dialog.FaceList()->GetLogFont(-1).lfFaceName, "Test Serif");
 }
 
 TEST(FontSelReal, DejaVuSansHasFourStylesAndEscapeGivesTwo) {

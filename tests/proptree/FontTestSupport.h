@@ -1,5 +1,7 @@
 #pragma once
 // A font catalog of tables for the font tests, enumerating in its own order.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -67,3 +69,24 @@ inline void FillTestCatalog(CFakeFontCatalog& c) {
   c.Add("Symbols", hx::ui::TRUETYPE_FONTTYPE, FourStyles(), {}, 2);
   c.Add("A Family Name Far Too Long For The Face", hx::ui::TRUETYPE_FONTTYPE, FourStyles());
 }
+
+// A font record of a face and height.
+inline LOGFONT TestFont(const char* face, int height, int weight = 400, bool italic = false) {
+  LOGFONT lf{};
+  lf.lfHeight = height;
+  lf.lfWeight = weight;
+  lf.lfItalic = italic ? 1 : 0;
+  std::strncpy(lf.lfFaceName, face, kFaceNameSize - 1);
+  return lf;
+}
+
+// Tests on the fake catalog (the real one back afterwards).
+class CFakeCatalogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FillTestCatalog(m_catalog);
+    hx::ui::SetFontCatalog(&m_catalog);
+  }
+  void TearDown() override { hx::ui::SetFontCatalog(nullptr); }
+  CFakeFontCatalog m_catalog;
+};

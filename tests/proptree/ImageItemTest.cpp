@@ -69,6 +69,29 @@ TEST(MakeGrayIcon, GreysAllButBlackAndKeepsTheMask) {
   EXPECT_TRUE(MakeGrayIcon(CDibPixels{}).vPixels.empty());
 }
 
+TEST(ImageHelpers, IconToBitmapAndEmbossedLook) {
+  CDibPixels icon = Solid(2, 1, 0xFF102030);
+  icon.vPixels[1] = 0;  // masked
+  const CDibPixels bitmap = IconToBitmap(icon, CSize(3, 1));
+  const COLORREF menu = HostSysColor(COLOR_MENU);
+  const uint32_t menuArgb = 0xFF000000u | (GetRValue(menu) << 16) | (GetGValue(menu) << 8) | GetBValue(menu);
+  EXPECT_EQ(bitmap.vPixels, (std::vector<uint32_t>{0xFF102030, menuArgb, menuArgb}));
+  // A shape pixel, a face pixel (background) and a masked one.
+  const COLORREF face = HostSysColor(COLOR_BTNFACE);
+  CDibPixels picture = Solid(3, 1, 0xFF000000);
+  picture.vPixels[1] = 0xFF000000u | (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  picture.vPixels[2] = 0;
+  CRecordingDC dc;
+  DrawEmbossedBitmap(dc, 10, 20, 3, 1, picture, 0, 0);
+  ASSERT_EQ(dc.Ops().size(), 3u);
+  EXPECT_EQ(dc.Ops()[0].rect, CRect(10, 20, 13, 21));
+  EXPECT_EQ(dc.Ops()[0].brush.lbColor, face);
+  EXPECT_EQ(dc.Ops()[1].rect, CRect(11, 21, 12, 22));
+  EXPECT_EQ(dc.Ops()[1].brush.lbColor, HostSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(dc.Ops()[2].rect, CRect(10, 20, 11, 21));
+  EXPECT_EQ(dc.Ops()[2].brush.lbColor, HostSysColor(COLOR_BTNSHADOW));
+}
+
 class ImageItemTest : public CTreeTest {
  protected:
   void SetUp() override {
