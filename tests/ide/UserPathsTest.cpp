@@ -1,0 +1,52 @@
+// The environment as a user drives it: keys, menus and clicks on the frame and its
+// editor, each case a path that once went wrong.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "IdeTestSupport.h"
+#include "editor/view/ColorTextView.h"
+#include "ide/OrvinScriptDoc.h"
+#include "ui/CommandIds.h"
+#include "ui/Document.h"
+#include "ui/MdiChildWnd.h"
+
+namespace {
+
+class UserPathsTest : public IdeTest {
+ protected:
+  // File New as the user picks it: the first document type (script).
+  CView* NewScript() {
+    m_pApp->m_fnChooseDocType = [](const QStringList&) { return 0; };
+    QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    CView* pView = Frame()->GetActiveView();
+    if (pView) pView->setFocus();
+    QCoreApplication::processEvents();
+    return pView;
+  }
+};
+
+TEST_F(UserPathsTest, AClickInTheEditorLeavesTheMouseFree) {
+  const std::string sPath = WriteFile("click.orvin", "Debug()\r\n{\r\n  return 0;\r\n}\r\n");
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(sPath)), nullptr);
+  QCoreApplication::processEvents();
+  auto* pView = dynamic_cast<CColorTextView*>(Frame()->GetActiveView());
+  ASSERT_NE(pView, nullptr);
+  // Clicks as the window system delivers them: through the frame's window, where a
+  // widget holding the mouse takes every press and release.
+  auto click = [&](CTextPosition pos) {
+    const QPoint pt = pView->viewport()->mapTo(Frame(), pView->TextPosToPoint(pos) + QPoint(1, 2));
+    QTest::mouseClick(Frame()->windowHandle(), Qt::LeftButton, {}, pt);
+    QCoreApplication::processEvents();
+  };
+  click(CTextPosition(2, 2));
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(pView->GetTextCursor().y, 2);
+  // A second click elsewhere reaches the view and moves the caret there.
+  click(CTextPosition(0, 0));
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(pView->GetTextCursor().y, 0);
+}
+
+}  // namespace
