@@ -49,4 +49,25 @@ TEST_F(UserPathsTest, AClickInTheEditorLeavesTheMouseFree) {
   EXPECT_EQ(pView->GetTextCursor().y, 0);
 }
 
+TEST_F(UserPathsTest, FileMenuShowsOnlyTheRecentFilesThereAre) {
+  auto recentItems = [this] {
+    QMenu* pFile = Frame()->GetMenu("File");
+    emit pFile->aboutToShow();
+    QStringList shown;
+    for (unsigned nID = CMD_FILE_MRU_FIRST; nID <= CMD_FILE_MRU_LAST; ++nID) {
+      QAction* pAction = Frame()->GetCommandAction(nID);
+      if (pAction->isVisible()) shown << QString("%1%2").arg(pAction->isEnabled() ? "" : "-", pAction->text());
+    }
+    return shown.join(" | ").toStdString();
+  };
+  // An empty list: one greyed placeholder.
+  EXPECT_EQ(recentItems(), "-Recent File");
+  const std::string sOne = WriteFile("one.orvin", "Debug() { return 0; }\n");
+  const std::string sTwo = WriteFile("two.orvin", "Debug() { return 0; }\n");
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(sOne)), nullptr);
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(sTwo)), nullptr);
+  // Two files: their two items and no greyed rest.
+  EXPECT_EQ(recentItems(), "&1 " + sTwo + " | &2 " + sOne);
+}
+
 }  // namespace
