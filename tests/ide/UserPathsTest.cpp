@@ -70,4 +70,22 @@ TEST_F(UserPathsTest, FileMenuShowsOnlyTheRecentFilesThereAre) {
   EXPECT_EQ(recentItems(), "&1 " + sTwo + " | &2 " + sOne);
 }
 
+TEST_F(UserPathsTest, NewDocumentWindowsOpenInsideTheArea) {
+  QMdiArea* pArea = Frame()->GetMdiArea();
+  // Documents opened one after another, and a second window on the last one.
+  for (const char* pszName : {"a.orvin", "b.orvin", "c.orvin", "d.orvin"})
+    ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(WriteFile(pszName, "Debug() { return 0; }\n"))), nullptr);
+  ASSERT_TRUE(Command(CMD_WINDOW_NEW));
+  QCoreApplication::processEvents();
+  const QList<QMdiSubWindow*> windows = pArea->subWindowList();
+  ASSERT_EQ(windows.size(), 5);
+  QList<QPoint> corners;
+  for (QMdiSubWindow* pWindow : windows) {
+    EXPECT_TRUE(pArea->viewport()->rect().contains(pWindow->geometry())) << pWindow->windowTitle().toStdString();
+    corners << pWindow->pos();
+  }
+  // Each new window is set off from the one before, so all their captions show.
+  for (qsizetype n = 1; n < corners.size(); ++n) EXPECT_NE(corners[n], corners[n - 1]) << n;
+}
+
 }  // namespace
