@@ -204,6 +204,14 @@ void CMainFrame::CreateMenus() {
   for (unsigned nID : {CMD_FILE_PAGE_SETUP, CMD_FILE_PRINT_SETUP, CMD_FILE_PRINT, CMD_FILE_PRINT_PREVIEW}) add(pFile, nID);
   pFile->addSeparator();
   for (unsigned nID = CMD_FILE_MRU_FIRST; nID <= CMD_FILE_MRU_LAST; ++nID) addNew(pFile, nID, QStringLiteral("Recent File"));
+  // The recent files there are, or one greyed placeholder when there are none; after
+  // the update handlers have run (connected later than the menu's own update). A hidden
+  // action reads as disabled, so the handlers are asked, not the action.
+  connect(pFile, &QMenu::aboutToShow, this, [this] {
+    for (unsigned nID = CMD_FILE_MRU_FIRST; nID <= CMD_FILE_MRU_LAST; ++nID)
+      if (QAction* pAction = GetCommandAction(nID))
+        pAction->setVisible(nID == CMD_FILE_MRU_FIRST || QueryCommand(nID).m_bEnabled);
+  });
   pFile->addSeparator();
   add(pFile, CMD_APP_EXIT);
 

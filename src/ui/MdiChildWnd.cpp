@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -64,11 +65,27 @@ CView* CMDIChildWnd::GetActiveView() const {
 
 void CMDIChildWnd::ActivateFrame() {
   // A new frame takes two thirds of the area instead of its content's small size hint.
-  if (!isVisible() && mdiArea() && !isMaximized())
+  if (!isVisible() && mdiArea() && !isMaximized()) {
     resize(std::max(320, mdiArea()->width() * 2 / 3), std::max(200, mdiArea()->height() * 2 / 3));
+    CascadeIntoArea();
+  }
   show();
   if (mdiArea()) mdiArea()->setActiveSubWindow(this);
   if (CView* pView = GetActiveView()) pView->setFocus();
+}
+
+void CMDIChildWnd::CascadeIntoArea() {
+  // The area placed the frame at its small size hint, so once grown it could reach past
+  // the area's edges. Frames cascade instead: one caption's height down and right of the
+  // one before, back to the corner when the next step would leave the area.
+  const QSize area = mdiArea()->viewport()->size();
+  const int nStep = std::max(1, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  const int nFit = std::max(1, std::min((area.width() - width()) / nStep, (area.height() - height()) / nStep) + 1);
+  int nOthers = 0;
+  for (QMdiSubWindow* pOther : mdiArea()->subWindowList())
+    if (pOther != this && pOther->isVisible()) ++nOthers;
+  const int nOffset = (nOthers % nFit) * nStep;
+  move(nOffset, nOffset);
 }
 
 void CMDIChildWnd::OnUpdateFrameTitle() {

@@ -44,6 +44,8 @@ class CMDIChildWnd : public QMdiSubWindow, public CCmdTarget {
   // Makes the frame's client; false fails the frame. The default is one view.
   virtual bool OnCreateClient(CCreateContext& context);
   void closeEvent(QCloseEvent* pEvent) override;
+  // Moves a frame about to be shown for the first time to its cascade place.
+  void CascadeIntoArea();
 
   CDocument* m_pDocument = nullptr;
   CDocTemplate* m_pTemplate = nullptr;

@@ -365,6 +365,7 @@ class CColorTextView : public CView, public BufferView, public IPrintableView {
   void MeasureFont();
   void AfterMove(bool select, bool keepRememberedColumn = false);
   void UpdateCursorShape(QPoint point);
+  void GrabMouseForSelection();
   void EndMouseSelection();
   void OnVScroll(int action);
   void OnHScroll(int action);

@@ -623,8 +623,14 @@ void CColorTextView::focusOutEvent(QFocusEvent* e) {
   if (m_bDragSelection) EndMouseSelection();
 }
 
+void CColorTextView::GrabMouseForSelection() {
+  // The viewport takes the grab: the scroll area itself leaves mouse events unhandled,
+  // so a grab held there would swallow the release and every later click of the window.
+  viewport()->grabMouse();
+}
+
 void CColorTextView::EndMouseSelection() {
-  releaseMouse();
+  viewport()->releaseMouse();
   m_pDragTimer->stop();
   m_bDragSelection = false;
 }
@@ -718,7 +724,7 @@ void CColorTextView::mousePressEvent(QMouseEvent* e) {
     SetSelection(lineAfter(m_ptAnchor.y), CTextPosition(0, m_ptCursorPos.y));
     PlaceCaret();
     ScrollIntoView(m_ptCursorPos);
-    grabMouse();
+    GrabMouseForSelection();
     m_pDragTimer->start();
     m_bLineSelection = true;
     m_bWordSelection = false;
@@ -735,7 +741,7 @@ void CColorTextView::mousePressEvent(QMouseEvent* e) {
     PlaceCaret();
     ScrollIntoView(m_ptCursorPos);
     SetSelection(start, end);
-    grabMouse();
+    GrabMouseForSelection();
     m_pDragTimer->start();
     m_bWordSelection = ctrl;
     m_bLineSelection = false;
@@ -861,7 +867,7 @@ void CColorTextView::mouseDoubleClickEvent(QMouseEvent* e) {
   SetSelection(start, end);
   PlaceCaret();
   ScrollIntoView(m_ptCursorPos);
-  grabMouse();
+  GrabMouseForSelection();
   m_pDragTimer->start();
   m_bWordSelection = true;
   m_bLineSelection = false;
