@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "IdeTestSupport.h"
+#include "ide/IdeCommands.h"
 #include "designer/DialogEditorDoc.h"
 #include "designer/DialogEditorView.h"
 #include "designer/DialogSettings.h"
