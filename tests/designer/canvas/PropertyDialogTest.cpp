@@ -214,3 +214,23 @@ TEST_F(PropertyDialogTest, ControlHolderMakesItsDialogAtTheFirstCreateOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DesignerDialogPictures, PropertyDialogsSavedWhenAsked) {
+  const char* dir = getenv("HX_DESIGNER_SHOT_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "HX_DESIGNER_SHOT_DIR not set";
+  CDiagramButton button;
+  button.SetTitle("OK");
+  button.SetName("IDOK");
+  CButtonPropertyDlg dlg;
+  button.SetPropertyDialog(&dlg, kButtonPropertyDlgId);
+  dlg.Create(kButtonPropertyDlgId, static_cast<QWidget*>(nullptr));
+  dlg.SetValues();
+  dlg.ShowWindow(true);
+  QApplication::processEvents();
+  dlg.grab().save(QString::fromLocal8Bit(dir) + "/buttondlg.png");
+  button.SetPropertyDialog(nullptr, 0);
+}
+
+}  // namespace

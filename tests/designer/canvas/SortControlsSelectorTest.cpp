@@ -164,3 +164,19 @@ TEST(SortControlsList, DialogListRefusesEditingAndDelegateDrawsTheTag) {
 }
 
 }  // namespace
+
+namespace {
+
+// HX_DESIGNER_SHOT_DIR=folder keeps pictures of the dialogs for a look by eye.
+TEST(DesignerDialogPictures, SavedWhenAsked) {
+  const char* dir = getenv("HX_DESIGNER_SHOT_DIR");
+  if (dir == nullptr) GTEST_SKIP() << "HX_DESIGNER_SHOT_DIR not set";
+  CTabOrderTable table = Table({{"IDOK", 0, true}, {"NAME", 1, true}, {"GIFT", -1, false}, {"", -1, false}});
+  CSortControlsSelector dlg(&table);
+  dlg.show();
+  Select(dlg.SortList(), 1);
+  QApplication::processEvents();
+  dlg.grab().save(QString::fromLocal8Bit(dir) + "/taborder.png");
+}
+
+}  // namespace
