@@ -2,6 +2,8 @@
 // the edits and clicking "Apply" with QTest, the canvas's repaints counted.
 #include <gtest/gtest.h>
 
+#include "../../common/TempFolder.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -218,8 +220,9 @@ TEST_F(PropertyDialogTest, ControlHolderMakesItsDialogAtTheFirstCreateOnly) {
 namespace {
 
 TEST(DesignerDialogPictures, PropertyDialogsSavedWhenAsked) {
+  hxtest::TempFolder scratch("hx_designer_pictures_");
   const char* dir = getenv("HX_DESIGNER_SHOT_DIR");
-  if (dir == nullptr) GTEST_SKIP() << "HX_DESIGNER_SHOT_DIR not set";
+  if (dir == nullptr) dir = scratch.Path().c_str();
   CDiagramButton button;
   button.SetTitle("OK");
   button.SetName("IDOK");
@@ -229,7 +232,7 @@ TEST(DesignerDialogPictures, PropertyDialogsSavedWhenAsked) {
   dlg.SetValues();
   dlg.ShowWindow(true);
   QApplication::processEvents();
-  dlg.grab().save(QString::fromLocal8Bit(dir) + "/buttondlg.png");
+  EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(dir) + "/buttondlg.png"));
   button.SetPropertyDialog(nullptr, 0);
 }
 
