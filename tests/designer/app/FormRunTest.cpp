@@ -24,30 +24,41 @@ CXMLFormWindow* RunningForm() {
   return nullptr;
 }
 
-using FormRunTest = IdeTest;
+class FormRunTest : public IdeTest {
+ protected:
+  // File New "ORVIN Screen" with the Order design: IDOK, NAME and (withGift) GIFT.
+  CDiagramEntityContainer* NewOrderForm(bool withGift) {
+    m_pApp->m_fnChooseDocType = [](const QStringList& names) { return static_cast<int>(names.indexOf("ORVIN Screen")); };
+    EXPECT_TRUE(Command(CMD_FILE_NEW));
+    auto* view = dynamic_cast<CDialogEditorView*>(Frame()->GetActiveView());
+    if (view == nullptr) return nullptr;
+    CDiagramEntityContainer* container = view->GetDocument()->GetContainer();
+    container->SetFormName("Order");
+    auto* ok = new CDiagramButton();
+    ok->SetTitle("OK");
+    ok->SetName("IDOK");
+    ok->SetRect(20, 100, 100, 125);
+    container->Add(ok);
+    auto* name = new CDiagramEdit();
+    name->SetName("NAME");
+    name->SetRect(20, 20, 200, 42);
+    container->Add(name);
+    if (withGift) {
+      auto* gift = new CDiagramCheckbox();
+      gift->SetName("GIFT");
+      gift->SetTitle("Gift");
+      gift->SetRect(20, 60, 200, 80);
+      container->Add(gift);
+    }
+    return container;
+  }
+};
 
 // The Order design run with "View XML Form...": the export runs as a form modally on the
 // GUI thread; typing Bob, checking GIFT and clicking IDOK give the result text in the box;
 // closing it in a second run is a cancel.
 TEST_F(FormRunTest, ViewXmlFormRunsTheDesign) {
-  m_pApp->m_fnChooseDocType = [](const QStringList& names) { return static_cast<int>(names.indexOf("ORVIN Screen")); };
-  ASSERT_TRUE(Command(CMD_FILE_NEW));
-  auto* view = dynamic_cast<CDialogEditorView*>(Frame()->GetActiveView());
-  ASSERT_NE(view, nullptr);
-  CDiagramEntityContainer* container = view->GetDocument()->GetContainer();
-  container->SetFormName("Order");
-  auto* ok = new CDiagramButton();
-  ok->SetTitle("OK");
-  ok->SetName("IDOK");
-  ok->SetRect(20, 100, 100, 125);
-  auto* name = new CDiagramEdit();
-  name->SetName("NAME");
-  name->SetRect(20, 20, 200, 42);
-  auto* gift = new CDiagramCheckbox();
-  gift->SetName("GIFT");
-  gift->SetTitle("Gift");
-  gift->SetRect(20, 60, 200, 80);
-  for (CDiagramEntity* item : std::initializer_list<CDiagramEntity*>{ok, name, gift}) container->Add(item);
+  ASSERT_NE(NewOrderForm(true), nullptr);
 
   bool typed = false;
   QTimer::singleShot(0, [&typed] {
@@ -84,6 +95,57 @@ TEST_F(FormRunTest, ViewXmlFormRunsTheDesign) {
   Command(CMD_VIEW_XML_FORM);
   ASSERT_FALSE(m_host.Boxes().empty());
   EXPECT_EQ(m_host.Boxes().back().sText, "User Said 'Cancel'");
+}
+
+}  // namespace
+
+#include <QMenu>
+
+#include "ide/ScriptRun.h"
+
+namespace {
+
+// "Run Script..." on a script that gives the saved export to CreateForm and runs it: the
+// form shows on the GUI thread, the typed name comes back through the form built-ins.
+TEST_F(FormRunTest, RunScriptRunsTheExportedForm) {
+  ASSERT_NE(NewOrderForm(false), nullptr);
+  const std::string xml = m_folder.File("order.xml");
+  m_chooser.m_answers.push_back(QString::fromStdString(xml));
+  ASSERT_TRUE(Command(ID_FORM_EXPORT));
+  const std::string script = WriteFile("order.orvin",
+                                       "Debug()\r\n{\r\n  h = OpenCreateFile(\"" + xml +
+                                           "\", 0, 0, 2);\r\n  CreateForm(\"order\", h);\r\n  CloseFile(h);\r\n"
+                                           "  Echo(RunForm(\"order\"));\r\n"
+                                           "  Echo(FormGetCtrlValueAsString(\"order\", \"NAME\"));\r\n  return 0;\r\n}\r\n");
+  // Types into the form once it shows, then clicks IDOK.
+  QTimer poll;
+  bool typed = false;
+  QObject::connect(&poll, &QTimer::timeout, [&typed] {
+    if (typed) return;
+    CXMLFormWindow* form = RunningForm();
+    if (form == nullptr) return;
+    const auto edits = form->findChildren<CXMLFormEdit*>();
+    const auto buttons = form->findChildren<CXMLFormButton*>();
+    if (edits.isEmpty() || buttons.isEmpty()) return;
+    typed = true;
+    static_cast<QLineEdit*>(static_cast<CFormLineEdit*>(edits.front()))->setText("Bob");
+    QTest::mouseClick(buttons.front(), Qt::LeftButton);
+  });
+  poll.start(20);
+  int ended = 0;
+  Frame()->m_fnRunEnded = [&ended] { ++ended; };
+  m_chooser.m_answers.push_back(QString::fromStdString(script));
+  ASSERT_TRUE(Command(CMD_RUN_SCRIPT));
+  ASSERT_TRUE(PumpUntil([&] { return ended > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000));
+  QCoreApplication::processEvents();
+  Frame()->m_fnRunEnded = nullptr;
+  poll.stop();
+  EXPECT_TRUE(typed);
+  QStringList rows;
+  for (const std::string& s : Frame()->GetMessagesView()->GetLog().GetRows()) rows << QString::fromStdString(s);
+  EXPECT_TRUE(rows.contains(">: 1")) << rows.join("\n").toStdString();
+  EXPECT_TRUE(rows.contains(">: \"Bob\"")) << rows.join("\n").toStdString();
+  EXPECT_FALSE(rows.join("\n").contains("rror")) << rows.join("\n").toStdString();
 }
 
 }  // namespace
