@@ -3,6 +3,8 @@
 // file: the forms runtime's headers and the property tree's do not mix in one unit.)
 #include <QMdiArea>
 
+#include <map>
+
 #include "IdeTestSupport.h"
 #include "designer/DialogEditorDoc.h"
 #include "designer/DialogEditorView.h"
@@ -146,6 +148,50 @@ TEST_F(FormRunTest, RunScriptRunsTheExportedForm) {
   EXPECT_TRUE(rows.contains(">: 1")) << rows.join("\n").toStdString();
   EXPECT_TRUE(rows.contains(">: \"Bob\"")) << rows.join("\n").toStdString();
   EXPECT_FALSE(rows.join("\n").contains("rror")) << rows.join("\n").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Two radio groups exported by the designer (each head names itself, the others name
+// their head): in the running form a choice in one group leaves the other's choice.
+TEST_F(FormRunTest, RadioGroupsStayApartInTheRunningForm) {
+  CDiagramEntityContainer* container = NewOrderForm(false);
+  ASSERT_NE(container, nullptr);
+  const struct {
+    const char* name;
+    const char* marker;
+    int top;
+  } radios[] = {{"A1", "", 150}, {"A2", "A1", 175}, {"B1", "", 200}, {"B2", "B1", 225}};
+  for (const auto& r : radios) {
+    auto* radio = new CDiagramRadiobutton();
+    radio->SetName(r.name);
+    radio->SetTitle(r.name);
+    radio->m_bGroupHead = r.marker[0] == 0 ? 1 : 0;
+    radio->m_strGroupMarker = r.marker;
+    radio->SetRect(20, r.top, 150, r.top + 20);
+    container->Add(radio);
+  }
+  bool checked = false;
+  QTimer::singleShot(0, [&checked] {
+    CXMLFormWindow* form = RunningForm();
+    if (form == nullptr) return;
+    std::map<QString, CXMLFormButton*> byText;
+    for (CXMLFormButton* b : form->findChildren<CXMLFormButton*>()) byText[b->text()] = b;
+    if (byText.count("A2") && byText.count("B1") && byText.count("B2") && byText.count("OK")) {
+      QTest::mouseClick(byText["A2"], Qt::LeftButton);
+      QTest::mouseClick(byText["B2"], Qt::LeftButton);
+      QTest::mouseClick(byText["B1"], Qt::LeftButton);
+      checked = byText["A2"]->isChecked() && byText["B1"]->isChecked() && !byText["B2"]->isChecked() &&
+                !byText["A1"]->isChecked();
+      QTest::mouseClick(byText["OK"], Qt::LeftButton);
+    } else {
+      form->close();
+    }
+  });
+  Command(CMD_VIEW_XML_FORM);
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace
