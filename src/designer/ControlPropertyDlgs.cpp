@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 #include "designer/model/ControlItems.h"
 #include "designer/model/DiagramEntity.h"
 
@@ -16,7 +18,10 @@ QLineEdit* AddEdit(CDiagramPropertyDlg* dlg, int id, int x, int y, int cx, int c
 
 void AddLabel(CDiagramPropertyDlg* dlg, const char* text, int x, int y, int cx, int cy) {
   auto* label = new QLabel(QString::fromUtf8(text), dlg);
-  label->setGeometry(CDiagramPropertyDlg::DialogUnits(dlg, x, y, cx, cy));
+  QRect r = CDiagramPropertyDlg::DialogUnits(dlg, x, y, cx, cy);
+  // A font wider than the template's would cut the label: it keeps its whole text.
+  r.setWidth(std::max(r.width(), label->sizeHint().width()));
+  label->setGeometry(r);
 }
 
 QPushButton* AddApply(CDiagramPropertyDlg* dlg) {
@@ -30,6 +35,10 @@ QPushButton* AddApply(CDiagramPropertyDlg* dlg) {
 
 void StartTemplate(CDiagramPropertyDlg* dlg, int cx, int cy) {
   dlg->setWindowTitle(QStringLiteral("Control properties"));
+  // The templates' 8-point dialog font is about 11 pixels high; the layout is in its units.
+  QFont font = dlg->font();
+  font.setPixelSize(11);
+  dlg->setFont(font);
   dlg->setFixedSize(CDiagramPropertyDlg::DialogUnits(dlg, 0, 0, cx, cy).size());
 }
 

@@ -806,7 +806,6 @@ bool CDiagramEditor::OnMouseWheel(uint32_t, int32_t delta, CPoint) {
 // ---- keys
 
 void CDiagramEditor::OnKeyDown(int key, bool shift, bool ctrl, bool keypad) {
-  (void)ctrl;
   StopPanning();
   if (m_uKeys == 0) return;
   if (m_pObjects) {
@@ -845,8 +844,42 @@ void CDiagramEditor::OnKeyDown(int key, bool shift, bool ctrl, bool keypad) {
       SetModified(true);
       Repaint();
     } else if (key == Qt::Key_Delete && (m_uKeys & KEY_DELETE)) {
-      DeleteAllSelected();
+      if (shift) {
+        Cut();
+      } else {
+        DeleteAllSelected();
+      }
+    } else if (key == Qt::Key_Insert && (m_uKeys & KEY_INSERT)) {
+      if (shift) {
+        Paste();
+      } else {
+        Duplicate();
+      }
+    } else if (ctrl && (m_uKeys & KEY_CTRL) && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      ShowProperties();
+    } else if (ctrl && (m_uKeys & KEY_CTRL) && key == Qt::Key_A) {
+      SelectAll();
+    } else if (ctrl && (m_uKeys & KEY_CTRL) && key == Qt::Key_X) {
+      Cut();
+    } else if (ctrl && (m_uKeys & KEY_CTRL) && key == Qt::Key_V) {
+      Paste();
+    } else if (ctrl && (m_uKeys & KEY_CTRL) && key == Qt::Key_C) {
+      Copy();
+    } else if (ctrl && (m_uKeys & KEY_CTRL) && key == Qt::Key_Z) {
+      Undo();
+    } else if (ctrl && (m_uKeys & KEY_CTRL) && key == Qt::Key_Y) {
+      Redo();
+    } else if (ctrl && (m_uKeys & KEY_PGUPDOWN) && key == Qt::Key_PageDown) {
+      Bottom();
+    } else if (ctrl && (m_uKeys & KEY_PGUPDOWN) && key == Qt::Key_PageUp) {
+      Front();
+    } else if ((m_uKeys & KEY_PGUPDOWN) && key == Qt::Key_PageDown) {
+      Down();
+    } else if ((m_uKeys & KEY_PGUPDOWN) && key == Qt::Key_PageUp) {
+      Up();
     }
+    // After any key, handled or not, the canvas repaints.
+    Repaint();
   }
   if (key == Qt::Key_Escape && (m_uKeys & KEY_ESCAPE)) {
     m_iMode = MODE_NONE;
@@ -920,7 +953,15 @@ bool CDiagramEditor::event(QEvent* e) {
     auto* key = static_cast<QKeyEvent*>(e);
     switch (key->key()) {
       case Qt::Key_Delete: case Qt::Key_Escape: case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left:
-      case Qt::Key_Right: case Qt::Key_Tab: e->accept(); return true;
+      case Qt::Key_Right: case Qt::Key_Tab: case Qt::Key_Insert: case Qt::Key_PageUp:
+      case Qt::Key_PageDown: e->accept(); return true;
+      case Qt::Key_A: case Qt::Key_X: case Qt::Key_V: case Qt::Key_C: case Qt::Key_Z: case Qt::Key_Y:
+      case Qt::Key_Return: case Qt::Key_Enter:
+        if (key->modifiers() & Qt::ControlModifier) {
+          e->accept();
+          return true;
+        }
+        break;
       default: break;
     }
   }

@@ -14,7 +14,7 @@
 enum : int32_t { MODE_NONE = 0, MODE_RUBBERBANDING = 1, MODE_MOVING = 2, MODE_RESIZING = 3, MODE_DRAWING = 4,
                  MODE_BGRESIZING = 5 };
 // Key groups of the keyboard interface.
-enum : uint32_t { KEY_ARROW = 0x01, KEY_PGUPDOWN = 0x02, KEY_DELETE = 0x04, KEY_ESCAPE = 0x10, KEY_INSERT = 0x20,
+enum : uint32_t { KEY_ARROW = 0x01, KEY_PGUPDOWN = 0x04, KEY_DELETE = 0x08, KEY_ESCAPE = 0x10, KEY_INSERT = 0x20,
                   KEY_PLUSMINUS = 0x40, KEY_CTRL = 0x80, KEY_ALL = 0xFFFFFFFF };
 // Mouse-button state flags of the handlers.
 enum : uint32_t { MK_LBUTTON = 0x01, MK_RBUTTON = 0x02, MK_SHIFT = 0x04, MK_CONTROL = 0x08, MK_MBUTTON = 0x10 };

@@ -209,6 +209,9 @@ void COptionTree::DeleteItem(COptionTreeItem* item) {
   if (target == &m_otiRoot) return;
   if (m_pFocused == target) SetFocusedItem(nullptr);
   target->DestroyEditor();
+  // A layout run while the children went may have put this item in the visible chain
+  // again: the chain must not keep it once it is freed.
+  ClearVisibleChain();
   delete target;
   --m_nItemCount;
 }

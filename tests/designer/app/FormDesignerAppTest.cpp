@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "IdeTestSupport.h"
+#include "ide/IdeCommands.h"
 #include "designer/DialogEditorDoc.h"
 #include "designer/DialogEditorView.h"
 #include "designer/DialogSettings.h"
@@ -186,3 +187,4 @@ TEST_F(FormDesignerAppTest, DesignSaveReopenAndExport) {
 }
 
 }  // namespace
+

@@ -165,3 +165,73 @@ TEST_F(DiagramCommandsTest, SaveWritesHeaderAndItemsAndClearsModified) {
   EXPECT_FALSE(m_container.IsModified());
   EXPECT_TRUE(m_editor.LoadHeader(lines[0]));
 }
+
+namespace {
+
+// An item of the other designer (a report item) on the shared clipboard: the form canvas
+// neither offers nor pastes it, while a form item beside it pastes.
+class CReportModeItem : public CDiagramEntity {
+ public:
+  CReportModeItem() : CDiagramEntity(kReportMode) { SetType("box"); }
+  CDiagramEntity* Clone() const override {
+    auto* copy = new CReportModeItem();
+    copy->Copy(this);
+    return copy;
+  }
+};
+
+TEST_F(DiagramCommandsTest, PasteRefusesItemsOfTheOtherMode) {
+  CDiagramEntityContainer report(&m_clipboard, kReportMode);
+  auto* box = new CReportModeItem();
+  box->SetRect(10, 10, 50, 50);
+  report.Add(box);
+  box->Select(true);
+  report.CopyAllSelected();
+  ASSERT_EQ(report.ObjectsInPaste(), 1);
+  EXPECT_EQ(m_container.ObjectsInPaste(), 0);
+  EXPECT_FALSE(m_editor.OnUpdatePaste());
+  m_editor.Paste();
+  m_editor.PasteAt(CPoint(100, 100));
+  EXPECT_EQ(m_container.GetSize(), 0);
+
+  Add(200, 200, 260, 230, true);
+  m_container.CopyAllSelected();
+  EXPECT_EQ(m_container.ObjectsInPaste(), 1);
+  EXPECT_TRUE(m_editor.OnUpdatePaste());
+  m_editor.Paste();
+  EXPECT_EQ(m_container.GetSize(), 2);
+  for (CDiagramEntity* item : m_container.GetData()) EXPECT_EQ(item->GetMode(), kFormMode);
+}
+
+// Restraint 2 keeps items inside the margins: drags, keys and placement stop there.
+TEST_F(DiagramCommandsTest, MarginRestraintHoldsItemsInside) {
+  m_editor.SetMargins(20, 30, 40, 50);
+  m_editor.SetRestraints(2);
+  CDiagramEntity* item = Add(25, 35, 85, 65, true);
+  auto send = [this](QEvent::Type type, int x, int y, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(x, y), m_editor.viewport()->mapToGlobal(QPointF(x, y)), Qt::LeftButton, held,
+                  Qt::NoModifier);
+    QApplication::sendEvent(m_editor.viewport(), &e);
+  };
+  send(QEvent::MouseButtonPress, 50, 50, Qt::LeftButton);
+  send(QEvent::MouseMove, 10, 10, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 10, 10, Qt::NoButton);
+  EXPECT_EQ(item->GetRect().left, 20);
+  EXPECT_EQ(item->GetRect().top, 30);
+  QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  QApplication::sendEvent(&m_editor, &left);
+  EXPECT_EQ(item->GetRect().left, 20);
+  // Right and bottom margins: a drag far out stops at paper minus margin.
+  send(QEvent::MouseButtonPress, 30, 40, Qt::LeftButton);
+  send(QEvent::MouseMove, 790, 490, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 790, 490, Qt::NoButton);
+  EXPECT_EQ(item->GetRect().right, 700 - 40);
+  EXPECT_EQ(item->GetRect().bottom, 400 - 50);
+  // A press outside the margins while drawing places nothing.
+  m_editor.StartDrawingObject(new CDiagramEntity());
+  send(QEvent::MouseButtonPress, 5, 5, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 5, 5, Qt::NoButton);
+  EXPECT_EQ(m_container.GetSize(), 1);
+}
+
+}  // namespace

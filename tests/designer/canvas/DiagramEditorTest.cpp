@@ -2,6 +2,8 @@
 // drags and keys sent as Qt events, what it shows read back from a grab.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -210,6 +212,69 @@ TEST_F(DiagramEditorTest, KeysMoveResizeDeleteAndZoom) {
   EXPECT_EQ(m_container.GetSize(), 0);
   m_editor.Undo();
   EXPECT_EQ(m_container.GetSize(), 1);
+}
+
+// The rest of the keyboard table: Insert, Shift+Insert, Shift+Delete, the Ctrl keys and
+// the drawing-order keys, each group off with its bit cleared.
+TEST_F(DiagramEditorTest, KeyTableRows) {
+  CDiagramEntity* a = AddItem(20, 20, 60, 60);
+  CDiagramEntity* b = AddItem(100, 20, 140, 60);
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    uint32_t bit;
+    std::function<void()> before;
+    std::function<bool()> done;
+  } cases[] = {
+      {Qt::Key_PageUp, Qt::NoModifier, KEY_PGUPDOWN, [&] { m_editor.UnselectAll(); m_editor.SelectObject(a, true); },
+       [&] { return m_container.GetAt(1) == a; }},
+      {Qt::Key_PageDown, Qt::NoModifier, KEY_PGUPDOWN, [&] { m_editor.UnselectAll(); m_editor.SelectObject(a, true); },
+       [&] { return m_container.GetAt(0) == a; }},
+      {Qt::Key_PageUp, Qt::ControlModifier, KEY_PGUPDOWN, [&] { m_editor.UnselectAll(); m_editor.SelectObject(a, true); },
+       [&] { return m_container.GetAt(1) == a; }},
+      {Qt::Key_PageDown, Qt::ControlModifier, KEY_PGUPDOWN,
+       [&] { m_editor.UnselectAll(); m_editor.SelectObject(a, true); }, [&] { return m_container.GetAt(0) == a; }},
+      {Qt::Key_A, Qt::ControlModifier, KEY_CTRL, [&] { m_editor.UnselectAll(); },
+       [&] { return m_editor.GetSelectCount() == m_container.GetSize(); }},
+      {Qt::Key_Insert, Qt::NoModifier, KEY_INSERT, [&] { m_editor.UnselectAll(); m_editor.SelectObject(b, true); },
+       [&] { return m_container.GetSize() == 3; }},
+      {Qt::Key_Z, Qt::ControlModifier, KEY_CTRL, [] {}, [&] { return m_container.GetSize() == 2; }},
+      {Qt::Key_Y, Qt::ControlModifier, KEY_CTRL, [] {}, [&] { return m_container.GetSize() == 3; }},
+      {Qt::Key_Z, Qt::ControlModifier, KEY_CTRL, [] {}, [&] { return m_container.GetSize() == 2; }},
+      {Qt::Key_C, Qt::ControlModifier, KEY_CTRL, [&] { m_editor.UnselectAll(); m_editor.SelectObject(m_container.GetAt(0), true); },
+       [&] { return m_container.ObjectsInPaste() == 1; }},
+      {Qt::Key_V, Qt::ControlModifier, KEY_CTRL, [] {}, [&] { return m_container.GetSize() == 3; }},
+      {Qt::Key_Insert, Qt::ShiftModifier, KEY_INSERT, [] {}, [&] { return m_container.GetSize() == 4; }},
+      {Qt::Key_Delete, Qt::ShiftModifier, KEY_DELETE, [&] { m_editor.UnselectAll(); m_editor.SelectObject(m_container.GetAt(3), true); },
+       [&] { return m_container.GetSize() == 3 && m_container.ObjectsInPaste() == 1; }},
+      {Qt::Key_X, Qt::ControlModifier, KEY_CTRL, [&] { m_editor.UnselectAll(); m_editor.SelectObject(m_container.GetAt(2), true); },
+       [&] { return m_container.GetSize() == 2; }},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(row++);
+    // With the group's bit off the key does nothing.
+    c.before();
+    const std::string saved = [&] {
+      std::vector<std::string> lines;
+      m_editor.Save(lines);
+      std::string all;
+      for (const auto& l : lines) all += l;
+      return all;
+    }();
+    const int selected = m_editor.GetSelectCount();
+    m_editor.SetKeyboardInterface(KEY_ALL & ~c.bit);
+    Key(c.key, c.mods);
+    std::vector<std::string> lines;
+    m_editor.Save(lines);
+    std::string now;
+    for (const auto& l : lines) now += l;
+    EXPECT_EQ(now, saved);
+    EXPECT_EQ(m_editor.GetSelectCount(), selected);
+    m_editor.SetKeyboardInterface(KEY_ALL);
+    Key(c.key, c.mods);
+    EXPECT_TRUE(c.done());
+  }
 }
 
 TEST_F(DiagramEditorTest, SettingsMends) {

@@ -262,3 +262,50 @@ TEST_F(DialogEditorViewTest, DefineTabOrderPutsTheNamesIntoTheHeaderAndExport) {
 }
 
 }  // namespace
+
+#include "../../common/TempFolder.h"
+#include "ui/PageDevice.h"
+
+#include <QImageReader>
+
+namespace {
+
+// Printing on a 600-dpi device: the paper comes out at the integer scale of 600 over the
+// screen's pixels per inch (6 at 96, not 6.25), checked in the rendered PDF.
+TEST_F(DialogEditorViewTest, PrintsThePaperAtTheIntegerScaleIntoAPdf) {
+  hxtest::TempFolder dir("hx_formpdf_");
+  const std::string pdf = dir.Path() + "/form.pdf";
+  auto* button = new CDiagramButton();
+  button->SetRect(100, 100, 200, 130);
+  m_doc->GetContainer()->Add(button);
+  std::string error;
+  CPageDeviceOptions options;
+  options.iResolution = 600;
+  std::unique_ptr<CPageDevice> device = CPageDevice::OpenPdf(pdf, &error, options);
+  ASSERT_NE(device, nullptr) << error;
+  CPrintInfo info;
+  m_view->OnPrint(*device->GetDC(), info);
+  ASSERT_TRUE(device->Finish());
+  device.reset();
+  const std::string png = dir.Path() + "/page";
+  ASSERT_EQ(std::system(("pdftoppm -r 600 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+  QImageReader::setAllocationLimit(0);  // a 600-dpi page is larger than the default limit
+  const QImage page(QString::fromStdString(png + ".png"));
+  ASSERT_FALSE(page.isNull());
+  const int scale = m_view->PrintScale(600);
+  EXPECT_EQ(scale, 600 / m_view->GetScreenPixelsPerInch());
+  const QColor face(Rgb(hx::Host().GetSysColor(COLOR_BTNFACE)));
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 8 && std::abs(a.green() - b.green()) < 8 && std::abs(a.blue() - b.blue()) < 8;
+  };
+  // Inside the paper, away from the button: the face colour; just past the paper's
+  // scaled right and bottom edges: the white page.
+  EXPECT_TRUE(near(page.pixelColor(400 * scale, 300 * scale), face));
+  EXPECT_TRUE(near(page.pixelColor(699 * scale - 20, 399 * scale - 20), face));
+  EXPECT_TRUE(near(page.pixelColor(700 * scale + 20, 200 * scale), Qt::white));
+  EXPECT_TRUE(near(page.pixelColor(300 * scale, 400 * scale + 20), Qt::white));
+  // No grid is printed: a grid point inside the paper stays face-coloured.
+  EXPECT_TRUE(near(page.pixelColor(16 * scale, 16 * scale), face));
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 // the edits and clicking "Apply" with QTest, the canvas's repaints counted.
 #include <gtest/gtest.h>
 
+#include "../../common/TempFolder.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -211,6 +213,27 @@ TEST_F(PropertyDialogTest, ControlHolderMakesItsDialogAtTheFirstCreateOnly) {
   CDiagramButton headless;
   EXPECT_FALSE(headless.GetPropertyDialog()->Create(kButtonPropertyDlgId, &m_canvas));
   EXPECT_FALSE(headless.GetPropertyDialog()->HasWindow());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DesignerDialogPictures, PropertyDialogsSavedWhenAsked) {
+  hxtest::TempFolder scratch("hx_designer_pictures_");
+  const char* dir = getenv("HX_DESIGNER_SHOT_DIR");
+  if (dir == nullptr) dir = scratch.Path().c_str();
+  CDiagramButton button;
+  button.SetTitle("OK");
+  button.SetName("IDOK");
+  CButtonPropertyDlg dlg;
+  button.SetPropertyDialog(&dlg, kButtonPropertyDlgId);
+  dlg.Create(kButtonPropertyDlgId, static_cast<QWidget*>(nullptr));
+  dlg.SetValues();
+  dlg.ShowWindow(true);
+  QApplication::processEvents();
+  EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(dir) + "/buttondlg.png"));
+  button.SetPropertyDialog(nullptr, 0);
 }
 
 }  // namespace

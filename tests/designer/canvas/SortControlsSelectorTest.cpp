@@ -3,6 +3,8 @@
 // editing with Enter and Escape, the Delete mend, and OK writing the table back.
 #include <gtest/gtest.h>
 
+#include "../../common/TempFolder.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -161,6 +163,23 @@ TEST(SortControlsList, DialogListRefusesEditingAndDelegateDrawsTheTag) {
   QApplication::processEvents();
   const QImage image = dlg.SortList()->viewport()->grab().toImage();
   EXPECT_FALSE(image.isNull());
+}
+
+}  // namespace
+
+namespace {
+
+// HX_DESIGNER_SHOT_DIR=folder keeps pictures of the dialogs for a look by eye.
+TEST(DesignerDialogPictures, SavedWhenAsked) {
+  hxtest::TempFolder scratch("hx_designer_pictures_");
+  const char* dir = getenv("HX_DESIGNER_SHOT_DIR");
+  if (dir == nullptr) dir = scratch.Path().c_str();
+  CTabOrderTable table = Table({{"IDOK", 0, true}, {"NAME", 1, true}, {"GIFT", -1, false}, {"", -1, false}});
+  CSortControlsSelector dlg(&table);
+  dlg.show();
+  Select(dlg.SortList(), 1);
+  QApplication::processEvents();
+  EXPECT_TRUE(dlg.grab().save(QString::fromLocal8Bit(dir) + "/taborder.png"));
 }
 
 }  // namespace
