@@ -80,6 +80,7 @@ TEST_F(ReportDocumentTest, NewReportDrawSaveReopenPreviewAndPrint) {
   }
   ASSERT_EQ(doc->GetData()->GetSize(), 3);
   dynamic_cast<CReportEntityLabel*>(doc->GetData()->GetAt(1))->SetTitle("Label");
+  if (const char* folder = getenv("HX_GRAB_DIR")) Frame()->grab().save(QString(folder) + "/report-in-halvex.png");
 
   const std::string path = m_folder.File("drawn.rdf");
   m_chooser.m_answers.push_back(QString::fromStdString(path));
