@@ -51,6 +51,14 @@ void CReportPropertyDlg::ShowWindow(bool show) {
   }
 }
 
+void CReportPropertyDlg::SetFocus() {
+  if (!m_bCreated) return;
+  activateWindow();
+  QWidget* first = nextInFocusChain();
+  if (first != nullptr && first != this && isAncestorOf(first)) first->setFocus(Qt::OtherFocusReason);
+  else setFocus(Qt::OtherFocusReason);
+}
+
 void CReportPropertyDlg::Redraw() {
   QWidget* window = GetRedrawWindow();
   if (window == nullptr) return;
@@ -84,10 +92,7 @@ bool ShowReportItemDialog(CDiagramEntity& item, QWidget* parent, bool show) {
   dialog->SetRedrawWindow(parent);
   dialog->ShowWindow(true);
   dialog->SetValues();
-  dialog->activateWindow();
-  if (QWidget* first = dialog->nextInFocusChain(); first != nullptr && dialog->isAncestorOf(first)) {
-    first->setFocus(Qt::OtherFocusReason);
-  }
+  dialog->SetFocus();
   return true;
 }
 

@@ -29,8 +29,12 @@ class CReportPropertyDlg : public QDialog, public IDiagramPropertyDialog {
   // Builds the controls once; the parent becomes the redraw window. True when the window
   // exists afterwards.
   bool Create(uint32_t templateId, QWidget* parent);
+  // The same for callers that hold the parent as an untyped window (the items' side).
+  bool Create(uint32_t templateId, void* parentWindow) { return Create(templateId, static_cast<QWidget*>(parentWindow)); }
   bool HasWindow() const { return m_bCreated; }
   void ShowWindow(bool show);
+  // Activates the dialog and gives its first control the keys.
+  void SetFocus();
   QWidget* GetRedrawWindow() const { return m_pRedrawWindow.data(); }
   void SetRedrawWindow(QWidget* window) { m_pRedrawWindow = window; }
   // Repaints the redraw window now; nothing without one.
