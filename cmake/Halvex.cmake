@@ -60,6 +60,7 @@ function(hx_test name)
   endif()
   # One label text holding every label: ctest -L matches it as a regular expression.
   list(JOIN labels "," label_text)
+  # No test restarts the machine, logs off or opens a window: system actions are recorded.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${label_text}" TIMEOUT 300)
+    PROPERTIES LABELS "${label_text}" TIMEOUT 300 ENVIRONMENT HX_SYSTEM_ACTIONS=record)
 endfunction()

@@ -14,6 +14,7 @@
 #include "builtins/BoundBuiltins.h"
 #include "builtins/BuiltinCall.h"
 #include "engine/CAppContext.h"
+#include "engine/VMDebuggerHook.h"
 #include "engine/VMOutput.h"
 #include "engine/VMVector.h"
 #include "engine/host/FormServices.h"
@@ -174,7 +175,7 @@ int CreateForm(VMVirtualOpSys& m, int n) {
     return call.ReturnBool(false);
   }
   RemoveForm(m, name);
-  std::unique_ptr<hx::ScriptForm> form = runtime->MakeForm(m.m_poAppContext);
+  std::unique_ptr<hx::ScriptForm> form = runtime->MakeForm(m.m_poAppContext, m.GetCurrentDirectory());
   if (!form) return call.ReturnBool(false);
   hx::ScriptForm& made = *form;
   m.m_mapForms[name] = std::move(form);
@@ -193,8 +194,12 @@ int RunForm(VMVirtualOpSys& m, int n) {
     PrintError("Function: RunForm: forms cannot be shown here (no form runtime).\r\n");
     return call.ReturnInteger(0);
   }
-  if (!m.m_hHostWindow) m.m_poCurrentForm = form;
-  return call.ReturnInteger(runtime->RunForm(*form, m.m_hHostWindow));
+  // The form goes to the debugger's host window, else the machine's; with neither it runs
+  // in place and becomes the current form of this machine's nameless built-ins.
+  VMDebuggerHook* hook = m.GetInterpreter() ? m.GetInterpreter()->GetDebuggerHook() : nullptr;
+  void* window = hook && hook->m_hHostWindow ? reinterpret_cast<void*>(hook->m_hHostWindow) : m.m_hHostWindow;
+  if (!window) m.m_poCurrentForm = form;
+  return call.ReturnInteger(runtime->RunForm(*form, window));
 }
 
 int DestroyForm(VMVirtualOpSys& m, int n) {
@@ -251,7 +256,7 @@ int FormSetCtrlValueAsDouble(VMVirtualOpSys& m, int n) {
 int FormCtrlValidateFail(VMVirtualOpSys& m, int n) {
   return OnCurrent(m, n, "FormCtrlValidateFail", {DT_STRING, DT_STRING}, [](hx::ScriptForm& f, VMBuiltinCall& c) {
     f.ValidateFail(c.Text(1), c.Text(2));
-    f.m_bScriptValidationFailed = true;
+    f.SetValidationFailed(c.Text(2));
   });
 }
 

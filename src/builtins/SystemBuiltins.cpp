@@ -81,7 +81,7 @@ int ShellExecute(VMVirtualOpSys& m, int n) {
   else if (bare != std::string::npos) command.resize(bare);
   std::vector<std::string> argv = hx::SplitWindowsCommandLine(command);
   if (!argv.empty()) {
-    argv.push_back(path);
+    argv.push_back(hx::PathArgument(path));
     hx::Actions().Run(argv);
   }
   return call.ReturnBool(true);

@@ -269,7 +269,7 @@ void CDiagramEditor::HideProperties(bool selectedOnly) {
   // item can leave the container.
   if (!m_pObjects) return;
   for (CDiagramEntity* item : m_pObjects->GetData())
-    if (!selectedOnly || item->IsSelected()) item->BuildItemPropertyTree(nullptr, false);
+    if (!selectedOnly || item->IsSelected()) item->BuildItemPropertyTree(this, false);
 }
 
 void CDiagramEditor::DeleteAllSelected() {
@@ -730,7 +730,7 @@ void CDiagramEditor::OnLButtonUp(uint32_t, CPoint client) {
 }
 
 void CDiagramEditor::OnLButtonDblClk(uint32_t, CPoint) {
-  if (CDiagramEntity* item = GetSelectedObject()) item->BuildItemPropertyTree(nullptr, true);
+  if (CDiagramEntity* item = GetSelectedObject()) item->BuildItemPropertyTree(this, true);
 }
 
 void CDiagramEditor::OnRButtonDown(uint32_t, CPoint client) {
@@ -1063,9 +1063,9 @@ void CDiagramEditor::OnObjectCommand(uint32_t command) {
 
 void CDiagramEditor::OnCommand(uint32_t id) {
   switch (id) {
-    case ID_EDIT_CUT: Cut(); return;
-    case ID_EDIT_COPY: Copy(); return;
-    case ID_EDIT_PASTE: Paste(); return;
+    case CMD_EDIT_CUT: Cut(); return;
+    case CMD_EDIT_COPY: Copy(); return;
+    case CMD_EDIT_PASTE: Paste(); return;
     case ID_EDIT_GROUP: Group(); return;
     case ID_EDIT_UNGROUP: Ungroup(); return;
     case ID_EDIT_PASTE_AT: PasteAt(m_ptRightClick); return;

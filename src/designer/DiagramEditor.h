@@ -74,6 +74,8 @@ class CDiagramEditor : public QAbstractScrollArea {
   uint32_t GetKeyboardInterface() const { return m_uKeys; }
   void SetMultidraw(bool multi);
   bool GetMultidraw() const { return m_bMultidraw; }
+  // Whether a template is armed for drawing (the next press places a clone of it).
+  bool IsDrawing() const { return m_bDrawing; }
   void SetMouseWheelMode(int32_t mode) { m_iWheelMode = mode; }
   int32_t GetMouseWheelMode() const { return m_iWheelMode; }
   virtual void SetZoom(double zoom);

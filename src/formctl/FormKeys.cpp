@@ -1,5 +1,7 @@
 #include "formctl/FormKeys.h"
 
+#include <vector>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -140,16 +142,20 @@ bool CFormKeyRouter::eventFilter(QObject* watched, QEvent* event) {
   m_pReceiver = widget;
   auto* key = static_cast<QKeyEvent*>(event);
   QPointer<QWidget> focus = widget;
-  for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-    if (auto* target = dynamic_cast<CFormKeyTarget*>(w)) {
-      if (target->PreTranslateKey(focus, key)) {
-        m_pEvent = nullptr;
-        m_pReceiver = nullptr;
-        return true;
-      }
-      // A target may close windows; stop where the receiver went.
-      if (!focus) return true;
+  QPointer<QWidget> top = widget->window();
+  std::vector<QPointer<QWidget>> path;
+  if (top && dynamic_cast<CFormKeyTarget*>(top.data())) path.push_back(top);
+  for (QWidget* w = widget; w && w != top; w = w->isWindow() ? nullptr : w->parentWidget())
+    if (dynamic_cast<CFormKeyTarget*>(w)) path.push_back(w);
+  for (const QPointer<QWidget>& w : path) {
+    // A target may close windows; stop where the receiver or the next target went.
+    if (!focus) return true;
+    if (!w) continue;
+    if (dynamic_cast<CFormKeyTarget*>(w.data())->PreTranslateKey(focus, key)) {
+      m_pEvent = nullptr;
+      m_pReceiver = nullptr;
+      return true;
     }
   }
-  return false;
+  return !focus;
 }

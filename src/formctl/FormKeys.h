@@ -11,9 +11,12 @@
 //
 // CFormKeyRouter is one application event filter (installed once, by the first form child
 // created) that gives every key press to the CFormKeyTarget windows on the way from its
-// receiver up to the receiver's window, receiver first, before Qt delivers it; the first
-// that consumes the press ends it. Each press is offered once, however far Qt propagates
-// it afterwards. GUI thread only.
+// receiver up to the receiver's window before Qt delivers it; the first that consumes the
+// press ends it. The window itself comes first when it is a target: a running form
+// pre-translates every press before its controls see it (so the form's Up and Down reach
+// a combo's edit part before the combo's own keys); then the others from the receiver
+// up. Each press is offered once, however far Qt propagates it afterwards. GUI thread
+// only.
 #include <QObject>
 
 #include <cstdint>

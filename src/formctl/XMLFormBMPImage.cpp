@@ -21,13 +21,6 @@ int32_t Source(int32_t d, int32_t destSize, int32_t sourceSize) {
 }
 }  // namespace
 
-bool CBitmap::LoadFromFile(const std::string& path) {
-  auto section = std::make_shared<CDibData>();
-  if (!section->LoadFromFile(path.c_str())) return false;
-  m_pSection = std::move(section);
-  return true;
-}
-
 CXMLFormBMPImage::CXMLFormBMPImage(QWidget* parent, std::unique_ptr<CXMLFormImageSource> source, uint32_t style)
     : QWidget(parent), CFormChild(this), m_uStyle(style), m_pSource(std::move(source)) {
   if (!m_pSource) return;
@@ -95,6 +88,16 @@ void CXMLFormBMPImage::DrawBitmap(CDC& dc, const CDibData& dib, const CRect& des
                    reinterpret_cast<const BITMAPINFO*>(block), size_t(layout.iPixelOffset), DIB_RGB_COLORS, SRCCOPY);
 }
 
+void CXMLFormBMPImage::DrawTransparentBitmap(CDC& dc, const CDibData& dib, const CRect& dest) {
+  // Colour on colour like the plain copy, leaving out the transparent colour's pixels so
+  // that what lies below shows through.
+  for (int32_t dy = 0; dy < dest.Height(); ++dy)
+    for (int32_t dx = 0; dx < dest.Width(); ++dx) {
+      const COLORREF c = dib.GetPixelColor(Source(dx, dest.Width(), dib.GetWidth()), Source(dy, dest.Height(), dib.GetHeight()));
+      if (c != CLR_INVALID && c != m_crTransparent) dc.SetPixel(dest.left + dx, dest.top + dy, c);
+    }
+}
+
 void CXMLFormBMPImage::DrawIcon(CDC& dc, const CIcon& icon, const CRect& dest) {
   const CDibData& mask = *icon.pMask;
   std::unique_ptr<CDibData> grey;
@@ -123,7 +126,8 @@ void CXMLFormBMPImage::DrawImage(CDC& dc, const CRect& rect) {
   if ((m_uKind & XMLFORM_IMAGE_BITMAP) && m_image.pBitmap) {
     const CDibData& dib = *m_image.pBitmap;
     if (m_crTransparent == kImageColorUnset) m_crTransparent = dib.GetPixelColor(0, 0);
-    if (!embossed || !DrawEmbossed(dc, dib, dest)) {
+    if (m_uStyle & XMLFORM_IMAGE_TRANSPARENT) DrawTransparentBitmap(dc, dib, dest);
+    else if (!embossed || !DrawEmbossed(dc, dib, dest)) {
       if (!embossed) DrawBitmap(dc, dib, dest);
     }
   } else if ((m_uKind & XMLFORM_IMAGE_ICON) && m_image.pIcon && m_image.pIcon->pMask) {

@@ -2,7 +2,9 @@
 // The image control of the forms (kind 20): shows one bitmap or icon that an image source
 // loads, centred or stretched, an icon optionally grey, a picture optionally in the
 // embossed look of a disabled button. Painting goes through a CDC: the button face, then
-// the picture by StretchDIBits (colour on colour, nearest pixel).
+// the picture by StretchDIBits (colour on colour, nearest pixel). With the transparent
+// style the pixels of the transparent colour (the top-left pixel's unless one was set)
+// are left out, and the picture is never embossed.
 //
 // Bitmaps are CDibData sections shared by shared_ptr: the control's bitmap object and an
 // image it owns are one section, freed once. An icon is a 1-bit mask with an optional
@@ -42,13 +44,7 @@ struct CImageHandle {
   bool operator==(const CImageHandle& o) const { return pBitmap == o.pBitmap && pIcon == o.pIcon; }
 };
 
-// The framework's bitmap object: one section or none.
-class CBitmap {
- public:
-  DibSectionPtr m_pSection;
-  // A .bmp file as the section (false with the thread's last error set).
-  bool LoadFromFile(const std::string& path);
-};
+// CBitmap, the framework's bitmap object, is gdi/DibSection.h's.
 
 class CXMLFormImageSource {
  public:
@@ -92,6 +88,7 @@ class CXMLFormBMPImage : public QWidget, public CFormChild {
  private:
   void DrawBitmap(CDC& dc, const CDibData& dib, const CRect& dest);
   void DrawIcon(CDC& dc, const CIcon& icon, const CRect& dest);
+  void DrawTransparentBitmap(CDC& dc, const CDibData& dib, const CRect& dest);
 
   uint32_t m_uKind = 0;
   uint32_t m_uStyle;

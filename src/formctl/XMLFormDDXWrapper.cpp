@@ -15,6 +15,8 @@
 #include "formctl/XMLFormSwipeEdit.h"
 
 #include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
 #include <cstdio>
 
 namespace {
@@ -163,6 +165,13 @@ Field CXMLFormDDXWrapper::ReadControlValue(int32_t id, int32_t kind, const XmlFo
     case XMLFORM_KIND_DIR_CHOOSER: {
       auto* chooser = dynamic_cast<CXMLFormFileDirBrowseCtrl*>(window);
       return chooser ? std::make_unique<CXMLFormFieldData>(chooser->GetPath()) : nullptr;
+    }
+    case XMLFORM_KIND_TAB_CONTROL: {
+      // The form's tab control is a tab bar (or a tab widget around one).
+      if (auto* bar = qobject_cast<QTabBar*>(window)) return std::make_unique<CXMLFormFieldData>(int32_t(bar->currentIndex()));
+      if (auto* tabs = qobject_cast<QTabWidget*>(window))
+        return std::make_unique<CXMLFormFieldData>(int32_t(tabs->currentIndex()));
+      return nullptr;
     }
     default:
       return nullptr;

@@ -158,8 +158,22 @@ void CXMLFormErrorPopup::Finish(int result) {
 
 bool CXMLFormErrorPopup::eventFilter(QObject* watched, QEvent* event) {
   if (!m_bUp || m_bEnding || !watched->isWidgetType()) return false;
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
+  // Qt hands an input event its receiver ignored on to the receiver's parent, through this
+  // filter again (a mouse event as a copy in the parent's coordinates): that is the same key
+  // or button, already offered once.
+  const auto* input = static_cast<const QInputEvent*>(event);
+  if (m_pOfferedTo && static_cast<QWidget*>(watched) == m_pOfferedTo->parentWidget() && type == m_eOfferedType &&
+      input->timestamp() == m_uOfferedTime) {
+    m_pOfferedTo = static_cast<QWidget*>(watched);
+    return false;
+  }
+  m_eOfferedType = type;
+  m_uOfferedTime = input->timestamp();
+  m_pOfferedTo = static_cast<QWidget*>(watched);
   int result = POPUP_NOT_HANDLED;
-  switch (event->type()) {
+  switch (type) {
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Escape) {

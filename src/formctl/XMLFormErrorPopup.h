@@ -13,6 +13,7 @@
 // back to the owner only when the newly active window lies in the owner's frame, or when
 // either has no frame) and on a modal window opening over it (cancelled, the focus left
 // alone). GUI thread only.
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -75,4 +76,8 @@ class CXMLFormErrorPopup : public QWidget {
   QPointer<QWidget> m_pPreviousParent;
   bool m_bEnding = false;
   bool m_bUp = false;
+  // The input event last offered and where Qt delivered it (to recognise its propagation).
+  QEvent::Type m_eOfferedType = QEvent::None;
+  quint64 m_uOfferedTime = 0;
+  QPointer<QWidget> m_pOfferedTo;
 };

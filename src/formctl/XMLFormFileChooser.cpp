@@ -338,6 +338,7 @@ void CXMLFormFileDirBrowseCtrl::paintEvent(QPaintEvent*) {
   }
   QRect r = ToQRect(face);
   if (m_bPressed) r.translate(1, 1);
-  painter.setPen(isEnabled() ? QColor(0, 0, 0) : QColor(128, 128, 128));
+  const COLORREF ink = isEnabled() ? RGB(0, 0, 0) : Sys(COLOR_GRAYTEXT);
+  painter.setPen(QColor(GetRValue(ink), GetGValue(ink), GetBValue(ink)));
   painter.drawText(r, Qt::AlignCenter, text);
 }

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "engine/host/HostServices.h"
 #include "formctl/FormKeys.h"
 #include "formctl/FormQt.h"
@@ -21,8 +23,9 @@ constexpr int COLOR_WINDOWTEXT = 8;
 
 void Error(const std::string& text) { hx::Host().MessageBox(text.c_str(), "Error", hx::MB_OK | hx::MB_ICONWARNING); }
 
-std::string RangeText(int32_t value) {
-  return hx::CFormat("%d is not a valid entry.  Please specify a value between 0 and 255 for this field.", value);
+std::string RangeText(int32_t value, int32_t low = 0, int32_t high = 255) {
+  return hx::CFormat("%d is not a valid entry.  Please specify a value between %d and %d for this field.", value, low,
+                     high);
 }
 
 bool BothDialogs(QWidget* control) {
@@ -120,6 +123,17 @@ bool CXMLFormIPAddressControl::Owns(const QWidget* widget) const {
 }
 
 void CXMLFormIPAddressControl::Layout() {
+  if (m_pHook) {
+    CRect octets[4], points[3];
+    m_pHook->LayoutFields(width(), height(), octets, points);
+    for (int i = 0; i < 4; ++i) {
+      m_rcOctets[size_t(i)] = octets[i];
+      m_octets[size_t(i)]->setGeometry(ToQRect(octets[i]));
+    }
+    for (int i = 0; i < 3; ++i) m_rcPoints[size_t(i)] = points[i];
+    update();
+    return;
+  }
   const int32_t b = CFormFocusFrame::BorderWidth(GetExStyle());
   const int32_t p = QFontMetrics(font()).horizontalAdvance(QLatin1Char('.'));
   const int32_t e = GetFormSystemMetrics(SM_CYEDGE);
@@ -147,6 +161,10 @@ void CXMLFormIPAddressControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   CQtDC dc(&painter);
   const CRect window(0, 0, width(), height());
+  if (m_pHook) {
+    m_pHook->PaintControl(dc, window, m_rcPoints.data());
+    return;
+  }
   const CRect client = CFormFocusFrame::PaintBorders(dc, window, GetExStyle());
   const bool live = isEnabled() && !m_bReadOnly;
   dc.FillSolidRect(client, live ? m_crFocusBack : m_crBack);
@@ -226,8 +244,9 @@ void CXMLFormIPAddressControl::OnChildChar(uint32_t code, int index, Qt::Keyboar
     case kAdvance: {
       if (!(GetStyle() & kNoRangeCheck)) {
         const int32_t value = hx::CAtoi(m_octets[size_t(index)]->text().toLatin1().constData());
-        if (value < 0 || value > 255) {
-          Error(RangeText(value));
+        const int32_t low = m_lowRange[size_t(index)], high = m_highRange[size_t(index)];
+        if (value < low || value > high) {
+          Error(RangeText(value, low, high));
           MoveTo(index, true);
           return;
         }
@@ -260,6 +279,38 @@ int CXMLFormIPAddressControl::GetAddress(IPAddressRecord* record, bool report) {
 
 void CXMLFormIPAddressControl::SetAddress(const uint8_t bytes[4]) {
   for (int i = 0; i < 4; ++i) m_octets[size_t(i)]->setText(QString::number(bytes[i]));
+}
+
+int CXMLFormIPAddressControl::GetAddress(uint8_t& b0, uint8_t& b1, uint8_t& b2, uint8_t& b3) const {
+  uint8_t* out[4] = {&b0, &b1, &b2, &b3};
+  int filled = 0;
+  for (int i = 0; i < 4; ++i) {
+    const QString text = m_octets[size_t(i)]->text();
+    *out[i] = text.isEmpty() ? 0 : uint8_t(std::clamp(hx::CAtoi(text.toLatin1().constData()), 0, 255));
+    if (!text.isEmpty()) ++filled;
+  }
+  return filled;
+}
+
+void CXMLFormIPAddressControl::ClearAddress() {
+  for (auto* octet : m_octets) octet->clear();
+}
+
+bool CXMLFormIPAddressControl::IsBlank() const {
+  return std::all_of(m_octets.begin(), m_octets.end(), [](const auto* octet) { return octet->text().isEmpty(); });
+}
+
+void CXMLFormIPAddressControl::SetFieldRange(int field, uint8_t low, uint8_t high) {
+  if (field < 0 || field > 3) return;
+  m_lowRange[size_t(field)] = std::min(low, high);
+  m_highRange[size_t(field)] = std::max(low, high);
+}
+
+void CXMLFormIPAddressControl::SetFieldFocus(int field) { MoveTo(field, true); }
+
+void CXMLFormIPAddressControl::SetLayoutHook(CIPAddressLayoutHook* hook) {
+  m_pHook = hook;
+  Layout();
 }
 
 void CXMLFormIPAddressControl::SetReadOnly(bool readOnly) {
@@ -327,7 +378,7 @@ intptr_t CXMLFormIPAddressControl::OnFormMessage(uint32_t message, uintptr_t wPa
 void CXMLFormIPAddressControl::Gain() {
   if (m_bFocused) return;
   if (GetToolTip()) GetToolTip()->HideTip();
-  m_frame.Gain(*this, CFormFocusFrame::kPlain);
+  if (!m_pHook) m_frame.Gain(*this, CFormFocusFrame::kPlain);
   m_bFocused = true;
   update();
   NotifyFocus(true);
@@ -336,7 +387,7 @@ void CXMLFormIPAddressControl::Gain() {
 void CXMLFormIPAddressControl::Lose() {
   if (!m_bFocused) return;
   if (GetToolTip()) GetToolTip()->HideTip();
-  m_frame.Lose(*this, CFormFocusFrame::kPlain);
+  if (!m_pHook) m_frame.Lose(*this, CFormFocusFrame::kPlain);
   m_bFocused = false;
   update();
   NotifyFocus(false);

@@ -25,6 +25,17 @@ struct IPAddressRecord {
 
 class CXMLFormIPAddressControl;
 
+// A host that lays the octets out and paints the points itself (the property tree's row):
+// the control then draws in the plain look, with no border, focus frame or tip.
+class CIPAddressLayoutHook {
+ public:
+  virtual ~CIPAddressLayoutHook() = default;
+  // The four octet rectangles and the three point rectangles in a client area of that size.
+  virtual void LayoutFields(int32_t width, int32_t height, CRect octets[4], CRect points[3]) = 0;
+  // Paints the control's own area (the octets paint themselves on top).
+  virtual void PaintControl(CDC& dc, const CRect& client, const CRect points[3]) = 0;
+};
+
 class CXMLFormIPAddressEditControl : public QLineEdit {
  public:
   CXMLFormIPAddressEditControl(CXMLFormIPAddressControl* owner, int index);
@@ -72,6 +83,21 @@ class CXMLFormIPAddressControl : public QWidget, public CXMLFormControl {
   void SetWindowText(const std::string& text);
   std::string GetWindowText();
 
+  // The operations of the system's address control, for any host: the number of octets
+  // that are not blank, the address as four bytes; blank every octet; whether all are
+  // blank; the range an octet accepts (the typing check uses it); the focus to an octet.
+  int GetAddress(uint8_t& b0, uint8_t& b1, uint8_t& b2, uint8_t& b3) const;
+  void ClearAddress();
+  bool IsBlank() const;
+  void SetFieldRange(int field, uint8_t low, uint8_t high);
+  void SetFieldFocus(int field);
+
+  // The plain look with the host's layout and painting; null gives the form's look back.
+  void SetLayoutHook(CIPAddressLayoutHook* hook);
+  CIPAddressLayoutHook* GetLayoutHook() const { return m_pHook; }
+  // Lays the octets out again now (a hidden control hears of a new size only when shown).
+  void Relayout() { Layout(); }
+
   CXMLFormIPAddressEditControl* Octet(int index) const { return m_octets[size_t(index)]; }
   const CRect& OctetRect(int index) const { return m_rcOctets[size_t(index)]; }
   const CRect& PointRect(int index) const { return m_rcPoints[size_t(index)]; }
@@ -100,6 +126,9 @@ class CXMLFormIPAddressControl : public QWidget, public CXMLFormControl {
   std::array<CXMLFormIPAddressEditControl*, 4> m_octets{};
   std::array<CRect, 4> m_rcOctets;
   std::array<CRect, 3> m_rcPoints;
+  std::array<uint8_t, 4> m_lowRange{0, 0, 0, 0};
+  std::array<uint8_t, 4> m_highRange{255, 255, 255, 255};
+  CIPAddressLayoutHook* m_pHook = nullptr;
   bool m_bJustAdvanced = false;
   bool m_bReadOnly = false;
   bool m_bFocused = false;

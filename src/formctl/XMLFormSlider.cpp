@@ -17,6 +17,7 @@
 #include "engine/host/HostServices.h"
 #include "formctl/FormKeys.h"
 #include "gdi/GdiObjects.h"
+#include "ui/DrawShim.h"
 #include "ui/QtDC.h"
 
 namespace {
@@ -37,12 +38,6 @@ long LeadingNumber(const std::string& text) {
   errno = 0;
   const long value = std::strtol(text.c_str(), nullptr, 10);
   return errno == ERANGE ? 0 : value;
-}
-
-// A raised edge around a rectangle (outer light and dark shadow, inner highlight and shadow).
-void RaisedEdge(CDC& dc, const CRect& r) {
-  dc.Draw3dRect(r, Sys(COLOR_3DLIGHT), Sys(COLOR_3DDKSHADOW));
-  dc.Draw3dRect(CRect(r.left + 1, r.top + 1, r.right - 1, r.bottom - 1), Sys(COLOR_BTNHIGHLIGHT), Sys(COLOR_BTNSHADOW));
 }
 
 void Line(CDC& dc, COLORREF color, std::initializer_list<CPoint> points) {
@@ -147,27 +142,11 @@ void CXMLFormSliderButton::changeEvent(QEvent* event) {
 bool CXMLFormSliderButton::event(QEvent* event) {
   const bool done = CXMLFormEdit::event(event);
   if (event->type() == QEvent::Paint) {
-    // The scroll-bar down arrow: a face with a raised edge (sunken when pushed) and a
-    // triangle, grey when disabled.
+    // The scroll-bar down-arrow frame control in the recorded state.
     QPainter painter(this);
     CQtDC dc(&painter);
-    const CRect r = ToCRect(GetButtonRect());
-    dc.FillSolidRect(r, Sys(COLOR_BTNFACE));
-    if (m_iState == kPushed)
-      dc.Draw3dRect(r, Sys(COLOR_BTNSHADOW), Sys(COLOR_BTNSHADOW));
-    else
-      RaisedEdge(dc, r);
-    const int shift = m_iState == kPushed ? 1 : 0;
-    const int cx = (r.left + r.right) / 2 + shift, cy = (r.top + r.bottom) / 2 + shift;
-    const COLORREF ink = Sys(m_iState == kDisabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-    CPen pen(PS_SOLID, 1, ink);
-    CBrush brush(ink);
-    CPen oldPen = dc.SelectObject(pen);
-    CBrush oldBrush = dc.SelectObject(brush);
-    const CPoint arrow[] = {CPoint(cx - 3, cy - 1), CPoint(cx + 3, cy - 1), CPoint(cx, cy + 2)};
-    dc.Polygon(arrow, 3);
-    dc.SelectObject(oldPen);
-    dc.SelectObject(oldBrush);
+    const uint32_t state = m_iState == kPushed ? DFCS_PUSHED : m_iState == kDisabled ? DFCS_INACTIVE : 0;
+    DrawFrameControl(dc, ToCRect(GetButtonRect()), DFC_SCROLL, DFCS_SCROLLDOWN | state);
   }
   return done;
 }
@@ -362,7 +341,7 @@ void CXMLFormSliderPopup::paintEvent(QPaintEvent*) {
     const int p = m_iPointer;
     Line(dc, RGB(102, 102, 102), {CPoint(p + 8, 15), CPoint(p + 18, 15), CPoint(p + 13, 9)});
     Line(dc, RGB(0, 0, 0), {CPoint(p + 7, 14), CPoint(p + 17, 14), CPoint(p + 12, 8), CPoint(p + 7, 14)});
-    RaisedEdge(dc, client);
+    DrawEdge(dc, client, EDGE_RAISED, BF_RECT);
   }
   QPainter(this).drawPixmap(0, 0, buffer);
 }

@@ -1,13 +1,17 @@
 #include "formctl/XMLFormSpinButton.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include "engine/host/HostServices.h"
+#include "formctl/FormKeys.h"
 #include "formctl/XMLFormSpinStep.h"
 #include "gdi/GdiObjects.h"
+#include "ui/DrawShim.h"
 #include "ui/QtDC.h"
 
 namespace {
@@ -28,28 +32,27 @@ void Line(CDC& dc, COLORREF color, std::initializer_list<CPoint> points) {
   dc.SelectObject(old);
 }
 
-// A filled arrow glyph in a half, pointing up, down, left or right.
-void Arrow(CDC& dc, const CRect& r, int direction, COLORREF color, int shift = 0) {
-  const int cx = (r.left + r.right) / 2 + shift, cy = (r.top + r.bottom) / 2 + shift;
-  CPoint p[3];
-  switch (direction) {
-    case 0: p[0] = CPoint(cx - 3, cy + 1), p[1] = CPoint(cx + 3, cy + 1), p[2] = CPoint(cx, cy - 2); break;
-    case 1: p[0] = CPoint(cx - 3, cy - 1), p[1] = CPoint(cx + 3, cy - 1), p[2] = CPoint(cx, cy + 2); break;
-    case 2: p[0] = CPoint(cx + 1, cy - 3), p[1] = CPoint(cx + 1, cy + 3), p[2] = CPoint(cx - 2, cy); break;
-    default: p[0] = CPoint(cx - 1, cy - 3), p[1] = CPoint(cx - 1, cy + 3), p[2] = CPoint(cx + 2, cy); break;
-  }
-  CPen pen(PS_SOLID, 1, color);
-  CBrush brush(color);
-  CPen oldPen = dc.SelectObject(pen);
-  CBrush oldBrush = dc.SelectObject(brush);
-  dc.Polygon(p, 3);
-  dc.SelectObject(oldPen);
-  dc.SelectObject(oldBrush);
+// The disabled arrow: the glyph of the drawn half (its text-coloured pixels inside the
+// half shrunk by one) embossed over the face, highlight one pixel right and down.
+void DrawDisabledArrow(QImage& buffer, CDC& dc, const CRect& half) {
+  CRect inner = half;
+  inner.DeflateRect(1, 1);
+  if (inner.IsRectEmpty()) return;
+  const QRgb text = hx::ui::ColorRefToQColor(Sys(COLOR_BTNTEXT)).rgb();
+  QImage mask(inner.Width(), inner.Height(), QImage::Format_ARGB32);
+  mask.fill(Qt::transparent);
+  for (int y = 0; y < inner.Height(); ++y)
+    for (int x = 0; x < inner.Width(); ++x)
+      if (buffer.pixel(inner.left + x, inner.top + y) == text) mask.setPixel(x, y, qRgb(0, 0, 0));
+  dc.FillSolidRect(inner, Sys(COLOR_BTNFACE));
+  DrawDisabledImage(dc, inner.left, inner.top, mask);
 }
 }  // namespace
 
 CXMLFormSpinButton::CXMLFormSpinButton(QWidget* parent) : QWidget(parent), CFormChild(this) {
   setFocusPolicy(Qt::NoFocus);
+  m_oRepeat.setSingleShot(false);
+  connect(&m_oRepeat, &QTimer::timeout, this, &CXMLFormSpinButton::OnRepeat);
 }
 
 CXMLFormSpinButton::~CXMLFormSpinButton() { ForgetBuddy(); }
@@ -66,6 +69,13 @@ intptr_t CXMLFormSpinButton::OnFormMessage(uint32_t message, uintptr_t wParam, i
     case UDM_SETRANGE32: SetRange32(int32_t(wParam), int32_t(lParam)); return 0;
     case UDM_SETBUDDY: return reinterpret_cast<intptr_t>(SetBuddy(reinterpret_cast<QWidget*>(wParam)));
     case UDM_GETBUDDY: return reinterpret_cast<intptr_t>(GetBuddy());
+    case UDM_SETPOS32: {
+      const int32_t previous = m_iPos;
+      m_iPos = int32_t(lParam);
+      m_iEnd = m_iPos == m_iLow ? (m_iLow == m_iHigh ? kSingle : kAtLow) : m_iPos == m_iHigh ? kAtHigh : kInside;
+      update();
+      return previous;
+    }
     default: return CFormChild::OnFormMessage(message, wParam, lParam);
   }
 }
@@ -147,9 +157,11 @@ intptr_t CXMLFormSpinButton::OnDeltaPos(int32_t position, int32_t delta) {
   int64_t next = int64_t(position) + delta;
   next = next > m_iHigh ? m_iHigh : next < m_iLow ? m_iLow : next;
   if (next == m_iPos && delta != 0) return 1;
+  if (delta != 0) m_bPressedPending = true;
   if (next > m_iLow && next < m_iHigh) m_iEnd = kInside;
   else if (next == m_iHigh) m_iEnd = m_iHigh == m_iLow ? kSingle : kAtHigh;
   else m_iEnd = kAtLow;
+  if (m_iEnd != kInside) m_bPressedPending = false;
   m_iPos = int32_t(next);
   update();
   return 0;
@@ -169,10 +181,23 @@ bool CXMLFormSpinButton::IsUpHalf(QPoint p) const {
   return m_bVertical ? p.y() < a.top() + a.height() / 2 : p.x() >= a.left() + a.width() / 2;
 }
 
-void CXMLFormSpinButton::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  m_bPressed = true;
-  m_bPressedUp = IsUpHalf(event->position().toPoint());
+CRect CXMLFormSpinButton::UpHalf() const {
+  const QRect a = ArrowArea();
+  if (m_bVertical) return CRect(a.left(), a.top(), a.right() + 1, a.top() + a.height() / 2);
+  const int w = a.width() / 2;
+  return CRect(a.left() + w, a.top(), a.left() + 2 * w, a.bottom() + 1);
+}
+
+CRect CXMLFormSpinButton::DownHalf() const {
+  const QRect a = ArrowArea();
+  if (m_bVertical) {
+    const int h = a.height() / 2;
+    return CRect(a.left(), a.top() + h, a.right() + 1, a.top() + 2 * h);
+  }
+  return CRect(a.left(), a.top(), a.left() + a.width() / 2, a.bottom() + 1);
+}
+
+void CXMLFormSpinButton::ProposeStep() {
   int delta = m_bPressedUp ? 1 : -1;
   if (m_bReversed) delta = -delta;
   const intptr_t refused = OnDeltaPos(m_iPos, delta);
@@ -181,10 +206,52 @@ void CXMLFormSpinButton::mousePressEvent(QMouseEvent* event) {
   update();
 }
 
+void CXMLFormSpinButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  m_rcPressed = CRect();
+  m_ptCursor = event->position().toPoint();
+  m_bPressed = true;
+  m_bPressedUp = IsUpHalf(m_ptCursor);
+  ProposeStep();
+  m_oRepeat.start(kRepeatDelay);
+}
+
+bool CXMLFormSpinButton::ForwardTabToBuddy(uint32_t character, Qt::KeyboardModifiers modifiers) {
+  if (character != 9 || !m_pBuddy) return false;
+  const bool back = modifiers & Qt::ShiftModifier;
+  QKeyEvent tab(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, modifiers, QStringLiteral("\t"));
+  QApplication::sendEvent(m_pBuddy, &tab);
+  return true;
+}
+
+bool CXMLFormSpinButton::event(QEvent* event) {
+  // Tab never reaches keyPressEvent: Qt's focus chain takes it first.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (ForwardTabToBuddy(CFormKeys::CharCode(key), key->modifiers())) return true;
+  }
+  return QWidget::event(event);
+}
+
+void CXMLFormSpinButton::mouseMoveEvent(QMouseEvent* event) { m_ptCursor = event->position().toPoint(); }
+
+void CXMLFormSpinButton::OnRepeat() {
+  if (!m_bPressed) {
+    m_oRepeat.stop();
+    return;
+  }
+  m_oRepeat.setInterval(kRepeatInterval);
+  // A held half repeats only while the cursor stays on it.
+  if (!rect().contains(m_ptCursor) || IsUpHalf(m_ptCursor) != m_bPressedUp) return;
+  if (m_bCustomDraw) StepText();
+  ProposeStep();
+}
+
 void CXMLFormSpinButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !m_bPressed) return;
   m_bPressed = false;
-  update();
+  m_oRepeat.stop();
+  repaint();
   if (m_bCustomDraw) StepText();
 }
 
@@ -205,57 +272,43 @@ void CXMLFormSpinButton::StepText() {
   OnDeltaPos(step.position, 0);
 }
 
+void CXMLFormSpinButton::DrawPressedArrow(QImage& buffer, const CRect& half) {
+  if (half.IsRectEmpty()) return;
+  {
+    // The content one pixel right and down, inside the half.
+    const QImage content = buffer.copy(ToQRect(half));
+    QPainter painter(&buffer);
+    painter.setClipRect(ToQRect(half));
+    painter.drawImage(half.left + 1, half.top + 1, content);
+  }
+  QPainter painter(&buffer);
+  CQtDC dc(&painter);
+  const int l = half.left, t = half.top, r = half.right - 1, b = half.bottom - 1;
+  Line(dc, Sys(COLOR_BTNSHADOW), {CPoint(l, b), CPoint(l, t), CPoint(r + 1, t)});
+  Line(dc, Sys(COLOR_BTNHIGHLIGHT), {CPoint(r, t + 1), CPoint(r, b), CPoint(l, b)});
+  Line(dc, Sys(COLOR_3DDKSHADOW), {CPoint(l + 1, b - 1), CPoint(l + 1, t + 1), CPoint(r, t + 1)});
+  Line(dc, Sys(COLOR_3DLIGHT), {CPoint(r - 1, t + 2), CPoint(r - 1, b - 1), CPoint(l + 1, b - 1)});
+  Line(dc, Sys(COLOR_BTNFACE), {CPoint(l + 2, b - 1), CPoint(l + 2, t + 2), CPoint(r - 1, t + 2)});
+}
+
 void CXMLFormSpinButton::paintEvent(QPaintEvent*) {
   if (!m_bCustomDraw) {
-    // The plain look: two raised halves.
+    // The plain look: two raised halves, the held one pushed.
     QPainter painter(this);
     CQtDC dc(&painter);
-    const CRect r(0, 0, width(), height());
-    dc.FillSolidRect(r, Sys(COLOR_BTNFACE));
     const CRect up(0, 0, width(), height() / 2), down(0, height() / 2, width(), height());
-    for (const CRect& h : {up, down}) dc.Draw3dRect(h, Sys(COLOR_BTNHIGHLIGHT), Sys(COLOR_3DDKSHADOW));
-    Arrow(dc, up, 0, Sys(COLOR_BTNTEXT));
-    Arrow(dc, down, 1, Sys(COLOR_BTNTEXT));
+    DrawFrameControl(dc, up, DFC_SCROLL, DFCS_SCROLLUP | (m_bPressed && m_bPressedUp ? DFCS_PUSHED : 0));
+    DrawFrameControl(dc, down, DFC_SCROLL, DFCS_SCROLLDOWN | (m_bPressed && !m_bPressedUp ? DFCS_PUSHED : 0));
     return;
   }
-  QPixmap buffer(size());
+  QImage buffer(size(), QImage::Format_RGB32);
+  const CRect up = UpHalf(), down = DownHalf();
   {
     QPainter painter(&buffer);
     CQtDC dc(&painter);
     dc.FillSolidRect(CRect(0, 0, width(), height()), Sys(COLOR_BTNFACE));
-    const QRect a = ArrowArea();
-    CRect first, second;
-    if (m_bVertical) {
-      const int h = a.height() / 2;
-      first = CRect(a.left(), a.top(), a.right() + 1, a.top() + h);
-      second = CRect(a.left(), a.top() + h, a.right() + 1, a.top() + 2 * h);
-    } else {
-      const int w = a.width() / 2;
-      first = CRect(a.left(), a.top(), a.left() + w, a.bottom() + 1);
-      second = CRect(a.left() + w, a.top(), a.left() + 2 * w, a.bottom() + 1);
-    }
-    // first: up or left; second: down or right. The greyed one points past the end.
-    const CRect& up = m_bVertical ? first : second;
-    const CRect& down = m_bVertical ? second : first;
-    bool greyUp = m_iEnd == kAtHigh, greyDown = m_iEnd == kAtLow;
-    if (m_bReversed) std::swap(greyUp, greyDown);
-    auto draw = [&](const CRect& half, int direction, bool grey, bool pressed) {
-      dc.Draw3dRect(half, Sys(COLOR_BTNHIGHLIGHT), Sys(COLOR_BTNSHADOW));
-      if (pressed) {
-        dc.Draw3dRect(half, Sys(COLOR_BTNSHADOW), Sys(COLOR_BTNHIGHLIGHT));
-        dc.Draw3dRect(CRect(half.left + 1, half.top + 1, half.right - 1, half.bottom - 1), Sys(COLOR_3DDKSHADOW),
-                      Sys(COLOR_3DLIGHT));
-      }
-      if (grey) {
-        // Embossed: highlight one pixel right and below, shadow in place.
-        Arrow(dc, half, direction, Sys(COLOR_BTNHIGHLIGHT), 1);
-        Arrow(dc, half, direction, Sys(COLOR_BTNSHADOW));
-      } else {
-        Arrow(dc, half, direction, Sys(COLOR_BTNTEXT), pressed ? 1 : 0);
-      }
-    };
-    draw(up, m_bVertical ? 0 : 3, greyUp, m_bPressed && m_bPressedUp);
-    draw(down, m_bVertical ? 1 : 2, greyDown, m_bPressed && !m_bPressedUp);
+    DrawFrameControl(dc, up, DFC_SCROLL, m_bVertical ? DFCS_SCROLLUP : DFCS_SCROLLRIGHT);
+    DrawFrameControl(dc, down, DFC_SCROLL, m_bVertical ? DFCS_SCROLLDOWN : DFCS_SCROLLLEFT);
     if (m_pBuddy && m_iAlign) {
       const int w = width(), h = height();
       if (m_iAlign == 1) {
@@ -269,5 +322,20 @@ void CXMLFormSpinButton::paintEvent(QPaintEvent*) {
       }
     }
   }
-  QPainter(this).drawPixmap(0, 0, buffer);
+  {
+    // The glyph masks are read from the finished halves, so this painter comes after.
+    QPainter painter(&buffer);
+    CQtDC dc(&painter);
+    // The greyed half points past the end; a reversed range exchanges them.
+    bool greyUp = m_iEnd == kAtHigh, greyDown = m_iEnd == kAtLow;
+    if (m_bReversed) std::swap(greyUp, greyDown);
+    if (greyUp) DrawDisabledArrow(buffer, dc, up);
+    if (greyDown) DrawDisabledArrow(buffer, dc, down);
+  }
+  if (m_bPressedPending) {
+    if (m_rcPressed.IsRectEmpty()) m_rcPressed = IsUpHalf(m_ptCursor) ? up : down;
+    DrawPressedArrow(buffer, m_rcPressed);
+    m_bPressedPending = false;
+  }
+  QPainter(this).drawImage(0, 0, buffer);
 }

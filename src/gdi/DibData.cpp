@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gdi/DibFile.h"
+#include "gdi/DibSection.h"
 #include "gdi/Quantizer.h"
 #include "platform/Win32Error.h"
 
@@ -337,25 +338,110 @@ int32_t CDibData::FindNearestColor(const RGBQUAD& c) const {
 
 int32_t CDibData::FindNearestColor(COLORREF color) const { return FindNearestColor(Quad(color)); }
 
-bool CDibData::LoadFromBitmap(const std::shared_ptr<CDibData>& section) {
-  if (!section) {
+bool CDibData::LoadFromBitmap(const std::shared_ptr<CDibData>& section) { return LoadFromHandle(section, false); }
+
+DibBlockPtr CDibData::BuildPackedHeader(const CBitmap* bitmap, bool* pixelsCopied) const {
+  if (pixelsCopied) *pixelsCopied = false;
+  if (!bitmap) {
     hx::SetLastError(hx::ERROR_INVALID_PARAMETER);
-    return false;
+    return nullptr;
   }
-  if (section->IsEmpty()) {
+  // A handle to an empty section is no handle.
+  if (!bitmap->m_pSection || bitmap->m_pSection->IsEmpty()) {
     hx::SetLastError(hx::ERROR_INVALID_HANDLE);
-    return false;
+    return nullptr;
   }
   if (m_pBlock) {
     hx::SetLastError(hx::ERROR_ALREADY_INITIALIZED);
+    return nullptr;
+  }
+  const CDibSection& section = *bitmap->m_pSection;
+  DibSectionInfo info;
+  if (!QueryDibSection(section, &info)) {
+    hx::SetLastError(hx::ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Every bitmap is a section here, so its own header is the one taken.
+  const BITMAPINFOHEADER& header = *section.GetHeader();
+  const CDibLayout layout = CDibLayout::Of(header);
+  DibBlockPtr block = MakeDibBlock(header);
+  if (!block) {
+    hx::SetLastError(hx::ERROR_OUTOFMEMORY);
+    return nullptr;
+  }
+  uint8_t* data = block->Data();
+  if (layout.iMaskSize) {
+    const uint32_t masks[3] = {section.GetMask(0), section.GetMask(1), section.GetMask(2)};
+    std::memcpy(data + layout.iMaskOffset, masks, sizeof masks);
+  }
+  if (layout.iColorCount && section.GetColorCount())
+    section.GetColorTable(0, section.GetColorCount(), reinterpret_cast<RGBQUAD*>(data + layout.iColorTableOffset));
+  if (header.biCompression == BI_RLE8 || header.biCompression == BI_RLE4) {
+    const int64_t size = std::min<int64_t>(layout.iImageSize, int64_t(section.m_pBlock->Size()) - layout.iPixelOffset);
+    if (size > 0) std::memcpy(data + layout.iPixelOffset, section.m_pBlock->Data() + layout.iPixelOffset, size_t(size));
+    if (pixelsCopied) *pixelsCopied = true;
+  }
+  return block;
+}
+
+bool CDibData::LoadFromBitmap(const CBitmap* bitmap, bool compress) {
+  bool copied = false;
+  DibBlockPtr block = BuildPackedHeader(bitmap, &copied);
+  if (!block) return false;
+  if (copied) return Attach(std::move(block));
+  const CDibSection& section = *bitmap->m_pSection;
+  BITMAPINFOHEADER header;
+  std::memcpy(&header, block->Data(), sizeof header);
+  const int64_t uncompressed = CDibLayout::Of(header).iImageSize;
+  // The pixel format of all rows, as the system answers it. Run-length rows are never
+  // produced (there is no encoder), so a request for them falls back to plain rows.
+  if (compress && (section.GetBitsPerPixel() == 4 || section.GetBitsPerPixel() == 8)) {
+    // Asked for BI_RLE4 or BI_RLE8, the query fails: the fall-back's plain rows with the
+    // layout's colour count.
+    header.biSizeImage = uint32_t(uncompressed);
+    header.biCompression = BI_RGB;
+    header.biClrUsed = uint32_t(CDibLayout::Of(header).iColorCount);
+  }
+  if (uncompressed <= 0) {
+    hx::SetLastError(hx::ERROR_BAD_DRIVER_LEVEL);
     return false;
   }
-  auto block = std::make_unique<CDibBlock>(section->m_pBlock->Size());
-  std::memcpy(block->Data(), section->m_pBlock->Data(), section->m_pBlock->Size());
+  header.biSizeImage = uint32_t(uncompressed);
+  const CDibLayout layout = CDibLayout::Of(header);
+  if (int64_t(block->Size()) < layout.iPixelOffset + layout.iImageSize) return false;
+  const CDibLayout from = CDibLayout::Of(*section.GetHeader());
+  if (int64_t(section.m_pBlock->Size()) < from.iPixelOffset + layout.iImageSize) return false;
+  std::memcpy(block->Data(), &header, sizeof header);
+  std::memcpy(block->Data() + layout.iPixelOffset, section.m_pBlock->Data() + from.iPixelOffset,
+              size_t(layout.iImageSize));
   return Attach(std::move(block));
 }
 
-bool CDibData::StoreToBitmap(const std::shared_ptr<CDibData>& section) const {
+bool CDibData::LoadFromHandle(const std::shared_ptr<CDibData>& handle, bool compress) {
+  if (!handle) {
+    hx::SetLastError(hx::ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  CBitmap bitmap;
+  bitmap.m_pSection = handle;
+  return LoadFromBitmap(&bitmap, compress);
+}
+
+bool CDibData::StoreToBitmap(const std::shared_ptr<CDibData>& section) const { return StoreToHandle(section); }
+
+bool CDibData::StoreToBitmap(const CBitmap* bitmap) const {
+  if (!bitmap) {
+    hx::SetLastError(hx::ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (!bitmap->m_pSection) {
+    hx::SetLastError(hx::ERROR_INVALID_HANDLE);
+    return false;
+  }
+  return StoreToHandle(bitmap->m_pSection);
+}
+
+bool CDibData::StoreToHandle(const std::shared_ptr<CDibData>& section) const {
   if (!m_pBlock || !section) {
     hx::SetLastError(section ? hx::ERROR_INVALID_HANDLE : hx::ERROR_INVALID_PARAMETER);
     return false;
@@ -366,6 +452,7 @@ bool CDibData::StoreToBitmap(const std::shared_ptr<CDibData>& section) const {
   }
   const BITMAPINFOHEADER& a = *m_pHeader;
   const BITMAPINFOHEADER& b = *section->m_pHeader;
+  // Another size or depth would be written as garbage: nothing is written.
   if (a.biWidth != b.biWidth || GetHeight() != section->GetHeight() || m_uBits != section->m_uBits ||
       section->m_vRows.empty() || m_vRows.empty())
     return false;
@@ -376,14 +463,26 @@ bool CDibData::StoreToBitmap(const std::shared_ptr<CDibData>& section) const {
 
 std::shared_ptr<CDibData> CDibData::MakeDibSection() {
   if (!m_pBlock) return nullptr;
+  if (m_vRows.empty()) {
+    // Run-length pixels: the section is a copy of the compressed block.
+    auto section = std::make_shared<CDibData>();
+    if (!section->LoadFromHandle(std::shared_ptr<CDibData>(std::shared_ptr<CDibData>(), this))) return nullptr;
+    return section;
+  }
+  DibSectionPtr section;
   if (m_uBits == 2) {
+    // Sections take no 2-bit pictures: this object becomes the 4-bit copy when a section
+    // of it can be made.
     std::unique_ptr<CDibData> four = ConvertFormat(4, false);
     if (!four) return nullptr;
-    FreeDib();
-    Attach(four->Detach());
+    section = CreateDibSection(*four->GetHeader(), four->m_pColors);
+    if (section) {
+      FreeDib();
+      Attach(four->Detach());
+    }
   }
-  auto section = std::make_shared<CDibData>();
-  if (!section->LoadFromBitmap(std::shared_ptr<CDibData>(std::shared_ptr<CDibData>(), this))) return nullptr;
+  if (!section) section = CreateDibSection(*m_pHeader, m_pColors);
+  if (!section || !StoreToHandle(section)) return nullptr;
   return section;
 }
 

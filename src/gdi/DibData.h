@@ -59,6 +59,8 @@ class CDibBlock {
 };
 using DibBlockPtr = std::unique_ptr<CDibBlock>;
 
+class CBitmap;
+
 class CDibData {
  public:
   CDibData() = default;
@@ -103,6 +105,20 @@ class CDibData {
   // MakeDibSection: a new section of this picture (2 bits become 4 first, as sections take
   // no 2-bit pictures); none on failure.
   std::shared_ptr<CDibData> MakeDibSection();
+
+  // The same through the framework's bitmap object (CBitmap, DibSection.h) and by handle.
+  // BuildPackedHeader: a zeroed block of the section's allocation size holding its header,
+  // its masks when the layout has a mask area and its colour table; a run-length section's
+  // pixels are copied too (*pixelsCopied true). None with ERROR_INVALID_PARAMETER (no
+  // bitmap, or an empty section), ERROR_INVALID_HANDLE (no section) or
+  // ERROR_ALREADY_INITIALIZED (this object attached).
+  DibBlockPtr BuildPackedHeader(const CBitmap* bitmap, bool* pixelsCopied) const;
+  // LoadFromBitmap with compress: run-length pixels are asked for at 4 and 8 bits; there is
+  // no encoder, so that request falls back to the uncompressed rows.
+  bool LoadFromBitmap(const CBitmap* bitmap, bool compress);
+  bool LoadFromHandle(const std::shared_ptr<CDibData>& handle, bool compress = false);
+  bool StoreToBitmap(const CBitmap* bitmap) const;
+  bool StoreToHandle(const std::shared_ptr<CDibData>& handle) const;
 
   // A .bmp file into this empty object: false with ERROR_INVALID_PARAMETER (no name, no
   // usable bitmap), ERROR_ALREADY_INITIALIZED (attached already) or the file's error.

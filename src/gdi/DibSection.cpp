@@ -6,6 +6,13 @@ namespace {
 int64_t Stride24(int32_t width) { return (int64_t(width) * 24 + 31) / 32 * 4; }
 }  // namespace
 
+bool CBitmap::LoadFromFile(const std::string& path) {
+  auto section = std::make_shared<CDibData>();
+  if (!section->LoadFromFile(path.c_str())) return false;
+  m_pSection = std::move(section);
+  return true;
+}
+
 bool QueryDibSection(const CDibSection& section, DibSectionInfo* info) {
   const BITMAPINFOHEADER* header = section.GetHeader();
   if (!info || !header) {

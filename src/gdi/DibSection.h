@@ -5,12 +5,21 @@
 // Qt-free.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gdi/DibData.h"
 
 using CDibSection = CDibData;
 using DibSectionPtr = std::shared_ptr<CDibSection>;
+
+// The framework's bitmap object: one section (its handle) or none.
+class CBitmap {
+ public:
+  DibSectionPtr m_pSection;
+  // A .bmp file as the section (false with the thread's last error set).
+  bool LoadFromFile(const std::string& path);
+};
 
 // What the section query answers.
 struct DibSectionInfo {

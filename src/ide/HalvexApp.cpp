@@ -7,7 +7,9 @@
 #include "ide/AboutDlg.h"
 #include "ide/ChildFrame.h"
 #include "ide/EngineLink.h"
-#include "ide/FormDesignPlaceholder.h"
+#include "designer/DialogEditorDoc.h"
+#include "designer/DialogEditorView.h"
+#include "ide/FormDesignerMenu.h"
 #include "ide/IdeCommands.h"
 #include "ide/MainFrame.h"
 #include "ide/OrvinScriptDoc.h"
@@ -58,6 +60,15 @@ bool CHalvexApp::InitInstance() {
   m_pHostServices = std::make_unique<CHalvexHostServices>(m_pPrinterSettings);
   m_pHostServices->Register();
   hx::forms::RegisterFormRuntime();
+  // A script's form goes to the main frame's run-form handler on the GUI thread; a
+  // refused hand-off (shutdown) answers 0.
+  hx::forms::SetFormHostHandler([](void*, int nMessage, intptr_t wParam, IFormFacade* pForm) -> intptr_t {
+    intptr_t nAnswer = 0;
+    CGuiThread::Run([&] {
+      if (CMainFrame* pFrame = CHalvexWindowSink::Instance().GetFrame()) nAnswer = pFrame->OnRunForm(nMessage, wParam, pForm);
+    });
+    return nAnswer;
+  });
   LoadStdProfileSettings(4);
   m_pReportPrinter = std::make_unique<CQtReportPrinterMetrics>(m_pPrinterSettings);
   hx::SetReportPrinterMetrics(m_pReportPrinter.get());
@@ -66,8 +77,8 @@ bool CHalvexApp::InitInstance() {
       IDR_ORVINTYPE, QString::fromLatin1(kScriptDocString), [] { return std::make_unique<COrvinScriptDoc>(); },
       [] { return new CChildFrame; }, []() -> CView* { return new COrvinScriptView; }));
   AddDocTemplate(std::make_unique<CDocTemplate>(
-      IDR_SCREENTYPE, QString::fromLatin1(kScreenDocString), [] { return std::make_unique<CFormDesignPlaceholderDoc>(); },
-      [] { return new CMDIChildWnd; }, []() -> CView* { return new CFormDesignPlaceholderView; }));
+      IDR_SCREENTYPE, QString::fromLatin1(kScreenDocString), [] { return std::make_unique<CDialogEditorDoc>(); },
+      [] { return new CMDIChildWnd; }, []() -> CView* { return new CDialogEditorView; }));
   AddDocTemplate(std::make_unique<CDocTemplate>(
       hx::report::kReportTemplateId, QString::fromLatin1(hx::report::kReportDocString),
       [this] { return hx::report::MakeReportDocument(m_pClipboard.get()); }, [] { return new CMDIChildWnd; },
@@ -80,6 +91,7 @@ bool CHalvexApp::InitInstance() {
     m_pMainFrame.reset();
     return false;
   }
+  InstallFormDesignerCommands(*m_pMainFrame);
   m_pMainFrame->resize(1280, 800);
   m_pMainFrame->show();
   return true;

@@ -27,6 +27,7 @@
 #include "engine/EngineWindowMessage.h"
 #include "engine/VMOutput.h"
 #include "engine/host/HostServices.h"
+#include "platform/SystemActions.h"
 #include "ide/DebuggerBridge.h"
 #include "ide/EngineLink.h"
 #include "ide/HalvexApp.h"
@@ -34,6 +35,7 @@
 #include "ide/OrvinScriptDoc.h"
 #include "ide/ScriptRun.h"
 #include "ide/VariablesPane.h"
+#include "proptree/OptionTree.h"
 #include "ui/CommandIds.h"
 #include "ui/DocTemplate.h"
 #include "ui/MdiChildWnd.h"
@@ -343,14 +345,31 @@ QDockWidget* CMainFrame::MakePane(unsigned nId, const QString& sTitle, QWidget* 
   return pDock;
 }
 
+namespace {
+
+// The frame's end of the property tree's notifications: it handles none of them.
+class CIgnoringTreeSink : public COptionTreeNotifySink {
+ public:
+  using COptionTreeNotifySink::COptionTreeNotifySink;
+  intptr_t OnNotify(const NMOPTIONTREE&) override { return 0; }
+  void OnClickReport(uint32_t, int, COptionTreeItem*) override {}
+};
+
+}  // namespace
+
 bool CMainFrame::CreatePanes() {
   m_pWorkspaceTabs = new QTabWidget(this);
   m_pWorkspaceTabs->setObjectName(QStringLiteral("workspaceTabs"));
-  m_pPropertyTree = new QTreeWidget(m_pWorkspaceTabs);
+  m_pPropertyTree = new COptionTree(m_pWorkspaceTabs);
   m_pPropertyTree->setObjectName(QStringLiteral("propertyTree"));
-  m_pPropertyTree->setHeaderHidden(true);
   m_pWorkspaceTabs->addTab(m_pPropertyTree, QStringLiteral("Properties"));
   hx::ui::SharedPropertyTree() = m_pPropertyTree;
+  // Item clicks are posted to the frame, which has nothing to do with them: the form
+  // designer's items and editor fill the tree and act on their own rows.
+  m_pPropertyTreeSink = new CIgnoringTreeSink(this);
+  m_pPropertyTree->SetNotify(true, m_pPropertyTreeSink, kPropertyTreeClickMessage, 0);
+  m_pPropertyTree->SetAutoColumnWidth(false);
+  m_pPropertyTree->SetPadding(4);
   MakePane(CMD_VIEW_WORKSPACE, QStringLiteral("Workspace"), m_pWorkspaceTabs, Qt::LeftDockWidgetArea)->resize(225, 100);
 
   m_pMessages = new CMessagesView(this);
@@ -497,9 +516,11 @@ bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug, bool bTempla
   pRecord->m_pMainWindow = &CHalvexWindowSink::Instance();
   if (bTemplate) {
     pRecord->m_bTemplate = true;
-    // The expansion opens in the editor: there is no outside viewer to hand it to here.
+    // The expansion goes to the desktop's program for its kind of file (on the worker:
+    // the opener is waited for); when none takes it, it opens in the editor instead.
     QPointer<CMainFrame> pFrame(this);
     pRecord->m_fnTemplateExpanded = [pFrame](const std::string& sOutput) {
+      if (CRunRegistry::IsShuttingDown() || hx::Actions().OpenDocument(sOutput) == 0) return;
       const QString sFile = QString::fromStdString(sOutput);
       QMetaObject::invokeMethod(qApp, [pFrame, sFile] {
         if (pFrame && !CRunRegistry::IsShuttingDown())

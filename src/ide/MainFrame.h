@@ -27,6 +27,8 @@
 #include "ui/MdiFrameWnd.h"
 
 class CDebuggerBridge;
+class COptionTree;
+class COptionTreeNotifySink;
 class CVariablesPane;
 class IFormFacade;
 class QToolBar;
@@ -81,6 +83,10 @@ class CMainFrame : public CMDIFrameWnd {
   CMessagesView* GetMessagesView() const { return m_pMessages; }
   QTreeWidget* GetCallStackList() const { return m_pCallStack; }
   CVariablesPane* GetVariablesPane() const { return m_pVariables; }
+  // The Workspace's "Properties" tab, also hx::ui::SharedPropertyTree().
+  COptionTree* GetPropertyTree() const { return m_pPropertyTree; }
+  // The message the property tree posts item clicks with.
+  static constexpr uint32_t kPropertyTreeClickMessage = 2141;
   QDockWidget* GetPane(unsigned nId) const;
   QCheckBox* GetSingleStepBox() const { return m_pSingleStep; }
   QToolBar* GetMainToolBar() const { return m_pMainToolBar; }
@@ -144,7 +150,8 @@ class CMainFrame : public CMDIFrameWnd {
   QTreeWidget* m_pCallStack = nullptr;
   CVariablesPane* m_pVariables = nullptr;
   QTabWidget* m_pWorkspaceTabs = nullptr;
-  QTreeWidget* m_pPropertyTree = nullptr;
+  COptionTree* m_pPropertyTree = nullptr;
+  COptionTreeNotifySink* m_pPropertyTreeSink = nullptr;
   QCheckBox* m_pSingleStep = nullptr;
   QToolBar* m_pMainToolBar = nullptr;
   QToolBar* m_pDesignToolBar = nullptr;

@@ -9,11 +9,13 @@
 #include "engine/VMStack.h"
 #include "engine/VMValueCell.h"
 #include "engine/VMVector.h"
+#include "builtins/VMScriptTextObjects.h"
 #include "builtins/VMScriptTokenizer.h"
 #include "net/markup/VMParserElement.h"
 #include "runtime/archive/VMUnzipper.h"
 #include "runtime/data/VMCalculator.h"
 #include "runtime/data/VMFileBuilder.h"
+#include "runtime/db/odbc/VMODBC.h"
 #include "runtime/db/sqlite2/VMSqlite2RowSet.h"
 #include "runtime/db/sqlite3/VMSqlite3xTable.h"
 #include "engine/VMValueType.h"
@@ -37,7 +39,7 @@ bool IsDisplayableType(int32_t nType, bool bLocal) {
 }
 
 const std::vector<int32_t>& TypesWithoutChildRows() {
-  static const std::vector<int32_t> kTypes = {28, 34, 35};
+  static const std::vector<int32_t> kTypes = {};
   return kTypes;
 }
 
@@ -202,6 +204,39 @@ void ForEachDetailRow(const VMValueCell& cell, const std::function<void(const SD
       const char* pszName = pRows->GetColumnName(c);
       fnRow({1, Format("Column [%d]", static_cast<int>(c)), "Name", pszName ? pszName : ""});
     }
+  } else if (cell.v_type == DT_DB_CONNECTION) {
+    const auto* pRecordSet = static_cast<const VMODBC*>(cell.v.pNative);
+    auto Bool = [](bool b) { return std::string(b ? "true" : "false"); };
+    fnRow({0, "Is Empty", "boolean", Bool(pRecordSet->IsEmptySet())});
+    fnRow({0, "BOF", "boolean", Bool(pRecordSet->IsBOF())});
+    fnRow({0, "EOF", "boolean", Bool(pRecordSet->IsEOF())});
+    const int32_t nColumns = pRecordSet->GetColumnCount();
+    if (nColumns <= 0) return;
+    fnRow({0, "Columns", "MetaData", " "});
+    for (int32_t c = 0; c < nColumns; ++c) {
+      const VMODBCColumn* pColumn = pRecordSet->GetColumn(c);
+      if (!pColumn) continue;
+      fnRow({1, Format("Column [%d]", static_cast<int>(c)), "Information", " "});
+      fnRow({2, "Table.Column", std::string(pColumn->m_szTableName) + "." + pColumn->m_szColumnName, " "});
+      fnRow({2, "Data Type", pColumn->m_szTypeName, std::to_string(pColumn->m_dwColumnSize)});
+      // 1 is the driver's word for a column that takes NULL.
+      fnRow({2, "Nullable", "boolean", Bool(pColumn->m_nNullable == 1)});
+    }
+  } else if (cell.v_type == DT_REGEX) {
+    const VMRegExWrapper& engine = static_cast<const VMScriptRegExp*>(cell.v.pNative)->GetEngine();
+    auto Text = [](const VMString& s) { return std::string(s.GetText() ? s.GetText() : ""); };
+    const int nMatches = engine.GetMatchListSize();
+    fnRow({0, "Input Rule", "String", Text(engine.GetPattern())});
+    fnRow({0, "Match Count", "integer", std::to_string(nMatches)});
+    for (int m = 0; m < nMatches; ++m) {
+      const RegExMatch* pMatch = engine.GetMatch(m);
+      if (!pMatch) continue;
+      fnRow({0, Format("Match [%d]", m), "Element", " "});
+      fnRow({1, "Value", "String", Text(pMatch->matchedText)});
+      fnRow({1, "Matched Against", "String", Text(engine.GetSubject())});
+    }
+  } else if (cell.v_type == DT_HTML_PARSER) {
+    ForEachMarkupRow(static_cast<const VMScriptHtmlParser*>(cell.v.pNative)->GetEngine().GetRoot(), fnRow);
   } else if (cell.v_type == DT_SQLITE3_ROWSET) {
     const auto* pTable = static_cast<const VMSqlite3xTable*>(cell.v.pNative);
     try {

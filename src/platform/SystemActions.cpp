@@ -94,7 +94,9 @@ bool SystemActions::Beep(uint32_t frequency, uint32_t durationMs) {
   return true;
 }
 
-int SystemActions::OpenDocument(const std::string& path) { return RunAndWait({m_sOpener, path}); }
+int SystemActions::OpenDocument(const std::string& path) { return RunAndWait({m_sOpener, PathArgument(path)}); }
+
+std::string PathArgument(const std::string& path) { return !path.empty() && path[0] == '-' ? "./" + path : path; }
 
 bool SystemActions::Run(const std::vector<std::string>& argv) {
   if (argv.empty()) return false;

@@ -24,8 +24,8 @@ class SystemActions {
   // The frequency clamped to 37 to 32,767 Hz; a BEL to the controlling terminal when
   // there is one, then a pause of the duration.
   virtual bool Beep(uint32_t frequency, uint32_t durationMs);
-  // /usr/bin/xdg-open with the path as its own argument: its exit status, -1 when it
-  // could not be started.
+  // /usr/bin/xdg-open with the path as its own argument (PathArgument): its exit status,
+  // -1 when it could not be started.
   virtual int OpenDocument(const std::string& path);
   // Starts argv[0] with the arguments, not waiting; false when it could not start.
   virtual bool Run(const std::vector<std::string>& argv);
@@ -37,6 +37,10 @@ class SystemActions {
 SystemActions& Actions();
 // Replaces it (null: back to the one the environment chooses); not owned.
 void SetActions(SystemActions* actions);
+
+// A path as one argument of a program: a relative one that starts with '-' gets "./" in
+// front, so that no program takes the document's name for one of its options.
+std::string PathArgument(const std::string& path);
 
 // A command line split into words by the Windows rules: blanks separate words outside
 // double quotes; 2n backslashes before a quote give n and the quote toggles quoting,

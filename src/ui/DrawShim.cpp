@@ -281,3 +281,25 @@ void DrawDisabledText(CDC& dc, int32_t x, int32_t y, const std::string& text) {
   dc.SetTextColor(old);
   dc.SetBkMode(mode);
 }
+
+void DrawDibPixels(CDC& dc, int32_t x, int32_t y, const CDibPixels& pixels) {
+  if (pixels.iWidth <= 0 || pixels.iHeight <= 0 ||
+      pixels.vPixels.size() < size_t(pixels.iWidth) * size_t(pixels.iHeight))
+    return;
+  for (int32_t py = 0; py < pixels.iHeight; ++py) {
+    const uint32_t* line = pixels.vPixels.data() + size_t(py) * size_t(pixels.iWidth);
+    int32_t px = 0;
+    while (px < pixels.iWidth) {
+      if ((line[px] >> 24) == 0) {
+        ++px;
+        continue;
+      }
+      int32_t end = px + 1;
+      while (end < pixels.iWidth && line[end] == line[px]) ++end;
+      const uint32_t argb = line[px];
+      dc.FillSolidRect(CRect(x + px, y + py, x + end, y + py + 1),
+                       RGB((argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF));
+      px = end;
+    }
+  }
+}

@@ -50,3 +50,7 @@ inline bool DrawFrameControl(CDC& dc, CRect rect, uint32_t type, uint32_t state)
 // COLOR_BTNSHADOW in place.
 void DrawDisabledImage(CDC& dc, int32_t x, int32_t y, const QImage& image);
 void DrawDisabledText(CDC& dc, int32_t x, int32_t y, const std::string& text);
+
+// Decoded pixels (0xAARRGGBB) with their top-left corner at (x, y), in runs of one colour;
+// pixels of alpha 0 leave the device as it is (a picture's masked part).
+void DrawDibPixels(CDC& dc, int32_t x, int32_t y, const CDibPixels& pixels);

@@ -12,6 +12,13 @@ int32_t GetFormSystemMetrics(int32_t index) {
       if (!screen) return 0;
       return index == SM_CXSCREEN ? screen->geometry().width() : screen->geometry().height();
     }
+    case SM_CXMAXTRACK:
+    case SM_CYMAXTRACK: {
+      QScreen* screen = QGuiApplication::primaryScreen();
+      if (!screen) return 0;
+      const QRect all = screen->virtualGeometry();
+      return index == SM_CXMAXTRACK ? all.width() : all.height();
+    }
     case SM_CXVSCROLL:
     case SM_CYHSCROLL:
     case SM_CYVSCROLL:

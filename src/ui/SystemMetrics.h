@@ -29,6 +29,9 @@ enum : int32_t {
   SM_CYSMCAPTION = 51,
   SM_CXSMSIZE = 52,
   SM_CYSMSIZE = 53,
+  // The largest window: the whole desktop (every screen).
+  SM_CXMAXTRACK = 59,
+  SM_CYMAXTRACK = 60,
 };
 
 // The metric's value in pixels; 0 for an index this system does not know.

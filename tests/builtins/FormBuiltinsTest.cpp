@@ -53,8 +53,9 @@ class CFakeForm : public hx::ScriptForm {
     for (const std::string& t : texts) joined += " " + t;
     m_log.calls.push_back(m_text + ": list " + name + joined);
   }
-  void ValidateFail(const std::string& name, const std::string& message) override {
+  bool ValidateFail(const std::string& name, const std::string& message) override {
     m_log.calls.push_back(m_text + ": fail " + name + " " + message);
+    return true;
   }
 
  private:
@@ -69,14 +70,20 @@ class CFakeForm : public hx::ScriptForm {
 class CFakeRuntime : public hx::FormRuntime {
  public:
   explicit CFakeRuntime(FormLog& log) : m_log(log) {}
-  std::unique_ptr<hx::ScriptForm> MakeForm(CAppContext*) override { return std::make_unique<CFakeForm>(m_log); }
+  std::unique_ptr<hx::ScriptForm> MakeForm(CAppContext*, const std::string& directory) override {
+    m_strDirectory = directory;
+    return std::make_unique<CFakeForm>(m_log);
+  }
   int RunForm(hx::ScriptForm& form, void* window) override {
     m_log.calls.push_back(window ? "run in window" : "run in place");
+    m_pLastWindow = window;
     form.SetCtrlValue("NAME", "Bob");
     form.SetCtrlValue("AGE", "42.5 years");
     return m_iAnswer;
   }
   int m_iAnswer = 1;
+  std::string m_strDirectory;
+  void* m_pLastWindow = nullptr;
 
  private:
   FormLog& m_log;
@@ -171,7 +178,7 @@ TEST_F(FormBuiltinsTest, FormsLeftInTheTableGoWithTheMachine) {
     VMVirtualOpSys machine;
     machine.SetInterpreter(&interpreter);
     interpreter.SetMachine(&machine);
-    machine.m_mapForms["a"] = m_oRuntime.MakeForm(nullptr);
+    machine.m_mapForms["a"] = m_oRuntime.MakeForm(nullptr, "");
     EXPECT_EQ(m_log.alive, 1);
   }
   EXPECT_EQ(m_log.alive, 0);

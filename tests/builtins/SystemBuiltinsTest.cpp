@@ -98,6 +98,8 @@ TEST_F(SystemBuiltins, ShellExecuteFallsBackToTheStoredCommandWithThePathAsOneAr
   Register("barefile\\shell\\open\\command", "viewer %1 rest");
   Call(builtins::system::ShellExecute, {Str("/x/y.bare")});
   EXPECT_EQ(m_oRecorder.m_vLog.back(), "run <viewer> </x/y.bare>");
+  Call(builtins::system::ShellExecute, {Str("-n.bare")});
+  EXPECT_EQ(m_oRecorder.m_vLog.back(), "run <viewer> <./-n.bare>") << "a name is never an option";
 
   m_oRecorder.m_vLog.clear();
   EXPECT_EQ(Call(builtins::system::ShellExecute, {Str("/x/unregistered.zzz")}).v.bValue, 1);
@@ -120,11 +122,17 @@ TEST(SystemActions, TheOpenerGetsThePathAsOneArgumentAndReportsFailure) {
   hx::SystemActions real;
   real.m_sOpener = opener;
   const std::string path = "/tmp/a b; $(touch x) \"q\" -x";
-  EXPECT_EQ(real.OpenDocument(path), 0);
-  std::ifstream in(dir + "/args");
-  std::stringstream s;
-  s << in.rdbuf();
-  EXPECT_EQ(s.str(), "1\n" + path + "\n");
+  // A name that starts with a dash reaches the opener as a path, never as an option.
+  const struct {
+    std::string given, received;
+  } cases[] = {{path, path}, {"--help", "./--help"}, {"-x y.txt", "./-x y.txt"}, {"a-b", "a-b"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(real.OpenDocument(c.given), 0) << c.given;
+    std::ifstream in(dir + "/args");
+    std::stringstream s;
+    s << in.rdbuf();
+    EXPECT_EQ(s.str(), "1\n" + c.received + "\n");
+  }
   real.m_sOpener = dir + "/missing-program";
   EXPECT_NE(real.OpenDocument(path), 0) << "a failing start is reported";
   std::string command = "rm -rf '" + dir + "'";

@@ -16,6 +16,12 @@
 #include "formctl/XMLFormMultiColumnSortList.h"
 #include "formctl/XMLFormSuperComboBox.h"
 #include "formctl/XMLFormSwipeEdit.h"
+#include "formctl/XMLFormDateTimeEdit.h"
+#include "formctl/XMLFormFileChooser.h"
+#include "formctl/XMLFormIPAddressControl.h"
+#include "formctl/XMLFormSlider.h"
+
+#include <QTabBar>
 
 namespace {
 
@@ -227,6 +233,94 @@ TEST_F(DDXWrapper, ScrollBarPositionByDataType) {
   EXPECT_EQ(text->GetText(), "42");
   bar->setValue(0);
   EXPECT_EQ(Read(90, XMLFORM_KIND_V_SCROLL, XMLFORM_DATA_BOOLEAN)->GetText(), "0");
+}
+
+}  // namespace
+
+namespace {
+
+// A tab control as the form makes one: a tab bar with a control id.
+class TabControl : public QTabBar, public CFormChild {
+ public:
+  TabControl(QWidget* parent, int32_t id) : QTabBar(parent), CFormChild(this) {
+    CreateFormChild(this, parent, CRect(10, 200, 200, 224), id, WS_CHILD | WS_VISIBLE, 0);
+  }
+  const char* GetWindowClassName() const override { return "SysTabControl32"; }
+};
+
+TEST_F(DDXWrapper, SliderDateTimeAddressChoosersAndTabs) {
+  auto* slider = new CXMLFormSliderButton;
+  slider->Create(false, WS_EX_CLIENTEDGE, "42", WS_CHILD | WS_VISIBLE, CRect(10, 70, 110, 94), form.get(), 80);
+  auto* when = new CXMLFormDateTimeEdit(1);
+  when->Create(WS_CHILD | WS_VISIBLE, CRect(10, 100, 110, 124), form.get(), 81, WS_EX_CLIENTEDGE);
+  when->SetWindowText("09:30:15");
+  auto* address = new CXMLFormIPAddressControl;
+  address->Create(WS_CHILD | WS_VISIBLE, CRect(10, 130, 160, 154), form.get(), 82, WS_EX_CLIENTEDGE);
+  address->SetWindowText("10.0.0.255");
+  auto* file = new CXMLFormFileDirBrowseCtrl;
+  file->Create(CRect(10, 160, 200, 184), form.get(), 83);
+  file->SetStyleFlags(FDB_PICTURE | FDB_PICTURE_3);
+  file->SetPathText("/data/report.txt");
+  auto* folder = new CXMLFormFileDirBrowseCtrl;
+  folder->Create(CRect(210, 160, 390, 184), form.get(), 84);
+  folder->SetStyleFlags(FDB_PICTURE | FDB_PICTURE_1 | FDB_FOLDER);
+  folder->SetPathText("/data/out");
+  auto* tabs = new TabControl(form.get(), 85);
+  tabs->addTab(QStringLiteral("One"));
+  tabs->addTab(QStringLiteral("Two"));
+  tabs->addTab(QStringLiteral("Three"));
+  tabs->setCurrentIndex(2);
+
+  struct Case {
+    int32_t id, kind, type;
+    Expect expect;
+  } cases[] = {
+      {80, XMLFORM_KIND_SLIDER, XMLFORM_DATA_STRING, {XMLFORM_FIELD_TEXT, "42"}},
+      {80, XMLFORM_KIND_SLIDER, XMLFORM_DATA_INTEGER, {XMLFORM_FIELD_INTEGER, "42"}},
+      {80, XMLFORM_KIND_SLIDER, XMLFORM_DATA_BOOLEAN, {XMLFORM_FIELD_BOOLEAN, "1"}},
+      {80, XMLFORM_KIND_SLIDER, XMLFORM_DATA_DECIMAL, {XMLFORM_FIELD_TEXT, "42"}},  // decimals stay text
+      {81, XMLFORM_KIND_DATE_TIME, XMLFORM_DATA_STRING, {XMLFORM_FIELD_TEXT, "09:30:15"}},
+      {81, XMLFORM_KIND_DATE_TIME, XMLFORM_DATA_INTEGER, {XMLFORM_FIELD_TEXT, "09:30:15"}},  // type ignored
+      {82, XMLFORM_KIND_IP_ADDRESS, XMLFORM_DATA_STRING, {XMLFORM_FIELD_TEXT, "10.0.0.255"}},
+      {82, XMLFORM_KIND_IP_ADDRESS, XMLFORM_DATA_INTEGER, {XMLFORM_FIELD_TEXT, "10.0.0.255"}},
+      {83, XMLFORM_KIND_FILE_CHOOSER, XMLFORM_DATA_STRING, {XMLFORM_FIELD_TEXT, "/data/report.txt"}},
+      {84, XMLFORM_KIND_DIR_CHOOSER, XMLFORM_DATA_STRING, {XMLFORM_FIELD_TEXT, "/data/out/"}},
+      {85, XMLFORM_KIND_TAB_CONTROL, XMLFORM_DATA_STRING, {XMLFORM_FIELD_INTEGER, "2"}},
+      {85, XMLFORM_KIND_TAB_CONTROL, XMLFORM_DATA_BOOLEAN, {XMLFORM_FIELD_INTEGER, "2"}},
+  };
+  for (const Case& c : cases) {
+    auto value = Read(c.id, c.kind, c.type);
+    ASSERT_TRUE(value) << c.id << " " << c.type;
+    EXPECT_EQ(value->GetKind(), c.expect.kind) << c.id << " " << c.type;
+    EXPECT_EQ(value->GetText(), c.expect.text) << c.id << " " << c.type;
+  }
+
+  // A slider text no number reads as: invalid for as.integer.
+  slider->setText("abc");
+  EXPECT_EQ(Read(80, XMLFORM_KIND_SLIDER, XMLFORM_DATA_INTEGER)->GetKind(), XMLFORM_FIELD_INVALID);
+  // An address with an empty octet reads as the empty text; an empty folder as the empty path.
+  address->Octet(2)->setText("");
+  EXPECT_EQ(Read(82, XMLFORM_KIND_IP_ADDRESS, XMLFORM_DATA_STRING)->GetText(), "");
+  folder->SetPathText("");
+  EXPECT_EQ(Read(84, XMLFORM_KIND_DIR_CHOOSER, XMLFORM_DATA_STRING)->GetText(), "");
+  // A control of another class under the id gives no value.
+  EXPECT_FALSE(Read(80, XMLFORM_KIND_TAB_CONTROL, XMLFORM_DATA_STRING));
+  EXPECT_FALSE(Read(85, XMLFORM_KIND_IP_ADDRESS, XMLFORM_DATA_STRING));
+}
+
+TEST_F(DDXWrapper, SliderAndTabValuesUnderTheDecimalCommaLocale) {
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "locale missing: run scripts/install-deps.sh";
+  auto* slider = new CXMLFormSliderButton;
+  slider->Create(false, WS_EX_CLIENTEDGE, "17", WS_CHILD | WS_VISIBLE, CRect(10, 70, 110, 94), form.get(), 80);
+  auto value = Read(80, XMLFORM_KIND_SLIDER, XMLFORM_DATA_INTEGER);
+  slider->setText("2.5");
+  auto decimal = Read(80, XMLFORM_KIND_SLIDER, XMLFORM_DATA_DECIMAL);
+  std::setlocale(LC_ALL, "C");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->GetKind(), XMLFORM_FIELD_INTEGER);
+  EXPECT_EQ(value->GetText(), "17");
+  ASSERT_TRUE(decimal);
+  EXPECT_EQ(decimal->GetText(), "2.5");
 }
 
 }  // namespace

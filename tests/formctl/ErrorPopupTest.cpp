@@ -182,3 +182,90 @@ TEST_F(ErrorPopup, CreateFromClassMakesTheContentAndFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records the left-button hooks and answers them with a result set by the test. Of the key
+// state only the left button, Shift and Control count: QTest keeps other buttons' state
+// between tests.
+class MouseNotify : public CXMLFormPopupNotify {
+ public:
+  static constexpr uint32_t kSeen = 0x0001 | 0x0004 | 0x0008;
+  void OnPopupEnd(bool cancelled) override { ends.push_back(cancelled); }
+  int OnPopupLButtonDown(uint32_t keys, int32_t x, int32_t y) override {
+    calls.push_back(name + " down " + std::to_string(keys & kSeen) + " " + std::to_string(x) + "," + std::to_string(y));
+    return downResult;
+  }
+  int OnPopupLButtonUp(uint32_t keys, int32_t x, int32_t y) override {
+    calls.push_back(name + " up " + std::to_string(keys & kSeen) + " " + std::to_string(x) + "," + std::to_string(y));
+    return upResult;
+  }
+  CXMLFormPopupNotify* GetNotifyForWindow(QWidget* window) override { return window == routed ? forRouted : nullptr; }
+  std::string name = "main";
+  int downResult = POPUP_NOT_HANDLED;
+  int upResult = POPUP_NOT_HANDLED;
+  QWidget* routed = nullptr;
+  CXMLFormPopupNotify* forRouted = nullptr;
+  std::vector<std::string> calls;
+  std::vector<bool> ends;
+};
+
+TEST_F(ErrorPopup, LeftButtonHooksSeeKeyStateAndPointAndEndIt) {
+  MouseNotify notify;
+  CXMLFormErrorPopup* popup = Open(&notify);
+  // Handled: swallowed, the popup stays.
+  notify.downResult = POPUP_HANDLED;
+  QTest::mousePress(content, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 6));
+  QTest::mouseRelease(content, Qt::LeftButton, Qt::NoModifier, QPoint(7, 8));
+  EXPECT_EQ(notify.calls, (std::vector<std::string>{"main down 5 5,6", "main up 0 7,8"}));
+  EXPECT_FALSE(tracked.isNull());
+  // The right button is not the notify's.
+  QTest::mouseClick(content, Qt::RightButton, Qt::NoModifier, QPoint(3, 3));
+  EXPECT_EQ(notify.calls.size(), 2u);
+  // Ending on the release: not cancelled, the focus back on the owner.
+  notify.upResult = POPUP_END;
+  QTest::mouseClick(content, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
+  Settle();
+  EXPECT_TRUE(tracked.isNull());
+  EXPECT_EQ(notify.ends, (std::vector<bool>{false}));
+  EXPECT_EQ(form->focusWidget(), control);
+  EXPECT_EQ(content->parentWidget(), holder);
+  (void)popup;
+}
+
+TEST_F(ErrorPopup, PressesOnAnotherWindowGoToTheInterfaceForIt) {
+  MouseNotify notify, forOther;
+  forOther.name = "other";
+  forOther.downResult = POPUP_CANCEL;
+  notify.routed = other;
+  notify.forRouted = &forOther;
+  Open(&notify);
+  QTest::mousePress(other, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+  Settle();
+  EXPECT_TRUE(notify.calls.empty());
+  EXPECT_EQ(forOther.calls, (std::vector<std::string>{"other down 1 4,4"}));
+  EXPECT_TRUE(tracked.isNull());
+  EXPECT_EQ(notify.ends, (std::vector<bool>{true}));
+}
+
+TEST_F(ErrorPopup, GrabShowsTheContentBelowTheOwner) {
+  content->setAutoFillBackground(true);
+  QPalette palette = content->palette();
+  palette.setColor(QPalette::Window, QColor(255, 255, 225));
+  palette.setColor(QPalette::WindowText, QColor(0, 0, 0));
+  content->setPalette(palette);
+  CXMLFormErrorPopup* popup = Open();
+  const QImage shot = popup->grab().toImage();
+  ASSERT_EQ(shot.size(), QSize(90, 30));
+  EXPECT_EQ(shot.pixelColor(1, 1), QColor(255, 255, 225));
+  bool text = false;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) text |= shot.pixelColor(x, y).lightness() < 100;
+  EXPECT_TRUE(text);  // the message's glyphs
+  const CRect owner = control->GetWindowRect();
+  EXPECT_EQ(popup->frameGeometry().topLeft(), QPoint(owner.left, owner.bottom));
+  popup->EndPopup(false, false);
+  Settle();
+}
+
+}  // namespace

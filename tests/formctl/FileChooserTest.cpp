@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "FormTestSupport.h"
+#include "engine/host/HostServices.h"
 #include "formctl/XMLFormFileChooser.h"
 #include "ui/FileChooser.h"
 
@@ -163,6 +164,54 @@ TEST_F(Chooser, EachWarningOnce) {
   };
   EXPECT_EQ(count("draw the selected icon!"), 1);
   EXPECT_EQ(count("draw the selected text!"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether any pixel of the rectangle has the colour.
+bool Shows(const QImage& image, const CRect& r, const QColor& color) {
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (image.pixelColor(x, y) == color) return true;
+  return false;
+}
+
+TEST_F(Chooser, DisabledLookGreysThePicturesTheTextAndTheEdit) {
+  struct Case {
+    uint32_t flags;
+    QColor lit;  // a colour only the enabled picture has
+  } cases[] = {
+      {FDB_PICTURE | FDB_PICTURE_1, QColor(255, 255, 0)},
+      {FDB_PICTURE | FDB_PICTURE_2, QColor(255, 255, 0)},
+      {FDB_PICTURE | FDB_PICTURE_3, QColor(0, 0, 255)},
+  };
+  const CRect face = chooser->GetButtonRect();
+  for (const Case& c : cases) {
+    chooser->SetStyleFlags(c.flags);
+    chooser->EnableControl(true);
+    const QImage on = chooser->grab().toImage();
+    EXPECT_TRUE(Shows(on, face, c.lit)) << c.flags;
+    EXPECT_TRUE(Shows(on, face, QColor(0, 0, 0))) << c.flags;
+    chooser->EnableControl(false);
+    const QImage off = chooser->grab().toImage();
+    EXPECT_FALSE(Shows(off, face, c.lit)) << c.flags;
+    EXPECT_FALSE(Shows(off, face, QColor(0, 0, 0))) << c.flags;
+    EXPECT_TRUE(Shows(off, face, QColor(128, 128, 128))) << c.flags;
+  }
+  EXPECT_FALSE(chooser->GetEdit()->isEnabled());
+
+  // Text mode: the button text in the grey text colour.
+  chooser->SetStyleFlags(0);
+  chooser->SetButtonText("...");
+  chooser->EnableControl(true);
+  const COLORREF grey = hx::Host().GetSysColor(17);
+  const QColor greyText(GetRValue(grey), GetGValue(grey), GetBValue(grey));
+  EXPECT_FALSE(Shows(chooser->grab().toImage(), face, greyText));
+  chooser->EnableControl(false);
+  EXPECT_TRUE(Shows(chooser->grab().toImage(), face, greyText));
+  EXPECT_FALSE(Shows(chooser->grab().toImage(), face, QColor(0, 0, 0)));
 }
 
 }  // namespace

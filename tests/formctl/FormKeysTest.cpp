@@ -87,25 +87,26 @@ class KeyRouter : public ::testing::Test {
   bool consumeInForm = false;
 };
 
-TEST_F(KeyRouter, ReceiverFirstThenFormOncePerPress) {
+TEST_F(KeyRouter, FormFirstThenReceiverOncePerPress) {
+  // The form pre-translates every press before its controls see it.
   QTest::keyClick(edit, Qt::Key_A);
-  EXPECT_EQ(form->log, (std::vector<std::string>{"target 65", "form 65"}));
+  EXPECT_EQ(form->log, (std::vector<std::string>{"form 65", "target 65"}));
   EXPECT_EQ(edit->text(), "a");
   // F4 is ignored by the line edit and travels on to the form: still offered once.
   form->log.clear();
   QTest::keyClick(edit, Qt::Key_F4);
-  EXPECT_EQ(form->log, (std::vector<std::string>{"target 115", "form 115"}));
+  EXPECT_EQ(form->log, (std::vector<std::string>{"form 115", "target 115"}));
 }
 
 TEST_F(KeyRouter, ConsumedPressGoesNoFurther) {
   edit->m_bConsume = true;
   QTest::keyClick(edit, Qt::Key_B);
-  EXPECT_EQ(form->log, (std::vector<std::string>{"target 66"}));
+  EXPECT_EQ(form->log, (std::vector<std::string>{"form 66", "target 66"}));
   EXPECT_EQ(edit->text(), "");
   edit->m_bConsume = false;
   consumeInForm = true;
   QTest::keyClick(edit, Qt::Key_C);
-  EXPECT_EQ(form->log, (std::vector<std::string>{"target 66", "target 67", "form 67"}));
+  EXPECT_EQ(form->log, (std::vector<std::string>{"form 66", "target 66", "form 67"}));
   EXPECT_EQ(edit->text(), "");
 }
 

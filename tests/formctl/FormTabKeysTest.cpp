@@ -288,3 +288,47 @@ TEST_F(FormTabKeys, SpinArrowsAreConsumedAndChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same keys pressed as a user presses them: through the key router, the form's
+// pre-translation first, then the controls.
+TEST_F(FormTabKeys, PressedKeysReachTheFormBeforeTheControls) {
+  // Enter on a push button is swallowed: no click reaches the form.
+  Focus(ok);
+  form->log.clear();
+  QTest::keyClick(ok, Qt::Key_Return);
+  for (const std::string& line : form->log) EXPECT_EQ(line.rfind("command", 0), std::string::npos) << line;
+  EXPECT_EQ(FocusId(), kOk);
+
+  // Up and Down in the combo's edit part cycle through the rows, wrapping at the ends.
+  CXMLFormChildEdit* edit = combo->GetEditPart();
+  combo->SetCurSel(0);
+  const std::pair<Qt::Key, int> steps[] = {{Qt::Key_Down, 1}, {Qt::Key_Up, 0}, {Qt::Key_Up, 2}, {Qt::Key_Down, 0}};
+  for (auto [key, selected] : steps) {
+    Focus(edit);
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(combo->GetCurSel(), selected);
+  }
+  // Typed, "&" and "(" are text and leave the selection.
+  Focus(edit);
+  edit->SetWindowText("");
+  QTest::keyClicks(edit, "&(");
+  EXPECT_EQ(edit->GetWindowText(), "&(");
+  // Up without a selection changes nothing.
+  combo->SetCurSel(-1);
+  Focus(edit);
+  QTest::keyClick(edit, Qt::Key_Up);
+  EXPECT_EQ(combo->GetCurSel(), -1);
+
+  // The spin's arrows are consumed and leave it where it was.
+  spin->setFocusPolicy(Qt::StrongFocus);
+  Focus(spin);
+  const int before = spin->GetPos();
+  QTest::keyClick(spin, Qt::Key_Up);
+  QTest::keyClick(spin, Qt::Key_Down);
+  EXPECT_EQ(spin->GetPos(), before);
+  EXPECT_EQ(FocusId(), kSpin);
+}
+
+}  // namespace

@@ -293,3 +293,47 @@ TEST(ImageControl, GrabOfTheWidget) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageControl, TransparentStyleLeavesTheTransparentColourOut) {
+  // Red with a blue 2 x 2 middle and one black pixel at the top right.
+  auto picture = Picture(24, 10, 10, RGB(255, 0, 0));
+  for (int y = 4; y < 6; ++y)
+    for (int x = 4; x < 6; ++x) picture->SetPixelColor(x, y, RGB(0, 0, 255));
+  picture->SetPixelColor(9, 0, RGB(0, 0, 0));
+  for (uint32_t extra : {0u, uint32_t(XMLFORM_IMAGE_DISABLED)}) {
+    CXMLFormBMPImage control(nullptr, nullptr, XMLFORM_IMAGE_TRANSPARENT | extra);
+    ASSERT_TRUE(control.SetImage(CImageHandle{picture, nullptr}, XMLFORM_IMAGE_BITMAP));
+    // A new control's transparent colour is black.
+    EXPECT_EQ(control.GetTransparentColor(), RGB(0, 0, 0));
+    QImage image = Paint(control, 20, 20);
+    EXPECT_EQ(PixelAt(image, 9, 0), SysColor(15)) << extra;
+    EXPECT_EQ(PixelAt(image, 0, 0), RGB(255, 0, 0)) << extra;
+    EXPECT_EQ(PixelAt(image, 4, 4), RGB(0, 0, 255)) << extra;  // never embossed
+    // Unset, it becomes the top-left pixel's colour at the next paint.
+    control.SetTransparentColor(kImageColorUnset);
+    image = Paint(control, 20, 20);
+    EXPECT_EQ(control.GetTransparentColor(), RGB(255, 0, 0));
+    EXPECT_EQ(PixelAt(image, 0, 0), SysColor(15)) << extra;
+    EXPECT_EQ(PixelAt(image, 9, 9), SysColor(15)) << extra;
+    EXPECT_EQ(PixelAt(image, 9, 0), RGB(0, 0, 0)) << extra;
+    EXPECT_EQ(PixelAt(image, 5, 5), RGB(0, 0, 255)) << extra;
+    // A colour set by hand: now the middle is left out and the red shows.
+    control.SetTransparentColor(RGB(0, 0, 255));
+    image = Paint(control, 20, 20);
+    EXPECT_EQ(PixelAt(image, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(PixelAt(image, 4, 4), SysColor(15));
+  }
+  // Stretched, the left-out pixels scale with the picture.
+  CXMLFormBMPImage stretched(nullptr, nullptr, XMLFORM_IMAGE_TRANSPARENT | XMLFORM_IMAGE_STRETCH);
+  ASSERT_TRUE(stretched.SetImage(CImageHandle{picture, nullptr}, XMLFORM_IMAGE_BITMAP));
+  stretched.SetTransparentColor(kImageColorUnset);
+  QImage image = Paint(stretched, 20, 20);
+  EXPECT_EQ(PixelAt(image, 1, 1), SysColor(15));
+  EXPECT_EQ(PixelAt(image, 9, 9), RGB(0, 0, 255));
+  EXPECT_EQ(PixelAt(image, 11, 11), RGB(0, 0, 255));
+  EXPECT_EQ(PixelAt(image, 12, 12), SysColor(15));
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "FormTestSupport.h"
+#include "engine/host/HostServices.h"
 #include "formctl/XMLFormSlider.h"
 
 namespace {
@@ -165,6 +166,38 @@ TEST_F(Slider, BindingPutsASliderInTheEditsPlace) {
   EXPECT_EQ(bound->GetButtonRect().left(), 0);
   EXPECT_EQ(DDX_XMLFormSliderButton(form.get(), 18002, true), bound);
   EXPECT_EQ(DDX_XMLFormSliderButton(form.get(), 999, true), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Slider, ButtonIsTheScrollDownArrowInItsState) {
+  const QRect b = slider->GetButtonRect();
+  auto shot = [&] { return slider->grab().toImage().copy(b); };
+  auto has = [](const QImage& image, const QColor& color) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (image.pixelColor(x, y) == color) return true;
+    return false;
+  };
+  const QImage normal = shot();
+  const COLORREF text = hx::Host().GetSysColor(18), grey = hx::Host().GetSysColor(17);
+  EXPECT_TRUE(has(normal, QColor(GetRValue(text), GetGValue(text), GetBValue(text))));
+  // Held down it is pushed; released away from it, it is normal again and opens nothing.
+  QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, b.center());
+  EXPECT_EQ(slider->GetButtonState(), CXMLFormSliderButton::kPushed);
+  const QImage pushed = shot();
+  EXPECT_NE(pushed, normal);
+  QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(slider->GetButtonState(), CXMLFormSliderButton::kNormal);
+  slider->setEnabled(false);
+  EXPECT_EQ(slider->GetButtonState(), CXMLFormSliderButton::kDisabled);
+  const QImage disabled = shot();
+  EXPECT_TRUE(has(disabled, QColor(GetRValue(grey), GetGValue(grey), GetBValue(grey))));
+  EXPECT_FALSE(has(disabled, QColor(GetRValue(text), GetGValue(text), GetBValue(text))));
+  slider->setEnabled(true);
+  EXPECT_EQ(shot(), normal);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The spin button on a fake form with an edit as its buddy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "FormTestSupport.h"
+#include "engine/host/HostServices.h"
+#include "gdi/SysColor.h"
 #include "formctl/XMLFormEdit.h"
 #include "formctl/XMLFormSpinButton.h"
 
@@ -83,6 +86,126 @@ TEST_F(Spin, AReversedRangeSwapsTheHalves) {
   edit->setText("5");
   Click(true);
   EXPECT_EQ(edit->text(), "4");
+}
+
+}  // namespace
+
+namespace {
+
+QColor SysQ(int index) {
+  const COLORREF c = hx::Host().GetSysColor(index);
+  return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// The bounding box of the pixels of one colour inside a rectangle.
+QRect ColorBox(const QImage& image, const CRect& area, const QColor& color) {
+  QRect box;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x)
+      if (image.pixelColor(x, y) == color) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+TEST_F(Spin, HeldHalfRepeatsStepAfterStep) {
+  const QRect a = spin->ArrowArea();
+  const QPoint upper(a.center().x(), a.top() + 3);
+  QTest::mousePress(spin, Qt::LeftButton, Qt::NoModifier, upper);
+  EXPECT_TRUE(spin->IsRepeating());
+  EXPECT_EQ(spin->GetPos(), 6);
+  EXPECT_EQ(edit->text(), "5");  // the text follows on the next repeat or the release
+  spin->OnRepeat();
+  EXPECT_EQ(edit->text(), "6");
+  EXPECT_EQ(spin->GetPos(), 7);
+  spin->OnRepeat();
+  EXPECT_EQ(edit->text(), "7");
+  // Off the held half nothing repeats.
+  QTest::mouseMove(spin, QPoint(a.center().x(), a.bottom() - 3));
+  spin->OnRepeat();
+  EXPECT_EQ(edit->text(), "7");
+  EXPECT_EQ(spin->GetPos(), 8);
+  QTest::mouseRelease(spin, Qt::LeftButton, Qt::NoModifier, upper);
+  EXPECT_FALSE(spin->IsRepeating());
+  EXPECT_EQ(edit->text(), "8");
+  EXPECT_EQ(spin->GetPos(), 8);
+  const std::string up = "notify 20002 " + std::to_string(UDN_DELTAPOS) + " 1";
+  int proposals = 0;
+  for (const std::string& line : form->log) proposals += line == up;
+  EXPECT_EQ(proposals, 3);
+  // After the release a stray timeout does nothing.
+  spin->OnRepeat();
+  EXPECT_EQ(edit->text(), "8");
+}
+
+TEST_F(Spin, HeldRepeatStopsAtTheEnd) {
+  edit->setText("9");
+  const QRect a = spin->ArrowArea();
+  const QPoint upper(a.center().x(), a.top() + 3);
+  QTest::mousePress(spin, Qt::LeftButton, Qt::NoModifier, upper);
+  for (int i = 0; i < 4; ++i) spin->OnRepeat();
+  QTest::mouseRelease(spin, Qt::LeftButton, Qt::NoModifier, upper);
+  EXPECT_EQ(edit->text(), "10");
+  EXPECT_EQ(spin->GetPos(), 10);
+  EXPECT_EQ(spin->GetEndState(), CXMLFormSpinButton::kAtHigh);
+}
+
+TEST_F(Spin, PressedHalfIsSunkenWithItsContentMovedRightAndDown) {
+  const QRect a = spin->ArrowArea();
+  const QPoint lower(a.center().x(), a.bottom() - 3);
+  const CRect down = spin->DownHalf();
+  const QImage before = spin->grab().toImage();
+  QTest::mousePress(spin, Qt::LeftButton, Qt::NoModifier, lower);
+  ASSERT_TRUE(spin->IsPressedLookPending());
+  const QImage pressed = spin->grab().toImage();
+  EXPECT_FALSE(spin->IsPressedLookPending());  // one paint shows it
+  QTest::mouseRelease(spin, Qt::LeftButton, Qt::NoModifier, lower);
+
+  const QRect glyph = ColorBox(before, down, SysQ(COLOR_BTNTEXT));
+  const QRect moved = ColorBox(pressed, down, SysQ(COLOR_BTNTEXT));
+  ASSERT_FALSE(glyph.isEmpty());
+  EXPECT_EQ(moved, glyph.translated(1, 1));
+  // The sunken frame: shadow, then dark shadow on the left and top; highlight, then light
+  // on the right and bottom.
+  const int midY = (down.top + down.bottom) / 2, midX = (down.left + down.right) / 2;
+  EXPECT_EQ(pressed.pixelColor(down.left, midY), SysQ(COLOR_BTNSHADOW));
+  EXPECT_EQ(pressed.pixelColor(midX, down.top), SysQ(COLOR_BTNSHADOW));
+  EXPECT_EQ(pressed.pixelColor(down.left + 1, midY), SysQ(COLOR_3DDKSHADOW));
+  EXPECT_EQ(pressed.pixelColor(down.right - 1, midY), SysQ(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(pressed.pixelColor(midX, down.bottom - 1), SysQ(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(pressed.pixelColor(down.right - 2, midY), SysQ(COLOR_3DLIGHT));
+  EXPECT_EQ(pressed.pixelColor(down.left + 2, midY), SysQ(COLOR_BTNFACE));
+  // The other half is untouched.
+  const CRect up = spin->UpHalf();
+  EXPECT_EQ(pressed.copy(ToQRect(up)), before.copy(ToQRect(up)));
+}
+
+TEST_F(Spin, PlainLookPushesTheHeldHalf) {
+  auto* plain = new CXMLFormSpinButton;
+  plain->Create(WS_CHILD | WS_VISIBLE | UDS_WRAP, CRect(200, 20, 216, 44), form.get(), 20003);
+  plain->show();
+  const QImage before = plain->grab().toImage();
+  QTest::mousePress(plain, Qt::LeftButton, Qt::NoModifier, QPoint(8, 3));
+  const QImage held = plain->grab().toImage();
+  QTest::mouseRelease(plain, Qt::LeftButton, Qt::NoModifier, QPoint(8, 3));
+  const CRect up(0, 0, 16, 12), down(0, 12, 16, 24);
+  EXPECT_NE(held.copy(ToQRect(up)), before.copy(ToQRect(up)));
+  EXPECT_EQ(held.copy(ToQRect(down)), before.copy(ToQRect(down)));
+  EXPECT_EQ(plain->grab().toImage(), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Spin, TabTypedOnTheSpinGoesToTheBuddy) {
+  spin->setFocusPolicy(Qt::StrongFocus);
+  spin->setFocus();
+  QApplication::processEvents();
+  form->log.clear();
+  QTest::keyClick(spin, Qt::Key_Tab);
+  // The buddy edit passes its Tab on to the form as a character.
+  EXPECT_NE(std::find(form->log.begin(), form->log.end(), "char 9"), form->log.end());
+  EXPECT_FALSE(spin->ForwardTabToBuddy('a'));
+  EXPECT_EQ(edit->text(), "5");
 }
 
 }  // namespace

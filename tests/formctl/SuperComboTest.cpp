@@ -138,8 +138,13 @@ TEST_F(SuperCombo, DropDownByKeysAndMouse) {
     if (e->key() == Qt::Key_Escape) formSawEscape = true;
     return false;
   };
+  form->log.clear();
   QTest::keyClick(combo->GetEditPart(), Qt::Key_Escape);
-  EXPECT_FALSE(formSawEscape);  // a closed combo's Escape is its own
+  // The form pre-translates it first and passes it on; a closed combo then keeps it: the
+  // form hears nothing of it.
+  EXPECT_TRUE(formSawEscape);
+  EXPECT_TRUE(form->log.empty());
+  EXPECT_FALSE(combo->GetDroppedState());
   form->log.clear();
   QTest::keyClick(combo->GetEditPart(), Qt::Key_F4);
   ASSERT_TRUE(combo->GetDroppedState());

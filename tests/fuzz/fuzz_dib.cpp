@@ -7,6 +7,7 @@
 
 #include "gdi/DibData.h"
 #include "gdi/DibFile.h"
+#include "gdi/DibSection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DibBlockPtr block;
@@ -39,5 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CDibData copy(dib);
   copy.Detach();
+  // The same picture as a bitmap handle: packed header, loads with and without the
+  // run-length request, a store back and a section made of it.
+  CBitmap bitmap;
+  bitmap.m_pSection = std::make_shared<CDibSection>(dib);
+  bool copied = false;
+  CDibData().BuildPackedHeader(&bitmap, &copied);
+  for (bool compress : {false, true}) {
+    CDibData loaded;
+    if (loaded.LoadFromBitmap(&bitmap, compress)) loaded.StoreToHandle(bitmap.m_pSection);
+  }
+  if (int64_t(w) * h <= 4096)
+    if (DibSectionPtr made = dib.MakeDibSection()) made->GetPixelColor(0, 0);
   return 0;
 }

@@ -7,7 +7,9 @@
 #include <map>
 #include <fstream>
 
+#include "DetailRows.h"
 #include "IdeTestSupport.h"
+#include "db/DbTestSupport.h"
 #include "editor/TextBufferTypes.h"
 #include "ide/DebuggerBridge.h"
 #include "ide/IdeCommands.h"
@@ -71,6 +73,17 @@ class DebugScriptTest : public IdeTest {
     ASSERT_TRUE(Command(CMD_DEBUG_SCRIPT));
   }
   bool WaitStopped() { return PumpUntil([this] { return Frame()->GetBridge()->IsStopped(); }, 20000); }
+  // Debug-runs a script of its own with one breakpoint and "Single Step" off; the
+  // "Local Variables" row once it stops there (null when it did not stop).
+  QTreeWidgetItem* LocalsAtStop(const std::string& sName, const std::string& sScript, int nLine) {
+    m_sPath = WriteFile(sName, sScript);
+    if (!m_pApp->OpenDocumentFile(QString::fromStdString(m_sPath))) return nullptr;
+    ToggleBreakpoint(nLine);
+    QTest::mouseClick(Frame()->GetSingleStepBox(), Qt::LeftButton);
+    StartDebug();
+    if (!WaitStopped()) return nullptr;
+    return Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kLocalRoot);
+  }
   bool WaitEnded() { return PumpUntil([this] { return m_nEnded > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000); }
   std::vector<std::string> Rows() { return Frame()->GetMessagesView()->GetLog().GetRows(); }
 
@@ -118,21 +131,17 @@ TEST_F(DebugScriptTest, BreakpointStopsAndShowsLocalsAndCallStack) {
 }
 
 TEST_F(DebugScriptTest, StopShowsTheRowsBeneathNativeObjects) {
-  m_sPath = WriteFile("objects.orvin",
-                      "Debug(; c, t)\r\n"                 // 0
-                      "{\r\n"                             // 1
-                      "  c = Calculator();\r\n"           // 2
-                      "  CalcAddVariable(c, \"rate\", 3);\r\n"  // 3
-                      "  t = Tokenizer(\"a,b\", \",\");\r\n"  // 4
-                      "  Echo(\"stop\");\r\n"           // 5
-                      "  return 0;\r\n"                   // 6
-                      "}\r\n");
-  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(m_sPath)), nullptr);
-  ToggleBreakpoint(5);
-  QTest::mouseClick(Frame()->GetSingleStepBox(), Qt::LeftButton);
-  StartDebug();
-  ASSERT_TRUE(WaitStopped());
-  QTreeWidgetItem* pLocals = Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kLocalRoot);
+  QTreeWidgetItem* pLocals = LocalsAtStop("objects.orvin",
+                                           "Debug(; c, t)\r\n"                 // 0
+                                           "{\r\n"                             // 1
+                                           "  c = Calculator();\r\n"           // 2
+                                           "  CalcAddVariable(c, \"rate\", 3);\r\n"  // 3
+                                           "  t = Tokenizer(\"a,b\", \",\");\r\n"  // 4
+                                           "  Echo(\"stop\");\r\n"           // 5
+                                           "  return 0;\r\n"                   // 6
+                                           "}\r\n",
+                                           5);
+  ASSERT_NE(pLocals, nullptr);
   std::map<std::string, QStringList> children;
   for (int i = 0; i < pLocals->childCount(); ++i) {
     QTreeWidgetItem* pItem = pLocals->child(i);
@@ -142,6 +151,52 @@ TEST_F(DebugScriptTest, StopShowsTheRowsBeneathNativeObjects) {
   EXPECT_EQ(children["c"], (QStringList{"Equation=", "rate= 3.0000000000"})) << children["c"].join("|").toStdString();
   EXPECT_EQ(children["t"], (QStringList{"OriginalInput=a,b", "Remaining=a,b", "Delimiters=,"}))
       << children["t"].join("|").toStdString();
+  Frame()->GetCommandAction(CMD_DEBUG_CONTINUE)->trigger();
+  ASSERT_TRUE(WaitEnded());
+}
+
+TEST_F(DebugScriptTest, StopShowsTheColumnsOfAnOpenQuery) {
+  HX_REQUIRE_ODBC_SANDBOX();
+  const std::string sDatabase = m_folder.File("stop.db");
+  dbtest::Sqlite3(sDatabase, "create table parts(id integer, name varchar(20)); insert into parts values (1, 'bolt');");
+  const std::string sSource = dbtest::OdbcSandbox::Get().AddDataSource(sDatabase);
+  QTreeWidgetItem* pLocals = LocalsAtStop("query.orvin",
+                                           "Debug(; db)\r\n"                                      // 0
+                                           "{\r\n"                                                // 1
+                                           "  db = Database();\r\n"                               // 2
+                                           "  DBOpen(db, \"" + sSource + "\", \"\", \"\", \"\");\r\n"  // 3
+                                           "  DBExecQuery(db, \"select id, name from parts\");\r\n"  // 4
+                                           "  Echo(\"stop\");\r\n"                                // 5
+                                           "  DBClose(db);\r\n"                                     // 6
+                                           "  return 0;\r\n"                                        // 7
+                                           "}\r\n",
+                                           5);
+  ASSERT_NE(pLocals, nullptr);
+  QTreeWidgetItem* pDb = nullptr;
+  for (int i = 0; i < pLocals->childCount(); ++i)
+    if (pLocals->child(i)->text(0) == "db") pDb = pLocals->child(i);
+  ASSERT_NE(pDb, nullptr);
+  EXPECT_EQ(pDb->text(1), "Database");
+  QStringList rows;
+  for (int k = 0; k < pDb->childCount(); ++k) rows << pDb->child(k)->text(0) + "=" + pDb->child(k)->text(2);
+  EXPECT_EQ(rows, (QStringList{"Is Empty=false", "BOF=true", "EOF=false", "Columns= "})) << rows.join("|").toStdString();
+  // Columns > Column [1] > Table.Column, nested as the rows' depths say.
+  ASSERT_EQ(pDb->childCount(), 4);
+  QTreeWidgetItem* pColumns = pDb->child(3);
+  ASSERT_EQ(pColumns->childCount(), 2);
+  QTreeWidgetItem* pSecond = pColumns->child(1);
+  EXPECT_EQ(pSecond->text(0), "Column [1]");
+  ASSERT_EQ(pSecond->childCount(), 3);
+  EXPECT_EQ(pSecond->child(0)->text(0), "Table.Column");
+  EXPECT_EQ(pSecond->child(0)->text(1), "parts.name");
+  EXPECT_EQ(pSecond->child(2)->text(0), "Nullable");
+  if (const char* pszDir = getenv("HX_GRAB_DIR")) {
+    pDb->setExpanded(true);
+    pColumns->setExpanded(true);
+    pSecond->setExpanded(true);
+    Frame()->GetPane(CMD_VIEW_VARIABLES)->resize(600, 400);
+    Frame()->GetVariablesPane()->grab().save(QString(pszDir) + "/debug-database.png");
+  }
   Frame()->GetCommandAction(CMD_DEBUG_CONTINUE)->trigger();
   ASSERT_TRUE(WaitEnded());
 }
@@ -258,8 +313,8 @@ TEST(VariablesDisplay, TypeAndValueTexts) {
 }
 
 TEST(VariablesDisplay, KindsStillWithoutChildRows) {
-  // Shrinks as the child rows of each kind arrive.
-  EXPECT_EQ(TypesWithoutChildRows(), (std::vector<int32_t>{28, 34, 35}));
+  // Every displayable kind with child rows has them now.
+  EXPECT_TRUE(TypesWithoutChildRows().empty());
 }
 
 }  // namespace
@@ -380,14 +435,6 @@ TEST(VariablesDisplay, Sqlite3RowSetCountsAndColumnNames) {
 }  // namespace
 
 namespace {
-
-std::vector<std::string> DetailRows(const VMValueCell& cell) {
-  std::vector<std::string> rows;
-  ForEachDetailRow(cell, [&](const SDetailRow& row) {
-    rows.push_back(std::to_string(row.nDepth) + " " + row.sName + " / " + row.sType + " / " + row.sValue);
-  });
-  return rows;
-}
 
 TEST(VariablesDisplay, CalculatorShowsItsEquationAndVariables) {
   auto* pCalc = new VMCalculator;

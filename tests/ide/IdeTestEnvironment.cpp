@@ -16,6 +16,8 @@ class IdeEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     setenv("QT_FONT_DPI", "96", 1);
+    // No test opens a document with the desktop's program (also when run outside ctest).
+    setenv("HX_SYSTEM_ACTIONS", "record", 0);
     m_app = std::make_unique<COffscreenTestApp>("test_ide");
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setCursorFlashTime(0);

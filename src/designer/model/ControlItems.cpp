@@ -58,6 +58,7 @@ CFormControlItem::CFormControlItem(const char* type, const char* title, int32_t 
   SetTitle(title);
   SetType(type);
   SetName(hx::MakeDefaultControlName(kind));
+  SetPropertyDialog(&m_dlgProperties, m_uTemplate);
 }
 
 std::string CFormControlItem::XmlName() const { return hx::XmlAttributeEscape(GetName()); }

@@ -13,7 +13,8 @@
 // Texts of the control's own line fields carry the head's escapes, so a "," or ":" typed
 // into a group marker survives a save and a load.
 //
-// Construction builds no Qt object; the property dialog is bound by the GUI later.
+// Construction builds no Qt object: the property dialog holder asks the GUI for the real
+// dialog only when it is first created.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,8 +35,15 @@ class CFormControlItem : public CDiagramEntity {
   int32_t GetControlKind() const override { return m_iKind; }
   uint32_t GetDialogTemplate() const { return m_uTemplate; }
 
+  // The control's property dialog (button or edit template), made by the GUI when first
+  // created; bound to this item from construction on.
+  CControlPropertyHolder m_dlgProperties;
+
  protected:
-  void SetDialogTemplate(uint32_t id) { m_uTemplate = id; }
+  void SetDialogTemplate(uint32_t id) {
+    m_uTemplate = id;
+    SetPropertyDialog(&m_dlgProperties, id);
+  }
   // The CONTROL element's shared values, escaped.
   std::string XmlName() const;
   std::string XmlTitle() const;

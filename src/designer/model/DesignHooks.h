@@ -6,6 +6,7 @@
 // headless run and the model tests get. GUI thread only, like the items.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,47 @@ class IContextMenuPresenter {
 };
 
 // A property dialog bound to an item: told its item, and asked to reload its fields after
-// the item's rectangle changed.
+// the item's rectangle changed. The window side is the GUI's: a dialog without one (the
+// defaults below) is never shown, so a headless item simply has nothing to show.
 class IDiagramPropertyDialog {
  public:
   virtual ~IDiagramPropertyDialog() = default;
   virtual void SetEntity(CDiagramEntity* entity) = 0;
   virtual void SetValues() = 0;
+  // Whether the dialog's window exists (it is made at the first showing, then reused).
+  virtual bool HasWindow() const { return false; }
+  // Makes the window of the template, modeless, with the parent as the window to redraw.
+  virtual bool Create(uint32_t templateId, void* parentWindow) { return false; }
+  virtual void ShowWindow(bool show) {}
+  virtual void SetFocus() {}
+};
+
+// The property dialog of a form control before it has a window: the item binds it at
+// construction, and only the first Create asks the GUI's maker for the real dialog, so
+// building, cloning, reading and exporting controls makes no GUI object. Without a maker
+// (headless) Create fails and nothing is shown.
+class CControlPropertyHolder : public IDiagramPropertyDialog {
+ public:
+  using Maker = std::function<std::unique_ptr<IDiagramPropertyDialog>(uint32_t templateId)>;
+  static void SetMaker(Maker maker);
+
+  CControlPropertyHolder() = default;
+  ~CControlPropertyHolder() override;
+  CControlPropertyHolder(const CControlPropertyHolder&) = delete;
+  CControlPropertyHolder& operator=(const CControlPropertyHolder&) = delete;
+
+  void SetEntity(CDiagramEntity* entity) override;
+  void SetValues() override;
+  bool HasWindow() const override;
+  bool Create(uint32_t templateId, void* parentWindow) override;
+  void ShowWindow(bool show) override;
+  void SetFocus() override;
+  // The real dialog once made, else null.
+  IDiagramPropertyDialog* GetDialog() const { return m_pDialog.get(); }
+
+ private:
+  CDiagramEntity* m_pEntity = nullptr;
+  std::unique_ptr<IDiagramPropertyDialog> m_pDialog;
 };
 
 using PropertyTreeBuilder = std::function<void(CDiagramEntity& item, void* extra, bool show)>;

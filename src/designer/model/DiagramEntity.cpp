@@ -32,7 +32,14 @@ CDiagramEntity::CDiagramEntity(int32_t mode) : m_iMode(mode) {
   m_vAnchors.back().iState = CAnchorOption::kChecked;
 }
 
-CDiagramEntity::~CDiagramEntity() = default;
+CDiagramEntity::~CDiagramEntity() {
+  if (m_pLifeGuard) *m_pLifeGuard = nullptr;
+}
+
+std::shared_ptr<CDiagramEntity*> CDiagramEntity::GetLifeGuard() {
+  if (!m_pLifeGuard) m_pLifeGuard = std::make_shared<CDiagramEntity*>(this);
+  return m_pLifeGuard;
+}
 
 void CDiagramEntity::Reset() {
   m_dLeft = m_dTop = m_dRight = m_dBottom = 0;

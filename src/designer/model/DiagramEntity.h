@@ -18,6 +18,7 @@
 // GUI thread only; the default-name counters and the group counter are process-wide and
 // unsynchronised, as the items are.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,10 @@ class CDiagramEntity {
   // Like ParseLine on the caller's text: on success it holds the tail.
   bool ParseCommonHead(std::string& line);
 
+  // A token that points at this item while it lives and at nothing once it is destroyed:
+  // what outlives the item (a property tree's notifier) checks it before writing.
+  std::shared_ptr<CDiagramEntity*> GetLifeGuard();
+
   // A form-mode base item read from the line, or null.
   static CDiagramEntity* CreateFromString(const std::string& line);
 
@@ -171,6 +176,7 @@ class CDiagramEntity {
   uint32_t m_uPropertyDialogId = 0;
   CDiagramEntityContainer* m_pParent = nullptr;
   int32_t m_iMode = kFormMode;
+  std::shared_ptr<CDiagramEntity*> m_pLifeGuard;
 };
 
 namespace hx {

@@ -11,7 +11,7 @@ std::atomic<FormRuntime*> g_runtime{nullptr};
 ScriptForm::~ScriptForm() = default;
 FormRuntime::~FormRuntime() = default;
 
-void ScriptForm::ValidateFail(const std::string&, const std::string&) {}
+bool ScriptForm::ValidateFail(const std::string&, const std::string&) { return false; }
 
 FormRuntime* Forms() { return g_runtime.load(); }
 void SetFormRuntime(FormRuntime* runtime) { g_runtime.store(runtime); }

@@ -28,7 +28,10 @@ class ScriptForm {
   virtual void SetFocusToControl(const std::string& name) = 0;
   virtual void CheckButton(const std::string& name, bool on) = 0;
   // The operations a runtime may not offer yet do nothing by default.
-  virtual void ValidateFail(const std::string& name, const std::string& message);
+  // Shows the message as the named field's tip; false when no typed field has the name.
+  virtual bool ValidateFail(const std::string& name, const std::string& message);
+  // The next OK keeps the form open (a script reported a failed field).
+  virtual void SetValidationFailed(const std::string&) { m_bScriptValidationFailed = true; }
   virtual void ClearAllFields() {}
   virtual void ClearFieldByName(const std::string&) {}
   virtual void ShowHideGroup(const std::string&, bool) {}
@@ -56,10 +59,14 @@ class ScriptForm {
 class FormRuntime {
  public:
   virtual ~FormRuntime();
-  // A new, empty form whose event functions see the given named values (not owned).
-  virtual std::unique_ptr<ScriptForm> MakeForm(CAppContext* context) = 0;
+  // A new, empty form whose event functions see the given named values (not owned) and
+  // start in the given current directory (the creating engine's).
+  virtual std::unique_ptr<ScriptForm> MakeForm(CAppContext* context, const std::string& directory) = 0;
   // Runs the form modally where a user can answer it (the GUI thread) and gives its
   // result code: 1 OK, 2 Cancel, 0 when it never closed with either or could not run.
+  // With a host window the form goes to that window (the environment's run-form
+  // message) and its answer is the result; without one it runs in place on the GUI
+  // thread.
   virtual int RunForm(ScriptForm& form, void* hostWindow) = 0;
 };
 

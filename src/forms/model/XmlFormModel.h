@@ -18,10 +18,27 @@
 #include <string>
 #include <vector>
 
+#include "formctl/FormControlDesc.h"
 #include "formctl/FormRecords.h"
 #include "gdi/Color.h"
 #include "gdi/GdiObjects.h"
 #include "gdi/Geometry.h"
+
+class CAppContext;
+struct VMPageCreateParams;
+namespace hx {
+class ScriptForm;
+}
+
+// What a page's engine is handed before each event call: the form its nameless form
+// built-ins act on, the named values it shares with the engine that made the form (under
+// that engine's lock; null: its own) and the directory relative paths start from (empty:
+// its own).
+struct FormScriptCall {
+  hx::ScriptForm* form = nullptr;
+  CAppContext* values = nullptr;
+  std::string directory;
+};
 
 // The engine a page's scripts run in, as the reader needs it.
 class IFormScriptEngine {
@@ -30,56 +47,9 @@ class IFormScriptEngine {
   virtual bool CompileText(const std::string& text) = 0;
   // Runs a compiled function by name; false when there is none or the run failed.
   virtual bool RunEntry(const std::string& name) { return false; }
-};
-
-struct XmlFormTabEntry {
-  std::vector<int32_t> m_vecPrev;
-  std::string m_strRef;
-  int32_t m_iRefId = 0;
-  std::vector<int32_t> m_vecNext;
-};
-
-struct XmlFormControlDesc {
-  int32_t m_iId = 0;
-  int32_t m_iGroupId = 0;
-  int32_t m_iBuddyId = 0;
-  int32_t m_iMinValue = 0;
-  int32_t m_iMaxValue = 0;
-  int32_t m_iPrecision = 0;
-  char m_chAltNavKey = 0;
-  COLORREF m_crBackColor = 0;
-  COLORREF m_crTextColor = 0;
-  std::string m_strName;
-  std::string m_strLowerName;
-  std::string m_strKindText;
-  int32_t m_iKind = 0;
-  int32_t m_iBuddyValueType = 0;
-  int32_t m_iImageSource = 0;
-  int32_t m_iImageType = 0;
-  std::string m_strImageFile;
-  int32_t m_iResourceId = 0;
-  std::string m_strBuddyName;
-  uint32_t m_dwStyle = 0;
-  uint32_t m_dwExStyle = 0;
-  int32_t m_iHorzAnchor = 0;
-  int32_t m_iVertAnchor = 0;
-  uint8_t m_bGridLines = 0;
-  CRect m_rcLocation;
-  std::vector<std::string> m_vecColumns;
-  std::vector<std::string> m_vecSeedItems;
-  std::vector<int32_t> m_vecSeedItemData;
-  std::string m_strSeedText;
-  void* m_pWnd = nullptr;
-  XmlFormValidationRule* m_poValidation = nullptr;
-  XmlFormDataBinding* m_poDataBinding = nullptr;
-  LOGFONT m_oFont{};
-  uint8_t m_bHasFont = 0;
-  uint8_t m_bHidden = 0;
-  uint8_t m_bEditableCombo = 0;
-  std::string m_strTabAlias;
-  std::string m_strTabEnter;
-  std::string m_strTabExit;
-  std::vector<std::unique_ptr<XmlFormControlDesc>> m_vecChildren;
+  virtual void PrepareCall(const FormScriptCall&) {}
+  // The drawing target of a background entry, for the call only (null afterwards).
+  virtual void SetPageParameters(VMPageCreateParams*) {}
 };
 
 struct XmlFormPage {

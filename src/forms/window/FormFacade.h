@@ -5,10 +5,14 @@
 // "FORM=page|name=value|...|" (pages and names in byte order).
 //
 // Plain C++: loading may run on any thread; RunForm and everything that touches the
-// window run on the GUI thread only.
+// window run on the GUI thread only. The facade is also the form the page scripts'
+// nameless form built-ins act on (their calls run on the GUI thread, in its events).
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/host/FormServices.h"
 
 #include "formctl/FieldData.h"
 #include "forms/model/XMLFormParser.h"
@@ -18,7 +22,9 @@
 class CXMLFormWindow;
 class QEventLoop;
 
-class CXMLFormFacade : public IFormFacade, public CXMLFormObserver, public CXMLFormHost {
+class CAppContext;
+
+class CXMLFormFacade : public IFormFacade, public hx::ScriptForm, public CXMLFormObserver, public CXMLFormHost {
  public:
   explicit CXMLFormFacade(FormEngineFactory engines = FormEngineFactory());
   ~CXMLFormFacade() override;
@@ -31,6 +37,10 @@ class CXMLFormFacade : public IFormFacade, public CXMLFormObserver, public CXMLF
   int RunForm(bool resizable, bool modal, bool visible) override;
   void CloseForm();
   std::string GetResultString() const override { return m_strResult; }
+  // The named values the page engines share (the creating engine's, under its lock) and
+  // the directory they start in; owns: the facade deletes the context when it goes.
+  void SetAppContext(CAppContext* context, bool owns);
+  void SetCurrentDirectory(const std::string& directory) { m_oScriptCall.directory = directory; }
   int GetResult() const { return m_iResult; }
   CXMLFormWindow* GetWindow() const { return m_poWindow.get(); }
   const std::string& GetValidationText() const { return m_strValidationText; }
@@ -44,26 +54,59 @@ class CXMLFormFacade : public IFormFacade, public CXMLFormObserver, public CXMLF
   void OnControlLostFocus(intptr_t) override {}
   virtual int OnControlCommand(XmlFormControlDesc* control);
 
-  // Control values and operations by name. GetCtrlValue and SetCtrlValue match the
-  // current page's names exactly; the others the first page's lower-cased names.
-  bool GetCtrlValue(const std::string& name, std::string& text) const;
-  bool SetCtrlValue(const std::string& name, const std::string& text);
-  void ShowHideControl(bool show, const std::string& name);
-  void EnableDisableControl(bool enable, const std::string& name);
-  bool IsControlVisible(const std::string& name);
-  bool IsControlEnabled(const std::string& name);
-  bool IsButtonChecked(const std::string& name);
-  void SetFocusToControl(const std::string& name);
-  void CheckButton(const std::string& name, bool on);
+  // Control values and operations by name. GetCtrlValue, SetCtrlValue, ValidateFail and
+  // ClearFieldByName match the current page's names exactly; the others the first page's
+  // lower-cased names. Before the first run the value, list and record operations keep
+  // the wish in the description and the group operations in the facade.
+  bool GetCtrlValue(const std::string& name, std::string& text) const override;
+  bool SetCtrlValue(const std::string& name, const std::string& text) override;
+  bool ValidateFail(const std::string& name, const std::string& message) override;
+  void ClearFieldByName(const std::string& name) override;
+  void ClearAllFields() override;
+  void ShowHideGroup(const std::string& name, bool on) override;
+  void EnableDisableGroup(const std::string& name, bool on) override;
+  void ShowHideSubForm(const std::string& name, bool on) override;
+  void ShowHideControl(bool show, const std::string& name) override;
+  void EnableDisableControl(bool enable, const std::string& name) override;
+  bool IsGroupVisible(const std::string& name) override { return IsControlVisible(name); }
+  bool IsGroupEnabled(const std::string& name) override { return IsControlEnabled(name); }
+  bool IsSubFormVisible(const std::string& name) override { return IsControlVisible(name); }
+  bool IsControlVisible(const std::string& name) override;
+  bool IsControlEnabled(const std::string& name) override;
+  bool IsButtonChecked(const std::string& name) override;
+  void SetFocusToControl(const std::string& name) override;
+  void CheckButton(const std::string& name, bool on) override;
+  void SetTabControlCurSel(const std::string& name, int index) override;
+  void SetComboBoxCurSel(const std::string& name, int index) override;
+  void SetListBoxCurSel(const std::string& name, int index) override;
+  void RemoveRecordFromListByIndex(const std::string& name, int index) override;
+  void AddStringToComboBox(const std::string& name, const std::string& text) override { AddItem(name, text, 11); }
+  void AddStringToListBox(const std::string& name, const std::string& text) override { AddItem(name, text, 8); }
+  void RemoveStringFromComboBox(const std::string& name, const std::string& text) override { RemoveItem(name, text, 11); }
+  void RemoveStringFromListBox(const std::string& name, const std::string& text) override { RemoveItem(name, text, 8); }
+  void RemoveAllStringsFromComboBox(const std::string& name) override { RemoveAllItems(name, 11); }
+  void RemoveAllStringsFromListBox(const std::string& name) override { RemoveAllItems(name, 8); }
+  void SetComboBoxStrings(const std::string& name, const std::vector<std::string>& texts) override { SetItems(name, texts, 11); }
+  void SetListBoxStrings(const std::string& name, const std::vector<std::string>& texts) override { SetItems(name, texts, 8); }
+  void AddRecordToList(const std::string& name, const std::string& record) override;
   XmlFormControlDesc* FindControlByName(const std::string& name);
+  QWidget* GetControlWindowByName(const std::string& name) const;
+  void SetValuesFromText(const std::string& text);
 
-  // The value the reader finds in a control now; null for a control without one.
-  static std::unique_ptr<CXMLFormFieldData> ReadValue(const XmlFormControlDesc& desc);
+  // The value the reader finds in a control now; null for a control without one (or
+  // before the window exists).
+  std::unique_ptr<CXMLFormFieldData> ReadValue(const XmlFormControlDesc& desc) const;
 
  private:
   XmlFormPage* FirstPage() const;
   void RaiseFormEvent(int32_t event);
   void EndModal();
+  void ShowValidationPopup(int32_t id);
+  void ClearControl(XmlFormControlDesc& desc, bool all);
+  void AddItem(const std::string& name, const std::string& text, int32_t kind);
+  void RemoveItem(const std::string& name, const std::string& text, int32_t kind);
+  void RemoveAllItems(const std::string& name, int32_t kind);
+  void SetItems(const std::string& name, const std::vector<std::string>& texts, int32_t kind);
 
   CXMLFormParser m_oParser;
   std::string m_strFormText;
@@ -74,6 +117,12 @@ class CXMLFormFacade : public IFormFacade, public CXMLFormObserver, public CXMLF
   std::string m_strResult;
   std::string m_strValidationText;
   std::map<std::string, std::map<std::string, std::unique_ptr<CXMLFormFieldData>>> m_mapCollectedValues;
+  bool m_bValid = true;
+  std::map<std::string, bool> m_mapGroupVisible;
+  std::map<std::string, bool> m_mapGroupEnabled;
+  std::unique_ptr<CAppContext> m_poOwnedContext;
+  // Made for each run, gone with its window.
+  std::unique_ptr<IFormKeyHandler> m_poRunKeys;
   std::unique_ptr<CXMLFormWindow> m_poWindow;
   QEventLoop* m_pLoop = nullptr;
 };

@@ -2,7 +2,7 @@
 
 namespace hx {
 
-bool CallFormScript(XmlFormPage* page, int32_t control, int32_t event) {
+bool CallFormScript(XmlFormPage* page, int32_t control, int32_t event, const FormScriptCall* call) {
   if (!page) return false;
   auto actions = page->m_mapActions.find(control);
   if (actions == page->m_mapActions.end()) return false;
@@ -13,6 +13,7 @@ bool CallFormScript(XmlFormPage* page, int32_t control, int32_t event) {
   std::shared_ptr<IFormScriptEngine> engine = page->m_poEngine;
   if (!engine) return false;
   try {
+    if (call) engine->PrepareCall(*call);
     return engine->RunEntry(name);
   } catch (...) {
     // Nothing may leave a Qt event handler; script errors are reported by the engine.

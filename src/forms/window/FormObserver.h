@@ -35,6 +35,9 @@ struct CXMLFormHost {
   std::string m_strCurrentPage;
   XmlFormModel* m_poModel = nullptr;
   IFormKeyHandler* m_poKeyHandler = nullptr;
+  // What each page-script call hands the page engine: this form as the current form, the
+  // shared named values, the current directory.
+  FormScriptCall m_oScriptCall;
 
   // The page the host calls current, or null when its name is not in the model.
   XmlFormPage* CurrentPage() const {
@@ -56,6 +59,7 @@ enum XmlFormEventCode : int32_t {
 
 namespace hx {
 // Runs the page function the page's actions name for (control, event) in the page's
-// engine; false when none is named or the run failed. Nothing escapes.
-bool CallFormScript(XmlFormPage* page, int32_t control, int32_t event);
+// engine, prepared with call (the host's form, values and directory) when given; false
+// when none is named or the run failed. Nothing escapes.
+bool CallFormScript(XmlFormPage* page, int32_t control, int32_t event, const FormScriptCall* call = nullptr);
 }  // namespace hx

@@ -254,13 +254,17 @@ void CXMLFormWindow::PaintClient(QPainter& painter) {
   const CRect client(0, 0, m_pClient->width(), m_pClient->height());
   dc.FillSolidRect(client, m_crBack);
   if (m_bHasBackgroundScript && m_pOwnEngine) {
+    // The entry draws through the engine's page parameters: the client below a 5-pixel
+    // margin, on this paint's device, in mapping mode 7.
     m_renderContext = FormRenderContext{client.left, 5, client.right, client.bottom, &dc, 7, 1.0};
     ++m_iBackgroundRuns;
     try {
+      m_pOwnEngine->SetPageParameters(&m_renderContext);
       m_pOwnEngine->RunEntry(m_strBackgroundEntry);
     } catch (...) {
     }
     // The record lives for the call only.
+    m_pOwnEngine->SetPageParameters(nullptr);
     m_renderContext = FormRenderContext{};
   }
   if (!m_bResizable) return;
@@ -376,7 +380,9 @@ void CXMLFormWindow::closeEvent(QCloseEvent* event) {
     hide();
 }
 
-void CXMLFormWindow::CallScript(int32_t control, int32_t event) { hx::CallFormScript(CurrentPage(), control, event); }
+void CXMLFormWindow::CallScript(int32_t control, int32_t event) {
+  hx::CallFormScript(CurrentPage(), control, event, m_poFacade ? &m_poFacade->m_oScriptCall : nullptr);
+}
 
 void CXMLFormWindow::HandleCommand(int32_t id, uint32_t code) {
   struct Depth {

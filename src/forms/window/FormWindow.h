@@ -23,6 +23,7 @@
 #include "forms/model/XMLFormParser.h"
 #include "forms/window/AnchorLayout.h"
 #include "forms/window/FormObserver.h"
+#include "runtime/print/VMPageCreateParams.h"
 
 class QPlainTextEdit;
 class CXMLFormControlFactory;
@@ -31,12 +32,8 @@ class CXMLFormWindow;
 
 // The render record the background script gets while the form paints; valid during the
 // call only.
-struct FormRenderContext {
-  int32_t left = 0, top = 5, right = 0, bottom = 0;
-  void* dc = nullptr;
-  int32_t mode = 7;
-  double scale = 1.0;
-};
+// The background entry's drawing target, in the order of the page parameters.
+using FormRenderContext = VMPageCreateParams;
 
 // The client area: parent and sink of the controls.
 class CXMLFormClient : public QWidget, public CXMLFormWindowSink {

@@ -37,7 +37,8 @@ uint32_t CoreColorCount(uint16_t bitCount) {
 
 BITMAPINFOHEADER LoadedBitmap::Header() const {
   BITMAPINFOHEADER h{};
-  if (vInfo.size() >= sizeof h) memcpy(&h, vInfo.data(), sizeof h);
+  if (pSection && pSection->GetHeader()) h = *pSection->GetHeader();
+  else if (vInfo.size() >= sizeof h) memcpy(&h, vInfo.data(), sizeof h);
   return h;
 }
 
@@ -192,10 +193,32 @@ bool VMBitmapFile::ReadWholeBitmap(const char* fileName, LoadedBitmap& out, std:
   return ReadBitmap(bytes.data(), bytes.size(), out, error);
 }
 
+bool VMBitmapFile::MoveToDibSection(LoadedBitmap& bitmap) {
+  if (!bitmap.bLoaded || bitmap.pSection || bitmap.vInfo.size() < sizeof(BITMAPINFOHEADER)) return false;
+  BITMAPINFOHEADER h;
+  memcpy(&h, bitmap.vInfo.data(), sizeof h);
+  // The section finds its table and rows by its layout; a header whose table the reader
+  // laid out otherwise (a table beside true-colour rows) stays in two parts.
+  const CDibLayout layout = CDibLayout::Of(h);
+  if (layout.iPixelOffset != int64_t(bitmap.vInfo.size()) || layout.iImageSize != int64_t(bitmap.vBits.size()))
+    return false;
+  auto block = std::make_unique<CDibBlock>(bitmap.vInfo.size() + bitmap.vBits.size());
+  memcpy(block->Data(), bitmap.vInfo.data(), bitmap.vInfo.size());
+  if (!bitmap.vBits.empty()) memcpy(block->Data() + bitmap.vInfo.size(), bitmap.vBits.data(), bitmap.vBits.size());
+  auto section = std::make_shared<CDibSection>();
+  if (!section->Attach(std::move(block))) return false;
+  bitmap.pSection = std::move(section);
+  bitmap.vInfo = {};
+  bitmap.vBits = {};
+  return true;
+}
+
 int VMBitmapFile::LoadBitmapFile(const char* fileName) {
   FreeBitmap();
   t_lastError.clear();
-  return ReadWholeBitmap(fileName, t_loaded, &t_lastError) ? 1 : 0;
+  if (!ReadWholeBitmap(fileName, t_loaded, &t_lastError)) return 0;
+  MoveToDibSection(t_loaded);
+  return 1;
 }
 
 void VMBitmapFile::FreeBitmap() { t_loaded = LoadedBitmap(); }
@@ -206,6 +229,14 @@ const std::string& VMBitmapFile::LastError() { return t_lastError; }
 
 int VMBitmapFile::StretchLoadedBitmap(CDC* dc, int x, int y, int width, int height) {
   if (!dc || !t_loaded.bLoaded) return 0;
+  if (const CDibSection* section = t_loaded.pSection.get()) {
+    const CDibLayout layout = CDibLayout::Of(*section->GetHeader());
+    const uint8_t* block = section->GetBlockData();
+    return dc->StretchDIBits(x, y, width, height, 0, 0, t_loaded.Width(), t_loaded.Height(),
+                             block + layout.iPixelOffset, size_t(layout.iImageSize),
+                             reinterpret_cast<const BITMAPINFO*>(block), size_t(layout.iPixelOffset), DIB_RGB_COLORS,
+                             SRCCOPY);
+  }
   return dc->StretchDIBits(x, y, width, height, 0, 0, t_loaded.Width(), t_loaded.Height(), t_loaded.vBits.data(),
                            t_loaded.vBits.size(), t_loaded.Info(), t_loaded.vInfo.size(), DIB_RGB_COLORS, SRCCOPY);
 }

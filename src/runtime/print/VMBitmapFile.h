@@ -8,13 +8,16 @@
 // arithmetic against the real size of the file (at most kMaxBitmapFileSize) before
 // anything is copied, and a file that says more than it holds is refused.
 //
-// The loaded bitmap is one slot per thread (each engine prints on its own thread).
+// The loaded bitmap is one slot per thread (each engine prints on its own thread). Loaded
+// for page printing it is held as one DIB section (header, table and rows in one packed
+// block); what ReadBitmap hands other readers keeps the header and the bits apart.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "gdi/Dib.h"
+#include "gdi/DibSection.h"
 
 class CDC;
 struct PageDrawState;
@@ -27,6 +30,8 @@ struct LoadedBitmap {
   std::vector<uint8_t> vInfo;
   std::vector<uint8_t> vBits;
   bool bLoaded = false;
+  // The picture as a section; when set, it holds the header and bits (vInfo and vBits empty).
+  DibSectionPtr pSection;
 
   const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(vInfo.data()); }
   BITMAPINFOHEADER Header() const;
@@ -45,6 +50,9 @@ class VMBitmapFile {
                              std::string* error);
   // Reads a whole bitmap file.
   static bool ReadWholeBitmap(const char* fileName, LoadedBitmap& out, std::string* error);
+  // Moves a read bitmap into one DIB section (true), or leaves it as it is when the
+  // section's layout cannot hold it as read (false: it still draws from its two parts).
+  static bool MoveToDibSection(LoadedBitmap& bitmap);
 
   // Colour-table entries of a header (core or info, by its size field) and their bytes.
   static uint32_t BitmapColorCount(const uint8_t* header, size_t size);

@@ -20,7 +20,8 @@ const char* const kOrderForm =
     "<CTRL_LOCATION left = '10' top = '40' right = '150' bottom = '60' />\n<SEED_VALUES>\n<SEED value = 'Gift' />\n"
     "</SEED_VALUES>\n</CONTROL>\n"
     "%s"
-    "</CONTROLS>\n</PAGE>\n</SHEET>\n";
+    "</CONTROLS>\n<DATA_TYPES>\n<DATA_TYPE control = 'NAME' as = 'as.string' />\n"
+    "<DATA_TYPE control = 'GIFT' as = 'as.boolean' />\n</DATA_TYPES>\n</PAGE>\n</SHEET>\n";
 
 const char* const kOkButton =
     "<CONTROL>\n<CTRL_TYPE value = 'button' />\n<CTRL_NAME value = 'IDOK' />\n"

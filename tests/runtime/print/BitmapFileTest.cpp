@@ -207,3 +207,82 @@ TEST(BitmapFile, PrintBitmapFileStretchesIntoTheStateAndFreesIt) {
   EXPECT_EQ(VMBitmapFile::PrintBitmapFile(state), 0);
   EXPECT_TRUE(dc.Ops().empty());
 }
+
+namespace {
+
+TEST(BitmapFile, PagePrintingHoldsTheLoadedBitmapAsOneSection) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    uint16_t bits;
+    uint32_t compression;
+  } cases[] = {{"one.bmp", 1, 0}, {"four.bmp", 4, 0}, {"eight.bmp", 8, 0}, {"true.bmp", 24, 0}};
+  for (const Case& c : cases) {
+    BmpSpec spec;
+    spec.uBits = c.bits;
+    spec.uCompression = c.compression;
+    if (c.bits == 1) {
+      spec.vPalette = {0x000000, 0xFFFFFF};
+      spec.fnPixel = [](int x, int) { return uint32_t(x >= 2); };
+    } else if (c.bits == 24) {
+      spec.fnPixel = [](int x, int y) { return kColours[Quadrant(x, y)]; };
+    } else {
+      spec.vPalette = kColours;
+      spec.fnPixel = Quadrant;
+    }
+    ASSERT_TRUE(WriteFile(dir.Path(c.name), BuildBmp(spec))) << c.name;
+    ASSERT_EQ(VMBitmapFile::LoadBitmapFile(dir.Path(c.name).c_str()), 1) << c.name << VMBitmapFile::LastError();
+    const LoadedBitmap& loaded = VMBitmapFile::Loaded();
+    ASSERT_TRUE(loaded.pSection) << c.name;
+    EXPECT_TRUE(loaded.vInfo.empty() && loaded.vBits.empty()) << c.name;
+    EXPECT_EQ(loaded.Width(), 4);
+    EXPECT_EQ(loaded.Height(), 4);
+    // What the page draws comes from the section.
+    CRecordingDC dc;
+    EXPECT_EQ(VMBitmapFile::StretchLoadedBitmap(&dc, 0, 0, 8, 8), 4) << c.name;
+    ASSERT_EQ(dc.Count(CRecordedOp::kImage), 1) << c.name;
+    const uint32_t first = c.bits == 1 ? 0x000000 : kColours[0];
+    EXPECT_EQ(dc.Ops()[0].uFirstPixel & 0xFFFFFF, first) << c.name;
+    if (!c.compression) {
+      const COLORREF last = loaded.pSection->GetPixelColor(3, 3);
+      const uint32_t want = c.bits == 1 ? 0xFFFFFF : kColours[3];
+      EXPECT_EQ(RGB((want >> 16) & 0xFF, (want >> 8) & 0xFF, want & 0xFF), last) << c.name;
+    }
+    VMBitmapFile::FreeBitmap();
+    EXPECT_FALSE(VMBitmapFile::Loaded().pSection);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BitmapFile, RunLengthFileIsHeldAsACompressedSection) {
+  // 4 x 2, 8-bit RLE, two colours: bottom row index 1 (green), top row index 0 (red).
+  const uint8_t runs[] = {4, 1, 0, 0, 4, 0, 0, 1};
+  std::vector<uint8_t> file;
+  const uint32_t offset = 14 + 40 + 8;
+  PutLE(file, 0x4D42, 2);
+  PutLE(file, offset + sizeof runs, 4);
+  PutLE(file, 0, 4);
+  PutLE(file, offset, 4);
+  for (uint32_t v : {40u, 4u, 2u}) PutLE(file, v, 4);
+  PutLE(file, 1, 2);
+  PutLE(file, 8, 2);
+  for (uint32_t v : {1u, uint32_t(sizeof runs), 0u, 0u, 2u, 0u}) PutLE(file, v, 4);  // BI_RLE8
+  for (uint32_t c : {0xFF0000u, 0x00FF00u}) PutLE(file, c, 4);
+  file.insert(file.end(), runs, runs + sizeof runs);
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir.Path("rle.bmp"), file));
+  ASSERT_EQ(VMBitmapFile::LoadBitmapFile(dir.Path("rle.bmp").c_str()), 1) << VMBitmapFile::LastError();
+  const LoadedBitmap& loaded = VMBitmapFile::Loaded();
+  ASSERT_TRUE(loaded.pSection);
+  EXPECT_EQ(loaded.pSection->GetHeader()->biCompression, uint32_t(BI_RLE8));
+  CRecordingDC dc;
+  EXPECT_GT(VMBitmapFile::StretchLoadedBitmap(&dc, 0, 0, 4, 2), 0);
+  ASSERT_EQ(dc.Count(CRecordedOp::kImage), 1);
+  EXPECT_EQ(dc.Ops()[0].uFirstPixel & 0xFFFFFF, 0xFF0000u);  // the top row
+  VMBitmapFile::FreeBitmap();
+}
+
+}  // namespace
