@@ -74,8 +74,9 @@ TEST_F(ReportDocumentTest, NewReportDrawSaveReopenPreviewAndPrint) {
   for (const auto& d : draws) {
     QAction* action = view->GetAction(d.id);
     ASSERT_NE(action, nullptr);
-    EXPECT_TRUE(view->GetToolBar()->actions().contains(action));
-    action->trigger();
+    QWidget* button = view->GetToolBar()->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
     Drag(editor->viewport(), d.from, d.to);
   }
   ASSERT_EQ(doc->GetData()->GetSize(), 3);
