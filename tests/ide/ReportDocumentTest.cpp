@@ -74,12 +74,14 @@ TEST_F(ReportDocumentTest, NewReportDrawSaveReopenPreviewAndPrint) {
   for (const auto& d : draws) {
     QAction* action = view->GetAction(d.id);
     ASSERT_NE(action, nullptr);
-    EXPECT_TRUE(view->GetToolBar()->actions().contains(action));
-    action->trigger();
+    QWidget* button = view->GetToolBar()->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
     Drag(editor->viewport(), d.from, d.to);
   }
   ASSERT_EQ(doc->GetData()->GetSize(), 3);
   dynamic_cast<CReportEntityLabel*>(doc->GetData()->GetAt(1))->SetTitle("Label");
+  if (const char* folder = getenv("HX_GRAB_DIR")) Frame()->grab().save(QString(folder) + "/report-in-halvex.png");
 
   const std::string path = m_folder.File("drawn.rdf");
   m_chooser.m_answers.push_back(QString::fromStdString(path));

@@ -1,66 +1,25 @@
 #include "report/view/ReportPropertyDlg.h"
 
-#include <QAbstractScrollArea>
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "designer/model/DiagramEntityContainer.h"
 #include "report/view/ReportControls.h"
 #include "ui/ShellSeams.h"
 
-CReportPropertyDlg::CReportPropertyDlg(uint32_t templateId, const char* caption)
-    : QDialog(nullptr), m_uTemplateId(templateId) {
-  setModal(false);
+CReportPropertyDlg::CReportPropertyDlg(uint32_t templateId, const char* caption) : CDiagramPropertyDlg(templateId) {
   setWindowTitle(QString::fromUtf8(caption));
-  setAttribute(Qt::WA_DeleteOnClose, false);
   setObjectName(QString::number(templateId));
 }
 
 CReportPropertyDlg::~CReportPropertyDlg() = default;
 
-bool CReportPropertyDlg::Create(uint32_t templateId, QWidget* parent) {
-  m_uTemplateId = templateId;
-  SetRedrawWindow(parent);
-  if (!m_bCreated) {
-    if (!OnInitDialog()) return false;
-    m_bCreated = true;
-  }
-  if (parent != nullptr) {
-    // Above the canvas's window without being owned by it.
-    winId();
-    QWidget* top = parent->window();
-    if (top != nullptr && windowHandle() != nullptr) {
-      top->winId();
-      windowHandle()->setTransientParent(top->windowHandle());
-    }
-  }
-  return true;
-}
-
-void CReportPropertyDlg::ShowWindow(bool show) {
-  if (!m_bCreated) return;
-  if (show) {
-    this->show();
-    raise();
-  } else {
-    hide();
-  }
-}
-
-void CReportPropertyDlg::Redraw() {
-  QWidget* window = GetRedrawWindow();
-  if (window == nullptr) return;
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(window)) window = area->viewport();
-  window->repaint();
-}
-
 void CReportPropertyDlg::PrepareWrite() {
-  if (m_pEntity == nullptr) return;
-  if (CDiagramEntityContainer* container = m_pEntity->GetParent()) {
+  if (GetEntity() == nullptr) return;
+  if (CDiagramEntityContainer* container = GetEntity()->GetParent()) {
     container->Snapshot();
     container->SetModified(true);
   }
@@ -84,10 +43,7 @@ bool ShowReportItemDialog(CDiagramEntity& item, QWidget* parent, bool show) {
   dialog->SetRedrawWindow(parent);
   dialog->ShowWindow(true);
   dialog->SetValues();
-  dialog->activateWindow();
-  if (QWidget* first = dialog->nextInFocusChain(); first != nullptr && dialog->isAncestorOf(first)) {
-    first->setFocus(Qt::OtherFocusReason);
-  }
+  dialog->SetFocus();
   return true;
 }
 

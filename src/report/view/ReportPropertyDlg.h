@@ -1,46 +1,27 @@
 #pragma once
 // The base of the report item property dialogs, and the seams they ask the desktop
-// through. A dialog edits one bound item, modeless; its window is built at the first
-// showing and afterwards only shown and hidden, so SetValues reloads it each time. The item
-// owns the dialog, so the dialog takes no Qt parent (the canvas closing first would delete
-// it twice); it holds its redraw window (the canvas) through a guard. GUI thread only.
-#include <QDialog>
-#include <QPointer>
-
+// through. On the designers' dialog base (modeless, window built at the first showing and
+// afterwards only shown and hidden, owned by its item, canvas repainted after a change),
+// it adds the caption, OK and Cancel as the report dialogs handle them, and the snapshot
+// every writing OK takes first. GUI thread only.
 #include <cstdint>
 #include <functional>
 
-#include "designer/model/DesignHooks.h"
+#include "designer/DiagramPropertyDlg.h"
 #include "report/model/ReportItemValues.h"
 
-class CDiagramEntity;
-
-class CReportPropertyDlg : public QDialog, public IDiagramPropertyDialog {
+class CReportPropertyDlg : public CDiagramPropertyDlg {
   Q_OBJECT
 
  public:
   CReportPropertyDlg(uint32_t templateId, const char* caption);
   ~CReportPropertyDlg() override;
 
-  void SetEntity(CDiagramEntity* entity) override { m_pEntity = entity; }
-  CDiagramEntity* GetEntity() const { return m_pEntity; }
-  uint32_t GetTemplateId() const { return m_uTemplateId; }
-
-  // Builds the controls once; the parent becomes the redraw window. True when the window
-  // exists afterwards.
-  bool Create(uint32_t templateId, QWidget* parent);
-  bool HasWindow() const { return m_bCreated; }
-  void ShowWindow(bool show);
-  QWidget* GetRedrawWindow() const { return m_pRedrawWindow.data(); }
-  void SetRedrawWindow(QWidget* window) { m_pRedrawWindow = window; }
-  // Repaints the redraw window now; nothing without one.
-  void Redraw();
-
   void accept() override { OnOK(); }
   void reject() override { OnCancel(); }
 
  protected:
-  virtual bool OnInitDialog() = 0;
+  bool OnInitDialog() override = 0;
   virtual void OnOK() = 0;
   // Hides the dialog; nothing is written.
   virtual void OnCancel() { hide(); }
@@ -49,12 +30,6 @@ class CReportPropertyDlg : public QDialog, public IDiagramPropertyDialog {
   void PrepareWrite();
   // Writes are done: hide and repaint the canvas.
   void FinishWrite();
-
- private:
-  CDiagramEntity* m_pEntity = nullptr;
-  QPointer<QWidget> m_pRedrawWindow;
-  uint32_t m_uTemplateId;
-  bool m_bCreated = false;
 };
 
 namespace hx::report {
