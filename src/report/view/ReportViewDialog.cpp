@@ -1,35 +1,12 @@
 #include "report/view/ReportViewDialog.h"
 
-#include <QAction>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPushButton>
-#include <QToolBar>
-#include <QVBoxLayout>
 
-#include "engine/host/HostServices.h"
 #include "report/view/ReportScreenView.h"
-#include "ui/QtDC.h"
 
 namespace {
-
-ReportPrintTarget& PrintTarget() {
-  static ReportPrintTarget target;
-  return target;
-}
-
-// The printer the user picks in the print dialog.
-bool PrintOnChosenPrinter(const std::function<void(CDC&)>& print) {
-  QPrinter printer(QPrinter::HighResolution);
-  QPrintDialog dialog(&printer);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  CQtDC dc(&printer);
-  if (!dc.IsActive()) return false;
-  print(dc);
-  return true;
-}
 
 // Dialog units of the dialog's font to pixels: a quarter of the average character width
 // across, an eighth of the character height down.
@@ -41,30 +18,6 @@ QRect DialogUnits(const QWidget* dialog, int x, int y, int cx, int cy) {
 }
 
 }  // namespace
-
-bool CDialogFrameViewCtrl::CreateFrameView(QDialog* dialog, int controlId, int resourceId, const ViewFactory& makeView) {
-  QWidget* placeholder = dialog->findChild<QWidget*>(QString::number(controlId));
-  QWidget* view = placeholder && makeView ? makeView() : nullptr;
-  if (view == nullptr) {
-    hx::Host().MessageBox("cannot load create the frame", "", hx::MB_OK);
-    return false;
-  }
-  placeholder->hide();
-  m_pFrame = new QWidget(dialog);
-  m_pFrame->setObjectName(QString::number(resourceId));
-  m_pFrame->setGeometry(placeholder->geometry());
-  auto* layout = new QVBoxLayout(m_pFrame);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  m_pToolBar = new QToolBar(m_pFrame);
-  m_pToolBar->setObjectName(QString::number(resourceId));
-  layout->addWidget(m_pToolBar);
-  view->setParent(m_pFrame);
-  layout->addWidget(view, 1);
-  m_pView = view;
-  m_pFrame->show();
-  return true;
-}
 
 CReportViewDialog::CReportViewDialog(const QString& definitionPath, QWidget* parent)
     : QDialog(parent), m_sPath(definitionPath) {
@@ -84,11 +37,6 @@ CReportViewDialog::CReportViewDialog(const QString& definitionPath, QWidget* par
   hole->setGeometry(DialogUnits(this, 7, 23, 544, 419));
   hole->hide();
   m_oFrame.CreateFrameView(this, IDC_REPORT_HOLE, IDR_REPORT_FRAME, [] { return new CReportScreenView; });
-  if (QToolBar* toolbar = m_oFrame.ToolBar()) {
-    QAction* print = toolbar->addAction("Print");
-    print->setData(ID_FILE_PRINT);
-    connect(print, &QAction::triggered, this, [this] { Print(); });
-  }
   LoadReportIntoView();
 }
 
@@ -100,9 +48,5 @@ void CReportViewDialog::LoadReportIntoView() {
 
 bool CReportViewDialog::Print() {
   CReportScreenView* view = View();
-  if (view == nullptr) return false;
-  const ReportPrintTarget& target = PrintTarget() ? PrintTarget() : ReportPrintTarget(PrintOnChosenPrinter);
-  return target([view](CDC& dc) { view->PrintReport(&dc); });
+  return view != nullptr && view->PrintWithDialog();
 }
-
-void CReportViewDialog::SetPrintTarget(ReportPrintTarget target) { PrintTarget() = std::move(target); }

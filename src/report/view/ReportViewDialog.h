@@ -1,45 +1,22 @@
 #pragma once
-// The report preview dialog and the control that hosts a frame with a view inside a
-// dialog. The dialog ("Report View", 558 x 449 dialog units of its font) holds an OK button
+// The report preview dialog. The dialog ("Report View", 558 x 449 dialog units of its font) holds an OK button
 // at the top right and a hidden placeholder (1109) that marks where the hosted frame goes;
-// the frame carries toolbar 344 with one Print button (57607) above the report screen
+// the hosted frame (see DialogFrameViewDocTemplate.h) carries toolbar 344 with one Print button (57607) above the report screen
 // view, which shows the definition the dialog was given.
 //
-// Printing goes through a print target: the default asks the user with the print dialog
-// and prints on the chosen printer; tests install one that writes a PDF. GUI thread only.
+// The Print button prints through the view-printing driver (its print dialog, faked in
+// tests). GUI thread only.
 #include <QDialog>
 #include <QString>
 
-#include <functional>
+#include "report/view/DialogFrameViewDocTemplate.h"
 
-class CDC;
 class CReportScreenView;
-class QToolBar;
 
 constexpr int ID_FILE_PRINT = 57607;
 constexpr int IDD_REPORT_VIEW = 397;
 constexpr int IDC_REPORT_HOLE = 1109;
 constexpr int IDR_REPORT_FRAME = 344;
-
-// Hands a print job a device, or declines (false: nothing printed).
-using ReportPrintTarget = std::function<bool(const std::function<void(CDC&)>& print)>;
-
-class CDialogFrameViewCtrl {
- public:
-  using ViewFactory = std::function<QWidget*()>;
-  // Hides the placeholder (the dialog's child named controlId) and puts a frame on its
-  // rectangle: a toolbar named resourceId above the view the factory makes. False, with
-  // the message "cannot load create the frame", when there is no placeholder or no view.
-  bool CreateFrameView(QDialog* dialog, int controlId, int resourceId, const ViewFactory& makeView);
-  QWidget* Frame() const { return m_pFrame; }
-  QWidget* View() const { return m_pView; }
-  QToolBar* ToolBar() const { return m_pToolBar; }
-
- private:
-  QWidget* m_pFrame = nullptr;
-  QWidget* m_pView = nullptr;
-  QToolBar* m_pToolBar = nullptr;
-};
 
 class CReportViewDialog : public QDialog {
  public:
@@ -48,10 +25,8 @@ class CReportViewDialog : public QDialog {
   CReportScreenView* View() const;
   CDialogFrameViewCtrl& FrameControl() { return m_oFrame; }
   void LoadReportIntoView();
-  // Prints every page through the print target; false when the target declines.
+  // The Print button: the print dialog, then every page; false when nothing was printed.
   bool Print();
-
-  static void SetPrintTarget(ReportPrintTarget target);
 
  private:
   CDialogFrameViewCtrl m_oFrame;
