@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QScrollBar>
 #include <QColor>
 #include <QImage>
 #include <QPrinter>
@@ -55,10 +57,12 @@ TEST(ReportViewDialog, HostsTheViewWhereThePlaceholderWas) {
   EXPECT_EQ(toolbar->objectName(), "344");
   ASSERT_EQ(toolbar->actions().size(), 1);
   EXPECT_EQ(toolbar->actions()[0]->data().toInt(), 57607);
-  if (const char* folder = getenv("HX_GRAB_DIR")) {
-    dialog.show();
-    dialog.grab().save(QString(folder) + "/report-dialog.png");
-  }
+  dialog.show();
+  QApplication::processEvents();
+  // The page's slot is taller and wider than the frame: both scroll bars are there.
+  EXPECT_EQ(dialog.View()->verticalScrollBar()->maximum(), 1200 - dialog.View()->viewport()->height());
+  EXPECT_EQ(dialog.View()->horizontalScrollBar()->maximum(), 960 - dialog.View()->viewport()->width());
+  if (const char* folder = getenv("HX_GRAB_DIR")) dialog.grab().save(QString(folder) + "/report-dialog.png");
 }
 
 // The print dialog faked: it answers as set and, when it prints, sends the job to a PDF.
