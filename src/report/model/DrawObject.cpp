@@ -183,15 +183,19 @@ void CDrawPicture::SetPictureFile(const std::string& name) {
   m_vDib.clear();
   if (name.empty()) return;
   LoadedBitmap bitmap;
-  if (LoadPicture(name, bitmap)) m_vDib = hx::CreatePackedDib(bitmap);
+  if (!LoadPicture(name, bitmap)) return;
+  // The picture is the project's one bitmap type; a bitmap whose parts the section's
+  // layout cannot hold as read still packs from its two parts.
+  VMBitmapFile::MoveToDibSection(bitmap);
+  m_vDib = hx::CreatePackedDib(bitmap);
 }
 
 void CDrawPicture::SetDib(std::vector<uint8_t> packed) { m_vDib = std::move(packed); }
 
-const std::vector<uint8_t>* CDrawPicture::SetBitmap(const LoadedBitmap* bitmap) {
+const std::vector<uint8_t>* CDrawPicture::SetBitmap(const CDibSection* section) {
   m_vDib.clear();
-  if (bitmap == nullptr) return nullptr;
-  m_vDib = hx::CreatePackedDib(*bitmap);
+  if (section == nullptr) return nullptr;
+  m_vDib = hx::CreatePackedDib(*section);
   return m_vDib.empty() ? nullptr : &m_vDib;
 }
 

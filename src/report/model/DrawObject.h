@@ -21,6 +21,7 @@
 
 #include "designer/model/DesignLineTokenizer.h"
 #include "gdi/DC.h"
+#include "gdi/DibSection.h"
 
 struct LoadedBitmap;
 
@@ -182,8 +183,9 @@ class CDrawPicture : public CDrawObject {
   const std::string& GetPictureFile() const { return m_sPictureFile; }
   // Takes a packed bitmap (see CreatePackedDib); an empty one clears the picture.
   virtual void SetDib(std::vector<uint8_t> packed);
-  // Packs a bitmap and keeps it; null (and no picture) for no bitmap or a failed packing.
-  virtual const std::vector<uint8_t>* SetBitmap(const LoadedBitmap* bitmap);
+  // Packs a bitmap section and keeps the packed copy (not the section); null (and no
+  // picture) for no section or a failed packing.
+  virtual const std::vector<uint8_t>* SetBitmap(const CDibSection* section);
   const std::vector<uint8_t>& GetDib() const { return m_vDib; }
 
  private:

@@ -107,15 +107,13 @@ void SplitTextLines(const std::string& text, std::vector<std::string>& lines) {
   }
 }
 
-std::vector<uint8_t> CreatePackedDib(const LoadedBitmap& bitmap) {
-  if (!bitmap.bLoaded || bitmap.vInfo.size() < kBitmapInfoHeaderSize) return {};
-  BITMAPINFOHEADER source = bitmap.Header();
+namespace {
+
+// The 32-bit bottom-up block of a decodable bitmap given as header, table and rows.
+std::vector<uint8_t> PackDecoded(const BITMAPINFOHEADER& source, const uint8_t* colors, size_t colorBytes,
+                                 const uint8_t* bits, size_t bitsSize) {
   CDibPixels pixels;
-  const uint8_t* colors = bitmap.vInfo.data() + kBitmapInfoHeaderSize;
-  if (!DecodeDib(source, colors, bitmap.vInfo.size() - kBitmapInfoHeaderSize, bitmap.vBits.data(), bitmap.vBits.size(),
-                 pixels, nullptr)) {
-    return {};
-  }
+  if (!DecodeDib(source, colors, colorBytes, bits, bitsSize, pixels, nullptr)) return {};
   BITMAPINFOHEADER header{};
   header.biSize = kBitmapInfoHeaderSize;
   header.biWidth = pixels.iWidth;
@@ -138,6 +136,29 @@ std::vector<uint8_t> CreatePackedDib(const LoadedBitmap& bitmap) {
     }
   }
   return packed;
+}
+
+}  // namespace
+
+std::vector<uint8_t> CreatePackedDib(const CDibSection& section) {
+  const BITMAPINFOHEADER* header = section.GetHeader();
+  const uint8_t* block = section.GetBlockData();
+  if (header == nullptr || block == nullptr) return {};
+  // The section was checked when it was attached: its table and rows lie where its layout
+  // puts them, inside the block.
+  const CDibLayout layout = CDibLayout::Of(*header);
+  if (layout.iPixelOffset < int64_t(kBitmapInfoHeaderSize) || layout.iImageSize < 0) return {};
+  return PackDecoded(*header, block + kBitmapInfoHeaderSize, size_t(layout.iPixelOffset) - kBitmapInfoHeaderSize,
+                     block + layout.iPixelOffset, size_t(layout.iImageSize));
+}
+
+std::vector<uint8_t> CreatePackedDib(const LoadedBitmap& bitmap) {
+  if (!bitmap.bLoaded) return {};
+  if (bitmap.pSection) return CreatePackedDib(*bitmap.pSection);
+  if (bitmap.vInfo.size() < kBitmapInfoHeaderSize) return {};
+  const uint8_t* colors = bitmap.vInfo.data() + kBitmapInfoHeaderSize;
+  return PackDecoded(bitmap.Header(), colors, bitmap.vInfo.size() - kBitmapInfoHeaderSize, bitmap.vBits.data(),
+                     bitmap.vBits.size());
 }
 
 }  // namespace hx

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gdi/DC.h"
+#include "gdi/DibSection.h"
 
 struct LoadedBitmap;
 
@@ -53,7 +54,8 @@ void SplitTextLines(const std::string& text, std::vector<std::string>& lines);
 
 // The packed form of a bitmap: a 40-byte header (32 bits per pixel, BI_RGB, bottom-up),
 // then the pixel rows, as one block. Empty when the bitmap is not loaded or cannot be
-// decoded.
+// decoded. A loaded bitmap is read from its section when it holds one.
+std::vector<uint8_t> CreatePackedDib(const CDibSection& section);
 std::vector<uint8_t> CreatePackedDib(const LoadedBitmap& bitmap);
 
 }  // namespace hx

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
+#include "report/view/DialogFrameViewDocTemplate.h"
 #include "ui/FileChooser.h"
 
 CDialogFrameViewDocument::CDialogFrameViewDocument(const QString& filterName, const QString& extension)
@@ -37,10 +38,12 @@ bool CDialogFrameViewDocument::OnSaveDocument(const QString& path) {
   return ok;
 }
 
-bool CDialogFrameViewDocument::DoPromptFileName(QString& name, bool open) const {
+bool CDialogFrameViewDocument::DoPromptFileName(QString& name, bool open, const QString& title) const {
+  const QString caption = open ? QString("Open") : title;
+  if (m_pHostTemplate) return m_pHostTemplate->DoPromptFileName(name, caption, open);
   hx::ui::FileChooserRequest request;
   request.eKind = open ? hx::ui::FileChooserRequest::Open : hx::ui::FileChooserRequest::Save;
-  request.sTitle = open ? "Open" : "Save As";
+  request.sTitle = caption;
   QString all = "All Files (*)";
   request.sFilter = m_sExtension.isEmpty() ? all : m_sFilterName + " (*" + m_sExtension + ");;" + all;
   request.sDefaultSuffix = m_sExtension.startsWith('.') ? m_sExtension.mid(1) : m_sExtension;
@@ -51,6 +54,10 @@ bool CDialogFrameViewDocument::DoPromptFileName(QString& name, bool open) const 
   return true;
 }
 
+QString CDialogFrameViewDocument::DefaultExtension() const {
+  return m_pHostTemplate ? m_pHostTemplate->GetFilterExt() : m_sExtension;
+}
+
 bool CDialogFrameViewDocument::DoSave(const QString& path, bool replace) {
   QString name = path;
   if (name.isEmpty()) {
@@ -59,9 +66,9 @@ bool CDialogFrameViewDocument::DoSave(const QString& path, bool replace) {
       name = GetTitle();
       int cut = name.indexOf(QRegularExpression("[ #%;/\\\\]"));
       if (cut >= 0) name.truncate(cut);
-      name += m_sExtension;
+      name += DefaultExtension();
     }
-    if (!DoPromptFileName(name, false)) return false;
+    if (!DoPromptFileName(name, false, replace ? "Save As" : "Save Copy As")) return false;
   }
   if (!OnSaveDocument(name)) {
     // A file made for a name the user just gave is not left half-written.
@@ -82,6 +89,10 @@ bool CBasicDocument::OnNewDocument() {
   if (!CDialogFrameViewDocument::OnNewDocument()) return false;
   if (m_pEdit) m_pEdit->clear();
   return true;
+}
+
+void CBasicDocument::BindView(QWidget* view) {
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(view)) m_pEdit = edit;
 }
 
 void CBasicDocument::Serialize(QByteArray& bytes, bool storing) {

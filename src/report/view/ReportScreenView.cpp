@@ -3,6 +3,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
+#include "ui/CommandIds.h"
 #include "ui/QtDC.h"
 
 CPageView::CPageView(CReportGenerator* generator, int page, QWidget* parent)
@@ -80,12 +84,39 @@ int CReportScreenView::LoadReport(const QString& path) {
   return 0;
 }
 
+void CReportScreenView::PlacePages() {
+  for (size_t k = 0; k < m_vPages.size(); ++k) {
+    m_vPages[k]->setGeometry(SlotRect(int(k)));
+    m_vPages[k]->RenderPage();
+  }
+}
+
+bool CReportScreenView::SetZoom(double zoom) {
+  if (!std::isfinite(zoom) || zoom <= 0) return false;
+  m_dZoom = zoom;
+  PlacePages();
+  return true;
+}
+
+bool CReportScreenView::PrintWithDialog() { return hx::ui::PrintWithDialog(*this, this); }
+
 bool CReportScreenView::OnPreparePrinting(CPrintInfo& info) {
-  const int32_t pages = m_oGenerator.Paginate();
-  if (pages < 1) return false;
+  // The driver has asked the user already; the pages are those the generator gives now,
+  // within the range chosen.
+  const int count = m_oGenerator.Paginate();
   info.m_nFromPage = std::max(1, info.m_nFromPage);
-  info.m_nToPage = std::min(info.m_nToPage, static_cast<int>(pages));
-  return info.m_nFromPage <= info.m_nToPage;
+  info.m_nToPage = std::min(info.m_nToPage, count);
+  return true;
 }
 
 void CReportScreenView::OnPrint(CDC& dc, CPrintInfo& info) { m_oGenerator.DrawPage(&dc, info.m_nCurPage); }
+
+bool CReportScreenView::OnCommand(unsigned id) {
+  if (id != CMD_FILE_PRINT && id != CMD_FILE_PRINT_PREVIEW) return false;
+  PrintWithDialog();
+  return true;
+}
+
+bool CReportScreenView::OnUpdateCommand(CCmdUI& ui) {
+  return ui.m_nID == CMD_FILE_PRINT || ui.m_nID == CMD_FILE_PRINT_PREVIEW;
+}

@@ -5,6 +5,12 @@
 // into a cached image at that resolution through the project's device context, and
 // afterwards only copies the image. Before any load the scrolled area is 0 high.
 //
+// Printing goes through the view-printing driver: its print dialog first, then pages 1 to
+// the page count (within the range the user chose), each drawn by the generator on its
+// own printed page. The preview command prints too.
+//
+// The zoom (1 unless set) divides the slot sizes; a page keeps the image it drew first.
+//
 // GUI thread only. The generator draws through CDC, so the same drawing code serves the
 // screen, the PDF writer and printers.
 #include <QImage>
@@ -15,6 +21,7 @@
 #include <vector>
 
 #include "report/model/ReportGenerator.h"
+#include "ui/CmdTarget.h"
 #include "ui/ViewPrinting.h"
 
 // The control id of the first page widget (its object name is the id as text).
@@ -39,7 +46,7 @@ class CPageView : public QWidget {
   QImage m_oCache;
 };
 
-class CReportScreenView : public QScrollArea, public IPrintableView {
+class CReportScreenView : public QScrollArea, public IPrintableView, public CCmdTarget {
   Q_OBJECT
 
  public:
@@ -53,16 +60,29 @@ class CReportScreenView : public QScrollArea, public IPrintableView {
   QRect SlotRect(int k) const;
   // Prints every page through the generator on a device (a print job of its own).
   int PrintReport(CDC* dc) { return m_oGenerator.Print(dc); }
-  // Printing through the view-printing driver: pages 1 to the pagination's count, each
-  // drawn by the generator.
+  // The print command: the print dialog, then the pages; false when nothing was printed
+  // (cancelled, or the job could not start).
+  bool PrintWithDialog();
+
+  double Zoom() const { return m_dZoom; }
+  // Sets the zoom (a finite value above 0; anything else is refused with false) and
+  // moves every page window to its slot.
+  bool SetZoom(double zoom);
+
+  // The driver's steps.
   bool OnPreparePrinting(CPrintInfo& info) override;
   void OnPrint(CDC& dc, CPrintInfo& info) override;
+  // Print 57607 and Print Preview 57609 both print.
+  bool OnCommand(unsigned id) override;
+  bool OnUpdateCommand(CCmdUI& ui) override;
 
  public slots:
   // Adds the file's objects as a further body section and rebuilds the page widgets; 0.
   int LoadReport(const QString& path);
 
  private:
+  void PlacePages();
+
   CReportGenerator m_oGenerator;
   int m_iPixelsX = 96;
   int m_iPixelsY = 96;

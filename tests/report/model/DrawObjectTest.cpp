@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "../../common/TempFolder.h"
 #include "ReportTestSupport.h"
 #include "report/model/DrawGrid.h"
 #include "report/model/DrawObject.h"
+#include "report/model/ReportUnits.h"
 #include "runtime/print/VMBitmapFile.h"
 
 namespace {
@@ -150,6 +152,46 @@ TEST(DrawObjectDrawing, FieldCodesAndLabels) {
   EXPECT_EQ(printer.Texts()[0]->font.lfHeight, 100);
 }
 
+// A .bmp file of 2 x 2 pixels, 8 bits with a table of two colours: the top-left pixel is
+// green, the rest red (rows bottom-up, padded to 4 bytes).
+std::string EightBitBmpFile() {
+  std::string file = "BM";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) file += char((v >> (8 * i)) & 0xFF);
+  };
+  auto put16 = [&](uint16_t v) {
+    file += char(v & 0xFF);
+    file += char(v >> 8);
+  };
+  put32(14 + 40 + 8 + 8);
+  put32(0);
+  put32(14 + 40 + 8);
+  put32(40), put32(2), put32(2), put16(1), put16(8), put32(0), put32(8), put32(0), put32(0), put32(2), put32(0);
+  file += std::string("\0\0\xff\0\0\xff\0\0", 8);  // red, green (blue, green, red, 0)
+  file += std::string("\0\0\0\0\1\0\0\0", 8);      // bottom row red red; top row green red
+  return file;
+}
+
+TEST(DrawObjectDrawing, PictureFromABitmapFileOnDisk) {
+  hxtest::TempFolder dir("reportpicture");
+  std::string path = dir.File("logo.bmp");
+  hxtest::WriteAll(path, EightBitBmpFile());
+  // No loader installed: the bitmap-file reader reads it and the picture packs its section.
+  auto picture = CreateDrawPictureFromLine("report_picture:1,1,2,2," + path + ",p,0,1,0,0,0;");
+  ASSERT_NE(picture, nullptr);
+  const auto& dib = static_cast<CDrawPicture*>(picture.get())->GetDib();
+  ASSERT_EQ(dib.size(), 40u + 16u);
+  CRecordingDC dc(Letter(96));
+  picture->Draw(1, &dc);
+  ASSERT_EQ(dc.Count(CRecordedOp::kImage), 1);
+  for (const CRecordedOp& op : dc.Ops())
+    if (op.eKind == CRecordedOp::kImage) {
+      EXPECT_EQ(op.iImageWidth, 2);
+      EXPECT_EQ(op.iImageHeight, 2);
+      EXPECT_EQ(op.uFirstPixel & 0xFFFFFF, 0x00FF00u);  // green at the top left
+    }
+}
+
 TEST(DrawObjectDrawing, PictureStretchesIntoItsBorder) {
   LoadedBitmap bitmap;
   BITMAPINFOHEADER header{40, 2, 2, 1, 32, BI_RGB, 16, 0, 0, 0, 0};
@@ -177,7 +219,11 @@ TEST(DrawObjectDrawing, PictureStretchesIntoItsBorder) {
   EXPECT_EQ(dc.Count(CRecordedOp::kImage), 0);
   EXPECT_EQ(dc.Count(CRecordedOp::kOutline), 1);  // only its border
   auto* pic = static_cast<CDrawPicture*>(missing.get());
-  EXPECT_NE(pic->SetBitmap(&bitmap), nullptr);
+  LoadedBitmap held = bitmap;
+  ASSERT_TRUE(VMBitmapFile::MoveToDibSection(held));
+  const std::vector<uint8_t>* packed = pic->SetBitmap(held.pSection.get());
+  ASSERT_NE(packed, nullptr);
+  EXPECT_EQ(*packed, hx::CreatePackedDib(bitmap));
   EXPECT_EQ(pic->SetBitmap(nullptr), nullptr);
   EXPECT_TRUE(pic->GetDib().empty());
 }

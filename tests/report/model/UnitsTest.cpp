@@ -97,4 +97,52 @@ TEST(ReportUnits, PackedDibOfALoadedBitmap) {
   EXPECT_TRUE(hx::CreatePackedDib(none).empty());
 }
 
+// A loaded bitmap of the given header, table and rows, in its two parts.
+LoadedBitmap TwoPartBitmap(BITMAPINFOHEADER header, const std::vector<uint8_t>& table, std::vector<uint8_t> rows) {
+  LoadedBitmap bitmap;
+  bitmap.vInfo.resize(40);
+  std::memcpy(bitmap.vInfo.data(), &header, 40);
+  bitmap.vInfo.insert(bitmap.vInfo.end(), table.begin(), table.end());
+  bitmap.vBits = std::move(rows);
+  bitmap.bLoaded = true;
+  return bitmap;
+}
+
+TEST(ReportUnits, PackedDibOfASectionMatchesItsTwoParts) {
+  const std::vector<uint8_t> blackWhite = {0, 0, 0, 0, 255, 255, 255, 0};
+  const std::vector<uint8_t> redGreen = {0, 0, 255, 0, 0, 255, 0, 0};
+  struct Case {
+    const char* name;
+    BITMAPINFOHEADER header;
+    std::vector<uint8_t> table, rows;
+    uint8_t firstRed;  // red of the top-left pixel in the packed rows
+  } cases[] = {
+      // 1 bit, 3 x 2: bottom row 101, top row 010, rows padded to 4 bytes.
+      {"1-bit", {40, 3, 2, 1, 1, BI_RGB, 8, 0, 0, 2, 0}, blackWhite, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}, 0},
+      // 8 bits, 2 x 2, two table entries; top row red, green.
+      {"8-bit", {40, 2, 2, 1, 8, BI_RGB, 8, 0, 0, 2, 0}, redGreen, {1, 1, 0, 0, 0, 1, 0, 0}, 255},
+      // 24 bits, top-down 1 x 2: red above blue.
+      {"24-bit top-down", {40, 1, -2, 1, 24, BI_RGB, 8, 0, 0, 0, 0}, {}, {0, 0, 255, 0, 255, 0, 0, 0}, 255},
+  };
+  for (const Case& c : cases) {
+    LoadedBitmap parts = TwoPartBitmap(c.header, c.table, c.rows);
+    LoadedBitmap section = parts;
+    ASSERT_TRUE(VMBitmapFile::MoveToDibSection(section)) << c.name;
+    ASSERT_TRUE(section.vInfo.empty() && section.vBits.empty()) << c.name;
+    std::vector<uint8_t> fromParts = hx::CreatePackedDib(parts);
+    std::vector<uint8_t> fromSection = hx::CreatePackedDib(*section.pSection);
+    ASSERT_FALSE(fromSection.empty()) << c.name;
+    EXPECT_EQ(fromSection, fromParts) << c.name;
+    EXPECT_EQ(hx::CreatePackedDib(section), fromSection) << c.name;  // a loaded section reads as its section
+    BITMAPINFOHEADER out;
+    std::memcpy(&out, fromSection.data(), 40);
+    EXPECT_EQ(out.biBitCount, 32) << c.name;
+    EXPECT_GT(out.biHeight, 0) << c.name;  // always bottom-up
+    // The top row is stored last.
+    const size_t top = 40 + size_t(out.biHeight - 1) * size_t(out.biWidth) * 4;
+    EXPECT_EQ(fromSection[top + 2], c.firstRed) << c.name;
+  }
+  EXPECT_TRUE(hx::CreatePackedDib(CDibSection()).empty());  // an empty section
+}
+
 }  // namespace
