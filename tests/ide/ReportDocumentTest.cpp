@@ -5,7 +5,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QToolBar>
 
@@ -21,7 +20,6 @@
 #include "report/view/ReportItemDialogs.h"
 #include "report/view/ReportScreenView.h"
 #include "ui/CommandIds.h"
-#include "ui/QtDC.h"
 #include "ui/ViewPrinting.h"
 
 namespace {
@@ -121,28 +119,25 @@ TEST_F(ReportDocumentTest, NewReportDrawSaveReopenPreviewAndPrint) {
   CReportViewDialog* preview = view->GetPreviewDialog();
   ASSERT_NE(preview, nullptr);
   ASSERT_EQ(preview->View()->PageCount(), 1);
-  const std::string previewPdf = m_folder.File("preview.pdf");
-  CReportViewDialog::SetPrintTarget([&](const std::function<void(CDC&)>& print) {
-    QPdfWriter writer(QString::fromStdString(previewPdf));
-    CQtDC dc(&writer);
-    print(dc);
+  // Both print through the view-printing driver; its print dialog is answered with a PDF.
+  std::string pdf;
+  hx::ui::SetPrintDialogRunner([&pdf](QPrinter& printer, QWidget*) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
     return true;
   });
+  const std::string previewPdf = m_folder.File("preview.pdf");
+  pdf = previewPdf;
   preview->FrameControl().ToolBar()->actions()[0]->trigger();
-  CReportViewDialog::SetPrintTarget(nullptr);
   preview->close();
   const std::string designerPdf = m_folder.File("designer.pdf");
-  hx::ui::SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(designerPdf));
-    return true;
-  });
+  pdf = designerPdf;
   view->GetEditor()->setFocus();
   QTest::keyClick(view->GetEditor(), Qt::Key_P, Qt::ControlModifier);
   hx::ui::SetPrintDialogRunner(nullptr);
-  for (const std::string& pdf : {previewPdf, designerPdf}) {
-    EXPECT_NE(hxtest::ToolOutput("pdfinfo '" + pdf + "'").find("Pages:           1"), std::string::npos) << pdf;
-    EXPECT_NE(hxtest::ToolOutput("pdftotext '" + pdf + "' -").find("Label"), std::string::npos) << pdf;
+  for (const std::string& file : {previewPdf, designerPdf}) {
+    EXPECT_NE(hxtest::ToolOutput("pdfinfo '" + file + "'").find("Pages:           1"), std::string::npos) << file;
+    EXPECT_NE(hxtest::ToolOutput("pdftotext '" + file + "' -").find("Label"), std::string::npos) << file;
   }
 }
 
