@@ -168,22 +168,47 @@ TEST(ScriptFormThread, InPlaceTheEventFunctionsReachTheirFormAndTheScriptsDirect
               "<CTRL_ACTION on = 'check' for = 'OnButtonClick' do = 'Check' script = 'Check() { "
               "SetAppEnvField(&dqt;dir&dqt;, GetDirectory()); FormSetCtrlValueAsString(&dqt;NAME&dqt;, &dqt;Zed&dqt;); "
               "FormCtrlValidateFail(&dqt;NAME&dqt;, &dqt;Please check&dqt;); return 0; }' /> ");
+  // The user acts on what the form shows, never on time: a click goes only to an active,
+  // laid-out form (a button takes the focus its event function is found by only there),
+  // and each step waits until the previous one has shown its effect.
   int clicks = 0;
   bool stayedOpen = false;
+  bool busy = false;
+  QElapsedTimer patience;
+  patience.start();
   QTimer user;
   QObject::connect(&user, &QTimer::timeout, [&] {
     CXMLFormWindow* shown = ShownForm();
-    if (!shown || clicks >= 3) return;
+    if (busy || !shown || clicks >= 3) return;
     QWidget* client = shown->GetClient();
+    QWidget* check = nullptr;
+    for (QWidget* w : client->findChildren<QWidget*>())
+      if (CFormChild* child = CFormChild::FromWidget(w); child && child->GetDlgCtrlID() > 2 && dynamic_cast<QAbstractButton*>(w))
+        check = w;
+    QWidget* ok = findChildById(client, 1);
+    auto* edit = client->findChild<QLineEdit*>();
+    const bool ready = check && ok && edit && shown->isActiveWindow() && check->isVisible() && !check->size().isEmpty() &&
+                       !ok->size().isEmpty();
+    // A form that never becomes usable, or never shows an effect, fails the test instead
+    // of hanging it.
+    if (patience.elapsed() > 20000) shown->close();
+    if (!ready) return;
+    busy = true;
     if (clicks == 0) {
-      for (QWidget* w : client->findChildren<QWidget*>())
-        if (CFormChild* child = CFormChild::FromWidget(w); child && child->GetDlgCtrlID() > 2 && dynamic_cast<QAbstractButton*>(w))
-          QTest::mouseClick(w, Qt::LeftButton);
+      QTest::mouseClick(check, Qt::LeftButton);
+      ++clicks;
+    } else if (clicks == 1) {
+      // The event function has run: the name it set is shown.
+      if (edit->text() == "Zed") {
+        QTest::mouseClick(ok, Qt::LeftButton);
+        stayedOpen = ShownForm() == shown;
+        ++clicks;
+      }
     } else {
-      QTest::mouseClick(findChildById(client, 1), Qt::LeftButton);
-      if (clicks == 1) stayedOpen = ShownForm() != nullptr;
+      QTest::mouseClick(ok, Qt::LeftButton);
+      ++clicks;
     }
-    ++clicks;
+    busy = false;
   });
   user.start(20);
   AppEnvFieldMap values;
