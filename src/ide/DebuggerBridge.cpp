@@ -5,6 +5,7 @@
 #include "engine/VMCore.h"
 #include "engine/VMHeapBlocks.h"
 #include "engine/VMVirtualChip.h"
+#include "ide/EngineLink.h"
 #include "ide/OrvinScriptDoc.h"
 #include "ide/OrvinScriptView.h"
 #include "ide/VariablesDisplay.h"
@@ -24,6 +25,8 @@ void CDebuggerBridge::OnLine(int32_t fileId, const char* fileName, int32_t line)
 }
 
 bool CDebuggerBridge::ShowLine(const char* pszFile, int32_t nLine) {
+  // The Messages pane shows what the run printed before this line.
+  CHalvexWindowSink::Instance().FlushOutput();
   CWinApp* pApp = CWinApp::Get();
   COrvinScriptDoc* pDocument =
       pApp && pszFile ? dynamic_cast<COrvinScriptDoc*>(pApp->OpenDocumentFile(QString::fromUtf8(pszFile))) : nullptr;

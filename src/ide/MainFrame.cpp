@@ -120,13 +120,18 @@ CMessagesView::CMessagesView(QWidget* pParent) : QPlainTextEdit(pParent) {
 }
 
 void CMessagesView::AppendEngineOutput(const char* pszText) {
-  if (!pszText) return;
-  const std::string sBefore = m_oLog.GetText();
-  const bool bCleared = m_oLog.AppendEngineOutput(pszText);
+  if (pszText) AppendEngineOutputs({std::string(pszText)});
+}
+
+void CMessagesView::AppendEngineOutputs(const std::vector<std::string>& texts) {
+  const size_t nBefore = m_oLog.GetText().size();
+  bool bCleared = false;
+  for (const std::string& sText : texts) bCleared |= m_oLog.AppendEngineOutput(sText);
   // The edit follows the log: the whole text after an emptying, else only what was added.
-  const std::string& sNow = m_oLog.GetText();
-  std::string sAdded = bCleared || sNow.compare(0, sBefore.size(), sBefore) != 0 ? sNow : sNow.substr(sBefore.size());
-  QString sShown = QString::fromUtf8(sAdded.data(), static_cast<int>(sAdded.size()));
+  const std::string_view sNow = m_oLog.GetText();
+  const std::string_view sAdded = bCleared ? sNow : sNow.substr(nBefore);
+  if (!bCleared && sAdded.empty()) return;
+  QString sShown = QString::fromUtf8(sAdded.data(), static_cast<qsizetype>(sAdded.size()));
   sShown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   if (bCleared) clear();
   QTextCursor cursor(document());
@@ -176,7 +181,11 @@ bool CMainFrame::OnCreate() {
   CreatePanes();  // the frame opens even when a pane could not be made
   CHalvexWindowSink::Instance().SetFrame(this);
   CRunRegistry::SetEndListener([this] {
-    QMetaObject::invokeMethod(this, [this] { if (m_fnRunEnded) m_fnRunEnded(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] {
+      // Everything the run printed is in the pane by its end.
+      CHalvexWindowSink::Instance().FlushOutput();
+      if (m_fnRunEnded) m_fnRunEnded();
+    }, Qt::QueuedConnection);
   });
   UpdateAllCommands();
   return true;
@@ -518,6 +527,8 @@ bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug, bool bTempla
   // A plain run while a debug run lives leaves the bridge and its panes alone.
   const bool bDebugRunLives = m_pBridge->m_nDebugRuns > 0;
   if (bDebug || !bDebugRunLives) ResetDebugPanes();
+  // Output still queued from an earlier run would have been emptied with the pane.
+  CHalvexWindowSink::Instance().DropQueuedOutput();
   m_pMessages->ClearMessages();
   auto pRecord = std::make_unique<ScriptRunRecord>();
   pRecord->m_sScriptPath = QFileInfo(sPath).absoluteFilePath().toStdString();
@@ -539,11 +550,16 @@ bool CMainFrame::StartScriptFile(const QString& sPath, bool bDebug, bool bTempla
   // Every run prepares the bridge, unless a debug run still uses it.
   if (bDebug || !bDebugRunLives)
     m_pBridge->ResetBridgeForRun(m_pSingleStep && m_pSingleStep->isChecked(), QFileInfo(sPath).absoluteFilePath());
+  // A run counts as ended only once what it printed is in the pane.
+  pRecord->m_fnOnEnd = [] { CHalvexWindowSink::Instance().FlushFromEngine(); };
   if (bDebug) {
     pRecord->m_pDebuggerHook = m_pBridge.get();
     CDebuggerBridge* pBridge = m_pBridge.get();
     ++pBridge->m_nDebugRuns;
-    pRecord->m_fnOnEnd = [pBridge] { --pBridge->m_nDebugRuns; };
+    pRecord->m_fnOnEnd = [pBridge] {
+      CHalvexWindowSink::Instance().FlushFromEngine();
+      --pBridge->m_nDebugRuns;
+    };
   }
   const bool bStarted = CRunRegistry::StartScript(std::move(pRecord));
   if (!bStarted && bDebug) --m_pBridge->m_nDebugRuns;
@@ -593,6 +609,10 @@ void CMainFrame::OnEngineOutput(const char* pszText) {
   if (m_pMessages) m_pMessages->AppendEngineOutput(pszText);
 }
 
+void CMainFrame::OnEngineOutputs(const std::vector<std::string>& texts) {
+  if (m_pMessages) m_pMessages->AppendEngineOutputs(texts);
+}
+
 void CMainFrame::OnCompileError(intptr_t nLine, const char* pszPath) {
   CWinApp* pApp = CWinApp::Get();
   if (!pApp || !pszPath) return;
@@ -628,6 +648,8 @@ void CMainFrame::OnVariablesUpdate(intptr_t wParam, VariableRowInfo* pRow) {
 intptr_t CMainFrame::OnRunForm(int nMessage, intptr_t wParam, IFormFacade* pForm) {
   const bool bRun = (nMessage == WM_ENGINE_RUN_FORM && wParam == ENGINE_RUN_FORM_WPARAM) || nMessage == ENGINE_RUN_FORM_WPARAM;
   if (!bRun || !pForm) return 0;
+  // The form shows over what the script printed before it.
+  CHalvexWindowSink::Instance().FlushOutput();
   return pForm->RunForm(false, true, true);
 }
 

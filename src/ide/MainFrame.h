@@ -60,6 +60,8 @@ class CMessagesView : public QPlainTextEdit {
  public:
   explicit CMessagesView(QWidget* pParent = nullptr);
   void AppendEngineOutput(const char* pszText);
+  // Several output texts in their order, as one append and one scroll to the end.
+  void AppendEngineOutputs(const std::vector<std::string>& texts);
   void ClearMessages();
   const CMessageLog& GetLog() const { return m_oLog; }
 
@@ -108,6 +110,8 @@ class CMainFrame : public CMDIFrameWnd {
   intptr_t OnEngineMessage(int nMessage, intptr_t wParam, const char* pszText);
   intptr_t OnOpenScriptDocument(const char* pszPath);
   void OnEngineOutput(const char* pszText);
+  // The output texts an engine thread queued, in their order.
+  void OnEngineOutputs(const std::vector<std::string>& texts);
   void OnCompileError(intptr_t nLine, const char* pszPath);
   void OnVariablesUpdate(intptr_t wParam, VariableRowInfo* pRow);
   // 10000 with wParam 36284 and 36284 itself run the form; anything else answers 0.

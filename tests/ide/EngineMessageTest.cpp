@@ -2,20 +2,24 @@
 // sink from an engine thread, compile-error marks, debugger rows, form runs, what
 // scripts may send, and the hand-off during a modal dialog and after shutdown.
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "IdeTestSupport.h"
 #include "editor/TextBufferTypes.h"
 #include "engine/EngineWindowMessage.h"
 #include "ide/OrvinScriptDoc.h"
+#include "ide/ScriptRun.h"
 #include "ide/VariablesPane.h"
 #include "ui/FormFacade.h"
 
@@ -47,7 +51,9 @@ TEST_F(EngineMessageTest, OutputFromAnEngineThreadBecomesRows) {
     CHalvexWindowSink::Instance().OnEngineMessage(WM_ENGINE_OUTPUT, 0, "\r\n");
     CHalvexWindowSink::Instance().OnEngineMessage(WM_ENGINE_OUTPUT, 0, "tail");
   });
-  EXPECT_EQ(MessageRows(Frame()), (QStringList{">: one", ">: two", "", ">: tail"}));
+  // Output from an engine thread reaches the pane within the flush interval.
+  const QStringList expected{">: one", ">: two", "", ">: tail"};
+  EXPECT_TRUE(PumpUntil([&] { return MessageRows(Frame()) == expected; }, 2000)) << MessageRows(Frame()).join("|").toStdString();
   // The pane shows what its log holds.
   EXPECT_EQ(Frame()->GetMessagesView()->GetLog().GetRows().size(), 4u);
 }
@@ -187,7 +193,7 @@ TEST_F(EngineMessageTest, SendsAreHandledWhileAModalDialogIsOpen) {
   });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (bDone) dialog.accept();
+    if (bDone && !MessageRows(Frame()).isEmpty()) dialog.accept();
   });
   poll.start(10);
   QTimer::singleShot(10000, &dialog, &QDialog::reject);
@@ -195,6 +201,61 @@ TEST_F(EngineMessageTest, SendsAreHandledWhileAModalDialogIsOpen) {
   worker.join();
   EXPECT_TRUE(bDone);
   EXPECT_EQ(MessageRows(Frame()), (QStringList{">: during modal"}));
+}
+
+// Output an engine thread queued while the GUI thread was busy shows before the next
+// message of that thread is handled (here: the document it opens).
+TEST_F(EngineMessageTest, QueuedOutputShowsBeforeTheNextMessage) {
+  const std::string sPath = WriteFile("next.orvin", "Debug() { return 0; }\n");
+  // No pumping: the text waits in the queue, the engine thread does not.
+  std::thread([] { CHalvexWindowSink::Instance().OnEngineMessage(WM_ENGINE_OUTPUT, 0, "before\r\n"); }).join();
+  EXPECT_EQ(CHalvexWindowSink::Instance().QueuedTexts(), 1u);
+  EXPECT_TRUE(MessageRows(Frame()).isEmpty());
+  QStringList rowsWhenOpened;
+  QObject::connect(Frame()->GetMdiArea(), &QMdiArea::subWindowActivated, Frame(),
+                   [&] { if (rowsWhenOpened.isEmpty()) rowsWhenOpened = MessageRows(Frame()); });
+  intptr_t nResult = 0;
+  SendFromThread([&] { nResult = CHalvexWindowSink::Instance().Deliver(WM_ENGINE_OPEN_DOCUMENT, 0, sPath.c_str()); });
+  EXPECT_NE(nResult, 0);
+  EXPECT_EQ(rowsWhenOpened, (QStringList{">: before"}));
+}
+
+// A new run empties the pane, and with it what an earlier run had queued.
+TEST_F(EngineMessageTest, ANewRunDropsQueuedOutput) {
+  std::thread([] { CHalvexWindowSink::Instance().OnEngineMessage(WM_ENGINE_OUTPUT, 0, "stale\r\n"); }).join();
+  int nEnded = 0;
+  Frame()->m_fnRunEnded = [&nEnded] { ++nEnded; };
+  const std::string sPath = WriteFile("fresh.orvin", "Debug()\r\n{\r\n  Echo(\"fresh\");\r\n  return 0;\r\n}\r\n");
+  ASSERT_TRUE(Frame()->StartScriptFile(QString::fromStdString(sPath), false));
+  ASSERT_TRUE(PumpUntil([&] { return nEnded > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000));
+  Frame()->m_fnRunEnded = nullptr;
+  EXPECT_EQ(MessageRows(Frame()), (QStringList{">: Function 'Debug'", ">: \"fresh\""}));
+}
+
+// An engine far ahead of the pane waits at the queue's bound instead of filling the
+// memory, and goes on once the pane takes the texts; the pane ends as line by line.
+TEST_F(EngineMessageTest, AnEngineFarAheadWaitsAtTheBound) {
+  const size_t nTexts = CHalvexWindowSink::kMaxQueuedTexts + 100;
+  std::atomic<bool> bDone{false};
+  std::thread worker([&] {
+    for (size_t i = 0; i < nTexts; ++i)
+      CHalvexWindowSink::Instance().OnEngineMessage(WM_ENGINE_OUTPUT, 0, (std::to_string(i) + "\r\n").c_str());
+    bDone = true;
+  });
+  // Without the GUI thread taking texts, the engine stops at the bound.
+  QElapsedTimer timer;
+  timer.start();
+  while (CHalvexWindowSink::Instance().QueuedTexts() < CHalvexWindowSink::kMaxQueuedTexts && timer.elapsed() < 10000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(CHalvexWindowSink::Instance().QueuedTexts(), CHalvexWindowSink::kMaxQueuedTexts);
+  EXPECT_FALSE(bDone);
+  EXPECT_TRUE(PumpUntil([&] { return bDone.load(); }, 20000));
+  worker.join();
+  CHalvexWindowSink::Instance().FlushOutput();
+  CMessageLog reference;
+  for (size_t i = 0; i < nTexts; ++i) reference.AppendEngineOutput(std::to_string(i) + "\r\n");
+  EXPECT_EQ(Frame()->GetMessagesView()->GetLog().GetText(), reference.GetText());
 }
 
 TEST_F(EngineMessageTest, SendsGiveZeroAtOnceAfterShutdownBegan) {

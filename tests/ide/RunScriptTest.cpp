@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cstdio>
@@ -172,6 +173,39 @@ TEST_F(RunScriptTest, ACompileErrorAddsErrorRowsAndPaintsItsLine) {
   const int y = nMarked * pView->GetLineHeight() + pView->GetLineHeight() / 2;
   EXPECT_EQ(image.pixelColor(image.width() - 5, y), QColor(255, 0, 0));
   if (const char* pszDir = getenv("HX_GRAB_DIR")) Frame()->grab().save(QString(pszDir) + "/run-error.png");
+}
+
+// A script printing many lines: each of them in the pane, in its order, shown as the
+// log holds it, and the view scrolled to the last line.
+TEST_F(RunScriptTest, ManyLinesAllShowInTheirOrder) {
+  const std::string sPath = WriteFile("many.orvin", "Debug(; i)\r\n{\r\n  for (i = 0; i < 3000; i++) Echo(i);\r\n  return 0;\r\n}\r\n");
+  RunThroughMenu(sPath);
+  QStringList expected{">: Function 'Debug'"};
+  for (int i = 0; i < 3000; ++i) expected << QStringLiteral(">: %1").arg(i);
+  EXPECT_EQ(Rows(), expected);
+  CMessagesView* pView = Frame()->GetMessagesView();
+  QStringList shown = pView->toPlainText().split('\n');
+  if (!shown.isEmpty() && shown.back().isEmpty()) shown.removeLast();
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(pView->textCursor().atEnd());
+  QScrollBar* pBar = pView->verticalScrollBar();
+  EXPECT_GT(pBar->maximum(), 0);
+  // Scrolled down to the caret after the last row.
+  EXPECT_GT(pBar->value(), 2900);
+  EXPECT_TRUE(pView->viewport()->rect().contains(pView->cursorRect()));
+}
+
+// Past the pane's 65,536 characters the rows are those the lines give one by one.
+TEST_F(RunScriptTest, ALongRunEmptiesThePaneAsLineByLine) {
+  const std::string sPath = WriteFile("long.orvin", "Debug(; i)\r\n{\r\n  for (i = 0; i < 20000; i++) Echo(i);\r\n  return 0;\r\n}\r\n");
+  RunThroughMenu(sPath);
+  CMessageLog reference;
+  reference.AppendEngineOutput("Function 'Debug'\r\n");
+  for (int i = 0; i < 20000; ++i) reference.AppendEngineOutput(std::to_string(i) + "\r\n");
+  const CMessageLog& log = Frame()->GetMessagesView()->GetLog();
+  EXPECT_EQ(log.GetText(), reference.GetText());
+  EXPECT_EQ(Frame()->GetMessagesView()->toPlainText(), QString::fromStdString(reference.GetText()).replace("\r\n", "\n"));
+  EXPECT_EQ(Rows().back(), ">: 19999");
 }
 
 // ---- halvex as a process -------------------------------------------------------------------
