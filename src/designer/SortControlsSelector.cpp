@@ -1,6 +1,8 @@
 #include "designer/SortControlsSelector.h"
 
+#include <QDrag>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -105,7 +107,8 @@ CSortControlsListBoxExtension::CSortControlsListBoxExtension(bool editAllowed, b
   if (m_bMoveAllowed) {
     setDragDropMode(QAbstractItemView::InternalMove);
     setDefaultDropAction(Qt::MoveAction);
-    setDropIndicatorShown(true);
+    // The list draws its own insertion sign at the target item's top edge.
+    setDropIndicatorShown(false);
   }
   m_pEdit = new QLineEdit(viewport());
   m_pEdit->setObjectName(QStringLiteral("inPlaceEdit"));
@@ -248,13 +251,124 @@ void CSortControlsListBoxExtension::mouseDoubleClickEvent(QMouseEvent* event) {
   QListWidget::mouseDoubleClickEvent(event);
 }
 
-void CSortControlsListBoxExtension::dropEvent(QDropEvent* event) {
+// The list's own drags carry this format: the list's address and the dragged row, so a
+// drop from anywhere else (another list, another program) is refused.
+namespace {
+const QString kSortRowFormat = QStringLiteral("application/x-halvex-sort-row");
+}
+
+QMimeData* CSortControlsListBoxExtension::mimeData(const QList<QListWidgetItem*>& items) const {
+  QMimeData* data = QListWidget::mimeData(items);
+  if (data != nullptr && items.size() == 1)
+    data->setData(kSortRowFormat, QByteArray::number(reinterpret_cast<quintptr>(this)) + ' ' +
+                                      QByteArray::number(row(items.front())));
+  return data;
+}
+
+int CSortControlsListBoxExtension::DraggedRow(const QMimeData* data) const {
+  if (data == nullptr || !data->hasFormat(kSortRowFormat)) return -1;
+  const QList<QByteArray> parts = data->data(kSortRowFormat).split(' ');
+  bool ownerOk = false, rowOk = false;
+  if (parts.size() != 2 || parts[0].toULongLong(&ownerOk) != reinterpret_cast<quintptr>(this)) return -1;
+  const int dragged = parts[1].toInt(&rowOk);
+  return ownerOk && rowOk && dragged >= 0 && dragged < count() ? dragged : -1;
+}
+
+int CSortControlsListBoxExtension::DropRowAt(const QPoint& point) const {
+  if (!viewport()->rect().contains(point)) return -1;
+  if (QListWidgetItem* hit = itemAt(point)) return row(hit);
+  // Below the last item the item goes to the end (the sign under the last item).
+  if (count() == 0) return 0;
+  const QRect last = visualItemRect(item(count() - 1));
+  return point.y() >= last.bottom() ? count() : -1;
+}
+
+QList<QRect> CSortControlsListBoxExtension::InsertionSign(int row) const {
+  if (row < 0 || row > count() || count() == 0) return {};
+  const bool below = row == count();
+  const QRect r = visualItemRect(item(below ? row - 1 : row));
+  const int y = below ? r.bottom() + 1 : r.top();
+  // A bar 4 pixels high across the item's top edge, 5 pixels in from each side, with a
+  // tick 3 wide and 12 high at each end, centred on the edge.
+  const int left = r.left() + 5, right = r.right() - 5;
+  return {QRect(QPoint(left, y - 2), QPoint(right, y + 1)), QRect(left, y - 6, 3, 12), QRect(right - 2, y - 6, 3, 12)};
+}
+
+void CSortControlsListBoxExtension::SetInsertionRow(int row) {
+  if (row == m_nInsertRow) return;
+  m_nInsertRow = row;
+  viewport()->update();
+}
+
+bool CSortControlsListBoxExtension::AcceptsDrag(QDropEvent* event) {
   // No drag while an item is edited, nor in a list that may not reorder.
-  if (IsEditing() || !m_bMoveAllowed) {
+  const int target = DropRowAt(event->position().toPoint());
+  if (IsEditing() || !m_bMoveAllowed || DraggedRow(event->mimeData()) < 0 || target < 0) {
+    event->ignore();
+    SetInsertionRow(-1);
+    return false;
+  }
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+  SetInsertionRow(target);
+  return true;
+}
+
+void CSortControlsListBoxExtension::dragEnterEvent(QDragEnterEvent* event) {
+  // Accepting the enter itself keeps the moves coming even over a gap between items.
+  if (IsEditing() || !m_bMoveAllowed || DraggedRow(event->mimeData()) < 0) {
     event->ignore();
     return;
   }
-  QListWidget::dropEvent(event);
+  AcceptsDrag(event);
+  event->accept();
+}
+
+void CSortControlsListBoxExtension::dragMoveEvent(QDragMoveEvent* event) { AcceptsDrag(event); }
+
+void CSortControlsListBoxExtension::dragLeaveEvent(QDragLeaveEvent*) { SetInsertionRow(-1); }
+
+void CSortControlsListBoxExtension::dropEvent(QDropEvent* event) {
+  SetInsertionRow(-1);
+  const int source = DraggedRow(event->mimeData());
+  int target = DropRowAt(event->position().toPoint());
+  if (IsEditing() || !m_bMoveAllowed || source < 0 || target < 0) {
+    event->ignore();
+    return;
+  }
+  event->setDropAction(Qt::MoveAction);
+  event->accept();
+  // Dropping on itself or on the row below it leaves the order as it was.
+  if (target == source || target == source + 1) return;
+  QListWidgetItem* moved = takeItem(source);
+  if (source < target) --target;
+  insertItem(target, moved);
+  clearSelection();
+  setCurrentRow(target);
+  m_nCurrentItem = target;
+}
+
+void CSortControlsListBoxExtension::startDrag(Qt::DropActions) {
+  // Our own drag of the current item: the drop moves it, so nothing is removed after
+  // the drag as the view's default would for a move.
+  QListWidgetItem* current = currentItem();
+  if (current == nullptr || IsEditing() || !m_bMoveAllowed) return;
+  QMimeData* data = model()->mimeData({indexFromItem(current)});
+  if (data == nullptr) return;
+  auto* drag = new QDrag(this);
+  drag->setMimeData(data);
+  drag->exec(Qt::MoveAction, Qt::MoveAction);
+  SetInsertionRow(-1);
+}
+
+void CSortControlsListBoxExtension::paintEvent(QPaintEvent* event) {
+  QListWidget::paintEvent(event);
+  if (m_nInsertRow < 0) return;
+  // The sign inverts what lies under it, so it shows on any item colour.
+  QPainter p(viewport());
+  p.setClipRect(viewport()->rect());
+  p.setCompositionMode(QPainter::CompositionMode_Difference);
+  for (const QRect& r : InsertionSign(m_nInsertRow)) p.fillRect(r, Qt::white);
 }
 
 void CSortListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -62,9 +62,30 @@ class CSortControlsListBoxExtension : public QListWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void startDrag(Qt::DropActions supportedActions) override;
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+
+ public:
+  // The row a drag carries when it is this list's own, else -1.
+  int DraggedRow(const QMimeData* data) const;
+  // Where a drop at the viewport point would insert: the row under it, count() below
+  // the last item, -1 outside the items' width.
+  int DropRowAt(const QPoint& point) const;
+  // The row whose top edge shows the insertion sign, -1 when none is shown.
+  int InsertionRow() const { return m_nInsertRow; }
+  // The sign's rectangles in viewport pixels (bar and two ticks) for a row.
+  QList<QRect> InsertionSign(int row) const;
 
  private:
+  bool AcceptsDrag(QDropEvent* event);
+  void SetInsertionRow(int row);
+
+  int m_nInsertRow = -1;
   bool m_bEditAllowed;
   bool m_bMoveAllowed;
   int m_nCurrentItem = -1;

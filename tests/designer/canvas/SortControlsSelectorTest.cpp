@@ -7,6 +7,11 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+
+#include <memory>
 #include <QPushButton>
 #include <QTest>
 
@@ -163,6 +168,191 @@ TEST(SortControlsList, DialogListRefusesEditingAndDelegateDrawsTheTag) {
   QApplication::processEvents();
   const QImage image = dlg.SortList()->viewport()->grab().toImage();
   EXPECT_FALSE(image.isNull());
+}
+
+// The drop the list's own drag delivers: the list's mime data for the dragged row, a
+// move, over the target row; sent to the viewport as enter, move and drop.
+struct DragResult {
+  bool entered, moved, dropped;
+  int sign;  // the insertion row shown during the move
+};
+
+DragResult DragRow(CSortControlsListBoxExtension* list, int from, QPoint to, const QMimeData* data = nullptr) {
+  std::unique_ptr<QMimeData> own;
+  if (data == nullptr) {
+    own.reset(list->model()->mimeData({list->model()->index(from, 0)}));
+    data = own.get();
+  }
+  QWidget* viewport = list->viewport();
+  DragResult result{};
+  QDragEnterEvent enter(to, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &enter);
+  result.entered = enter.isAccepted();
+  QDragMoveEvent move(to, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &move);
+  result.moved = move.isAccepted();
+  result.sign = list->InsertionRow();
+  QDropEvent drop(QPointF(to), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(viewport, &drop);
+  result.dropped = drop.isAccepted() && drop.dropAction() == Qt::MoveAction;
+  return result;
+}
+
+CExtendedListBox* ShowSortList(CSortControlsSelector& dlg) {
+  dlg.show();
+  QApplication::processEvents();
+  return dlg.SortList();
+}
+
+QPoint RowPoint(QListWidget* list, int row) { return list->visualItemRect(list->item(row)).center(); }
+
+TEST(SortControlsList, DropMovesTheDraggedRowBeforeTheTarget) {
+  struct Case {
+    int from, to;  // to == 4: below the last item
+    QStringList order;
+  } cases[] = {
+      {0, 2, {"B", "A", "C", "D"}}, {3, 0, {"D", "A", "B", "C"}}, {1, 4, {"A", "C", "D", "B"}},
+      {1, 1, {"A", "B", "C", "D"}}, {1, 2, {"A", "B", "C", "D"}}, {2, 1, {"A", "C", "B", "D"}},
+  };
+  for (const Case& c : cases) {
+    CTabOrderTable table = Table({{"A", 0, true}, {"B", 1, true}, {"C", 2, true}, {"D", 3, true}});
+    CSortControlsSelector dlg(&table);
+    CExtendedListBox* list = ShowSortList(dlg);
+    Select(list, c.from);
+    const QPoint to = c.to < 4 ? RowPoint(list, c.to) : RowPoint(list, 3) + QPoint(0, 40);
+    const DragResult r = DragRow(list, c.from, to);
+    SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+    EXPECT_TRUE(r.entered && r.moved && r.dropped);
+    EXPECT_EQ(r.sign, c.to);
+    EXPECT_EQ(list->InsertionRow(), -1);  // the sign is gone after the drop
+    EXPECT_EQ(Texts(list), c.order);
+    EXPECT_EQ(list->currentItem()->text(), QString(QChar('A' + c.from)));  // the dragged one
+    QTest::mouseClick(dlg.findChild<QPushButton*>("1"), Qt::LeftButton);
+    // OK writes the dropped order: each record's position is its new row.
+    for (int row = 0; row < 4; ++row) {
+      const int record = c.order[row].at(0).unicode() - 'A';
+      EXPECT_EQ(table.vRecords[record].iPosition, row);
+      EXPECT_TRUE(table.vRecords[record].bIncluded);
+    }
+  }
+}
+
+TEST(SortControlsList, DroppedRowIsSelectedAndKeepsItsRecord) {
+  CTabOrderTable table = Table({{"A", 0, true}, {"B", 1, true}, {"C", 2, true}});
+  CSortControlsSelector dlg(&table);
+  CExtendedListBox* list = ShowSortList(dlg);
+  Select(list, 2);
+  DragRow(list, 2, RowPoint(list, 0));
+  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_EQ(list->GetSelectedIndex(), 0);
+  EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 2);
+  // The header still moves the dropped item.
+  dlg.Header()->Click(2);
+  EXPECT_EQ(Texts(list), (QStringList{"A", "C", "B"}));
+}
+
+TEST(SortControlsList, DropBeforeTheLastItemTag) {
+  CTabOrderTable table = Table({{"A", 0, true}, {"B", 1, true}});
+  CSortControlsSelector dlg(&table);
+  auto* last = new QListWidgetItem("tag");
+  last->setData(Qt::UserRole, kLastItemTag);
+  dlg.SortList()->addItem(last);
+  CExtendedListBox* list = ShowSortList(dlg);
+  Select(list, 0);
+  const DragResult r = DragRow(list, 0, RowPoint(list, 2));
+  EXPECT_TRUE(r.dropped);
+  EXPECT_EQ(r.sign, 2);
+  EXPECT_EQ(Texts(list), (QStringList{"B", "A", "tag"}));
+  EXPECT_EQ(list->item(2)->data(Qt::UserRole).toInt(), kLastItemTag);
+  // The tag row is drawn as "--- Last Item" (its own text never shows).
+  const QModelIndex tag = list->model()->index(2, 0);
+  QImage image(200, 20, QImage::Format_RGB32);
+  image.fill(Qt::black);
+  QImage plain = image;
+  {
+    QPainter p(&image);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    list->itemDelegate()->paint(&p, option, tag);
+    QPainter q(&plain);
+    QListWidget other;
+    other.addItem("--- Last Item");
+    list->itemDelegate()->paint(&q, option, other.model()->index(0, 0));
+  }
+  EXPECT_EQ(image, plain);
+}
+
+TEST(SortControlsList, InsertionSignInvertsTheTargetsTopEdge) {
+  CTabOrderTable table = Table({{"A", 0, true}, {"B", 1, true}, {"C", 2, true}});
+  CSortControlsSelector dlg(&table);
+  CExtendedListBox* list = ShowSortList(dlg);
+  Select(list, 0);
+  const QImage before = list->viewport()->grab().toImage();
+  std::unique_ptr<QMimeData> data(list->model()->mimeData({list->model()->index(0, 0)}));
+  const QPoint to = RowPoint(list, 2);
+  QDragEnterEvent enter(to, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &enter);
+  QDragMoveEvent move(to, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &move);
+  ASSERT_EQ(list->InsertionRow(), 2);
+  const QImage during = list->viewport()->grab().toImage();
+  const QRect row = list->visualItemRect(list->item(2));
+  const QList<QRect> sign = list->InsertionSign(2);
+  ASSERT_EQ(sign.size(), 3);
+  EXPECT_EQ(sign[0].height(), 4);
+  EXPECT_EQ(sign[0].left(), row.left() + 5);
+  EXPECT_EQ(sign[0].right(), row.right() - 5);
+  EXPECT_EQ(sign[1].size(), QSize(3, 12));
+  EXPECT_EQ(sign[2].size(), QSize(3, 12));
+  // On the bar (inside the item, just under its top edge) every pixel is inverted.
+  const QPoint onBar(row.center().x(), row.top() + 1);
+  const QRgb was = before.pixel(onBar), now = during.pixel(onBar);
+  EXPECT_EQ(qRed(now), 255 - qRed(was));
+  EXPECT_EQ(qGreen(now), 255 - qGreen(was));
+  EXPECT_EQ(qBlue(now), 255 - qBlue(was));
+  // Away from the sign nothing changed.
+  const QPoint away(row.center().x(), row.center().y() + 3);
+  EXPECT_EQ(during.pixel(away), before.pixel(away));
+  // Leaving takes the sign away.
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(list->viewport(), &leave);
+  EXPECT_EQ(list->InsertionRow(), -1);
+  EXPECT_EQ(list->viewport()->grab().toImage(), before);
+}
+
+TEST(SortControlsList, ForeignOrEditingDropsAreRefused) {
+  // Another list's rows, plain text, and a drop while an item is edited change nothing.
+  CSortControlsListBoxExtension list(true, true);
+  list.addItems({"one", "two", "three"});
+  CSortControlsListBoxExtension other(true, true);
+  other.addItems({"x", "y"});
+  list.resize(200, 200);
+  list.show();
+  QApplication::processEvents();
+  std::unique_ptr<QMimeData> foreign(other.model()->mimeData({other.model()->index(1, 0)}));
+  QMimeData text;
+  text.setText("one");
+  for (const QMimeData* data : {static_cast<const QMimeData*>(foreign.get()), static_cast<const QMimeData*>(&text)}) {
+    const DragResult r = DragRow(&list, 0, RowPoint(&list, 2), data);
+    EXPECT_FALSE(r.entered);
+    EXPECT_FALSE(r.dropped);
+  }
+  list.BeginEdit(1);
+  ASSERT_TRUE(list.IsEditing());
+  const DragResult r = DragRow(&list, 0, RowPoint(&list, 2));
+  EXPECT_FALSE(r.dropped);
+  EXPECT_EQ(r.sign, -1);
+  list.EndEdit(true);
+  EXPECT_EQ(Texts(&list), (QStringList{"one", "two", "three"}));
+  EXPECT_EQ(Texts(&other), (QStringList{"x", "y"}));
+  // A list that may not move refuses its own rows too.
+  CSortControlsListBoxExtension fixed(false, false);
+  fixed.addItems({"a", "b"});
+  fixed.resize(200, 200);
+  fixed.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(DragRow(&fixed, 0, RowPoint(&fixed, 1)).dropped);
+  EXPECT_EQ(Texts(&fixed), (QStringList{"a", "b"}));
 }
 
 }  // namespace
