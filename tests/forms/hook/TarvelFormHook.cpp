@@ -6,9 +6,11 @@
 //   NAME=TEXT   clears the control NAME and types TEXT into it
 //   key=KEY     presses KEY (Escape, Return, Tab) on the focused control
 //   NAME        clicks the control NAME
+// HX_FORM_HOOK_GRAB, when set, names a PNG file the form is saved to before it is answered.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -58,6 +60,7 @@ void Answer(QWidget* form) {
   const QStringList steps = QString::fromUtf8(getenv("HX_FORM_HOOK_ANSWER") ? getenv("HX_FORM_HOOK_ANSWER") : "")
                                 .split(',', Qt::SkipEmptyParts);
   QPointer<QWidget> shown(form);
+  if (const char* grab = getenv("HX_FORM_HOOK_GRAB"); grab && *grab) form->grab().save(QString::fromUtf8(grab));
   for (const QString& step : steps) {
     if (!shown || !shown->isVisible()) return;
     Step(shown, step);
