@@ -8,6 +8,7 @@
 #include "ui/CommandIds.h"
 #include "ui/DocTemplate.h"
 #include "ui/FileChooser.h"
+#include "ui/WinApp.h"
 
 CView::CView(QWidget* pParent) : QAbstractScrollArea(pParent) {}
 
@@ -83,6 +84,8 @@ bool CDocument::DoSave(const QString& sPath, bool bReplace) {
     SetPathName(QFileInfo(sName).absoluteFilePath());
     SetTitle(QFileInfo(sName).fileName());
     if (m_pDocTemplate) m_pDocTemplate->OnDocumentRenamed(this);
+    // Saved under a name, the file goes on the recent-file list as an opened one does.
+    if (CWinApp* pApp = CWinApp::Get()) pApp->AddToRecentFileList(GetPathName());
   }
   return true;
 }

@@ -92,11 +92,14 @@ CDocument* CWinApp::OpenDocumentFile(const QString& sPath) {
       break;
     }
   CDocument* pDocument = pChosen->OpenDocumentFile(sPath);
-  if (pDocument && m_pRecentFiles) {
-    m_pRecentFiles->Add(pDocument->GetPathName());
-    m_pRecentFiles->WriteList();
-  }
+  if (pDocument) AddToRecentFileList(pDocument->GetPathName());
   return pDocument;
+}
+
+void CWinApp::AddToRecentFileList(const QString& sPath) {
+  if (!m_pRecentFiles) return;
+  m_pRecentFiles->Add(sPath);
+  m_pRecentFiles->WriteList();
 }
 
 void CWinApp::OnFileNew() {

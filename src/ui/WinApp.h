@@ -62,6 +62,8 @@ class CWinApp : public CCmdTarget {
   // Closes every frame and document without prompts.
   void CloseAllDocuments();
   CRecentFileList* GetRecentFileList() const { return m_pRecentFiles.get(); }
+  // Puts a path first on the recent-file list and keeps the list in the profile.
+  void AddToRecentFileList(const QString& sPath);
 
   // New with several templates asks which kind to make: the names offered, answered with
   // an index (-1 cancels). Tests replace it.

@@ -1,5 +1,6 @@
 // The environment as a user drives it: keys, menus and clicks on the frame and its
 // editor, each case a path that once went wrong.
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -68,6 +69,34 @@ TEST_F(UserPathsTest, FileMenuShowsOnlyTheRecentFilesThereAre) {
   ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(sTwo)), nullptr);
   // Two files: their two items and no greyed rest.
   EXPECT_EQ(recentItems(), "&1 " + sTwo + " | &2 " + sOne);
+}
+
+// A new document saved under a name goes on the recent-file list, as an opened one
+// does: a form design (File New "ORVIN Screen", then Save) and a script (Save As).
+TEST_F(UserPathsTest, SavingUnderANameAddsTheFileToTheRecentList) {
+  m_pApp->m_fnChooseDocType = [](const QStringList& names) { return int(names.indexOf("ORVIN Screen")); };
+  QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  CDocument* pScreen = Frame()->GetActiveDocument();
+  ASSERT_NE(pScreen, nullptr);
+  const QString sScreen = QString::fromStdString(m_folder.File("screen1.form"));
+  m_chooser.m_answers.push_back(sScreen);
+  ASSERT_TRUE(Command(CMD_FILE_SAVE));
+  ASSERT_TRUE(QFileInfo::exists(sScreen));
+  ASSERT_FALSE(m_pApp->GetRecentFileList()->GetFiles().isEmpty());
+  EXPECT_EQ(m_pApp->GetRecentFileList()->GetFiles().front(), pScreen->GetPathName());
+
+  const std::string sOld = WriteFile("old.orvin", "Debug() { return 0; }\n");
+  ASSERT_NE(m_pApp->OpenDocumentFile(QString::fromStdString(sOld)), nullptr);
+  const QString sNew = QString::fromStdString(m_folder.File("new.orvin"));
+  m_chooser.m_answers.push_back(sNew);
+  ASSERT_TRUE(Command(CMD_FILE_SAVE_AS));
+  EXPECT_EQ(m_pApp->GetRecentFileList()->GetFiles().front(), Frame()->GetActiveDocument()->GetPathName());
+  EXPECT_TRUE(Frame()->GetActiveDocument()->GetPathName().endsWith("new.orvin"));
+  // Kept where the profile keeps the list, so the next start shows it too.
+  StopApp();
+  StartApp();
+  EXPECT_TRUE(m_pApp->GetRecentFileList()->GetFiles().join("|").contains("new.orvin"));
 }
 
 TEST_F(UserPathsTest, NewDocumentWindowsOpenInsideTheArea) {
