@@ -296,6 +296,7 @@ TEST(SortControlsList, InsertionSignInvertsTheTargetsTopEdge) {
   QApplication::sendEvent(list->viewport(), &move);
   ASSERT_EQ(list->InsertionRow(), 2);
   const QImage during = list->viewport()->grab().toImage();
+  if (const char* dir = getenv("HX_DESIGNER_SHOT_DIR")) dlg.grab().save(QString::fromLocal8Bit(dir) + "/taborder_drag.png");
   const QRect row = list->visualItemRect(list->item(2));
   const QList<QRect> sign = list->InsertionSign(2);
   ASSERT_EQ(sign.size(), 3);
