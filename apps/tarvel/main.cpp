@@ -13,6 +13,10 @@
 // this host links none of it: with --pdf or --printer it hands the whole command line to
 // tarvel-print, the same host built with the printing side, found next to this binary.
 //
+// Forms need Qt as well: a script whose code calls CreateForm (without it no form exists,
+// so every other form built-in acts alike in both builds) is handed to the same host
+// once it has compiled here; that run keeps its compile quiet, as this one has spoken.
+//
 // Exit status: 0 success; 1 a compile error or a script that cannot be opened; 2 a run
 // error, an entry that is no function, or a command-line error.
 #include <fcntl.h>
@@ -20,6 +24,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,12 +36,12 @@
 #include "engine/VMFacade.h"
 
 #ifdef HX_TARVEL_PRINTING
-#include <QGuiApplication>
-
-#include <cstdlib>
 #include <memory>
 
+#include "FormHost.h"
 #include "ui/PageDevice.h"
+#else
+#include "engine/VMHeapBlocks.h"
 #endif
 
 namespace {
@@ -44,6 +49,10 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitCompile = 1;
 constexpr int kExitRun = 2;
+
+// Set by the Qt-free host for the run it hands over after compiling: the compile's output
+// has been written already.
+[[maybe_unused]] const char kQuietCompile[] = "HX_TARVEL_QUIET_COMPILE";
 
 const char kUsage[] = "usage: tarvel [--entry NAME] [--console] [--option NAME[=1]]... [--pdf FILE | --printer NAME] SCRIPT [ARGS...]\n";
 
@@ -66,7 +75,7 @@ bool CanOpen(const char* path) {
 #ifdef HX_TARVEL_PRINT_HOST
 // Replaces this process with the printing host beside this binary (the real file, not a
 // link's folder), passing the command line unchanged. Returns only when that fails.
-int RunPrintHost(char** argv) {
+int RunPrintHost(char** argv, bool quietCompile = false) {
   std::string self(4096, '\0');
   ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
   if (n <= 0) {
@@ -77,6 +86,7 @@ int RunPrintHost(char** argv) {
   std::string helper = self.substr(0, self.rfind('/') + 1) + HX_TARVEL_PRINT_HOST;
   fflush(stdout);
   fflush(stderr);
+  if (quietCompile) setenv(kQuietCompile, "1", 1);
   execv(helper.c_str(), argv);
   fprintf(stderr, "tarvel: cannot start the printing host %s: %s\n", helper.c_str(), strerror(errno));
   return kExitRun;
@@ -149,9 +159,15 @@ int main(int argc, char** argv) {
 
 #ifdef HX_TARVEL_PRINTING
   // Made before the engine and so destroyed after it: pages still open at the engine's
-  // teardown draw into a live device, and the document is finished last.
-  std::unique_ptr<QGuiApplication> app;
+  // teardown draw into a live device, and the document is finished last; the forms
+  // runtime and the application go last of all.
+  struct FormsEnd {
+    ~FormsEnd() { tarvel::EndForms(); }
+  } formsEnd;
+  tarvel::RegisterForms();
   std::unique_ptr<CPageDevice> device;
+  const bool quiet = getenv(kQuietCompile) != nullptr;
+  unsetenv(kQuietCompile);
 #endif
   VMFacade facade(console, nullptr);
   for (const auto& [name, kind] : options)
@@ -163,16 +179,38 @@ int main(int argc, char** argv) {
     delete e;
     return kExitRun;
   }
+#ifdef HX_TARVEL_PRINTING
+  if (quiet) {
+    fflush(stderr);
+    int saved = dup(2);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, 2);
+    const bool compiled = facade.CompileFile(script);
+    fflush(stderr);
+    if (saved >= 0) dup2(saved, 2);
+    if (null >= 0) close(null);
+    if (saved >= 0) close(saved);
+    if (!compiled) {
+      fprintf(stderr, "tarvel: %s no longer compiles\n", script);
+      return kExitCompile;
+    }
+  } else if (!facade.CompileFile(script)) {
+    return kExitCompile;
+  }
+#else
   if (!facade.CompileFile(script)) return kExitCompile;
+  // A built-in's entry is referred to by one link of its dictionary's chain; code that
+  // names it holds a literal on it as well, which marks a form script.
+#ifdef HX_TARVEL_PRINT_HOST
+  VMVirtualOpSys& machine = facade.GetCore().GetMachine();
+  VMVarBlock* createForm = machine.FindSymbol(machine.GetGlobalDictionary(), "CreateForm");
+  if (createForm && createForm->GetRefCount() > 1) return RunPrintHost(argv, true);
+#endif
+#endif
 
 #ifdef HX_TARVEL_PRINTING
-  // Pages need a Qt application for fonts; without a display it draws off screen.
   if (!pdf.empty() || toPrinter) {
-    if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int qtArgc = 1;
-    static char qtName[] = "tarvel";
-    static char* qtArgv[] = {qtName, nullptr};
-    app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+    tarvel::EnsureApplication(false);
     std::string error;
     device = toPrinter ? CPageDevice::OpenPrinter(printer, &error) : CPageDevice::OpenPdf(pdf, &error);
     if (!device) {

@@ -38,6 +38,9 @@ export HX_REGISTRY_STORE="$work/.registry/registry.db"
 export HX_WINDOWS_FOLDER="$work/.windows"
 # No script test restarts the machine or opens a window: system actions are recorded.
 export HX_SYSTEM_ACTIONS=record
+# Forms are shown only to the form test hook (offscreen); every other script finds no
+# display, whatever the calling shell has.
+if [ -z "${HX_TARVEL_FORM_HOOK:-}" ]; then unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; fi
 # Fixtures that start a second process of the host find it here.
 export TARVEL="$tarvel"
 mkdir -p "$work/.registry" "$HX_WINDOWS_FOLDER/system" || exit 2

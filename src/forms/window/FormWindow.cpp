@@ -431,6 +431,16 @@ bool CXMLFormWindow::PreTranslateKey(QWidget* focus, QKeyEvent* event) {
     }
   }
   if (keys && keys->OnKeyPress(event)) return true;
+  // Escape anywhere else is the form's Cancel (a modal form is always closable), unless
+  // the control it goes to keeps it (a super combo box closes its list with it) or the
+  // form's Cancel control is disabled.
+  if (key == Qt::Key_Escape && m_bModal) {
+    for (QWidget* w = focus; w && w != this && w != m_pClient; w = w->parentWidget())
+      if (auto* own = dynamic_cast<CFormKeyTarget*>(w); own && own->PreTranslateKey(focus, event)) return true;
+    QWidget* cancel = findChildById(m_pClient, IDCANCEL);
+    if (!cancel || cancel->isEnabled()) HandleCommand(IDCANCEL, 0);
+    return true;
+  }
   switch (key) {
     case Qt::Key_Tab:
     case Qt::Key_Backtab:

@@ -80,6 +80,45 @@ TEST(FormFacade, CloseButtonAndEscapeCancelAFormWithoutIdCancel) {
   }
 }
 
+TEST(FormFacade, EscapeCancelsUnlessTheControlOrADisabledCancelKeepsIt) {
+  const std::string combo =
+      "<CONTROL>\n<CTRL_TYPE value = 'combobox' />\n<CTRL_NAME value = 'SIZE' />\n"
+      "<CTRL_LOCATION left = '100' top = '80' right = '190' bottom = '100' />\n</CONTROL>\n";
+  const std::string cancel =
+      "<CONTROL>\n<CTRL_TYPE value = 'button' />\n<CTRL_NAME value = 'IDCANCEL' />\n"
+      "<CTRL_LOCATION left = '100' top = '80' right = '190' bottom = '105' />\n</CONTROL>\n";
+  struct Case {
+    const char* name;
+    std::string extra;
+    const char* focus;  // the control Escape goes to
+    bool disableCancel;
+    int result;         // 2: Escape cancelled; 0: the run went on (ended without a result)
+  } cases[] = {
+      {"single-line edit", kOkButton, "NAME", false, 2},
+      {"OK button", kOkButton, "IDOK", false, 2},
+      {"super combo box", std::string(kOkButton) + combo, "SIZE", false, 0},
+      {"disabled Cancel", std::string(kOkButton) + cancel, "NAME", true, 0},
+  };
+  for (const Case& c : cases) {
+    CXMLFormFacade facade(Recording());
+    ASSERT_TRUE(facade.LoadForm(OrderForm(c.extra.c_str()))) << c.name;
+    QTimer::singleShot(0, [&] {
+      CXMLFormWindow* window = facade.GetWindow();
+      ASSERT_NE(window, nullptr);
+      QApplication::setActiveWindow(window);
+      if (c.disableCancel) facade.GetControlWindowByName("IDCANCEL")->setEnabled(false);
+      QWidget* target = facade.GetControlWindowByName(c.focus);
+      ASSERT_NE(target, nullptr) << c.name;
+      target->setFocus();
+      QWidget* receiver = QApplication::focusWidget() ? QApplication::focusWidget() : target;
+      QTest::keyClick(receiver, Qt::Key_Escape);
+      // A kept Escape leaves the run going: ended from outside, it gives no result.
+      if (c.result == 0) facade.EndModalLoop(0);
+    });
+    EXPECT_EQ(facade.RunForm(false, true, true), c.result) << c.name;
+  }
+}
+
 TEST(FormFacade, EachRunStartsWithResultZeroAndAFailedReadChangesNothing) {
   CXMLFormFacade facade(Recording());
   ASSERT_TRUE(facade.LoadForm(OrderForm(kOkButton)));

@@ -190,17 +190,16 @@ TEST(FormWindow, WithoutObserverScriptsRunButNoCommandIsReported) {
 }
 
 TEST(FormWindow, EscapeInAMultiLineEditCancels) {
-  CLoadedForm form(SmallForm());
-  CRecordingObserver observer;
-  auto window = form.MakeWindow(false, true, &observer);
-  window->show();
-  QApplication::setActiveWindow(window.get());
-  auto* a = Widget(form, "a");
-  auto* b = Widget(form, "b");
-  QTest::keyClick(b, Qt::Key_Escape);  // single-line: nothing
-  EXPECT_TRUE(std::find(observer.log.begin(), observer.log.end(), "command 2") == observer.log.end());
-  QTest::keyClick(a, Qt::Key_Escape);
-  EXPECT_FALSE(std::find(observer.log.begin(), observer.log.end(), "command 2") == observer.log.end());
+  // Escape cancels a modal form from a multi-line edit and from a single-line one alike.
+  for (const char* name : {"a", "b"}) {
+    CLoadedForm form(SmallForm());
+    CRecordingObserver observer;
+    auto window = form.MakeWindow(false, true, &observer);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QTest::keyClick(Widget(form, name), Qt::Key_Escape);
+    EXPECT_EQ(std::count(observer.log.begin(), observer.log.end(), "command 2"), 1) << name;
+  }
 }
 
 TEST(FormWindow, ModalGuardEatsPressesOnOtherWindowsWithOneBeep) {
