@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QCursor>
+#include <QScrollBar>
+#include <QTimerEvent>
 #include <QToolTip>
 
 #include "designer/model/TabOrderTable.h"
@@ -324,11 +327,43 @@ void CSortControlsListBoxExtension::dragEnterEvent(QDragEnterEvent* event) {
   event->accept();
 }
 
-void CSortControlsListBoxExtension::dragMoveEvent(QDragMoveEvent* event) { AcceptsDrag(event); }
+void CSortControlsListBoxExtension::dragMoveEvent(QDragMoveEvent* event) {
+  // Near the top or bottom edge the list scrolls, so a long list reaches every place.
+  if (EdgeDirection(event->position().toPoint()) != 0 && !m_scrollTimer.isActive()) m_scrollTimer.start(100, this);
+  AcceptsDrag(event);
+}
 
-void CSortControlsListBoxExtension::dragLeaveEvent(QDragLeaveEvent*) { SetInsertionRow(-1); }
+int CSortControlsListBoxExtension::EdgeDirection(const QPoint& point) const {
+  const int margin = autoScrollMargin();
+  if (point.x() < 0 || point.x() >= viewport()->width()) return 0;
+  if (point.y() < margin) return -1;
+  return point.y() >= viewport()->height() - margin ? 1 : 0;
+}
+
+void CSortControlsListBoxExtension::timerEvent(QTimerEvent* event) {
+  if (event->timerId() != m_scrollTimer.timerId()) {
+    QListWidget::timerEvent(event);
+    return;
+  }
+  // One row a tick while the pointer stays in the margin; the sign follows the rows.
+  const QPoint point = viewport()->mapFromGlobal(QCursor::pos());
+  QScrollBar* bar = verticalScrollBar();
+  const int before = bar->value();
+  bar->setValue(before + EdgeDirection(point) * bar->singleStep());
+  if (bar->value() == before) {
+    m_scrollTimer.stop();
+    return;
+  }
+  if (m_nInsertRow >= 0) SetInsertionRow(DropRowAt(point));
+}
+
+void CSortControlsListBoxExtension::dragLeaveEvent(QDragLeaveEvent*) {
+  m_scrollTimer.stop();
+  SetInsertionRow(-1);
+}
 
 void CSortControlsListBoxExtension::dropEvent(QDropEvent* event) {
+  m_scrollTimer.stop();
   SetInsertionRow(-1);
   const int source = DraggedRow(event->mimeData());
   int target = DropRowAt(event->position().toPoint());
@@ -358,6 +393,7 @@ void CSortControlsListBoxExtension::startDrag(Qt::DropActions) {
   auto* drag = new QDrag(this);
   drag->setMimeData(data);
   drag->exec(Qt::MoveAction, Qt::MoveAction);
+  m_scrollTimer.stop();
   SetInsertionRow(-1);
 }
 

@@ -13,6 +13,7 @@
 // The list can also edit items in place (F2 or a double click, Enter accepts, Escape
 // cancels, an emptied text deletes the item); the dialog's list is made with editing off.
 // GUI thread only.
+#include <QBasicTimer>
 #include <QDialog>
 #include <QListWidget>
 #include <QStyledItemDelegate>
@@ -83,9 +84,13 @@ class CSortControlsListBoxExtension : public QListWidget {
 
  private:
   bool AcceptsDrag(QDropEvent* event);
+  // -1 in the top scroll margin, 1 in the bottom one, else 0.
+  int EdgeDirection(const QPoint& point) const;
+  void timerEvent(QTimerEvent* event) override;
   void SetInsertionRow(int row);
 
   int m_nInsertRow = -1;
+  QBasicTimer m_scrollTimer;
   bool m_bEditAllowed;
   bool m_bMoveAllowed;
   int m_nCurrentItem = -1;

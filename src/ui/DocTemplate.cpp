@@ -96,6 +96,10 @@ void CDocTemplate::OnFrameClosing(CMDIChildWnd* pFrame, CDocument* pDocument) {
   RemoveDocument(pDocument);
 }
 
+bool CDocTemplate::HoldsDocument(const CDocument* pDocument) const {
+  return std::any_of(m_documents.begin(), m_documents.end(), [pDocument](const auto& p) { return p.get() == pDocument; });
+}
+
 void CDocTemplate::RemoveDocument(CDocument* pDocument) {
   auto it = std::find_if(m_documents.begin(), m_documents.end(),
                          [pDocument](const auto& p) { return p.get() == pDocument; });

@@ -46,6 +46,12 @@ class CDocTemplate {
   // A further frame with its views on an open document.
   CMDIChildWnd* CreateNewFrame(CDocument* pDocument);
   const std::vector<std::unique_ptr<CDocument>>& GetDocuments() const { return m_documents; }
+  // Whether the document is one of this template's open ones (compares addresses only,
+  // so a document that already went can be asked about).
+  bool HoldsDocument(const CDocument* pDocument) const;
+  // Expires when the template goes: a frame whose close is still pending then leaves it
+  // alone.
+  std::weak_ptr<const int> GetLifeGuard() const { return m_pLife; }
 
   // Called by a frame that is going, after its views went: closes its document when no
   // other frame shows it.
@@ -63,4 +69,5 @@ class CDocTemplate {
   ViewFactory m_fnView;
   std::vector<std::unique_ptr<CDocument>> m_documents;
   int m_nUntitledCount = 0;
+  std::shared_ptr<const int> m_pLife = std::make_shared<const int>(0);
 };

@@ -20,12 +20,16 @@ CMDIChildWnd::~CMDIChildWnd() {
   // The views go first, while their document (and the buffer they are attached to) is
   // still alive; then the template closes the document unless another frame shows it.
   delete widget();
-  if (m_pDocument && m_pTemplate) m_pTemplate->OnFrameClosing(this, m_pDocument);
+  // A close still pending when the application went may find its template, or its
+  // document, gone already.
+  if (m_pDocument && m_pTemplate && !m_templateLife.expired() && m_pTemplate->HoldsDocument(m_pDocument))
+    m_pTemplate->OnFrameClosing(this, m_pDocument);
 }
 
 bool CMDIChildWnd::LoadFrame(CCreateContext& context) {
   m_pDocument = context.m_pCurrentDoc;
   m_pTemplate = context.m_pTemplate;
+  if (m_pTemplate) m_templateLife = m_pTemplate->GetLifeGuard();
   if (!OnCreateClient(context)) return false;
   for (CView* pView : GetViews()) pView->OnInitialUpdate();
   OnUpdateFrameTitle();

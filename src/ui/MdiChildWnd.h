@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 
 #include <functional>
+#include <memory>
 
 #include "ui/CmdTarget.h"
 
@@ -49,4 +50,7 @@ class CMDIChildWnd : public QMdiSubWindow, public CCmdTarget {
 
   CDocument* m_pDocument = nullptr;
   CDocTemplate* m_pTemplate = nullptr;
+  // The template's life: a frame destroyed after its template (or its document) went
+  // touches neither.
+  std::weak_ptr<const int> m_templateLife;
 };

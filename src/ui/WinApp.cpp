@@ -5,6 +5,7 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 
 #include "ui/CommandIds.h"
 #include "ui/DocTemplate.h"
@@ -144,10 +145,17 @@ bool CWinApp::SaveAllModified() {
 void CWinApp::CloseAllDocuments() {
   if (m_pMainWnd) {
     // Frames go first so that no view outlives its document's frame; each frame's going
-    // closes its document.
-    for (QMdiSubWindow* pSub : m_pMainWnd->GetMdiArea()->subWindowList()) {
-      m_pMainWnd->GetMdiArea()->removeSubWindow(pSub);
-      delete pSub;
+    // closes its document. A closed frame waiting for its deferred deletion is no longer
+    // in the area's list but still holds its views: it goes now too, while its document
+    // and template are alive.
+    QMdiArea* pArea = m_pMainWnd->GetMdiArea();
+    const QList<QMdiSubWindow*> listed = pArea->subWindowList();
+    QList<QPointer<QMdiSubWindow>> frames;
+    for (QMdiSubWindow* pSub : pArea->findChildren<QMdiSubWindow*>()) frames.append(pSub);
+    for (const QPointer<QMdiSubWindow>& pSub : frames) {
+      if (!pSub) continue;
+      if (listed.contains(pSub.data())) pArea->removeSubWindow(pSub);
+      delete pSub.data();
     }
   }
   for (const auto& pTemplate : m_templates)

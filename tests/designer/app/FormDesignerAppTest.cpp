@@ -181,7 +181,6 @@ TEST_F(FormDesignerAppTest, DesignSaveReopenAndExport) {
   m_host.m_boxes.clear();
   Command(CMD_FILE_CLOSE);
   QApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_EQ(m_host.Boxes().size(), 1u);
   EXPECT_NE(m_host.Boxes()[0].sText.find("Save changes"), std::string::npos);
 }

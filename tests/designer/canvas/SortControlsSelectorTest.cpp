@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QCursor>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 
@@ -296,6 +298,7 @@ TEST(SortControlsList, InsertionSignInvertsTheTargetsTopEdge) {
   QApplication::sendEvent(list->viewport(), &move);
   ASSERT_EQ(list->InsertionRow(), 2);
   const QImage during = list->viewport()->grab().toImage();
+  if (const char* dir = getenv("HX_DESIGNER_SHOT_DIR")) dlg.grab().save(QString::fromLocal8Bit(dir) + "/taborder_drag.png");
   const QRect row = list->visualItemRect(list->item(2));
   const QList<QRect> sign = list->InsertionSign(2);
   ASSERT_EQ(sign.size(), 3);
@@ -318,6 +321,28 @@ TEST(SortControlsList, InsertionSignInvertsTheTargetsTopEdge) {
   QApplication::sendEvent(list->viewport(), &leave);
   EXPECT_EQ(list->InsertionRow(), -1);
   EXPECT_EQ(list->viewport()->grab().toImage(), before);
+}
+
+TEST(SortControlsList, DragNearTheBottomEdgeScrollsALongList) {
+  CSortControlsListBoxExtension list(false, true);
+  for (int i = 0; i < 40; ++i) list.addItem(QString::number(i));
+  list.resize(150, 100);
+  list.show();
+  QApplication::processEvents();
+  ASSERT_GT(list.verticalScrollBar()->maximum(), 0);
+  std::unique_ptr<QMimeData> data(list.model()->mimeData({list.model()->index(0, 0)}));
+  const QPoint nearBottom(20, list.viewport()->height() - 3);
+  QCursor::setPos(list.viewport()->mapToGlobal(nearBottom));
+  QDragEnterEvent enter(nearBottom, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &enter);
+  QDragMoveEvent move(nearBottom, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list.viewport(), &move);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return list.verticalScrollBar()->value() > 0; }, 3000));
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(list.viewport(), &leave);
+  const int stopped = list.verticalScrollBar()->value();
+  QTest::qWait(400);
+  EXPECT_EQ(list.verticalScrollBar()->value(), stopped);
 }
 
 TEST(SortControlsList, ForeignOrEditingDropsAreRefused) {
