@@ -34,6 +34,7 @@
 #include "proptree/OptionTreeItemStatic.h"
 #include "proptree/OptionTreeItemListBox.h"
 #include "ui/DrawShim.h"
+#include "PickerRows.h"
 
 // The IP address row, in a unit of its own (the address field's header and the edit
 // rows' headers name the same edit styles differently).
@@ -56,9 +57,29 @@ class CPrintingSink : public COptionTreeNotifySink {
   }
 };
 
+// The committed value as the kind's getter reads it.
+std::string ValueOf(COptionTreeItem* i) {
+  if (auto* check = dynamic_cast<COptionTreeItemCheckBox*>(i)) return check->GetCheck() ? "checked" : "unchecked";
+  if (auto* radio = dynamic_cast<COptionTreeItemRadio*>(i)) {
+    std::string text;
+    radio->GetCheckedRadio(text);
+    return text;
+  }
+  if (auto* list = dynamic_cast<COptionTreeItemCheckListBox*>(i)) {
+    std::string ticked;
+    for (int line = 0; line < list->GetCount(); ++line)
+      if (list->GetCheck(line)) ticked += (ticked.empty() ? "" : ",") + std::to_string(line);
+    return "lines " + (ticked.empty() ? std::string("none") : ticked) + " ticked";
+  }
+  return i->GetValueText();
+}
+
 class CPrintingMediator : public CItemNotifyMediator {
  public:
-  void OnCommit(COptionTreeItem* i) override { Print("OnCommit", i); }
+  void OnCommit(COptionTreeItem* i) override {
+    std::printf("mediator OnCommit %s = %s\n", Name(i).c_str(), ValueOf(i).c_str());
+    std::fflush(stdout);
+  }
   void OnRefresh(COptionTreeItem* i) override { Print("OnRefresh", i); }
   void OnActivate(COptionTreeItem* i) override { Print("OnActivate", i); }
   void OnDeselect(COptionTreeItem* i) override { Print("OnDeselect", i); }
@@ -133,18 +154,35 @@ COptionTreeItem* Heading(COptionTree* tree, COptionTreeItem* parent, const char*
   return item;
 }
 
+// ---- anchoring
+
+// The form designer's thirteen anchoring options in their order; a new item has only
+// " fix.all.sides " ticked.
+void AddAnchoringOptions(COptionTreeItemCheckListBox* list) {
+  static const char* const kOptions[] = {
+      " fix.width ",       " fix.edge.left ",   " fix.edge.right ", " fix.width.left ", " fix.width.right ",
+      " fix.left.right ",  " fix.height ",      " fix.edge.top ",   " fix.edge.bottom ", " fix.height.top ",
+      " fix.height.bottom ", " fix.top.bottom ", " fix.all.sides ",
+  };
+  int index = 0;
+  for (const char* option : kOptions) {
+    list->AddString(option);
+    list->SetCheck(index++, std::strcmp(option, " fix.all.sides ") == 0);
+  }
+}
+
 // ---- colours
 
 // The "Colors" rows of the designers' pages: options 0, automatic colour 0.
 void AddColorRows(COptionTree* tree, COptionTreeItem* parent) {
-  Heading(tree, parent, "Colors", "");
+  Heading(tree, parent, "Colors", "")->SetInfoText("Colors for the Selected Item");
   struct Row {
     const char* label;
     COLORREF color;
     const char* info;
   } rows[] = {
-      {"Background Color", RGB(255, 255, 224), "Click the value, then the swatch, to pick a colour"},
-      {"Text Color", RGB(0, 0, 139), "The colour of the field's text"},
+      {"Background Color", RGB(255, 255, 224), "Background color for the selected item."},
+      {"Text Color", RGB(0, 0, 139), "Text color for the selected item."},
   };
   for (const Row& r : rows) {
     auto* item = new COptionTreeItemColor;
@@ -346,29 +384,56 @@ int main(int argc, char** argv) {
   tree->SetNotify(true, &sink, 2141, 0);
   tree->SetPadding(4);
 
-  COptionTreeItem* control = Row(tree, nullptr, "Edit Field", "");
-  Heading(tree, control, "Location", "");
-  Edit(tree, control, "Left", "12", OT_EDIT_NUMERIC)->SetInfoText("The distance from the form's left edge");
-  Edit(tree, control, "Top", "40", OT_EDIT_NUMERIC)->SetInfoText("The distance from the form's top edge");
-  Edit(tree, control, "Right", "212", OT_EDIT_NUMERIC);
-  Edit(tree, control, "Bottom", "60", OT_EDIT_NUMERIC);
+  AddPickerRows(tree, [] { return new CPrintingMediator; });
+  // The pages every form item has, as the form designer fills them.
+  COptionTreeItem* control = Row(tree, nullptr, "Item Properties", "", "Properties for the Selected Item");
+  Heading(tree, control, "Location", "")->SetInfoText("Location for the Selected Item");
+  Edit(tree, control, "Left", "12", OT_EDIT_NUMERIC)->SetInfoText("Left Side of Selected Item.");
+  Edit(tree, control, "Right", "212", OT_EDIT_NUMERIC)->SetInfoText("Right Side of Selected Item.");
+  Edit(tree, control, "Top", "40", OT_EDIT_NUMERIC)->SetInfoText("Top of Selected Item.");
+  Edit(tree, control, "Bottom", "60", OT_EDIT_NUMERIC)->SetInfoText("Bottom of Selected Item.");
   auto* anchoring = new COptionTreeItemCheckListBox;
   tree->InsertItem(anchoring, control);
   anchoring->SetLabelText("Anchoring");
-  anchoring->SetInfoText("The edges the field keeps its distance to");
+  anchoring->SetInfoText("Set the Anchor Properties for the Selected Item.");
   if (anchoring->CreateCheckListBoxItem(0, 105)) {
-    for (const char* edge : {" fix.all.sides ", " fix.left ", " fix.right ", " fix.top ", " fix.bottom "})
-      anchoring->AddString(edge);
-    anchoring->SetCheck(0, true);
+    AddAnchoringOptions(anchoring);
   }
   anchoring->SetNotifyMediator(new CPrintingMediator, true);
   anchoring->Expand(true);
-  Heading(tree, control, "Name -- ID Value", "");
-  Edit(tree, control, "Name", "edit_customer", 0)->SetInfoText("The name scripts use for the field");
-  Edit(tree, control, "Text", "Customer", 0);
-  Edit(tree, control, "ID", "15003", OT_EDIT_NUMERIC);
+  Heading(tree, control, "Name -- ID Value", "")->SetInfoText("Form-Name for the Selected Item");
+  Edit(tree, control, "Text", "Customer", 0)->SetInfoText("Initial Text For Selected Item.");
+  Edit(tree, control, "ID", "edit_customer", 0)->SetInfoText("ID Selected Item.");
+  // The list box's own pages.
+  AddColorRows(tree, control);
+  Heading(tree, control, "Exported Data Type", "")->SetInfoText("Exported Data Type for the Selected Item");
+  auto* types = new COptionTreeItemRadio;
+  tree->InsertItem(types, control);
+  types->SetLabelText("Data Types");
+  types->SetInfoText("Exported Data Type for the Selected Item");
+  if (types->CreateRadioItem()) {
+    types->InsertNewRadio("as.string", true);
+    types->InsertNewRadio("as.index", false);
+  }
+  types->SetNotifyMediator(new CPrintingMediator, true);
+  Heading(tree, control, "Data Validation", "")->SetInfoText("Validation Rules for the Selected Item");
+  auto* validated = new COptionTreeItemCheckBox;
+  tree->InsertItem(validated, control);
+  validated->SetLabelText("Field Is Validated");
+  validated->SetInfoText("Include this field in validation checks.");
+  if (validated->CreateCheckBoxItem(true, OT_CHECKBOX_SHOWCHECK | OT_CHECKBOX_SHOWTEXT)) {
+    validated->SetCheckText("Validated", "Not Validated");
+    validated->SetCheck(true, false);
+  }
+  validated->SetNotifyMediator(new CPrintingMediator, true);
+  Edit(tree, control, "Validation Message", "Please enter a customer", 0)
+      ->SetInfoText("Message Shown When Validation Fails.");
+  Heading(tree, control, "List Entries", "")->SetInfoText("List Entries for the Selected Item");
+  Edit(tree, control, "List Entries", "red\r\ngreen\r\nblue\r\n", OT_EDIT_MULTILINE, ES_WANTRETURN | ES_AUTOVSCROLL)
+      ->SetInfoText("List Elements To Add to the Selected Item.");
+  // More kinds to try.
+  Heading(tree, control, "Other Kinds", "");
   Edit(tree, control, "Password", "secret", OT_EDIT_PASSWORD);
-  Edit(tree, control, "List Entries", "red\r\ngreen\r\nblue", OT_EDIT_MULTILINE, ES_WANTRETURN | ES_AUTOVSCROLL);
   Row(tree, control, "A label far too long for the label column", "A&B", "Labels end in dots");
   COptionTreeItem* flags = Row(tree, control, "Script Events", "2 handlers", "Flag buttons add and remove handlers");
   flags->SetFlagButtons(OT_FLAG_PLUS | OT_FLAG_MINUS | OT_FLAG_TEXT, "Edit");
@@ -377,27 +442,6 @@ int main(int argc, char** argv) {
   script->SetLabelText("Script File");
   if (script->CreateEditItem(0, 0, "")) script->SetEditText(std::string("customer.tv"));
   script->SetNotifyMediator(new CEditMediator, true);
-  Heading(tree, control, "Exported Data Type", "");
-  auto* types = new COptionTreeItemRadio;
-  tree->InsertItem(types, control);
-  types->SetLabelText("Data Types");
-  if (types->CreateRadioItem()) {
-    types->InsertNewRadio("as.string", true);
-    types->InsertNewRadio("as.index", false);
-  }
-  types->SetNotifyMediator(new CPrintingMediator, true);
-  Heading(tree, control, "Data Validation", "");
-  auto* validated = new COptionTreeItemCheckBox;
-  tree->InsertItem(validated, control);
-  validated->SetLabelText("Field Is Validated");
-  validated->SetInfoText("Whether the field's value is checked when the form closes");
-  if (validated->CreateCheckBoxItem(true, OT_CHECKBOX_SHOWCHECK | OT_CHECKBOX_SHOWTEXT)) {
-    validated->SetCheckText("Validated", "Not Validated");
-    validated->SetCheck(true, false);
-  }
-  validated->SetNotifyMediator(new CPrintingMediator, true);
-  Edit(tree, control, "Validation Message", "Please enter a customer", 0);
-  AddColorRows(tree, control);
   auto* border = new COptionTreeItemComboBox;
   tree->InsertItem(border, control);
   border->SetLabelText("Border Style");
@@ -456,6 +500,7 @@ int main(int argc, char** argv) {
   tree->RefreshLayout();
 
   // The dialog buttons: OK is a bitmap text button (the default) with an icon beside it.
+  AddPickerControls(&window, layout);
   layout->addLayout(DialogButtons(&window));
 
   window.resize(440, info ? 900 : 840);

@@ -1063,9 +1063,9 @@ void CDiagramEditor::OnObjectCommand(uint32_t command) {
 
 void CDiagramEditor::OnCommand(uint32_t id) {
   switch (id) {
-    case ID_EDIT_CUT: Cut(); return;
-    case ID_EDIT_COPY: Copy(); return;
-    case ID_EDIT_PASTE: Paste(); return;
+    case CMD_EDIT_CUT: Cut(); return;
+    case CMD_EDIT_COPY: Copy(); return;
+    case CMD_EDIT_PASTE: Paste(); return;
     case ID_EDIT_GROUP: Group(); return;
     case ID_EDIT_UNGROUP: Ungroup(); return;
     case ID_EDIT_PASTE_AT: PasteAt(m_ptRightClick); return;

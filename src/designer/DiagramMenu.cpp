@@ -37,7 +37,7 @@ std::vector<CMenuEntry> CDiagramMenu::GetPopupMenu(const CDiagramEditor& canvas)
   const bool any = canvas.IsAnyObjectSelected();
   const bool paste = canvas.OnUpdatePaste();
   const bool group = canvas.GetSelectCount() >= 2;
-  return {{ID_EDIT_CUT, "Cut", any},     {ID_EDIT_COPY, "Copy", any},         {ID_EDIT_PASTE, "Paste", paste},
+  return {{CMD_EDIT_CUT, "Cut", any},     {CMD_EDIT_COPY, "Copy", any},         {CMD_EDIT_PASTE, "Paste", paste},
           {ID_EDIT_PASTE_AT, "Paste to position", paste}, {0, "", true},
           {ID_EDIT_GROUP, "Group", group}, {ID_EDIT_UNGROUP, "Ungroup", group}};
 }

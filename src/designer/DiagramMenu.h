@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "ui/CommandIds.h"
+
 class CDiagramEditor;
 
-// Canvas command ids with the system's numbers.
-enum : uint32_t { ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_PASTE = 57637, ID_EDIT_GROUP = 57645,
-                  ID_EDIT_UNGROUP = 57646, ID_EDIT_PASTE_AT = 57647 };
+// Canvas command ids with the system's numbers; cut, copy and paste are the framework's
+// (CMD_EDIT_CUT, CMD_EDIT_COPY, CMD_EDIT_PASTE of ui/CommandIds.h).
+enum : uint32_t { ID_EDIT_GROUP = 57645, ID_EDIT_UNGROUP = 57646, ID_EDIT_PASTE_AT = 57647 };
 
 struct CMenuEntry {
   uint32_t uId = 0;  // 0: a separator

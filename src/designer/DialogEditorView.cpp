@@ -16,9 +16,9 @@ namespace {
 
 const std::vector<CFormCommand> kCommands = {
     {ID_FORM_UNDO, "&Undo", "Undo the last action"},
-    {ID_EDIT_CUT, "Cu&t", "Cut the selection"},
-    {ID_EDIT_COPY, "&Copy", "Copy the selection"},
-    {ID_EDIT_PASTE, "&Paste", "Insert the clipboard's contents"},
+    {CMD_EDIT_CUT, "Cu&t", "Cut the selection"},
+    {CMD_EDIT_COPY, "&Copy", "Copy the selection"},
+    {CMD_EDIT_PASTE, "&Paste", "Insert the clipboard's contents"},
     {ID_FORM_SELECT_ALL, "Select all\tCtrl+A", "Select all controls"},
     {ID_FORM_SHOW_GRID, "Show grid", "Show or hide the grid"},
     {ID_FORM_SNAP_GRID, "Snap to grid", "Snap controls to the grid"},
@@ -219,9 +219,9 @@ bool CDialogEditorView::OnCommand(unsigned nID) {
   CDialogEditorDoc* doc = GetDocument();
   switch (nID) {
     case ID_FORM_UNDO: m_editor.Undo(); return true;
-    case ID_EDIT_CUT: m_editor.Cut(); return true;
-    case ID_EDIT_COPY: m_editor.Copy(); return true;
-    case ID_EDIT_PASTE: m_editor.Paste(); return true;
+    case CMD_EDIT_CUT: m_editor.Cut(); return true;
+    case CMD_EDIT_COPY: m_editor.Copy(); return true;
+    case CMD_EDIT_PASTE: m_editor.Paste(); return true;
     case ID_FORM_SELECT_ALL: m_editor.SelectAll(); return true;
     case ID_FORM_SHOW_GRID: m_editor.ShowGrid(!m_editor.IsGridVisible()); return true;
     case ID_FORM_SNAP_GRID: m_editor.SetSnapToGrid(!m_editor.GetSnapToGrid()); return true;
@@ -276,9 +276,9 @@ bool CDialogEditorView::OnUpdateCommand(CCmdUI& ui) {
   const int32_t selected = m_editor.GetSelectCount();
   switch (nID) {
     case ID_FORM_UNDO: ui.Enable(m_editor.OnUpdateUndo()); return true;
-    case ID_EDIT_CUT: ui.Enable(m_editor.OnUpdateCut()); return true;
-    case ID_EDIT_COPY: ui.Enable(m_editor.OnUpdateCopy()); return true;
-    case ID_EDIT_PASTE: ui.Enable(m_editor.OnUpdatePaste()); return true;
+    case CMD_EDIT_CUT: ui.Enable(m_editor.OnUpdateCut()); return true;
+    case CMD_EDIT_COPY: ui.Enable(m_editor.OnUpdateCopy()); return true;
+    case CMD_EDIT_PASTE: ui.Enable(m_editor.OnUpdatePaste()); return true;
     case ID_FORM_SELECT_ALL:
     case ID_FORM_EXPORT:
     case ID_FORM_TAB_ORDER: ui.Enable(m_editor.GetObjectCount() > 0); return true;

@@ -1,9 +1,11 @@
 #include "designer/PropertyBinding.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 
 #include "designer/ControlPropertyDlgs.h"
 #include "designer/DialogEditor.h"
+#include "designer/SortControlsSelector.h"
 #include "designer/TextFileChooser.h"
 #include "designer/model/ControlItems.h"
 #include "designer/model/DiagramEntityContainer.h"
@@ -333,7 +335,21 @@ void FormModeTree(CDiagramEntity& item, COptionTree* tree, QWidget* canvas) {
   TextRow(ctx, item, names, "Text", "Initial Text For Selected Item.",
           {[self] { return self->GetTitle(); }, [self](const std::string& v) { self->SetTitle(v); }});
   TextRow(ctx, item, names, "ID", "ID Selected Item.",
-          {[self] { return self->GetName(); }, [self](const std::string& v) { self->SetName(v); }});
+          {[self] { return self->GetName(); },
+           [self](const std::string& v) {
+             // The tab order names the control: its record follows the rename, keeping
+             // its place and inclusion.
+             if (CDiagramEntityContainer* parent = self->GetParent()) {
+               CTabOrderTable& table = parent->GetTabOrder();
+               for (int i = 0; i < table.nCount; ++i) {
+                 if (table.vRecords[i].sName == self->GetName()) {
+                   table.vRecords[i].sName = v;
+                   break;
+                 }
+               }
+             }
+             self->SetName(v);
+           }});
   CPropertyPageContext pages = ctx;
   item.AddControlPropertyItems(&pages);
   tree->UnlockNotification();
@@ -379,6 +395,11 @@ void RegisterFormDesignerHooks() {
   for (const char* type : {"combobox", "listbox"}) RegisterControlPageBuilder(type, &ListPages);
   RegisterControlPropertyDialogs();
   InstallTextFileChooser();
+  // The tab-order dialog runs modally over the main window.
+  SetTabOrderEditor([](CTabOrderTable& table) {
+    QWidget* parent = QApplication::activeWindow();
+    return CSortControlsSelector::Run(table, parent);
+  });
 }
 
 }  // namespace hx

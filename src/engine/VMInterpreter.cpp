@@ -104,13 +104,6 @@ __attribute__((noinline)) void CopyValueSlow(VMValueCell* target, const VMValueC
 __attribute__((noinline)) void ShareInto(VMValueCell* cell, int32_t type, VMHeapBlock* block) {
   cell->ShareBlock(type, block);
 }
-// The result (which refers to something counted) into the called function's cell; every
-// cell above that cell goes.
-__attribute__((noinline)) void ReturnCountedResult(VMValueCell* sp, VMValueCell* fnCell) {
-  VMValueCell result(std::move(*sp));
-  for (VMValueCell* c = sp + 1; c < fnCell; ++c) ReleaseCell(c);
-  *fnCell = std::move(result);
-}
 
 // Type and payload of source into target (LIT and REF): flags and monitor stay.
 VM_INLINE void LoadValue(VMValueCell* target, const VMValueCell& source) {
@@ -1296,13 +1289,15 @@ op_return: {
     FATAL("Bad frame");
   VMVectorBlock* caller = callerFnCell->v.pVector;
   if (VM_UNLIKELY(returnOffset < 0 || returnOffset > size)) FATAL("Bad frame");
-  if (VM_LIKELY(Uncounted(sp))) {
+  {
     // The frame's own three cells hold the integers CALL put there: nothing to release.
+    // The result keeps its own reference while the cells around it go, then moves (words,
+    // flags and monitor) into the function's cell; the cell it left holds nothing.
+    bool counted = !Uncounted(sp);
     for (VMValueCell* c = sp + 1; c < fp; ++c) ReleaseCell(c);
     for (VMValueCell* c = fp + 3; c <= fnCell; ++c) ReleaseCell(c);
     CopyWords(fnCell, sp);
-  } else {
-    ReturnCountedResult(sp, fnCell);
+    if (VM_UNLIKELY(counted)) PlaceNil(sp);
   }
   sp = fnCell;
   fp = callerFrame;

@@ -156,7 +156,22 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   }
   // The method the cache holds for the class and the selector (its text compared too), or
   // null.
-  VMVarBlock* CachedMethod(const VMClassBlock* cls, const VMStringBlock* selector) const;
+  VMVarBlock* CachedMethod(const VMClassBlock* cls, const VMStringBlock* selector) const {
+    const SendCacheEntry& entry = m_aSendCache[SendCacheSlot(cls, selector)];
+    if (entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod) return nullptr;
+    // The same text (cut at 255 characters, as the look-up cut it): selectors are short,
+    // so a plain loop beats a call.
+    const char* text = selector->m_pszText;
+    if (!text) return nullptr;
+    size_t n = entry.m_sSelector.size();
+    int32_t limit = selector->m_iCapacity < 255 ? selector->m_iCapacity : 255;
+    if (static_cast<int32_t>(n) > limit) return nullptr;
+    const char* kept = entry.m_sSelector.data();
+    for (size_t i = 0; i < n; ++i)
+      if (text[i] != kept[i]) return nullptr;
+    if (static_cast<int32_t>(n) < limit && text[n] != 0) return nullptr;
+    return entry.m_poMethod;
+  }
   void ClearSendCache();
   // Pops n cells (a call that made no call leaves its function cell as the value).
   void PopCells(int n);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 #include "builtins/VMVirtualOpSys.h"
 #include "engine/TarvelBytecode.h"
@@ -24,6 +25,15 @@
 #include "platform/Numbers.h"
 
 namespace {
+
+// The collection behind an object cell. An object of exactly that class (the usual case)
+// is told by its type information alone, without the walk of dynamic_cast; anything
+// else (a derived class) still goes through dynamic_cast.
+template <class T>
+T* CollectionOf(VMNativeObject* object) {
+  if (object && typeid(*object) == typeid(T)) return static_cast<T*>(object);
+  return dynamic_cast<T*>(object);
+}
 
 using Op = TarvelBytecode::Opcode;
 
@@ -338,14 +348,14 @@ void VMInterpreter::BinaryOperator(uint8_t opcode, VMValueCell& left, const VMVa
         AppendConcatenation(left, right);
         return;
       case DT_QUEUE:
-        if (auto* q = dynamic_cast<VMQueue*>(left.v.pNative)) q->EnQueue(right);
+        if (auto* q = CollectionOf<VMQueue>(left.v.pNative)) q->EnQueue(right);
         return;
       case DT_USERVECTOR:
-        if (auto* v = dynamic_cast<VMVector*>(left.v.pNative)) v->AddItem(right);
+        if (auto* v = CollectionOf<VMVector>(left.v.pNative)) v->AddItem(right);
         return;
       case DT_BYTEARRAY:
         if (right.v_type != DT_BYTE) ReportBadType(0, DT_BYTE);
-        if (auto* a = dynamic_cast<VMByteArray*>(left.v.pNative)) a->Add(right.v.abBytes[0]);
+        if (auto* a = CollectionOf<VMByteArray>(left.v.pNative)) a->Add(right.v.abBytes[0]);
         return;
       default:
         break;
@@ -448,7 +458,7 @@ int VMInterpreter::ElementRead() {
         collection.CopyValue(VMValueCell());
         return 1;
       }
-      auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative);
+      auto* table = CollectionOf<VMHashTable>(collection.v.pNative);
       const VMValueCell* found = table ? table->Find(index) : nullptr;
       // CopyValue takes the element's reference before it lets go of the table.
       collection.CopyValue(found ? *found : kNilCell);
@@ -461,7 +471,7 @@ int VMInterpreter::ElementRead() {
         collection.CopyValue(VMValueCell());
         return 1;
       }
-      auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative);
+      auto* array = CollectionOf<VMByteArray>(collection.v.pNative);
       uint8_t b = array ? array->GetAt(index.v.iValue) : 0;
       m.SetByte(collection, b);
       return 1;
@@ -473,7 +483,7 @@ int VMInterpreter::ElementRead() {
         collection.CopyValue(VMValueCell());
         return 1;
       }
-      auto* vector = dynamic_cast<VMVector*>(collection.v.pNative);
+      auto* vector = CollectionOf<VMVector>(collection.v.pNative);
       const VMValueCell* element = vector ? vector->ElementAt(static_cast<uint32_t>(index.v.iValue)) : nullptr;
       collection.CopyValue(element ? *element : kNilCell);
       return 1;
@@ -526,7 +536,7 @@ int VMInterpreter::ElementWrite() {
         collection.CopyValue(VMValueCell());
         return 2;
       }
-      if (auto* table = dynamic_cast<VMHashTable*>(collection.v.pNative)) table->Add(index, value);
+      if (auto* table = CollectionOf<VMHashTable>(collection.v.pNative)) table->Add(index, value);
       return 2;
     }
     case DT_BYTEARRAY: {
@@ -537,7 +547,7 @@ int VMInterpreter::ElementWrite() {
         collection.CopyValue(VMValueCell());
         return 2;
       }
-      if (auto* array = dynamic_cast<VMByteArray*>(collection.v.pNative)) array->SetAt(index.v.iValue, value.v.abBytes[0]);
+      if (auto* array = CollectionOf<VMByteArray>(collection.v.pNative)) array->SetAt(index.v.iValue, value.v.abBytes[0]);
       return 2;
     }
     case DT_USERVECTOR: {
@@ -547,7 +557,7 @@ int VMInterpreter::ElementWrite() {
         collection.CopyValue(VMValueCell());
         return 2;
       }
-      if (auto* vector = dynamic_cast<VMVector*>(collection.v.pNative))
+      if (auto* vector = CollectionOf<VMVector>(collection.v.pNative))
         vector->SetAtIndex(static_cast<uint32_t>(index.v.iValue), value);
       return 2;
     }

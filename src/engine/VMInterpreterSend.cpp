@@ -33,19 +33,6 @@ std::string ClassName(const VMClassBlock* c) {
 
 }  // namespace
 
-VMVarBlock* VMInterpreter::CachedMethod(const VMClassBlock* cls, const VMStringBlock* selector) const {
-  const SendCacheEntry& entry = m_aSendCache[SendCacheSlot(cls, selector)];
-  if (entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod) return nullptr;
-  // The same text (cut at 255 characters, as the look-up cut it).
-  const char* text = selector->m_pszText;
-  if (!text) return nullptr;
-  size_t n = entry.m_sSelector.size();
-  int32_t limit = selector->m_iCapacity < 255 ? selector->m_iCapacity : 255;
-  if (static_cast<int32_t>(n) > limit || memcmp(text, entry.m_sSelector.data(), n) != 0) return nullptr;
-  if (static_cast<int32_t>(n) < limit && text[n] != 0) return nullptr;
-  return entry.m_poMethod;
-}
-
 void VMInterpreter::ClearSendCache() {
   for (SendCacheEntry& entry : m_aSendCache) {
     entry.m_poClass = nullptr;

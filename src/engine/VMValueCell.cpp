@@ -28,6 +28,18 @@ bool VMValueCell::IsTrue() const {
 VMValueCell& AssignValueCopy(VMValueCell& target, const VMValueCell& source) {
   if (target.m_bTypeLock == 1 && target.v_type != source.v_type) return target;
 
+  // Plain values on both sides (numbers, NIL, handles; no monitor): nothing to share,
+  // copy or release, only the type, the payload and the flags.
+  if (!vmtype::IsCountedType(target.v_type) && !vmtype::IsCountedType(source.v_type) && !target.m_poMonitor &&
+      !source.m_poMonitor) {
+    target.v_type = source.v_type;
+    target.v = source.v;
+    target.m_bConstCast = source.m_bConstCast;
+    target.m_bConstant = source.m_bConstant;
+    target.m_bSynchronized = source.m_bSynchronized;
+    return target;
+  }
+
   // Everything the source refers to stays alive through the assignment: the source may
   // live inside what the target lets go of (an element of the target's own collection).
   const VMValueCell held(source);

@@ -200,7 +200,12 @@ void VMVirtualMachine::ReleaseRuntime() {
   chip->m_oClassDictionary.Clear(true);
   chip->m_oGlobalDictionary.Clear(true);
   if (m_psStack) {
-    for (int32_t i = 0; i < m_iStackCells; ++i) m_psStack[i].Clear(true);
+    // Only cells that refer to something need clearing before the heap goes; the rest
+    // go with the stack.
+    for (int32_t i = 0; i < m_iStackCells; ++i) {
+      VMValueCell& cell = m_psStack[i];
+      if (vmtype::IsCountedType(cell.v_type) || cell.m_poMonitor) cell.Clear(true);
+    }
   }
   if (m_poCompiler) m_poCompiler->ReleaseCompilerRoots();
   m_oHeap.Teardown();

@@ -85,3 +85,67 @@ constexpr uint32_t CBS_HASSTRINGS = 0x0200;
 // Scroll bar styles.
 constexpr uint32_t SBS_HORZ = 0x0000;
 constexpr uint32_t SBS_VERT = 0x0001;
+
+// Static (label) styles.
+constexpr uint32_t SS_LEFT = 0x0000;
+constexpr uint32_t SS_CENTER = 0x0001;
+constexpr uint32_t SS_RIGHT = 0x0002;
+constexpr uint32_t SS_BLACKRECT = 0x0004;
+constexpr uint32_t SS_GRAYRECT = 0x0005;
+constexpr uint32_t SS_WHITERECT = 0x0006;
+constexpr uint32_t SS_BLACKFRAME = 0x0007;
+constexpr uint32_t SS_GRAYFRAME = 0x0008;
+constexpr uint32_t SS_WHITEFRAME = 0x0009;
+constexpr uint32_t SS_SIMPLE = 0x000B;
+constexpr uint32_t SS_LEFTNOWORDWRAP = 0x000C;
+
+// Track bar (slider) styles.
+constexpr uint32_t TBS_AUTOTICKS = 0x0001;
+constexpr uint32_t TBS_VERT = 0x0002;
+constexpr uint32_t TBS_HORZ = 0x0000;
+constexpr uint32_t TBS_TOP = 0x0004;
+constexpr uint32_t TBS_BOTTOM = 0x0000;
+constexpr uint32_t TBS_LEFT = 0x0004;
+constexpr uint32_t TBS_RIGHT = 0x0000;
+constexpr uint32_t TBS_BOTH = 0x0008;
+constexpr uint32_t TBS_NOTICKS = 0x0010;
+constexpr uint32_t TBS_ENABLESELRANGE = 0x0020;
+
+// List view (report list) styles.
+constexpr uint32_t LVS_REPORT = 0x0001;
+constexpr uint32_t LVS_LIST = 0x0003;
+constexpr uint32_t LVS_TYPEMASK = 0x0003;
+constexpr uint32_t LVS_SINGLESEL = 0x0004;
+constexpr uint32_t LVS_SHOWSELALWAYS = 0x0008;
+constexpr uint32_t LVS_SORTASCENDING = 0x0010;
+constexpr uint32_t LVS_SORTDESCENDING = 0x0020;
+constexpr uint32_t LVS_NOCOLUMNHEADER = 0x4000;
+constexpr uint32_t LVS_NOSORTHEADER = 0x8000;
+
+// Tab control styles.
+constexpr uint32_t TCS_FIXEDWIDTH = 0x0400;
+
+// Dialog-frame styles of the form window.
+constexpr uint32_t DS_SETFONT = 0x0040;
+constexpr uint32_t DS_MODALFRAME = 0x0080;
+constexpr uint32_t DS_NOIDLEMSG = 0x0100;
+
+// Up-down (spin button) styles.
+constexpr uint32_t UDS_WRAP = 0x0001;
+constexpr uint32_t UDS_SETBUDDYINT = 0x0002;
+constexpr uint32_t UDS_ALIGNRIGHT = 0x0004;
+constexpr uint32_t UDS_ALIGNLEFT = 0x0008;
+constexpr uint32_t UDS_AUTOBUDDY = 0x0010;
+constexpr uint32_t UDS_ARROWKEYS = 0x0020;
+constexpr uint32_t UDS_HORZ = 0x0040;
+constexpr uint32_t UDS_NOTHOUSANDS = 0x0080;
+
+// Tree styles.
+constexpr uint32_t TVS_HASBUTTONS = 0x0001;
+constexpr uint32_t TVS_HASLINES = 0x0002;
+constexpr uint32_t TVS_LINESATROOT = 0x0004;
+constexpr uint32_t TVS_EDITLABELS = 0x0008;
+constexpr uint32_t TVS_DISABLEDRAGDROP = 0x0010;
+constexpr uint32_t TVS_SHOWSELALWAYS = 0x0020;
+constexpr uint32_t TVS_NOTOOLTIPS = 0x0080;
+constexpr uint32_t TVS_SINGLEEXPAND = 0x0400;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "formctl/FormFocusFrame.h"
+#include "formctl/FormStyles.h"
 #include "formctl/XMLFormControl.h"
 #include "gdi/GdiObjects.h"
 
@@ -35,16 +36,6 @@ enum : uint32_t {
   TVIS_BOLD = 0x0010,
   TVIS_EXPANDED = 0x0020,
   TVIS_STATEIMAGEMASK = 0xF000,
-};
-
-// Tree styles, with the system's values.
-enum : uint32_t {
-  TVS_HASBUTTONS = 0x0001,
-  TVS_HASLINES = 0x0002,
-  TVS_LINESATROOT = 0x0004,
-  TVS_EDITLABELS = 0x0008,
-  TVS_DISABLEDRAGDROP = 0x0010,
-  TVS_NOTOOLTIPS = 0x0080,
 };
 
 // Notification codes the tree passes to its form.

@@ -20,16 +20,8 @@
 #include <QWidget>
 
 #include "formctl/FormChild.h"
+#include "formctl/FormStyles.h"
 
-enum : uint32_t {
-  UDS_WRAP = 0x0001,
-  UDS_SETBUDDYINT = 0x0002,
-  UDS_ALIGNRIGHT = 0x0004,
-  UDS_ALIGNLEFT = 0x0008,
-  UDS_AUTOBUDDY = 0x0010,
-  UDS_ARROWKEYS = 0x0020,
-  UDS_HORZ = 0x0040,
-};
 constexpr uint32_t UDM_SETRANGE = 1125;
 constexpr uint32_t UDM_SETBUDDY = 1129;
 constexpr uint32_t UDM_GETBUDDY = 1130;

@@ -7,12 +7,15 @@
 #include "ide/AboutDlg.h"
 #include "ide/ChildFrame.h"
 #include "ide/EngineLink.h"
-#include "ide/FormDesignPlaceholder.h"
+#include "designer/DialogEditorDoc.h"
+#include "designer/DialogEditorView.h"
+#include "ide/FormDesignerMenu.h"
 #include "ide/IdeCommands.h"
 #include "ide/MainFrame.h"
 #include "ide/OrvinScriptDoc.h"
 #include "ide/OrvinScriptView.h"
 #include "ide/ScriptRun.h"
+#include "report/view/ReportDocType.h"
 #include "report/view/ReportPrinterMetrics.h"
 #include "ui/CommandIds.h"
 #include "ui/DocTemplate.h"
@@ -74,8 +77,12 @@ bool CHalvexApp::InitInstance() {
       IDR_ORVINTYPE, QString::fromLatin1(kScriptDocString), [] { return std::make_unique<COrvinScriptDoc>(); },
       [] { return new CChildFrame; }, []() -> CView* { return new COrvinScriptView; }));
   AddDocTemplate(std::make_unique<CDocTemplate>(
-      IDR_SCREENTYPE, QString::fromLatin1(kScreenDocString), [] { return std::make_unique<CFormDesignPlaceholderDoc>(); },
-      [] { return new CMDIChildWnd; }, []() -> CView* { return new CFormDesignPlaceholderView; }));
+      IDR_SCREENTYPE, QString::fromLatin1(kScreenDocString), [] { return std::make_unique<CDialogEditorDoc>(); },
+      [] { return new CMDIChildWnd; }, []() -> CView* { return new CDialogEditorView; }));
+  AddDocTemplate(std::make_unique<CDocTemplate>(
+      hx::report::kReportTemplateId, QString::fromLatin1(hx::report::kReportDocString),
+      [this] { return hx::report::MakeReportDocument(m_pClipboard.get()); }, [] { return new CMDIChildWnd; },
+      &hx::report::MakeReportView));
 
   m_pMainFrame = std::make_unique<CMainFrame>();
   m_pMainWnd = m_pMainFrame.get();
@@ -84,6 +91,7 @@ bool CHalvexApp::InitInstance() {
     m_pMainFrame.reset();
     return false;
   }
+  InstallFormDesignerCommands(*m_pMainFrame);
   m_pMainFrame->resize(1280, 800);
   m_pMainFrame->show();
   return true;

@@ -1,9 +1,10 @@
 #pragma once
 // The environment's application object. InitInstance sets the profile names, registers
 // the host services, reads the recent-file list (4 entries), registers the script
-// template (123) and the form design template (149), makes and shows the main frame. No
-// document is opened at start, whatever the command line says. The printer orientation
-// operations work on the application's default printer settings. GUI thread only.
+// template (123), the form design template (149) and the report template (132), makes
+// and shows the main frame. No document is opened at start, whatever the command line
+// says. The printer orientation operations work on the application's default printer
+// settings. GUI thread only.
 #include <memory>
 
 #include "ui/WinApp.h"

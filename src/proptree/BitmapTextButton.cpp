@@ -6,6 +6,7 @@
 
 #include "gdi/DrawShim.h"
 #include "gdi/SysColor.h"
+#include "proptree/MappedBitmap.h"
 #include "proptree/TreeResources.h"
 #include "ui/DrawShim.h"
 #include "ui/QtDC.h"
@@ -22,6 +23,55 @@ bool CBitmapTextButton::SetIconImage(const QImage& image, int width, int height)
   m_icon = image.size() == QSize(width, height)
                ? image
                : image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  m_iImageWidth = width;
+  m_iImageHeight = height;
+  m_bitmap = QImage();
+  m_bitmapDisabled = QImage();
+  update();
+  return true;
+}
+
+namespace {
+
+QImage DibToImage(const CDibData& dib, int width, int height) {
+  const int w = dib.GetWidth(), h = dib.GetHeight();
+  if (dib.IsEmpty() || w <= 0 || h <= 0) return {};
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const COLORREF c = dib.GetPixelColor(x, y);
+      image.setPixel(x, y, qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+    }
+  return image.size() == QSize(width, height) ? image : image.scaled(width, height);
+}
+
+}  // namespace
+
+bool CBitmapTextButton::SetBitmap(int id, int width, int height) {
+  const std::shared_ptr<CDibData> dib = LoadTreeBitmap(id);
+  return dib && SetBitmapData(*dib, width, height, nullptr);
+}
+
+bool CBitmapTextButton::SetBitmap(int id, int width, int height, COLORREF mapColor) {
+  const std::shared_ptr<CDibData> dib = LoadTreeBitmap(id);
+  return dib && SetBitmapData(*dib, width, height, &mapColor);
+}
+
+bool CBitmapTextButton::SetBitmapData(const CDibData& bitmap, int width, int height, const COLORREF* mapColor) {
+  if (width <= 0 || height <= 0) return false;
+  ColorMap face, white;
+  if (mapColor) {
+    face.push_back({*mapColor, hx::ui::HostSysColor(COLOR_BTNFACE)});
+    white.push_back({*mapColor, RGB(255, 255, 255)});
+  }
+  const std::shared_ptr<CDibData> onFace = CreateMappedBitmap(bitmap, face);
+  const std::shared_ptr<CDibData> onWhite = CreateMappedBitmap(bitmap, white);
+  if (!onFace || !onWhite) return false;
+  QImage normal = DibToImage(*onFace, width, height), disabled = DibToImage(*onWhite, width, height);
+  if (normal.isNull() || disabled.isNull()) return false;
+  m_bitmap = std::move(normal);
+  m_bitmapDisabled = std::move(disabled);
+  m_icon = QImage();
   m_iImageWidth = width;
   m_iImageHeight = height;
   update();
@@ -74,7 +124,8 @@ void CBitmapTextButton::DrawItem(CDC& dc, const CRect& item, uint32_t action, ui
     }
     const std::string caption = text().toStdString();
     const int clientW = item.Width(), clientH = item.Height();
-    const bool hasImage = !m_icon.isNull();
+    const bool hasBitmap = !m_bitmap.isNull();
+    const bool hasImage = hasBitmap || !m_icon.isNull();
     if (hasImage) {
       CPoint p = m_ptImage;
       if (m_bAutoLayout) p = caption.empty() ? CPoint(-1, -1) : CPoint(m_iImageMargin, -1);
@@ -83,9 +134,9 @@ void CBitmapTextButton::DrawItem(CDC& dc, const CRect& item, uint32_t action, ui
       p.x += o;
       p.y += o;
       if (disabled) {
-        DrawDisabledImage(dc, p.x, p.y, m_icon);
+        DrawDisabledImage(dc, p.x, p.y, hasBitmap ? m_bitmapDisabled : m_icon);
       } else if (auto* qdc = dynamic_cast<CQtDC*>(&dc); qdc && qdc->GetPainter()) {
-        qdc->GetPainter()->drawImage(p.x, p.y, m_icon);
+        qdc->GetPainter()->drawImage(p.x, p.y, hasBitmap ? m_bitmap : m_icon);
       }
     }
     if (!caption.empty()) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gdi/DC.h"
+#include "gdi/DibData.h"
 
 class CBitmapTextButton : public QPushButton {
  public:
@@ -22,6 +23,15 @@ class CBitmapTextButton : public QPushButton {
   bool SetIcon(int id, int width, int height);
   // The same with a picture already at hand (a null image fails).
   bool SetIconImage(const QImage& image, int width, int height);
+  // Loads the resource bitmap twice, the colour to map (when given) turned into the button
+  // face in one copy and into white in the other (the disabled look), each at the size
+  // given; false (nothing changed) when it is missing. Drops the icon.
+  bool SetBitmap(int id, int width, int height);
+  bool SetBitmap(int id, int width, int height, COLORREF mapColor);
+  // The same with a bitmap already at hand.
+  bool SetBitmapData(const CDibData& bitmap, int width, int height, const COLORREF* mapColor);
+  bool HasBitmap() const { return !m_bitmap.isNull(); }
+  bool HasIcon() const { return !m_icon.isNull(); }
   void SetCornerTriangle(COLORREF color);
   // Makes the button its dialog's default whatever the flag; the flag only says whether it
   // draws its own default frame. Returns the previous flag.
@@ -57,6 +67,8 @@ class CBitmapTextButton : public QPushButton {
   int m_iImageMargin = 4;
   int m_iTextGap = 8;
   QImage m_icon;
+  QImage m_bitmap;          // on the button face
+  QImage m_bitmapDisabled;  // the mapped colour white, for the disabled look
   int m_iImageWidth = 0;
   int m_iImageHeight = 0;
   bool m_bCorner = false;

@@ -23,6 +23,8 @@ using hx::ui::HostSysColor;
 
 namespace {
 
+constexpr uint32_t kOwnerDrawVariable = 0x20;  // CBS_OWNERDRAWVARIABLE
+
 // Draws the list's rows through the combo's DrawItem.
 class CCheckComboDelegate : public QStyledItemDelegate {
  public:
@@ -55,7 +57,7 @@ CCheckComboBox::CCheckComboBox(QWidget* parent) : QComboBox(parent) {
 CCheckComboBox::~CCheckComboBox() = default;
 
 bool CCheckComboBox::Create(uint32_t style, const CRect& rect, QWidget* parent, int id) {
-  m_dwStyle = (style & ~uint32_t(0x0C)) | CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS;
+  m_dwStyle = (style & ~uint32_t(0x0C)) | CBS_DROPDOWNLIST | kOwnerDrawVariable | CBS_HASSTRINGS;
   m_nId = id;
   if (parent && parent != parentWidget()) setParent(parent);
   setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
@@ -215,6 +217,11 @@ void CCheckComboBox::Toggle(int index) {
 
 void CCheckComboBox::NotifyChange() { emit SelChange(m_nId); }
 
+void CCheckComboBox::showPopup() {
+  m_bPressInList = false;
+  QComboBox::showPopup();
+}
+
 bool CCheckComboBox::eventFilter(QObject* watched, QEvent* event) {
   QAbstractItemView* list = view();
   if (watched == list && event->type() == QEvent::ShortcutOverride) {
@@ -247,6 +254,7 @@ bool CCheckComboBox::eventFilter(QObject* watched, QEvent* event) {
   const QPoint p = mouse->position().toPoint();
   const bool inside = list->viewport()->rect().contains(p);
   if (mouse->button() == Qt::LeftButton && type != QEvent::MouseButtonRelease) {
+    m_bPressInList = true;
     if (inside) {
       const QModelIndex index = list->indexAt(p);
       if (index.isValid() && list->visualRect(index).contains(p)) Toggle(index.row());
@@ -255,8 +263,9 @@ bool CCheckComboBox::eventFilter(QObject* watched, QEvent* event) {
   }
   if (mouse->button() == Qt::LeftButton) {
     // The release never takes a row: right of the check column it closes the list, on
-    // the check column (or outside) the list stays open.
-    if (inside && p.x() >= kCheckColumn) hidePopup();
+    // the check column (or outside) the list stays open. The release of the click that
+    // dropped the list belongs to the field, not to the list.
+    if (inside && p.x() >= kCheckColumn && m_bPressInList) hidePopup();
     return true;
   }
   if (mouse->button() == Qt::RightButton && type == QEvent::MouseButtonPress && list->currentIndex().row() == 0) {

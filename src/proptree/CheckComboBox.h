@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formctl/FormStyles.h"
 #include "gdi/DC.h"
 #include "proptree/InPlaceControls.h"
 
@@ -25,13 +26,6 @@ struct CheckComboItem {
 };
 using CheckComboItems = std::vector<std::unique_ptr<CheckComboItem>>;
 
-// Combo styles the control reads and sets.
-enum : uint32_t {
-  CBS_DROPDOWNLIST = 0x3,
-  CBS_OWNERDRAWVARIABLE = 0x20,
-  CBS_SORT = 0x100,
-  CBS_HASSTRINGS = 0x200,
-};
 
 class CCheckComboBox : public QComboBox, public CInPlaceControlHost {
   Q_OBJECT
@@ -77,6 +71,8 @@ class CCheckComboBox : public QComboBox, public CInPlaceControlHost {
   void DrawItem(CDC& dc, int index, const CRect& rect, bool selected, bool focused, bool disabled);
 
   intptr_t OnInPlaceControlNotify(const InPlaceControlNotify& notify) override;
+  // Dropping the list (CBN_DROPDOWN).
+  void showPopup() override;
 
  signals:
   // CBN_SELCHANGE with the combo's id.
@@ -98,4 +94,5 @@ class CCheckComboBox : public QComboBox, public CInPlaceControlHost {
   bool m_bAllowNew = true;
   CheckComboItems* m_pItems = nullptr;
   std::string m_strSeparator;
+  bool m_bPressInList = false;
 };

@@ -134,13 +134,16 @@ void CColorButton::paintEvent(QPaintEvent*) {
   QPainter(this).drawImage(0, 0, image);
 }
 
+ColorPopupStyle CColorButton::PopupStyle() const {
+  return ColorPopupStyle::Picker(GetFormSystemMetrics(SM_CXEDGE));
+}
+
 void CColorButton::OpenPopup() {
   if (m_pPopup) return;
   m_bPopupActive = true;
   const QPoint corner = mapToGlobal(QPoint(0, height()));
-  auto* popup = new CColorGridPopup(ColorPopupStyle::Picker(GetFormSystemMetrics(SM_CXEDGE)),
-                                    CPoint(corner.x(), corner.y()), m_crColor, kAutomaticColor, this, m_strAutoText,
-                                    m_strMoreText);
+  auto* popup = new CColorGridPopup(PopupStyle(), CPoint(corner.x(), corner.y()), m_crColor, PopupAutomatic(), this,
+                                    m_strAutoText, m_strMoreText);
   connect(popup, &CColorGridPopup::preview, this, &CColorButton::OnPreview, Qt::DirectConnection);
   connect(popup, &CColorGridPopup::accepted, this, &CColorButton::OnAccept, Qt::DirectConnection);
   connect(popup, &CColorGridPopup::cancelled, this, &CColorButton::OnCancel, Qt::DirectConnection);

@@ -53,6 +53,10 @@ class CColorButton : public QPushButton {
   void colorMessage(quint32 message, quint32 color, int id);
 
  protected:
+  // The popup's look and what its default box stands for: the picker's, with automatic
+  // as the sentinel. A button that opens another popup says so here.
+  virtual ColorPopupStyle PopupStyle() const;
+  virtual COLORREF PopupAutomatic() const { return kAutomaticColor; }
   void paintEvent(QPaintEvent* event) override;
   void showEvent(QShowEvent* event) override;
 

@@ -94,7 +94,7 @@ void COptionTreeWindowItem::OnSelect() {
 
 void COptionTreeWindowItem::FocusLost(QWidget* next, Qt::FocusReason reason) {
   if (reason == Qt::PopupFocusReason || IsHidingEditor() || !GetTree()) return;
-  if (next && GetTree()->isAncestorOf(next) && next->window() == GetTree()->window()) {
+  if (IsInsideTree(next)) {
     m_bFocus = false;
     CommitChanges(NotifyOnFocusMove());
   }

@@ -450,9 +450,17 @@ void COptionTree::MoveEditors() {
   walk(&m_otiRoot);
 }
 
-void COptionTree::InvalidateItem(COptionTreeItem* item, uint32_t) {
-  if (!item) return;
-  UpdateWindow();
+void COptionTree::InvalidateItem(COptionTreeItem* item, uint32_t flags) {
+  if (!item || !m_otlList) return;
+  if (m_nLockUpdate > 0) return;
+  // Only the row's part is repainted: its label (flag 1), its value (flag 2) or both.
+  m_otlList->RunGeometry();
+  const CRect& v = item->GetValueRect();
+  QRect part;
+  if (flags & 1) part |= QRect(0, v.top, std::max(0, v.left), std::max(0, v.Height()));
+  if (flags & 2) part |= QRect(v.left, v.top, std::max(0, v.Width()), std::max(0, v.Height()));
+  if (part.isEmpty()) return;
+  m_otlList->viewport()->update(part);
 }
 
 bool COptionTree::UpdateColumnWidth(int w, uint8_t lock) {
@@ -741,6 +749,8 @@ void COptionTreeList::DropHiddenFocus() {
 void COptionTreeList::mousePressEvent(QMouseEvent* event) {
   event->accept();
   if (InputBlocked() || event->button() != Qt::LeftButton) return;
+  // A press an editor left alone ends here too.
+  if (viewport()->childAt(event->position().toPoint())) return;
   COptionTree* t = m_pOptionTree;
   m_bItemDrag = false;
   m_pDragItem = nullptr;
@@ -884,6 +894,17 @@ void COptionTreeList::wheelEvent(QWheelEvent* event) {
                                              : QAbstractSlider::SliderSingleStepSub);
 }
 
+bool COptionTreeList::viewportEvent(QEvent* event) {
+  // The viewport never holds the focus: a key reaching it is one an editor left alone
+  // (Up and Down in a line edit, a Return that ended the edit). It ends here; passed on,
+  // the list would move the row focus or open the row again, a dialog would close.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    event->accept();
+    return true;
+  }
+  return QAbstractScrollArea::viewportEvent(event);
+}
+
 bool COptionTreeList::event(QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
@@ -898,6 +919,9 @@ bool COptionTreeList::event(QEvent* event) {
 void COptionTreeList::keyPressEvent(QKeyEvent* event) {
   event->accept();
   if (InputBlocked()) return;
+  // A key an editor left alone ends here: the row under the editor must not move.
+  if (QWidget* focus = QApplication::focusWidget(); focus && focus != viewport() && viewport()->isAncestorOf(focus))
+    return;
   COptionTree* t = m_pOptionTree;
   COptionTreeItem* f = t->GetFocusedItem();
   auto activatable = [](COptionTreeItem* i) { return i && !i->IsRootLevel() && !i->IsReadOnly(); };

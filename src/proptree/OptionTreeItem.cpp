@@ -1,6 +1,8 @@
 #include "proptree/OptionTreeItem.h"
 
 #include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QString>
 
 #include <functional>
@@ -54,9 +56,50 @@ void COptionTreeItem::OnExpand(bool expanded) {
   if (m_pNotifyMediator) m_pNotifyMediator->OnExpand(this, expanded);
 }
 
+namespace {
+
+// Hands the editor's focus changes to its item, and keeps Return and Escape from a
+// surrounding window's shortcuts: they are the editor's.
+class CEditorFocusFilter : public QObject {
+ public:
+  CEditorFocusFilter(COptionTreeItem* item, QWidget* editor) : QObject(editor), m_pItem(item) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FocusIn:
+        m_pItem->OnEditorFocusIn();
+        break;
+      case QEvent::FocusOut: {
+        QWidget* next = QApplication::focusWidget();
+        m_pItem->OnEditorFocusOut(next, static_cast<QFocusEvent*>(event)->reason(), m_pItem->IsInsideTree(next));
+        break;
+      }
+      case QEvent::ShortcutOverride: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) event->accept();
+        break;
+      }
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  COptionTreeItem* m_pItem;
+};
+
+}  // namespace
+
+bool COptionTreeItem::IsInsideTree(const QWidget* widget) const {
+  if (!widget || !m_pTree) return false;
+  return m_pTree->isAncestorOf(widget) && widget->window() == m_pTree->window();
+}
+
 void COptionTreeItem::DestroyEditor() {
   if (QWidget* editor = m_pEditor) {
     m_pEditor = nullptr;
+    if (m_pEditorFilter) editor->removeEventFilter(m_pEditorFilter);
+    m_pEditorFilter = nullptr;
     editor->removeEventFilter(editor);
     QObject::disconnect(editor, nullptr, nullptr, nullptr);
     delete editor;
@@ -66,7 +109,11 @@ void COptionTreeItem::DestroyEditor() {
 void COptionTreeItem::SetEditor(QWidget* editor) {
   DestroyEditor();
   m_pEditor = editor;
-  if (editor) editor->hide();
+  if (editor) {
+    m_pEditorFilter = new CEditorFocusFilter(this, editor);
+    editor->installEventFilter(m_pEditorFilter);
+    editor->hide();
+  }
 }
 
 void COptionTreeItem::HideEditor() {

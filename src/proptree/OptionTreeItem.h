@@ -57,6 +57,13 @@ class COptionTreeItem {
   virtual std::string GetValueText() const { return {}; }                      // 16
   virtual ~COptionTreeItem();                                                  // 17
 
+  // ---- the editor's focus, handed to the kind with the widget taking it, Qt's reason
+  // and whether that widget lies inside the tree's window (none, another top-level window
+  // or a deactivated one does not). Popups' focus comes with Qt::PopupFocusReason.
+  virtual void OnEditorFocusIn() {}
+  virtual void OnEditorFocusOut(QWidget* /*next*/, Qt::FocusReason /*reason*/, bool /*inside*/) {}
+  bool IsInsideTree(const QWidget* widget) const;
+
   // ---- text and identity
   void SetLabelText(const std::string& s) { m_strLabel = s; }
   const std::string& GetLabelText() const { return m_strLabel; }
@@ -199,4 +206,5 @@ class COptionTreeItem {
   int m_nHotFlagButton = 0;
   QPointer<QWidget> m_pEditor;
   bool m_bHidingEditor = false;
+  QObject* m_pEditorFilter = nullptr;  // owned by the editor
 };

@@ -395,6 +395,9 @@ void COptionTreeItemImage::DrawImageValue(CDC& dc, const CRect& rect) {
 void COptionTreeItemImage::DrawValue(CDC* dc, const CRect& value) {
   if (m_bFocus || !GetTree() || !GetEditor()) return;
   PlaceWindow();
+  // The active row's window stays even before its focus arrives (a window manager may
+  // activate the top-level window later than the row asks for the focus).
+  if (IsActivated() && GetEditor()->isVisible()) return;
   GetEditor()->hide();
   DrawImageValue(*dc, value);
 }

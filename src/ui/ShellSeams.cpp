@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "gdi/Geometry.h"
 #include "ui/DrawShim.h"
 
 extern char** environ;
@@ -82,6 +83,7 @@ class CQtFontCatalog : public IFontCatalog {
       font.setPointSize(10);
       e.lf = QFontToLogFont(font, dpi);
       const QByteArray face = family.toUtf8();
+      e.sFamily = face.toStdString();
       std::memset(e.lf.lfFaceName, 0, kFaceNameSize);
       std::memcpy(e.lf.lfFaceName, face.constData(), std::min<size_t>(face.size(), kFaceNameSize - 1));
       if (QFontDatabase::isFixedPitch(family)) e.lf.lfPitchAndFamily = FF_MODERN | FIXED_PITCH;
@@ -150,6 +152,13 @@ IShellDialogs& ShellDialogs() {
   return g_dialogs ? *g_dialogs : real;
 }
 void SetShellDialogs(IShellDialogs* dialogs) { g_dialogs = dialogs; }
+
+std::vector<FontRasterCell> IFontCatalog::RasterCells(const std::string& family) {
+  std::vector<FontRasterCell> out;
+  const int32_t dpi = ScreenLogPixelsY();
+  for (int32_t points : RasterSizes(family)) out.push_back({MulDiv(points, dpi, 72), 0});
+  return out;
+}
 
 IFontCatalog& FontCatalog() {
   static CQtFontCatalog real;

@@ -65,11 +65,18 @@ enum : uint32_t { RASTER_FONTTYPE = 0x1, DEVICE_FONTTYPE = 0x2, TRUETYPE_FONTTYP
 struct FontFamilyEntry {
   LOGFONT lf{};        // the face at its default size
   uint32_t uType = 0;  // TRUETYPE_FONTTYPE for smoothly scalable faces, RASTER_FONTTYPE else
+  std::string sFamily;  // the whole name, which may be longer than the face field holds
 };
 struct FontStyleEntry {
   std::string sName;  // Qt's style name ("Bold Italic")
   int32_t iWeight = 400;
   bool bItalic = false;
+};
+
+// A size of a face that does not scale, as its text metrics give it.
+struct FontRasterCell {
+  int32_t tmHeight = 0;
+  int32_t tmInternalLeading = 0;
 };
 
 class IFontCatalog {
@@ -79,6 +86,9 @@ class IFontCatalog {
   virtual std::vector<FontStyleEntry> Styles(const std::string& family) = 0;
   // The point sizes of a face that does not scale; empty for a scalable one.
   virtual std::vector<int32_t> RasterSizes(const std::string& family) = 0;
+  // The cells of those sizes; by default each point size at the screen's resolution with
+  // no internal leading.
+  virtual std::vector<FontRasterCell> RasterCells(const std::string& family);
 };
 IFontCatalog& FontCatalog();
 void SetFontCatalog(IFontCatalog* catalog);

@@ -10,6 +10,7 @@
 
 #include "InterpreterTestSupport.h"
 #include "engine/VMByteArray.h"
+#include "engine/VMHashTable.h"
 #include "platform/Numbers.h"
 
 namespace {
@@ -432,6 +433,28 @@ class ElementTest : public OperatorTest {
     return c;
   }
 };
+
+// A map of a class derived from the engine's, and an object of another class under a
+// collection's type code: the first works as a map, the second reads NIL and keeps nothing.
+class DerivedMap : public VMHashTable {};
+class NotAMap : public VMNativeObject {
+ public:
+  NotAMap() : VMNativeObject(DT_HASHTABLE) {}
+};
+
+TEST_F(ElementTest, CollectionsOfOtherClassesUnderACollectionType) {
+  auto* derived = new DerivedMap;
+  VMValueCell d = Object(DT_HASHTABLE, derived);
+  EXPECT_EQ(Write(d, Text("k"), Int(7)), "HASHTABLE");
+  EXPECT_EQ(derived->GetCount(), 1);
+  EXPECT_EQ(Read(d, Text("k")), "INTEGER 7");
+  VMValueCell other = Object(DT_HASHTABLE, new NotAMap);
+  EXPECT_EQ(Write(other, Text("k"), Int(7)), "HASHTABLE");
+  EXPECT_EQ(Read(other, Text("k")), "NIL");
+  VMValueCell q = Object(DT_QUEUE, new NotAMap);
+  EXPECT_EQ(BinaryCells(q, Op::OP_ADD, Int(5)), "QUEUE");
+  EXPECT_EQ(Output(), "");
+}
 
 TEST_F(ElementTest, Strings) {
   VMValueCell s = Text("ab");

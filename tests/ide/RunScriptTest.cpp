@@ -1,7 +1,9 @@
 // Run Script end to end on the real main window: the chooser, the worker, the rows in
 // Messages, the reset panes, compile errors marking their line; and halvex as a process.
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 
 #include "IdeTestSupport.h"
 #include "editor/TextBufferTypes.h"
+#include "forms/window/FormFacade.h"
+#include "forms/window/FormWindow.h"
 #include "ide/IdeCommands.h"
 #include "ide/OrvinScriptDoc.h"
 #include "ide/OrvinScriptView.h"
@@ -64,6 +68,66 @@ TEST_F(RunScriptTest, HelloFillsMessagesAndResetsThePanes) {
   ASSERT_NE(Frame()->GetActiveDocument(), nullptr);
   EXPECT_TRUE(Frame()->GetActiveDocument()->GetPathName().endsWith("hello.orvin"));
   EXPECT_TRUE(m_pApp->GetRecentFileList()->GetFiles().front().endsWith("hello.orvin"));
+}
+
+// A script running a form (lines kept short: the compiler's line limit), its form with a name edit,
+// an age edit and OK.
+const char kScript[] =
+    "Debug(; r, t)\r\n{\r\n"
+    "  t = \"<SHEET> <PAGE name = 'Main' window.width = '220' window.height = '140' /> <CONTROLS> \";\r\n"
+    "  t = t + \"<CONTROL> <CTRL_TYPE value = 'edit.text' /> <CTRL_NAME value = 'NAME' /> \";\r\n"
+    "  t = t + \"<CTRL_LOCATION left = '10' top = '10' right = '150' bottom = '32' /> </CONTROL> \";\r\n"
+    "  t = t + \"<CONTROL> <CTRL_TYPE value = 'edit.text' /> <CTRL_NAME value = 'AGE' /> \";\r\n"
+    "  t = t + \"<CTRL_LOCATION left = '10' top = '40' right = '150' bottom = '62' /> </CONTROL> \";\r\n"
+    "  t = t + \"<CONTROL> <CTRL_TYPE value = 'button' /> <CTRL_NAME value = 'IDOK' /> \";\r\n"
+    "  t = t + \"<CTRL_LOCATION left = '10' top = '90' right = '90' bottom = '115' /> </CONTROL> </CONTROLS> \";\r\n"
+    "  t = t + \"<DATA_TYPES> <DATA_TYPE control = 'NAME' as = 'as.string' /> \";\r\n"
+    "  t = t + \"<DATA_TYPE control = 'AGE' as = 'as.integer' /> </DATA_TYPES> </PAGE> </SHEET> \";\r\n"
+    "  CreateForm(\"f\", t);\r\n"
+    "  r = RunForm(\"f\");\r\n"
+    "  Echo(StringFormat(\"result %d\", r));\r\n"
+    "  Echo(FormGetCtrlValueAsString(\"f\", \"NAME\"));\r\n"
+    "  Echo(FormGetCtrlValueAsInteger(\"f\", \"AGE\") + 1);\r\n"
+    "  return 0;\r\n}\r\n";
+
+TEST_F(RunScriptTest, AFormScriptShowsTheFormModallyAndMessagesShowTheValues) {
+  const std::string sPath = WriteFile("form.orvin", kScript);
+  bool bAnswered = false, bOnGui = false, bFrameDisabled = true, bModal = false;
+  std::string sResult;
+  QTimer user;
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    if (bAnswered) return;
+    CXMLFormWindow* pForm = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* p = dynamic_cast<CXMLFormWindow*>(w); p && p->isVisible()) pForm = p;
+    if (!pForm) return;
+    bAnswered = true;
+    bOnGui = CGuiThread::IsGuiThread();
+    bModal = pForm->IsModal();
+    bFrameDisabled = !Frame()->isEnabled();
+    QList<QLineEdit*> edits = pForm->GetClient()->findChildren<QLineEdit*>();
+    ASSERT_GE(edits.size(), 2);
+    QTest::keyClicks(edits[0], "Bob");
+    QTest::keyClicks(edits[1], "41");
+    auto* pFacade = dynamic_cast<CXMLFormFacade*>(pForm->m_poObserver);
+    QTest::mouseClick(findChildById(pForm->GetClient(), 1), Qt::LeftButton);
+    if (pFacade) sResult = pFacade->GetResultString();
+  });
+  user.start(20);
+
+  RunThroughMenu(sPath);
+  user.stop();
+
+  EXPECT_TRUE(bAnswered);
+  EXPECT_TRUE(bOnGui);
+  EXPECT_TRUE(bModal);
+  EXPECT_TRUE(bFrameDisabled);
+  EXPECT_TRUE(Frame()->isEnabled());
+  EXPECT_EQ(sResult, "FORM=Main|AGE=41|NAME=Bob|");
+  const QStringList rows = Rows();
+  EXPECT_TRUE(rows.contains(">: \"result 1\"")) << rows.join("\n").toStdString();
+  EXPECT_TRUE(rows.contains(">: \"Bob\"")) << rows.join("\n").toStdString();
+  EXPECT_TRUE(rows.contains(">: 42")) << rows.join("\n").toStdString();
 }
 
 TEST_F(RunScriptTest, CancelledChooserRunsNothing) {

@@ -170,14 +170,14 @@ TEST_F(StartupTest, RecentFilesSurviveANewApplicationObject) {
   EXPECT_TRUE(Frame()->windowTitle().endsWith("r2.orvin"));
 }
 
-TEST_F(StartupTest, FileNewOffersTheTwoTypesAndStartsAnEmptyScript) {
+TEST_F(StartupTest, FileNewOffersTheThreeTypesAndStartsAnEmptyScript) {
   QStringList offered;
   m_pApp->m_fnChooseDocType = [&offered](const QStringList& names) {
     offered = names;
     return 0;
   };
   QTest::keyClick(Frame(), Qt::Key_N, Qt::ControlModifier);
-  EXPECT_EQ(offered, (QStringList{"ORVIN Script", "ORVIN Screen"}));
+  EXPECT_EQ(offered, (QStringList{"ORVIN Script", "ORVIN Screen", "ORVIN Report"}));
   auto* pDocument = dynamic_cast<COrvinScriptDoc*>(Frame()->GetActiveDocument());
   ASSERT_NE(pDocument, nullptr);
   EXPECT_EQ(pDocument->GetBuffer().CountLines(), 1);

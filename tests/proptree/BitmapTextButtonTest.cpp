@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QTest>
 
+#include "DibTestSupport.h"
 #include "PropTreeTestSupport.h"
 #include "gdi/RecordingDC.h"
 #include "gdi/SysColor.h"
@@ -139,6 +140,45 @@ TEST(BitmapTextButton, MissingIconIsRefused) {
   B button;
   EXPECT_FALSE(button.SetIcon(987654, 16, 16));
   EXPECT_FALSE(button.SetIconImage(QImage(), 16, 16));
+}
+
+TEST(BitmapTextButton, BitmapOnTheFaceAndItsDisabledLook) {
+  // Magenta around a green square; magenta is the colour mapped onto the face.
+  const std::shared_ptr<CDibData> dib = EmptyDib(16, 16, 24);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x)
+      dib->SetPixelColor(x, y, x >= 4 && x < 12 && y >= 4 && y < 12 ? RGB(0, 200, 0) : RGB(255, 0, 255));
+  QDialog dialog;
+  B button(&dialog);
+  button.setText("Go");
+  ASSERT_TRUE(button.SetIconImage(Icon(QColor(0, 0, 200)), 16, 16));
+  const COLORREF magenta = RGB(255, 0, 255);
+  ASSERT_TRUE(button.SetBitmapData(*dib, 16, 16, &magenta));
+  EXPECT_TRUE(button.HasBitmap());
+  EXPECT_FALSE(button.HasIcon());  // one drops the other
+  button.resize(100, 30);
+  dialog.resize(120, 50);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QImage shot = button.grab().toImage();
+  EXPECT_EQ(PixelAt(shot, 4 + 8, 7 + 8), RGB(0, 200, 0));
+  EXPECT_EQ(PixelAt(shot, 4 + 1, 7 + 1), hx::ui::HostSysColor(COLOR_BTNFACE));  // mapped onto the face
+  button.setEnabled(false);
+  shot = button.grab().toImage();
+  // Disabled: the white-mapped copy's shape only, in the shadow colour.
+  EXPECT_EQ(PixelAt(shot, 4 + 8, 7 + 8), hx::ui::HostSysColor(COLOR_BTNSHADOW));
+  EXPECT_NE(PixelAt(shot, 4 + 1, 7 + 1), hx::ui::HostSysColor(COLOR_BTNSHADOW));
+  shot.save("/tmp/pt5/bitmap-button-disabled.png");
+  // Without a colour to map the bitmap is drawn as it stands.
+  button.setEnabled(true);
+  ASSERT_TRUE(button.SetBitmapData(*dib, 16, 16, nullptr));
+  EXPECT_EQ(PixelAt(button.grab().toImage(), 4 + 1, 7 + 1), magenta);
+  // An icon drops the bitmap again; a missing resource bitmap is refused.
+  ASSERT_TRUE(button.SetIconImage(Icon(QColor(0, 0, 200)), 16, 16));
+  EXPECT_FALSE(button.HasBitmap());
+  EXPECT_FALSE(button.SetBitmap(987654, 16, 16));
+  EXPECT_FALSE(button.SetBitmap(987654, 16, 16, magenta));
+  EXPECT_TRUE(button.HasIcon());
 }
 
 TEST(BitmapTextButton, GrabShowsIconFocusAndDisabledLook) {

@@ -120,6 +120,9 @@ TEST_F(CheckComboBoxTest, WindowTextFillsASmallBufferWithoutCuttingACharacter) {
 TEST_F(CheckComboBoxTest, ClicksInTheListToggleWithoutChangingTheSelection) {
   m_combo->setCurrentIndex(2);
   Drop();
+  // The release of the click that dropped the list leaves it open.
+  QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, QPoint(60, RowRect(2).center().y()));
+  EXPECT_TRUE(List()->isVisible());
   // The check column: toggled, the list stays open.
   QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, QPoint(6, RowRect(1).center().y()));
   EXPECT_TRUE(m_combo->GetCheck(1));

@@ -158,6 +158,16 @@ TEST_F(IPAddressItemTest, ControlOperations) {
   EXPECT_EQ(m_ip->GetValueText(), "0.0.5.0");
 }
 
+TEST_F(IPAddressItemTest, TheFocusedFieldKeepsItsRectangle) {
+  Activate();
+  const QRect placed = m_ip->GetControl()->geometry();
+  CRecordingDC dc;
+  m_ip->DrawValue(&dc, CRect(0, 100, 50, 120));  // a paint while focused draws and moves nothing
+  EXPECT_TRUE(dc.Ops().empty());
+  EXPECT_EQ(m_ip->GetControl()->geometry(), placed);
+  EXPECT_TRUE(m_ip->GetControl()->isVisible());
+}
+
 TEST_F(IPAddressItemTest, GrabShowsTheFieldsAndPoints) {
   Activate();
   const QImage image = m_ip->GetControl()->grab().toImage();

@@ -302,3 +302,20 @@ TEST_F(ImageItemTest, ClearingTheTreeWithThePopupOpenIsSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ImageItemTest, UserClicksOpenThePopup) {
+  m_image->SetSelection(2);
+  const CRect v = m_image->GetValueRect();
+  QTest::mouseClick(m_tree->GetListWindow()->viewport(), Qt::LeftButton, {}, QPoint(v.left + 40, v.top + 10));
+  QApplication::processEvents();
+  ASSERT_TRUE(m_image->IsActivated());
+  ASSERT_TRUE(m_image->GetEditor()->isVisible());
+  QTest::mouseClick(m_image->GetEditor(), Qt::LeftButton, {}, QPoint(40, 10));
+  QApplication::processEvents();
+  ASSERT_NE(m_image->GetPopUp(), nullptr);
+  EXPECT_TRUE(m_image->GetPopUp()->isVisible());
+}
+
+}  // namespace

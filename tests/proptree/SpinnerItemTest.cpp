@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QLocale>
+
+#include <clocale>
 
 #include <algorithm>
 
@@ -217,6 +220,59 @@ TEST_F(SpinnerItemTest, DrawsTheTextWhileNotFocused) {
   m_spin->DestroyEditor();
   double v = 3;
   EXPECT_FALSE(S() && S()->GetDoubleValue(v));
+}
+
+}  // namespace
+
+namespace {
+
+// The process locale set to one with a decimal comma for the test's lifetime (Qt's default
+// locale too); numbers in the spinner stay C-formatted and C-parsed.
+class CDecimalCommaLocale {
+ public:
+  CDecimalCommaLocale() : m_saved(setlocale(LC_ALL, nullptr)), m_qsaved(QLocale()) {
+    m_bSwitched = setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  }
+  ~CDecimalCommaLocale() {
+    setlocale(LC_ALL, m_saved.c_str());
+    QLocale::setDefault(m_qsaved);
+  }
+  bool Switched() const { return m_bSwitched; }
+
+ private:
+  std::string m_saved;
+  QLocale m_qsaved;
+  bool m_bSwitched = false;
+};
+
+TEST_F(SpinnerItemTest, NumbersStayCFormattedUnderADecimalCommaLocale) {
+  CDecimalCommaLocale locale;
+  ASSERT_TRUE(locale.Switched()) << "run scripts/install-deps.sh (de_DE.UTF-8)";
+  ASSERT_EQ(*localeconv()->decimal_point, ',');
+  const struct {
+    double value;
+    bool up;
+    const char* shown;
+    const char* stepped;
+  } cases[] = {
+      {7.6, true, "8", "9"},
+      {1234.4, false, "1234", "1233"},  // no thousands separator
+      {-2.6, true, "-3", "-2"},
+  };
+  S()->SetRange(-10, 5000);
+  for (const auto& c : cases) {
+    S()->SetDoubleValue(c.value);
+    EXPECT_EQ(Text(), c.shown) << c.value;
+    if (c.up) S()->StepUp();
+    else S()->StepDown();
+    EXPECT_EQ(Text(), c.stepped) << c.value;
+  }
+  // A typed "3.5" reads as three and a half, not as 3 (a comma locale's strtod stops at '.').
+  S()->GetEdit()->setText(QStringLiteral("3.5"));
+  double v = 0;
+  ASSERT_TRUE(S()->GetDoubleValue(v));
+  EXPECT_EQ(v, 3.5);
 }
 
 }  // namespace

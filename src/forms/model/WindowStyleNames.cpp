@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "formctl/FormStyles.h"
 #include "platform/Numbers.h"
 
 namespace hx {
@@ -15,41 +16,48 @@ struct StyleName {
 
 // One table per family; rows are tested in order, each found name clearing then setting.
 const std::vector<StyleName> kButtons = {
-    {"BS_AUTOCHECKBOX", 0, 0x3}, {"BS_CHECKBOX", 0, 0x3}, {"BS_AUTORADIOBUTTON", 0, 0x9}, {"BS_RADIOBUTTON", 0, 0x9},
-    {"BS_GROUPBOX", 0, 0x7},     {"BS_PUSHBUTTON", 0, 0}, {"BS_DEFPUSHBUTTON", 0, 0x1},
+    {"BS_AUTOCHECKBOX", 0, BS_AUTOCHECKBOX}, {"BS_CHECKBOX", 0, 0x3},
+    {"BS_AUTORADIOBUTTON", 0, BS_AUTORADIOBUTTON}, {"BS_RADIOBUTTON", 0, 0x9}, {"BS_GROUPBOX", 0, BS_GROUPBOX},
+    {"BS_PUSHBUTTON", 0, 0}, {"BS_DEFPUSHBUTTON", 0, BS_DEFPUSHBUTTON},
 };
 const std::vector<StyleName> kEdits = {
-    {"ES_AUTOHSCROLL", 0, 0x80}, {"ES_AUTOVSCROLL", 0, 0x40}, {"ES_CENTER", 0x2, 0x1},     {"ES_LEFT", 0x3, 0},
-    {"ES_RIGHT", 0x1, 0x2},      {"ES_LOWERCASE", 0x8, 0x10}, {"ES_UPPERCASE", 0x10, 0x8}, {"ES_MULTILINE", 0, 0x4},
-    {"ES_NOHIDESEL", 0, 0x100},  {"ES_OEMCONVERT", 0, 0x400}, {"ES_PASSWORD", 0, 0x20},    {"ES_READONLY", 0, 0x800},
-    {"ES_WANTRETURN", 0, 0x1000},
+    {"ES_AUTOHSCROLL", 0, ES_AUTOHSCROLL}, {"ES_AUTOVSCROLL", 0, ES_AUTOVSCROLL}, {"ES_CENTER", 0x2, ES_CENTER},
+    {"ES_LEFT", 0x3, 0}, {"ES_RIGHT", 0x1, ES_RIGHT}, {"ES_LOWERCASE", 0x8, ES_LOWERCASE},
+    {"ES_UPPERCASE", 0x10, ES_UPPERCASE}, {"ES_MULTILINE", 0, ES_MULTILINE}, {"ES_NOHIDESEL", 0, ES_NOHIDESEL},
+    {"ES_OEMCONVERT", 0, 0x400}, {"ES_PASSWORD", 0, ES_PASSWORD}, {"ES_READONLY", 0, ES_READONLY},
+    {"ES_WANTRETURN", 0, ES_WANTRETURN},
 };
 const std::vector<StyleName> kLabels = {
-    {"SS_BLACKFRAME", 0x8, 0x7}, {"SS_WHITEFRAME", 0x6, 0x9}, {"SS_GRAYFRAME", 0x7, 0x8}, {"SS_BLACKRECT", 0x3, 0x4},
-    {"SS_WHITERECT", 0x1, 0x6},  {"SS_GRAYRECT", 0x2, 0x5},   {"SS_CENTER", 0x2, 0x1},    {"SS_LEFT", 0x3, 0},
-    {"SS_RIGHT", 0x1, 0x2},      {"SS_LEFTNOWORDWRAP", 0, 0xC}, {"SS_SIMPLE", 0, 0xB},
+    {"SS_BLACKFRAME", 0x8, SS_BLACKFRAME}, {"SS_WHITEFRAME", 0x6, SS_WHITEFRAME},
+    {"SS_GRAYFRAME", 0x7, SS_GRAYFRAME}, {"SS_BLACKRECT", 0x3, SS_BLACKRECT},
+    {"SS_WHITERECT", 0x1, SS_WHITERECT}, {"SS_GRAYRECT", 0x2, SS_GRAYRECT}, {"SS_CENTER", 0x2, SS_CENTER},
+    {"SS_LEFT", 0x3, 0}, {"SS_RIGHT", 0x1, SS_RIGHT}, {"SS_LEFTNOWORDWRAP", 0, SS_LEFTNOWORDWRAP},
+    {"SS_SIMPLE", 0, SS_SIMPLE},
 };
 const std::vector<StyleName> kListBoxes = {
-    {"LBS_HASSTRINGS", 0, 0x40}, {"LBS_MULTIPLESEL", 0, 0x8},      {"LBS_NOINTEGRALHEIGHT", 0, 0x100},
-    {"LBS_SORT", 0, 0x2},        {"LBS_STANDARD", 0, 0xA00003},    {"LBS_DISABLENOSCROLL", 0, 0x1000},
+    {"LBS_HASSTRINGS", 0, LBS_HASSTRINGS}, {"LBS_MULTIPLESEL", 0, LBS_MULTIPLESEL},
+    {"LBS_NOINTEGRALHEIGHT", 0, LBS_NOINTEGRALHEIGHT}, {"LBS_SORT", 0, LBS_SORT}, {"LBS_STANDARD", 0, 0xA00003},
+    {"LBS_DISABLENOSCROLL", 0, 0x1000},
 };
 const std::vector<StyleName> kSpins = {
-    {"UDS_HORZ", 0, 0x40},       {"UDS_ALIGNLEFT", 0x4, 0x8},  {"UDS_ALIGNRIGHT", 0x8, 0x4}, {"UDS_SETBUDDYINT", 0, 0x2},
-    {"UDS_NOTHOUSANDS", 0, 0x80}, {"UDS_WRAP", 0, 0x1},        {"UDS_ARROWKEYS", 0, 0x20},
+    {"UDS_HORZ", 0, UDS_HORZ}, {"UDS_ALIGNLEFT", 0x4, UDS_ALIGNLEFT}, {"UDS_ALIGNRIGHT", 0x8, UDS_ALIGNRIGHT},
+    {"UDS_SETBUDDYINT", 0, UDS_SETBUDDYINT}, {"UDS_NOTHOUSANDS", 0, UDS_NOTHOUSANDS}, {"UDS_WRAP", 0, UDS_WRAP},
+    {"UDS_ARROWKEYS", 0, UDS_ARROWKEYS},
 };
 const std::vector<StyleName> kSliders = {
-    {"TBS_HORZ", 0x2, 0},   {"TBS_VERT", 0, 0x2},  {"TBS_AUTOTICKS", 0x10, 0x1}, {"TBS_NOTICKS", 0x1, 0x10},
-    {"TBS_BOTTOM", 0x4, 0}, {"TBS_TOP", 0, 0x4},   {"TBS_RIGHT", 0x4, 0},        {"TBS_LEFT", 0, 0x4},
-    {"TBS_BOTH", 0x4, 0x8}, {"TBS_ENABLESELRANGE", 0, 0x20},
+    {"TBS_HORZ", 0x2, 0}, {"TBS_VERT", 0, TBS_VERT}, {"TBS_AUTOTICKS", 0x10, TBS_AUTOTICKS},
+    {"TBS_NOTICKS", 0x1, TBS_NOTICKS}, {"TBS_BOTTOM", 0x4, 0}, {"TBS_TOP", 0, TBS_TOP}, {"TBS_RIGHT", 0x4, 0},
+    {"TBS_LEFT", 0, TBS_LEFT}, {"TBS_BOTH", 0x4, TBS_BOTH}, {"TBS_ENABLESELRANGE", 0, TBS_ENABLESELRANGE},
 };
 const std::vector<StyleName> kReportLists = {
-    {"LVS_LIST", 0, 0x3},          {"LVS_REPORT", 0x2, 0x1},         {"LVS_NOCOLUMNHEADER", 0, 0x4000},
-    {"LVS_NOSORTHEADER", 0, 0x8000}, {"LVS_SHOWSELALWAYS", 0, 0x8},  {"LVS_SINGLESEL", 0, 0x4},
-    {"LVS_SORTASCENDING", 0x20, 0x10}, {"LVS_SORTDESCENDING", 0x10, 0x20},
+    {"LVS_LIST", 0, LVS_LIST}, {"LVS_REPORT", 0x2, LVS_REPORT}, {"LVS_NOCOLUMNHEADER", 0, LVS_NOCOLUMNHEADER},
+    {"LVS_NOSORTHEADER", 0, LVS_NOSORTHEADER}, {"LVS_SHOWSELALWAYS", 0, LVS_SHOWSELALWAYS},
+    {"LVS_SINGLESEL", 0, LVS_SINGLESEL}, {"LVS_SORTASCENDING", 0x20, LVS_SORTASCENDING},
+    {"LVS_SORTDESCENDING", 0x10, LVS_SORTDESCENDING},
 };
 const std::vector<StyleName> kTrees = {
-    {"TVS_HASLINES", 0, 0x2},       {"TVS_LINESATROOT", 0, 0x6},     {"TVS_HASBUTTONS", 0, 0x7},
-    {"TVS_SHOWSELALWAYS", 0, 0x20}, {"TVS_SINGLEEXPAND", 0, 0x400},
+    {"TVS_HASLINES", 0, TVS_HASLINES}, {"TVS_LINESATROOT", 0, 0x6}, {"TVS_HASBUTTONS", 0, 0x7},
+    {"TVS_SHOWSELALWAYS", 0, TVS_SHOWSELALWAYS}, {"TVS_SINGLEEXPAND", 0, TVS_SINGLEEXPAND},
 };
 
 // Style names are ASCII; other bytes stay as they are.

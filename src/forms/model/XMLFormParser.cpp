@@ -14,6 +14,8 @@ std::shared_ptr<IFormScriptEngine> MakeFacadeFormEngine();  // FormEngine.cpp
 
 namespace {
 
+namespace K = XmlFormKeywords;
+
 enum : int32_t {
   E_SHEET = 1, E_PAGE, E_PAGE_CAPTION, E_PAGE_BACKGROUND, E_FRAME_STYLE = 6, E_TAB_ORDER, E_TAB_DEFN,
   E_CONTROLS, E_CONTROL, E_CTRL_BUDDY, E_CTRL_TYPE, E_CTRL_NAME, E_CTRL_STYLE, E_CTRL_LOCATION, E_CTRL_ANCHOR,
@@ -53,25 +55,25 @@ const std::pair<const std::string*, int32_t> kElements[] = {
 
 // Control kinds 1 to 30 with their default colours (0 none, 1 button face, 2 window).
 struct Kind {
-  const char* word;
+  const std::string& word;
   int32_t kind;
   int colours;
 };
 const Kind kKinds[] = {
-    {"button", 1, 1},       {"radio.button", 2, 1}, {"check.box", 3, 1},     {"edit.text", 4, 2},
-    {"card.swipe.ctrl", 5, 2}, {"label", 6, 1},     {"label.box", 7, 1},     {"list.box", 8, 2},
-    {"h.scroll", 9, 0},     {"v.scroll", 10, 0},    {"combobox", 11, 2},     {"spin.button", 12, 0},
-    {"slider.ctrl", 13, 0}, {"report.list", 14, 1}, {"tree.ctrl", 15, 1},    {"date.time", 16, 1},
-    {"calendar", 17, 1},    {"i.p.address", 18, 1}, {"color.picker", 19, 1}, {"image", 20, 0},
-    {"html.ctrl", 21, 0},   {"tab.control", 22, 0}, {"money.edit", 23, 2},   {"alpha.edit", 24, 2},
-    {"numeric.edit", 25, 2}, {"alpha.numeric", 26, 2}, {"integer.edit", 27, 2}, {"float.edit", 28, 2},
-    {"file.chooser", 29, 2}, {"dir.chooser", 30, 2},
+    {K::kButton, 1, 1},       {K::kRadioButton, 2, 1}, {K::kCheckBox, 3, 1},     {K::kEditText, 4, 2},
+    {K::kCardSwipeCtrl, 5, 2}, {K::kLabel, 6, 1},     {K::kLabelBox, 7, 1},     {K::kListBox, 8, 2},
+    {K::kHScroll, 9, 0},     {K::kVScroll, 10, 0},    {K::kCombobox, 11, 2},     {K::kSpinButton, 12, 0},
+    {K::kSliderCtrl, 13, 0}, {K::kReportList, 14, 1}, {K::kTreeCtrl, 15, 1},    {K::kDateTime, 16, 1},
+    {K::kCalendar, 17, 1},    {K::kIPAddress, 18, 1}, {K::kColorPicker, 19, 1}, {K::kImage, 20, 0},
+    {K::kHtmlCtrl, 21, 0},   {K::kTabControl, 22, 0}, {K::kMoneyEdit, 23, 2},   {K::kAlphaEdit, 24, 2},
+    {K::kNumericEdit, 25, 2}, {K::kAlphaNumeric, 26, 2}, {K::kIntegerEdit, 27, 2}, {K::kFloatEdit, 28, 2},
+    {K::kFileChooser, 29, 2}, {K::kDirChooser, 30, 2},
 };
 
 template <size_t N>
-int32_t WordIndex(const char* const (&words)[N], const std::string& text, int32_t other) {
+int32_t WordIndex(const std::string* const (&words)[N], const std::string& text, int32_t other) {
   for (size_t i = 0; i < N; ++i)
-    if (text == words[i]) return int32_t(i);
+    if (text == *words[i]) return int32_t(i);
   return other;
 }
 
@@ -204,12 +206,12 @@ void CXMLFormParser::OnLeafElement(const std::string& name, const std::string&, 
 }
 
 void CXMLFormParser::OnOpenElement(const std::string& name, const std::string&, const std::string&) {
-  if (name == "SUB_FORM") m_bInSubForm = true;
+  if (name == K::kElementSubForm) m_bInSubForm = true;
 }
 
 void CXMLFormParser::OnEndElement(const std::string& name, const std::string&, const std::string&) {
-  if (name == "SUB_FORM") m_bInSubForm = false;
-  if (name == "SHEET") {
+  if (name == K::kElementSubForm) m_bInSubForm = false;
+  if (name == K::kElementSheet) {
     XmlFormPage* page = CurrentPage();
     if (page != nullptr && page->m_poEngine) page->m_poEngine->CompileText(page->m_strScript);
   }
@@ -230,33 +232,35 @@ void CXMLFormParser::OnStartElement(const std::string& name, const std::string& 
   if (page == nullptr) return;
   XmlFormControlDesc* d = CurrentControl();
   switch (id) {
-    case E_PAGE_CAPTION: page->m_strCaption = GetAttribute(a, "value"); break;
+    case E_PAGE_CAPTION: page->m_strCaption = GetAttribute(a, K::kValue); break;
     case E_PAGE_BACKGROUND:
       page->m_bHasBackground = 1;
-      page->m_strRenderEntry = GetAttribute(a, "render.entry");
-      page->m_strRenderCode = DecodeEntities(GetAttribute(a, "render.code"));
+      page->m_strRenderEntry = GetAttribute(a, K::kRenderEntry);
+      page->m_strRenderCode = DecodeEntities(GetAttribute(a, K::kRenderCode));
       break;
     case E_FRAME_STYLE:
-      page->m_dwStyle = hx::ParseFrameStyleNames(GetAttribute(a, "style"));
-      page->m_dwExStyle = hx::ParseFrameExStyleNames(GetAttribute(a, "exstyle"));
+      page->m_dwStyle = hx::ParseFrameStyleNames(GetAttribute(a, K::kStyle));
+      page->m_dwExStyle = hx::ParseFrameExStyleNames(GetAttribute(a, K::kExstyle));
       break;
     case E_TAB_DEFN: OnTabDefn(*page, a); break;
     case E_DATA_TYPE: OnDataType(*page, a); break;
     case E_VALIDATE: OnValidate(*page, a); break;
     case E_FORM_ACTION: {
-      static const char* const kEvents[] = {"OnFormLoad", "OnFormDestroy", "OnFormDisplayInit", "OnApplicationInvoke"};
-      int32_t event = WordIndex(kEvents, GetAttribute(a, "when"), -1);
-      OnAction(*page, -1, event < 0 ? -1 : event + 6, GetAttribute(a, "for.call"), GetAttribute(a, "script"));
+      static const std::string* const kEvents[] = {
+          &K::kOnFormLoad, &K::kOnFormDestroy, &K::kOnFormDisplayInit, &K::kOnApplicationInvoke};
+      int32_t event = WordIndex(kEvents, GetAttribute(a, K::kWhen), -1);
+      OnAction(*page, -1, event < 0 ? -1 : event + 6, GetAttribute(a, K::kForCall), GetAttribute(a, K::kScript));
       break;
     }
     case E_CTRL_ACTION: {
-      std::string on = GetAttribute(a, "on");
+      std::string on = GetAttribute(a, K::kOn);
       if (on.empty()) break;
       int32_t control = Resolve(*page, on);
-      static const char* const kEvents[] = {"OnLoseFocus",         "OnGainFocus",        "OnButtonClick",
-                                            "OnComboBoxSelChange", "OnListBoxSelChange", "OnTabSelChange"};
-      OnAction(*page, control, WordIndex(kEvents, GetAttribute(a, "for"), -1), GetAttribute(a, "do"),
-               GetAttribute(a, "script"));
+      static const std::string* const kEvents[] = {
+          &K::kOnLoseFocus, &K::kOnGainFocus, &K::kOnButtonClick, &K::kOnComboBoxSelChange,
+          &K::kOnListBoxSelChange, &K::kOnTabSelChange};
+      OnAction(*page, control, WordIndex(kEvents, GetAttribute(a, K::kFor), -1), GetAttribute(a, K::kDo),
+               GetAttribute(a, K::kScript));
       break;
     }
     case E_CONTROL: OnControl(*page); break;
@@ -268,37 +272,37 @@ void CXMLFormParser::OnStartElement(const std::string& name, const std::string& 
     case E_CTRL_TYPE: OnCtrlType(*page, *d, a); break;
     case E_CTRL_NAME: OnCtrlName(*page, *d, a); break;
     case E_CTRL_STYLE:
-      d->m_dwStyle = hx::ParseWindowStyleNames(GetAttribute(a, "style"), d->m_iKind);
-      d->m_dwExStyle = hx::ParseExStyleNames(GetAttribute(a, "exstyle"));
+      d->m_dwStyle = hx::ParseWindowStyleNames(GetAttribute(a, K::kStyle), d->m_iKind);
+      d->m_dwExStyle = hx::ParseExStyleNames(GetAttribute(a, K::kExstyle));
       break;
     case E_CTRL_LOCATION: OnLocation(*page, *d, a); break;
-    case E_CTRL_ANCHOR: ApplyAnchors(*d, GetAttribute(a, "value")); break;
+    case E_CTRL_ANCHOR: ApplyAnchors(*d, GetAttribute(a, K::kValue)); break;
     case E_CTRL_BUDDY: {
-      std::string buddy = Lower(GetAttribute(a, "spinner.for"));
+      std::string buddy = Lower(GetAttribute(a, K::kSpinnerFor));
       if (!buddy.empty()) {
         d->m_strBuddyName = buddy;
         d->m_iBuddyId = Resolve(*page, buddy);
       }
-      std::string side = Lower(GetAttribute(a, "on.side"));
+      std::string side = Lower(GetAttribute(a, K::kOnSide));
       d->m_dwStyle &= ~0xCu;
-      if (side == "right.of.buddy") d->m_dwStyle |= 0x4;
-      if (side == "left.of.buddy") d->m_dwStyle |= 0x8;
-      std::string as = GetAttribute(a, "as");
-      if (as == "as.integer") d->m_iBuddyValueType = 3;
-      if (as == "as.decimal") {
+      if (side == K::kRightOfBuddy) d->m_dwStyle |= 0x4;
+      if (side == K::kLeftOfBuddy) d->m_dwStyle |= 0x8;
+      std::string as = GetAttribute(a, K::kAs);
+      if (as == K::kAsInteger) d->m_iBuddyValueType = 3;
+      if (as == K::kAsDecimal) {
         d->m_iBuddyValueType = 4;
-        std::string precision = GetAttribute(a, "precision");
+        std::string precision = GetAttribute(a, K::kPrecision);
         d->m_iPrecision = AllDigits(precision) ? Atoi(precision) : 4;
       }
       break;
     }
     case E_SEED: {
-      d->m_vecSeedItems.push_back(GetAttribute(a, "value"));
-      std::string data = GetAttribute(a, "item.data");
+      d->m_vecSeedItems.push_back(GetAttribute(a, K::kValue));
+      std::string data = GetAttribute(a, K::kItemData);
       if (!data.empty()) d->m_vecSeedItemData.push_back(Atoi(data));
       break;
     }
-    case E_COLUMN: d->m_vecColumns.push_back(GetAttribute(a, "value")); break;
+    case E_COLUMN: d->m_vecColumns.push_back(GetAttribute(a, K::kValue)); break;
     default: break;
   }
 }
@@ -306,24 +310,24 @@ void CXMLFormParser::OnStartElement(const std::string& name, const std::string& 
 void CXMLFormParser::OnPage(const std::string& a) {
   auto page = std::make_unique<XmlFormPage>();
   page->m_iIndex = m_iPageCount++;
-  page->m_strName = GetAttribute(a, "name");
+  page->m_strName = GetAttribute(a, K::kName);
   m_strCurrentPage = page->m_strName;
   // A name already taken: the new page is freed at once and the older one, which the
   // current name now means, takes what follows.
   if (m_mapPages.count(page->m_strName) != 0) return;
-  std::string font = GetAttribute(a, "font");
+  std::string font = GetAttribute(a, K::kFont);
   if (!font.empty()) {
     page->m_bHasFont = 1;
     hx::ParseFontText(page->m_oFont, font);
   }
-  Colour back = ReadColour(GetAttribute(a, "back.color"), page->m_crBackColor);
+  Colour back = ReadColour(GetAttribute(a, K::kBackColor), page->m_crBackColor);
   if (back == Colour::kNone || back == Colour::kUnknown) page->m_crBackColor = hx::Host().GetSysColor(COLOR_BTNFACE);
-  Colour text = ReadColour(GetAttribute(a, "text.color"), page->m_crTextColor);
+  Colour text = ReadColour(GetAttribute(a, K::kTextColor), page->m_crTextColor);
   if (text == Colour::kNone || text == Colour::kUnknown) page->m_crTextColor = hx::Host().GetSysColor(COLOR_BTNTEXT);
   page->m_mapNameIds["idcancel"] = 2;
   page->m_mapNameIds["idok"] = 1;
-  page->m_iWidth = Atoi(GetAttribute(a, "window.width"));
-  page->m_iHeight = Atoi(GetAttribute(a, "window.height"));
+  page->m_iWidth = Atoi(GetAttribute(a, K::kWindowWidth));
+  page->m_iHeight = Atoi(GetAttribute(a, K::kWindowHeight));
   m_mapPagesByIndex[page->m_iIndex] = page.get();
   std::string name = page->m_strName;
   m_mapPages[name] = std::move(page);
@@ -340,7 +344,7 @@ void CXMLFormParser::OnControl(XmlFormPage& page) {
 }
 
 bool CXMLFormParser::ReadFontAndColours(XmlFormPage& page, XmlFormControlDesc& d, const std::string& a) {
-  std::string font = GetAttribute(a, "font");
+  std::string font = GetAttribute(a, K::kFont);
   if (!font.empty()) {
     hx::ParseFontText(d.m_oFont, font);
     d.m_bHasFont = 1;
@@ -349,14 +353,14 @@ bool CXMLFormParser::ReadFontAndColours(XmlFormPage& page, XmlFormControlDesc& d
     d.m_bHasFont = 1;
   }
   bool given = false;
-  std::string back = GetAttribute(a, "back.color");
+  std::string back = GetAttribute(a, K::kBackColor);
   if (IsTriple(back)) {
     ReadColour(back, d.m_crBackColor);
     given = true;
   } else if (!back.empty() && back.find(',') == std::string::npos) {
     given = hx::LookupSysColorName(back, d.m_crBackColor);
   }
-  std::string text = GetAttribute(a, "text.color");
+  std::string text = GetAttribute(a, K::kTextColor);
   if (IsTriple(text)) {
     ReadColour(text, d.m_crTextColor);
   } else if (!text.empty() && text.find(',') == std::string::npos) {
@@ -366,9 +370,9 @@ bool CXMLFormParser::ReadFontAndColours(XmlFormPage& page, XmlFormControlDesc& d
 }
 
 void CXMLFormParser::OnCtrlType(XmlFormPage& page, XmlFormControlDesc& d, const std::string& a) {
-  d.m_strKindText = GetAttribute(a, "value");
+  d.m_strKindText = GetAttribute(a, K::kValue);
   bool given = ReadFontAndColours(page, d, a);
-  std::string grid = GetAttribute(a, "gridlines");
+  std::string grid = GetAttribute(a, K::kGridlines);
   if (grid.empty() || grid == "true") d.m_bGridLines = 1;
   if (grid == "false") d.m_bGridLines = 0;
   d.m_iKind = 0;
@@ -385,30 +389,30 @@ void CXMLFormParser::OnCtrlType(XmlFormPage& page, XmlFormControlDesc& d, const 
     d.m_crTextColor = hx::Host().GetSysColor(colours == 1 ? COLOR_BTNTEXT : COLOR_WINDOWTEXT);
   }
   auto range = [&] {
-    d.m_iMinValue = Atoi(GetAttribute(a, "min.value"));
-    d.m_iMaxValue = Atoi(GetAttribute(a, "max.value"));
+    d.m_iMinValue = Atoi(GetAttribute(a, K::kMinValue));
+    d.m_iMaxValue = Atoi(GetAttribute(a, K::kMaxValue));
   };
   switch (d.m_iKind) {
     case 20: {
-      std::string type = GetAttribute(a, "image.type");
-      if (type == "bmp") d.m_iImageType = 2;
-      if (type == "icon") d.m_iImageType = 1;
-      std::string source = GetAttribute(a, "image.source");
-      if (source == "net.file" || source == "local.file") {
-        d.m_iImageSource = source == "net.file" ? 2 : 1;
-        d.m_strImageFile = GetAttribute(a, "file.name");
-      } else if (source == "resource" || source == "sys.file") {
-        d.m_iImageSource = source == "resource" ? 0 : 3;
-        d.m_iResourceId = Atoi(GetAttribute(a, "resource.id"));
+      std::string type = GetAttribute(a, K::kImageType);
+      if (type == K::kBmp) d.m_iImageType = 2;
+      if (type == K::kIcon) d.m_iImageType = 1;
+      std::string source = GetAttribute(a, K::kImageSource);
+      if (source == K::kNetFile || source == K::kLocalFile) {
+        d.m_iImageSource = source == K::kNetFile ? 2 : 1;
+        d.m_strImageFile = GetAttribute(a, K::kFileName);
+      } else if (source == K::kResource || source == K::kSysFile) {
+        d.m_iImageSource = source == K::kResource ? 0 : 3;
+        d.m_iResourceId = Atoi(GetAttribute(a, K::kResourceId));
       }
       break;
     }
     case 9: d.m_iVertAnchor = 1; range(); break;
     case 10: d.m_iHorzAnchor = 1; range(); break;
     case 13: range(); break;
-    case 12: range(); d.m_iBuddyId = Resolve(page, GetAttribute(a, "spinner.for")); break;
+    case 12: range(); d.m_iBuddyId = Resolve(page, GetAttribute(a, K::kSpinnerFor)); break;
     case 11: {
-      std::string edit = GetAttribute(a, "edit.combo");
+      std::string edit = GetAttribute(a, K::kEditCombo);
       d.m_bEditableCombo = (edit.empty() || edit == "true") ? 1 : 0;
       break;
     }
@@ -417,9 +421,9 @@ void CXMLFormParser::OnCtrlType(XmlFormPage& page, XmlFormControlDesc& d, const 
 }
 
 void CXMLFormParser::OnCtrlName(XmlFormPage& page, XmlFormControlDesc& d, const std::string& a) {
-  std::string key = GetAttribute(a, "alt.nav.key");
+  std::string key = GetAttribute(a, K::kAltNavKey);
   d.m_chAltNavKey = key.empty() ? 0 : key[0];
-  d.m_strName = GetAttribute(a, "value");
+  d.m_strName = GetAttribute(a, K::kValue);
   d.m_strLowerName = Lower(d.m_strName);
   if (d.m_iKind == 6) {
     // Labels always take a fresh id; the name is entered only when absent.
@@ -429,12 +433,12 @@ void CXMLFormParser::OnCtrlName(XmlFormPage& page, XmlFormControlDesc& d, const 
     d.m_iId = Resolve(page, d.m_strLowerName);
   }
   page.m_mapControls.emplace(d.m_iId, &d);
-  if (d.m_iKind == 2) d.m_iGroupId = Resolve(page, GetAttribute(a, "group"));
+  if (d.m_iKind == 2) d.m_iGroupId = Resolve(page, GetAttribute(a, K::kGroup));
 }
 
 void CXMLFormParser::OnLocation(XmlFormPage& page, XmlFormControlDesc& d, const std::string& a) {
-  d.m_rcLocation = CRect(Atoi(GetAttribute(a, "left")), Atoi(GetAttribute(a, "top")), Atoi(GetAttribute(a, "right")),
-                         Atoi(GetAttribute(a, "bottom")));
+  d.m_rcLocation = CRect(Atoi(GetAttribute(a, K::kLeft)), Atoi(GetAttribute(a, K::kTop)), Atoi(GetAttribute(a, K::kRight)),
+                         Atoi(GetAttribute(a, K::kBottom)));
   XmlFormControlDesc* frame = m_bInSubForm && !page.m_vecControls.empty() ? page.m_vecControls.back().get() : nullptr;
   auto add = [](int32_t v, int32_t by) { return int32_t(std::clamp<int64_t>(int64_t(v) + by, INT32_MIN, INT32_MAX)); };
   if (frame != nullptr) {
@@ -454,17 +458,17 @@ void CXMLFormParser::OnLocation(XmlFormPage& page, XmlFormControlDesc& d, const 
 
 void CXMLFormParser::ApplyAnchors(XmlFormControlDesc& d, const std::string& value) {
   std::string text = Lower(value);
-  static const std::pair<const char*, int32_t> kVertical[] = {{"fix.edge.top", 2}, {"fix.edge.bottom", 4},
-                                                              {"fix.height", 1},   {"fix.height.top", 8},
-                                                              {"fix.height.bottom", 16}, {"fix.top.bottom", 32}};
-  static const std::pair<const char*, int32_t> kHorizontal[] = {{"fix.edge.left", 2}, {"fix.edge.right", 4},
-                                                                {"fix.width", 1},     {"fix.left.right", 32},
-                                                                {"fix.width.left", 8}, {"fix.width.right", 16}};
+  static const std::pair<const std::string*, int32_t> kVertical[] = {{&K::kFixEdgeTop, 2}, {&K::kFixEdgeBottom, 4},
+                                                              {&K::kFixHeight, 1},   {&K::kFixHeightTop, 8},
+                                                              {&K::kFixHeightBottom, 16}, {&K::kFixTopBottom, 32}};
+  static const std::pair<const std::string*, int32_t> kHorizontal[] = {{&K::kFixEdgeLeft, 2}, {&K::kFixEdgeRight, 4},
+                                                                {&K::kFixWidth, 1},     {&K::kFixLeftRight, 32},
+                                                                {&K::kFixWidthLeft, 8}, {&K::kFixWidthRight, 16}};
   for (const auto& [word, value] : kVertical)
-    if (text.find(word) != std::string::npos) d.m_iVertAnchor += value;
+    if (text.find(*word) != std::string::npos) d.m_iVertAnchor += value;
   for (const auto& [word, value] : kHorizontal)
-    if (text.find(word) != std::string::npos) d.m_iHorzAnchor += value;
-  if (text.find("fix.all.sides") != std::string::npos) d.m_iHorzAnchor = d.m_iVertAnchor = 7;
+    if (text.find(*word) != std::string::npos) d.m_iHorzAnchor += value;
+  if (text.find(K::kFixAllSides) != std::string::npos) d.m_iHorzAnchor = d.m_iVertAnchor = 7;
 }
 
 void CXMLFormParser::OnSubForm(XmlFormPage& page, const std::string& a) {
@@ -476,22 +480,22 @@ void CXMLFormParser::OnSubForm(XmlFormPage& page, const std::string& a) {
     f.m_crBackColor = page.m_crBackColor;
     f.m_crTextColor = page.m_crTextColor;
   }
-  std::string onTop = GetAttribute(a, "on.top.of");
+  std::string onTop = GetAttribute(a, K::kOnTopOf);
   if (!onTop.empty()) f.m_iBuddyId = Resolve(page, onTop);
-  f.m_rcLocation = CRect(Atoi(GetAttribute(a, "left")), Atoi(GetAttribute(a, "top")), Atoi(GetAttribute(a, "right")),
-                         Atoi(GetAttribute(a, "bottom")));
+  f.m_rcLocation = CRect(Atoi(GetAttribute(a, K::kLeft)), Atoi(GetAttribute(a, K::kTop)), Atoi(GetAttribute(a, K::kRight)),
+                         Atoi(GetAttribute(a, K::kBottom)));
   page.m_iWidth = std::max(page.m_iWidth, f.m_rcLocation.right);
   page.m_iHeight = std::max(page.m_iHeight, f.m_rcLocation.bottom);
   page.m_iMinLeft = std::min(page.m_iMinLeft, f.m_rcLocation.left);
-  f.m_strName = GetAttribute(a, "name");
+  f.m_strName = GetAttribute(a, K::kName);
   f.m_strLowerName = Lower(f.m_strName);
   f.m_iId = Resolve(page, f.m_strLowerName);
   page.m_mapControls.emplace(f.m_iId, &f);
-  ApplyAnchors(f, GetAttribute(a, "anchor.style"));
-  f.m_vecSeedItems.push_back(GetAttribute(a, "display.name"));
-  f.m_strTabAlias = GetAttribute(a, "tab.alias");
-  f.m_strTabEnter = GetAttribute(a, "tab.enter.to.ctrl");
-  f.m_strTabExit = GetAttribute(a, "tab.exit.from.ctrl");
+  ApplyAnchors(f, GetAttribute(a, K::kAnchorStyle));
+  f.m_vecSeedItems.push_back(GetAttribute(a, K::kDisplayName));
+  f.m_strTabAlias = GetAttribute(a, K::kTabAlias);
+  f.m_strTabEnter = GetAttribute(a, K::kTabEnterToCtrl);
+  f.m_strTabExit = GetAttribute(a, K::kTabExitFromCtrl);
   page.m_vecSubForms.push_back(&f);
   // The element opens a first child too, for CTRL_ elements standing directly inside it.
   f.m_vecChildren.push_back(std::make_unique<XmlFormControlDesc>());
@@ -499,10 +503,10 @@ void CXMLFormParser::OnSubForm(XmlFormPage& page, const std::string& a) {
 }
 
 void CXMLFormParser::OnTabDefn(XmlFormPage& page, const std::string& a) {
-  int32_t prev = Resolve(page, GetAttribute(a, "prev"));
-  std::string ref = Lower(GetAttribute(a, "ref"));
+  int32_t prev = Resolve(page, GetAttribute(a, K::kPrev));
+  std::string ref = Lower(GetAttribute(a, K::kRef));
   int32_t refId = Resolve(page, ref);
-  int32_t next = Resolve(page, GetAttribute(a, "next"));
+  int32_t next = Resolve(page, GetAttribute(a, K::kNext));
   auto& entry = page.m_mapTabOrder[refId];
   if (!entry) {
     entry = std::make_unique<XmlFormTabEntry>();
@@ -517,12 +521,13 @@ void CXMLFormParser::OnTabDefn(XmlFormPage& page, const std::string& a) {
 }
 
 void CXMLFormParser::OnDataType(XmlFormPage& page, const std::string& a) {
-  std::string name = Lower(GetAttribute(a, "control"));
+  std::string name = Lower(GetAttribute(a, K::kControl));
   bool known = page.m_mapNameIds.count(name) != 0;
   auto binding = std::make_unique<XmlFormDataBinding>();
   binding->m_iCtrlId = Resolve(page, name);
-  static const char* const kTypes[] = {"as.string", "as.boolean", "as.index", "as.integer", "as.decimal", "as.item.data"};
-  binding->m_iType = WordIndex(kTypes, GetAttribute(a, "as"), 6);
+  static const std::string* const kTypes[] = {
+      &K::kAsString, &K::kAsBoolean, &K::kAsIndex, &K::kAsInteger, &K::kAsDecimal, &K::kAsItemData};
+  binding->m_iType = WordIndex(kTypes, GetAttribute(a, K::kAs), 6);
   auto control = page.m_mapControls.find(binding->m_iCtrlId);
   auto [slot, added] = page.m_mapDataTypes.emplace(binding->m_iCtrlId, nullptr);
   if (!added) return;  // an id keeps its first binding
@@ -531,18 +536,18 @@ void CXMLFormParser::OnDataType(XmlFormPage& page, const std::string& a) {
 }
 
 void CXMLFormParser::OnValidate(XmlFormPage& page, const std::string& a) {
-  std::string name = Lower(GetAttribute(a, "control"));
+  std::string name = Lower(GetAttribute(a, K::kControl));
   bool known = page.m_mapNameIds.count(name) != 0;
   auto rule = std::make_unique<XmlFormValidationRule>();
-  rule->m_strToolTip = GetAttribute(a, "tool.tip.text");
+  rule->m_strToolTip = GetAttribute(a, K::kToolTipText);
   rule->m_iCtrlId = Resolve(page, name);
-  static const char* const kKindsByIndex[] = {
-      "simple.string", "length.checked.string", "simple.integer", "range.checked.integer",
-      "simple.decimal", "range.checked.decimal", "phone.number", "email.address",
-      "credit.card",   "credit.card.date",      "using.script",   "as.track.data"};
-  rule->m_iKind = WordIndex(kKindsByIndex, GetAttribute(a, "using"), 12);
+  static const std::string* const kKindsByIndex[] = {
+      &K::kSimpleString, &K::kLengthCheckedString, &K::kSimpleInteger, &K::kRangeCheckedInteger,
+      &K::kSimpleDecimal, &K::kRangeCheckedDecimal, &K::kPhoneNumber, &K::kEmailAddress, &K::kCreditCard,
+      &K::kCreditCardDate, &K::kUsingScript, &K::kAsTrackData};
+  rule->m_iKind = WordIndex(kKindsByIndex, GetAttribute(a, K::kUsing), 12);
   if (rule->m_iKind == 1 || rule->m_iKind == 3 || rule->m_iKind == 5 || rule->m_iKind == 9 || rule->m_iKind == 10)
-    rule->m_strArguments = GetAttribute(a, "arguments");
+    rule->m_strArguments = GetAttribute(a, K::kArguments);
   auto control = page.m_mapControls.find(rule->m_iCtrlId);
   auto [slot, added] = page.m_mapValidations.emplace(rule->m_iCtrlId, nullptr);
   if (!added) return;

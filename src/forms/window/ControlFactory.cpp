@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr uint32_t LVS_REPORT = 0x0001;
-
 bool AllDigits(const std::string& text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }

@@ -31,17 +31,30 @@
 #include "formctl/XMLFormSpinButton.h"
 #include "formctl/XMLFormSuperComboBox.h"
 #include "formctl/XMLFormSwipeEdit.h"
+#include "formctl/XMLFormTabs.h"
 #include "forms/window/ControlFactory.h"
 #include "forms/window/FormWidgets.h"
 #include "forms/window/FormWindow.h"
 #include "platform/Numbers.h"
 #include "ui/GuiThread.h"
+#include "ui/SystemMetrics.h"
 
 namespace {
 
 enum : int32_t { kOnFormLoad = 6, kOnFormDestroy = 7, kOnFormDisplayInit = 8 };
 
-bool IsEditKind(int32_t kind) { return kind == 4 || kind == 5 || (kind >= 23 && kind <= 28); }
+// The run's key handling: the page's tab order and the form's special keys.
+class CFormRunKeys : public IFormKeyHandler {
+ public:
+  CFormRunKeys(QWidget& client, const XmlFormPage& page)
+      : m_oTabs(client, page.m_mapTabOrder), m_oKeys(client, m_oTabs, page.m_mapControls) {}
+  bool OnKeyPress(void* keyEvent) override { return m_oKeys.OnKeyPress(static_cast<QKeyEvent*>(keyEvent)); }
+  bool OnChar(uint32_t code) override { return m_oKeys.OnChar(code); }
+
+ private:
+  CXMLFormTabsSetManager m_oTabs;
+  CXMLFormSpecialKeyHandler m_oKeys;
+};
 
 }  // namespace
 
@@ -105,10 +118,16 @@ int CXMLFormFacade::RunForm(bool resizable, bool modal, bool visible) {
   const int32_t vert = screen ? screen->geometry().height() : 768;
   const int32_t left = (horz - page->m_iWidth + 5) / 2;
   const int32_t top = (vert - page->m_iHeight + 50) / 2;
-  const int32_t clientHeight = std::max(0, page->m_iHeight + 50 - window.CaptionHeight());
+  // The window's outer rectangle is (width + minimum left) by (height + 50); the client is
+  // what its frame and caption strip leave.
+  const int32_t frame = GetFormSystemMetrics(SM_CXFRAME);
+  const int32_t clientWidth = std::max(0, page->m_iWidth + page->m_iMinLeft - 2 * frame);
+  const int32_t clientHeight = std::max(0, page->m_iHeight + 50 - window.CaptionHeight() - frame);
   window.Create(page->m_strCaption, m_oParser.GetPagesByIndex(),
-                CRect(left, top, left + page->m_iWidth + page->m_iMinLeft, top + clientHeight), page->m_dwExStyle);
+                CRect(left, top, left + clientWidth, top + clientHeight), page->m_dwExStyle);
   RaiseFormEvent(kOnFormLoad);
+  m_poRunKeys = std::make_unique<CFormRunKeys>(*window.GetClient(), *page);
+  m_poKeyHandler = m_poRunKeys.get();
   for (const auto& [id, desc] : page->m_mapControls) {
     auto* w = static_cast<QWidget*>(desc->m_pWnd);
     if (!w) continue;
@@ -157,12 +176,47 @@ int CXMLFormFacade::RunForm(bool resizable, bool modal, bool visible) {
   return m_iResult;
 }
 
+bool CXMLFormFacade::InvokeApplication(const std::string& function, CAppContext* context) {
+  XmlFormPage* page = FirstPage();
+  if (!page) return false;
+  auto actions = page->m_mapActions.find(-1);
+  if (actions == page->m_mapActions.end() || !actions->second.count(9) || !page->m_poEngine) return false;
+  FormScriptCall call = m_oScriptCall;
+  call.values = context;
+  std::shared_ptr<IFormScriptEngine> engine = page->m_poEngine;
+  try {
+    engine->PrepareCall(call);
+    return engine->RunEntry(function);
+  } catch (...) {
+    return false;
+  }
+}
+
+void CXMLFormFacade::ShowFormWindow(bool show) {
+  if (m_poWindow) m_poWindow->setVisible(show);
+}
+
+bool CXMLFormFacade::IsFormWindowVisible() const { return m_poWindow && m_poWindow->isVisible(); }
+
+void CXMLFormFacade::GetFormWindowSize(int32_t* width, int32_t* height) const {
+  *width = m_poWindow ? m_poWindow->width() : 0;
+  *height = m_poWindow ? m_poWindow->height() : 0;
+}
+
+void CXMLFormFacade::EnsureFormWindowSize(int32_t width, int32_t height) {
+  if (m_poWindow) m_poWindow->resize(std::max(width, m_poWindow->width()), std::max(height, m_poWindow->height()));
+}
+
+void CXMLFormFacade::EndModalLoop(int) { EndModal(); }
+
 void CXMLFormFacade::EndModal() {
   m_bEndModal = true;
   if (m_pLoop) m_pLoop->quit();
 }
 
 void CXMLFormFacade::CloseForm() {
+  m_poKeyHandler = nullptr;
+  m_poRunKeys.reset();
   if (FirstPage()) RaiseFormEvent(kOnFormDestroy);
   if (m_poWindow) {
     m_poWindow->OnDestroy();

@@ -41,6 +41,21 @@ class CXMLFormFacade : public IFormFacade, public hx::ScriptForm, public CXMLFor
   // the directory they start in; owns: the facade deletes the context when it goes.
   void SetAppContext(CAppContext* context, bool owns);
   void SetCurrentDirectory(const std::string& directory) { m_oScriptCall.directory = directory; }
+  // Runs a page function when the form has an OnApplicationInvoke action, with the given
+  // named values (not owned); false when it has none or the run failed.
+  bool InvokeApplication(const std::string& function, CAppContext* context);
+  void ShowFormWindow(bool show);
+  bool IsFormWindowVisible() const;
+  // The window's outer size; 0 and 0 without a window.
+  void GetFormWindowSize(int32_t* width, int32_t* height) const;
+  // Grows the window to at least this size, keeping its top-left corner.
+  void EnsureFormWindowSize(int32_t width, int32_t height);
+  // Ends a modal run as OK or Cancel would, without setting the result.
+  void EndModalLoop(int result);
+  const std::map<std::string, std::map<std::string, std::unique_ptr<CXMLFormFieldData>>>& GetCollectedValues() const {
+    return m_mapCollectedValues;
+  }
+  bool GetValidationResult() const { return m_bValid; }
   int GetResult() const { return m_iResult; }
   CXMLFormWindow* GetWindow() const { return m_poWindow.get(); }
   const std::string& GetValidationText() const { return m_strValidationText; }
@@ -121,6 +136,8 @@ class CXMLFormFacade : public IFormFacade, public hx::ScriptForm, public CXMLFor
   std::map<std::string, bool> m_mapGroupVisible;
   std::map<std::string, bool> m_mapGroupEnabled;
   std::unique_ptr<CAppContext> m_poOwnedContext;
+  // Made for each run, gone with its window.
+  std::unique_ptr<IFormKeyHandler> m_poRunKeys;
   std::unique_ptr<CXMLFormWindow> m_poWindow;
   QEventLoop* m_pLoop = nullptr;
 };

@@ -7,10 +7,10 @@
 #include <QWidget>
 
 #include "formctl/FormChild.h"
+#include "formctl/FormStyles.h"
 
 // The tab control's selection change, as its notification code.
 constexpr uint32_t TCN_SELCHANGE = uint32_t(-551);
-constexpr uint32_t TCS_FIXEDWIDTH = 0x0400;
 
 class CXMLFormLabel : public QLabel, public CFormChild {
  public:

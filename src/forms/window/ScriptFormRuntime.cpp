@@ -20,12 +20,18 @@ FormHostHandler& HostHandler() {
   return handler;
 }
 
+FormEngineFactory& PageEngines() {
+  static FormEngineFactory engines;
+  return engines;
+}
+
 // A script's form as its engine holds it: every call on the facade runs on the GUI thread
 // (in place there, else through the hand-off; a refused hand-off does nothing), because
 // the facade's window and controls live there.
 class CScriptForm : public hx::ScriptForm {
  public:
-  CScriptForm(CAppContext* context, const std::string& directory) : m_poFacade(CreateFormFacade()) {
+  CScriptForm(CAppContext* context, const std::string& directory)
+      : m_poFacade(std::make_unique<CXMLFormFacade>(PageEngines())) {
     m_poFacade->SetAppContext(context, false);
     m_poFacade->SetCurrentDirectory(directory);
   }
@@ -178,7 +184,8 @@ CScriptFormRuntime& Runtime() {
 
 void SetFormHostHandler(FormHostHandler handler) { HostHandler() = std::move(handler); }
 
-void RegisterFormRuntime() {
+void RegisterFormRuntime(FormEngineFactory engines) {
+  PageEngines() = std::move(engines);
   hx::SetFormRuntime(&Runtime());
   hx::ui::SetFormFacadeFactory([](QWidget*) -> std::unique_ptr<IFormFacade> { return CreateFormFacade(); });
 }

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <functional>
 
+#include "forms/model/XMLFormParser.h"
+
 class IFormFacade;
 
 namespace hx::forms {
 
 // Registers the runtime with the engine and the facade factory with the environment's
-// shell; call once the application object exists. Unregister before it goes.
-void RegisterFormRuntime();
+// shell; call once the application object exists. Unregister before it goes. Script forms
+// make their page engines with engines (none: the default engine).
+void RegisterFormRuntime(FormEngineFactory engines = FormEngineFactory());
 void UnregisterFormRuntime();
 
 // How a host window answers a script's form run: the window, the run-form message and its

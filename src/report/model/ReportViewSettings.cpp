@@ -44,6 +44,13 @@ PaperLayout PaperFromPrinter(const ReportPrinterMetrics* printer, int32_t screen
   return paper;
 }
 
+PaperLayout DefaultPrinterPaper(int32_t screenPpi) {
+  ReportPrinterMetrics metrics;
+  const IReportPrinterMetrics* provider = GetReportPrinterMetrics();
+  const bool printer = provider != nullptr && provider->GetDefaultPrinter(metrics);
+  return PaperFromPrinter(printer ? &metrics : nullptr, screenPpi);
+}
+
 namespace {
 
 int32_t* Field(EditorSizes& s, int i) {

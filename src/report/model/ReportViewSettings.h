@@ -40,6 +40,8 @@ struct PaperLayout {
 // The printer's page and unprintable edges in screen pixels (ratio = printer ppi x / screen
 // ppi, quotients cut); without a printer (null or no resolution) 8 x 11 inches and no edges.
 PaperLayout PaperFromPrinter(const ReportPrinterMetrics* printer, int32_t screenPpi);
+// The same for the application's default printer (the registered printer metrics).
+PaperLayout DefaultPrinterPaper(int32_t screenPpi);
 
 // The editor settings dialog's sizes (pixels) and their texts in the shown units.
 struct EditorSizes {

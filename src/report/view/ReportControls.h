@@ -7,9 +7,20 @@
 #include <QWidget>
 
 #include <string>
+#include <utility>
 
 #include "gdi/Color.h"
 #include "runtime/print/VMBitmapFile.h"
+
+namespace hx::report {
+// A control of the dialogs: its object name is its control id.
+template <typename W, typename... Args>
+W* MakeControl(QWidget* parent, int id, Args&&... args) {
+  W* w = new W(std::forward<Args>(args)..., parent);
+  w->setObjectName(QString::number(id));
+  return w;
+}
+}  // namespace hx::report
 
 // A rectangle of one colour in a black frame.
 class CColorStatic : public QWidget {

@@ -25,13 +25,6 @@ using namespace hx::report;
 
 namespace {
 
-template <typename W, typename... Args>
-W* Make(QWidget* parent, int id, Args&&... args) {
-  W* w = new W(std::forward<Args>(args)..., parent);
-  w->setObjectName(QString::number(id));
-  return w;
-}
-
 QLabel* Label(QWidget* parent, const char* text, QWidget* buddy = nullptr) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
   if (buddy) label->setBuddy(buddy);
@@ -65,19 +58,19 @@ LineGroupControls MakeLineGroup(QDialog* dialog, QVBoxLayout* into, const char* 
   auto* grid = new QGridLayout(box);
   int row = 0;
   if (checkId) {
-    g.pShow = Make<QCheckBox>(box, checkId, QString::fromUtf8(checkText));
+    g.pShow = MakeControl<QCheckBox>(box, checkId, QString::fromUtf8(checkText));
     grid->addWidget(g.pShow, row++, 0, 1, 3);
   }
-  g.pThickness = Make<QSpinBox>(box, thicknessId);
+  g.pThickness = MakeControl<QSpinBox>(box, thicknessId);
   g.pThickness->setRange(0, 100);
   grid->addWidget(Label(box, "&Thickness:", g.pThickness), row, 0);
   grid->addWidget(g.pThickness, row++, 1, 1, 2);
-  g.pStyle = Make<QComboBox>(box, styleId);
+  g.pStyle = MakeControl<QComboBox>(box, styleId);
   FillStyles(g.pStyle);
   grid->addWidget(Label(box, "St&yle:", g.pStyle), row, 0);
   grid->addWidget(g.pStyle, row++, 1, 1, 2);
-  g.pSwatch = Make<CColorStatic>(box, swatchId);
-  g.pColor = Make<QPushButton>(box, colorId, QStringLiteral("C&olor..."));
+  g.pSwatch = MakeControl<CColorStatic>(box, swatchId);
+  g.pColor = MakeControl<QPushButton>(box, colorId, QStringLiteral("C&olor..."));
   grid->addWidget(Label(box, "Color:"), row, 0);
   grid->addWidget(g.pSwatch, row, 1);
   grid->addWidget(g.pColor, row, 2);
@@ -97,9 +90,9 @@ AlignmentControls MakeAlignment(QDialog* dialog, QVBoxLayout* into, const char* 
   AlignmentControls a;
   auto* box = new QGroupBox(QString::fromUtf8(title), dialog);
   auto* row = new QHBoxLayout(box);
-  a.pRadio[0] = Make<QRadioButton>(box, 1072, QStringLiteral("&Left"));
-  a.pRadio[1] = Make<QRadioButton>(box, 1075, QString::fromUtf8(center));
-  a.pRadio[2] = Make<QRadioButton>(box, 1078, QStringLiteral("&Right"));
+  a.pRadio[0] = MakeControl<QRadioButton>(box, 1072, QStringLiteral("&Left"));
+  a.pRadio[1] = MakeControl<QRadioButton>(box, 1075, QString::fromUtf8(center));
+  a.pRadio[2] = MakeControl<QRadioButton>(box, 1078, QStringLiteral("&Right"));
   for (QRadioButton* r : a.pRadio) row->addWidget(r);
   into->addWidget(box);
   return a;
@@ -107,7 +100,7 @@ AlignmentControls MakeAlignment(QDialog* dialog, QVBoxLayout* into, const char* 
 
 QLineEdit* NameRow(QDialog* dialog, QVBoxLayout* into, int id = 1006) {
   auto* row = new QHBoxLayout;
-  QLineEdit* edit = Make<QLineEdit>(dialog, id);
+  QLineEdit* edit = MakeControl<QLineEdit>(dialog, id);
   row->addWidget(Label(dialog, "&Name:", edit));
   row->addWidget(edit);
   into->addLayout(row);
@@ -162,9 +155,9 @@ bool CReportBoxProperties::OnInitDialog() {
   m_pName = NameRow(this, layout);
   auto* fill = new QGroupBox(QStringLiteral("Fill"), this);
   auto* fillRow = new QHBoxLayout(fill);
-  m_pFill = Make<QCheckBox>(fill, 1030, QStringLiteral("&Fill object"));
-  m_pFillSwatch = Make<CColorStatic>(fill, 1043);
-  auto* fillColor = Make<QPushButton>(fill, 1033, QStringLiteral("Co&lor..."));
+  m_pFill = MakeControl<QCheckBox>(fill, 1030, QStringLiteral("&Fill object"));
+  m_pFillSwatch = MakeControl<CColorStatic>(fill, 1043);
+  auto* fillColor = MakeControl<QPushButton>(fill, 1033, QStringLiteral("Co&lor..."));
   fillRow->addWidget(m_pFill);
   fillRow->addWidget(m_pFillSwatch);
   fillRow->addWidget(fillColor);
@@ -246,18 +239,18 @@ bool CReportTextProperties::OnInitDialog() {
   auto* layout = new QVBoxLayout(this);
   if (m_bLabel) {
     m_pName = NameRow(this, layout);
-    m_pLabelText = Make<QPlainTextEdit>(this, 1065);
+    m_pLabelText = MakeControl<QPlainTextEdit>(this, 1065);
     layout->addWidget(Label(this, "&Text:", m_pLabelText));
     layout->addWidget(m_pLabelText);
   } else {
     auto* row = new QHBoxLayout;
-    m_pFieldText = Make<QLineEdit>(this, 1065);
+    m_pFieldText = MakeControl<QLineEdit>(this, 1065);
     row->addWidget(Label(this, "&Text:", m_pFieldText));
     row->addWidget(m_pFieldText);
     layout->addLayout(row);
   }
   m_align = MakeAlignment(this, layout, "Justification", "&Centered");
-  auto* font = Make<QPushButton>(this, 1069, QStringLiteral("&Font..."));
+  auto* font = MakeControl<QPushButton>(this, 1069, QStringLiteral("&Font..."));
   layout->addWidget(font);
   connect(font, &QPushButton::clicked, this, [this] { ChooseReportFont(this, m_font); });
   layout->addWidget(OkCancel(this));
@@ -313,14 +306,14 @@ bool CReportPictureProperties::OnInitDialog() {
   auto* layout = new QVBoxLayout(this);
   m_pName = NameRow(this, layout);
   auto* fileRow = new QHBoxLayout;
-  m_pFile = Make<QLineEdit>(this, 1081);
-  auto* browse = Make<QPushButton>(this, 1083, QStringLiteral("..."));
+  m_pFile = MakeControl<QLineEdit>(this, 1081);
+  auto* browse = MakeControl<QPushButton>(this, 1083, QStringLiteral("..."));
   fileRow->addWidget(Label(this, "&File name:", m_pFile));
   fileRow->addWidget(m_pFile);
   fileRow->addWidget(browse);
   layout->addLayout(fileRow);
   layout->addWidget(Label(this, "Preview"));
-  m_pPreview = Make<CPicturePreview>(this, 1085);
+  m_pPreview = MakeControl<CPicturePreview>(this, 1085);
   m_pPreview->setMinimumSize(160, 120);
   layout->addWidget(m_pPreview);
   connect(browse, &QPushButton::clicked, this, &CReportPictureProperties::OnBrowse);
@@ -371,12 +364,12 @@ bool CReportGridProperties::OnInitDialog() {
   auto* layout = new QVBoxLayout(this);
   m_pName = NameRow(this, layout);
   auto* lpiRow = new QHBoxLayout;
-  m_pLinesPerInch = Make<QSpinBox>(this, 1095);
+  m_pLinesPerInch = MakeControl<QSpinBox>(this, 1095);
   m_pLinesPerInch->setRange(1, 100);
   m_pLinesPerInch->setValue(6);
   lpiRow->addWidget(Label(this, "L&ines per inch", m_pLinesPerInch));
   lpiRow->addWidget(m_pLinesPerInch);
-  m_pUnits = Make<QComboBox>(this, 1079);
+  m_pUnits = MakeControl<QComboBox>(this, 1079);
   m_pUnits->addItems({QStringLiteral("Pixels"), QStringLiteral("Inches"), QStringLiteral("Centimeters")});
   lpiRow->addWidget(Label(this, "&Measurements:", m_pUnits));
   lpiRow->addWidget(m_pUnits);
@@ -384,13 +377,13 @@ bool CReportGridProperties::OnInitDialog() {
 
   auto* columns = new QGroupBox(QStringLiteral("Columns"), this);
   auto* columnsRow = new QHBoxLayout(columns);
-  m_pList = Make<CExListBox>(columns, 1087);
+  m_pList = MakeControl<CExListBox>(columns, 1087);
   columnsRow->addWidget(m_pList);
   auto* buttons = new QVBoxLayout;
-  auto* add = Make<QPushButton>(columns, 1089, QStringLiteral("&Add..."));
-  auto* up = Make<QPushButton>(columns, 1091, QStringLiteral("Move &up"));
-  auto* down = Make<QPushButton>(columns, 1092, QStringLiteral("Move &down"));
-  auto* remove = Make<QPushButton>(columns, 1093, QStringLiteral("D&elete"));
+  auto* add = MakeControl<QPushButton>(columns, 1089, QStringLiteral("&Add..."));
+  auto* up = MakeControl<QPushButton>(columns, 1091, QStringLiteral("Move &up"));
+  auto* down = MakeControl<QPushButton>(columns, 1092, QStringLiteral("Move &down"));
+  auto* remove = MakeControl<QPushButton>(columns, 1093, QStringLiteral("D&elete"));
   for (QPushButton* b : {add, up, down, remove}) buttons->addWidget(b);
   buttons->addStretch();
   columnsRow->addLayout(buttons);
@@ -549,14 +542,14 @@ CColumnDialog::CColumnDialog(QWidget* parent, CReportEditorColumn* column, int32
   auto* layout = new QVBoxLayout(this);
   m_pName = NameRow(this, layout, 1041);
   auto* widthRow = new QHBoxLayout;
-  m_pWidth = Make<QLineEdit>(this, 1000);
+  m_pWidth = MakeControl<QLineEdit>(this, 1000);
   // A decimal number without a sign: a negative width would shift the later cells.
   m_pWidth->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), m_pWidth));
   widthRow->addWidget(Label(this, "&Width", m_pWidth));
   widthRow->addWidget(m_pWidth);
   layout->addLayout(widthRow);
   m_align = MakeAlignment(this, layout, "Alignment", "&Center");
-  auto* font = Make<QPushButton>(this, 1069, QStringLiteral("&Font..."));
+  auto* font = MakeControl<QPushButton>(this, 1069, QStringLiteral("&Font..."));
   layout->addWidget(font);
   connect(font, &QPushButton::clicked, this, [this] { ChooseReportFont(this, m_font); });
   layout->addWidget(OkCancel(this));
@@ -597,6 +590,14 @@ void RegisterReportItemDialogs() {
   hx::RegisterReportDialog("report_field", [] { return std::make_unique<CReportFieldProperties>(); });
   hx::RegisterReportDialog("report_picture", [] { return std::make_unique<CReportPictureProperties>(); });
   hx::RegisterReportDialog("report_grid", [] { return std::make_unique<CReportGridProperties>(); });
+}
+
+void RegisterReportItemDialogsOnce() {
+  static const bool registered = [] {
+    RegisterReportItemDialogs();
+    return true;
+  }();
+  (void)registered;
 }
 
 }  // namespace hx::report

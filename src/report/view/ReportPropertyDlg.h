@@ -68,7 +68,9 @@ using ReportFontChooser = std::function<bool(QWidget* parent, FontValues& font)>
 void SetReportFontChooser(ReportFontChooser chooser);  // empty: the real one
 bool ChooseReportFont(QWidget* parent, FontValues& font);
 
-// Registers the seven dialog makers with the items (idempotent).
+// Registers the seven dialog makers with the items (again: replaces them).
 void RegisterReportItemDialogs();
+// The same the first time only (the report view calls it).
+void RegisterReportItemDialogsOnce();
 
 }  // namespace hx::report

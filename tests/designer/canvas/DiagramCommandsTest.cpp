@@ -105,8 +105,8 @@ TEST_F(DiagramCommandsTest, CanvasMenuGreysWhatCannotRun) {
   ASSERT_EQ(entries.size(), 7u);
   EXPECT_EQ(entries[3].sText, "Paste to position");
   EXPECT_EQ(entries[4].uId, 0u);  // separator
-  EXPECT_FALSE(m_presenter.Enabled(ID_EDIT_CUT));
-  EXPECT_FALSE(m_presenter.Enabled(ID_EDIT_PASTE));
+  EXPECT_FALSE(m_presenter.Enabled(CMD_EDIT_CUT));
+  EXPECT_FALSE(m_presenter.Enabled(CMD_EDIT_PASTE));
   EXPECT_FALSE(m_presenter.Enabled(ID_EDIT_PASTE_AT));
   EXPECT_FALSE(m_presenter.Enabled(ID_EDIT_GROUP));
 
@@ -115,8 +115,8 @@ TEST_F(DiagramCommandsTest, CanvasMenuGreysWhatCannotRun) {
   Add(50, 50, 60, 60, true);
   m_presenter.answer = ID_EDIT_PASTE_AT;
   RightClick(400, 200);
-  EXPECT_TRUE(m_presenter.Enabled(ID_EDIT_CUT));
-  EXPECT_TRUE(m_presenter.Enabled(ID_EDIT_PASTE));
+  EXPECT_TRUE(m_presenter.Enabled(CMD_EDIT_CUT));
+  EXPECT_TRUE(m_presenter.Enabled(CMD_EDIT_PASTE));
   EXPECT_TRUE(m_presenter.Enabled(ID_EDIT_GROUP));
   ASSERT_EQ(m_container.GetSize(), 3);  // pasted at the right-click point
   EXPECT_EQ(m_container.GetAt(2)->GetRect().TopLeft(), CPoint(400, 200));

@@ -303,3 +303,25 @@ TEST_F(PropertyBindingTest, ReportModeReusesAndRefillsTheDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PropertyBindingTest, NewIdRenamesItsTabOrderRecord) {
+  auto* button = new CDiagramButton();
+  button->SetName("OLD");
+  m_container.Add(button);
+  CTabOrderTable& table = m_container.GetTabOrder();
+  int index = -1;
+  for (int i = 0; i < table.nCount; ++i)
+    if (table.vRecords[i].sName == "OLD") index = i;
+  ASSERT_GE(index, 0);
+  table.vRecords[index].bIncluded = true;
+  table.vRecords[index].iPosition = 4;
+  Show(*button);
+  CommitEdit("ID", "NEW");
+  EXPECT_EQ(table.vRecords[index].sName, "NEW");
+  EXPECT_TRUE(table.vRecords[index].bIncluded);
+  EXPECT_EQ(table.vRecords[index].iPosition, 4);
+}
+
+}  // namespace

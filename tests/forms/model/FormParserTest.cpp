@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/AppEnvField.h"
+#include "engine/VMFacade.h"
 #include "engine/host/HostServices.h"
 #include "forms/model/XMLFormParser.h"
 #include "gdi/SysColor.h"
@@ -274,6 +276,40 @@ TEST(FormParser, DefaultEnginesCompileAndRunThePageScript) {
   std::shared_ptr<IFormScriptEngine> held = page.m_poEngine;
   parser.Clear();
   EXPECT_TRUE(held->RunEntry("Load"));
+}
+
+// A page function run through the real engine sets a named value; prepared with the
+// creating engine's context, the value lands in that engine's table, and the page engine
+// starts in that engine's directory.
+TEST(FormParser, APageFunctionSetsANamedValueOfTheCreatingEngine) {
+  CXMLFormParser parser;
+  const std::string doc =
+      "<SHEET>\r\n<PAGE name = 'Main' />\r\n<FORM_ACTION when = 'OnFormLoad' for.call = 'Load' script = '"
+      "Load()\r\n{\r\n  SetAppEnvField(&dqt;greeting&dqt;, &dqt;hello&dqt;);\r\n"
+      "  SetAppEnvField(&dqt;where&dqt;, GetDirectory());\r\n  return 0;\r\n}' />\r\n</SHEET>\r\n";
+  const XmlFormModel& model = *parser.Parse(doc);
+  ASSERT_EQ(model.size(), 1u);
+  IFormScriptEngine& engine = *model.begin()->second->m_poEngine;
+  VMFacade creator(false, nullptr);
+  AppEnvFieldMap values;
+  creator.AttachValueMap(&values, false);
+  FormScriptCall call;
+  call.values = &creator;
+  call.directory = "/tmp";
+  engine.PrepareCall(call);
+  ASSERT_TRUE(engine.RunEntry("Load"));
+  ASSERT_EQ(values.count("greeting"), 1u);
+  AppEnvField* greeting = creator.GetValue("greeting");
+  ASSERT_NE(greeting, nullptr);
+  char text[64] = {};
+  greeting->ValueToText(text);
+  EXPECT_STREQ(text, "hello");
+  ASSERT_NE(creator.GetValue("where"), nullptr);
+  creator.GetValue("where")->ValueToText(text);
+  EXPECT_STREQ(text, "/tmp");
+  EXPECT_EQ(values.size(), 2u);
+  for (auto& [name, value] : values) delete value;
+  values.clear();
 }
 
 }  // namespace

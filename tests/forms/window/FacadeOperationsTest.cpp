@@ -2,8 +2,12 @@
 // combo boxes, report records, tabs, groups, clearing, a script's failed field, Apply.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 
 #include "formctl/FormChild.h"
@@ -101,6 +105,8 @@ TEST(FacadeOperations, ListAndComboStringsBeforeAndDuringARun) {
     EXPECT_EQ(combo->GetCount(), 3);
     facade.SetComboBoxStrings("Size", {"S", "XL"});
     EXPECT_EQ(combo->GetCount(), 4);
+    // HX_FORM_GRAB=FILE.png keeps a picture of the form as the operations left it.
+    if (const char* grab = std::getenv("HX_FORM_GRAB")) facade.GetWindow()->grab().save(grab);
     facade.SetComboBoxCurSel("Size", 3);
     EXPECT_EQ(combo->GetWindowText(), "XL");
     EXPECT_TRUE(facade.SetCtrlValue("Size", "M"));
@@ -234,6 +240,93 @@ TEST(FacadeOperations, NameLookupsAndValuesFromText) {
     EXPECT_EQ(facade.GetControlWindowByName("NOTE"), static_cast<QWidget*>(note));
     EXPECT_EQ(facade.GetControlWindowByName("ghost"), nullptr);
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The run's window: the page size plus the minimum left edge across and 50 down, centred
+// with the extra 5 and 50 in the formula; a failed OK shows the rules' tips after
+// "Validation Failed".
+TEST(FacadeRun, WindowSizeCentringAndTheValidationPopupText) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OperationsForm()));
+  QRect geometry;
+  std::string popup;
+  int32_t minLeft = -1;
+  QTimer::singleShot(0, [&] {
+    geometry = facade.GetWindow()->geometry();
+    minLeft = facade.CurrentPage()->m_iMinLeft;
+    facade.SetCtrlValue("Note", "abc");
+    facade.OnCommand(1);
+    popup = facade.GetWindow()->GetMessageEdit()->toPlainText().toStdString();
+    facade.OnCommand(2);
+  });
+  EXPECT_EQ(facade.RunForm(false, true, true), 2);
+  EXPECT_FALSE(facade.GetValidationResult());
+  EXPECT_EQ(facade.GetCollectedValues().at("Main").count("Note"), 1u);
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(minLeft, 10);
+  EXPECT_EQ(geometry, QRect((screen.width() - 400 + 5) / 2, (screen.height() - 320 + 50) / 2, 400 + 10, 320 + 50));
+  EXPECT_EQ(popup, "Validation Failed\ndigits only\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The window operations nothing in the system calls yet, on a modeless run.
+TEST(FacadeRun, WindowOperationsOfAModelessRun) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OperationsForm()));
+  int32_t width = -1, height = -1;
+  facade.GetFormWindowSize(&width, &height);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(facade.InvokeApplication("Anything", nullptr), false);  // no OnApplicationInvoke action
+  EXPECT_EQ(facade.RunForm(false, false, true), 0);
+  EXPECT_TRUE(facade.IsFormWindowVisible());
+  facade.GetFormWindowSize(&width, &height);
+  EXPECT_EQ(width, 410);
+  EXPECT_EQ(height, 370);
+  facade.EnsureFormWindowSize(300, 500);
+  facade.GetFormWindowSize(&width, &height);
+  EXPECT_EQ(width, 410);
+  EXPECT_EQ(height, 500);
+  facade.ShowFormWindow(false);
+  EXPECT_FALSE(facade.IsFormWindowVisible());
+  // Cancel of a modeless run closes the form.
+  facade.OnCommand(2);
+  EXPECT_EQ(facade.GetWindow(), nullptr);
+}
+
+// A run's keys follow the page's tab order, not the child order.
+TEST(FacadeRun, TabFollowsThePagesTabOrder) {
+  const std::string doc = "<SHEET>\n<PAGE name = 'Main' window.width = '200' window.height = '140' />\n<CONTROLS>\n" +
+                          Control("edit.text", "A", 10, 10, 150, 30) + Control("edit.text", "B", 10, 40, 150, 60) +
+                          Control("edit.text", "C", 10, 70, 150, 90) + "</CONTROLS>\n<TAB_ORDER>\n"
+                          "<TAB_DEFN prev = 'C' ref = 'A' next = 'C' />\n</TAB_ORDER>\n</PAGE>\n</SHEET>\n";
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(doc));
+  QWidget* focused = nullptr;
+  QWidget* c = nullptr;
+  bool hadHandler = false;
+  QTimer::singleShot(0, [&] {
+    hadHandler = facade.m_poKeyHandler != nullptr;
+    auto* a = Find<QWidget>(facade, "A");
+    ASSERT_NE(a, nullptr);
+    c = Find<QWidget>(facade, "C");
+    QApplication::setActiveWindow(facade.GetWindow());
+    a->setFocus();
+    QTest::keyClick(a, Qt::Key_Tab);
+    focused = facade.GetWindow()->focusWidget();
+    facade.OnCommand(2);
+  });
+  EXPECT_EQ(facade.RunForm(false, true, true), 2);
+  EXPECT_TRUE(hadHandler);
+  EXPECT_EQ(facade.m_poKeyHandler, nullptr);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(focused, c);
 }
 
 }  // namespace

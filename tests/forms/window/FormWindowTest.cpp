@@ -100,6 +100,12 @@ TEST(FormWindow, BackgroundEntryRunsOncePerPaintInTheWindowsOwnEngine) {
   window->GetClient()->grab();
   EXPECT_EQ(window->m_iBackgroundRuns, 2);
   EXPECT_EQ(Runs(form.ownLog), (std::vector<std::string>{"run Paint", "run Paint"}));
+  // The entry's drawing target is in the engine's page parameters for the call only:
+  // the client below a 5-pixel margin, this paint's device, mapping mode 7.
+  form.ownLog.clear();
+  window->GetClient()->grab();
+  const std::string size = std::to_string(window->GetClient()->width()) + "x" + std::to_string(window->GetClient()->height());
+  EXPECT_EQ(form.ownLog, (std::vector<std::string>{"params 0,5 " + size + " mode 7 dc", "run Paint", "params none"}));
 }
 
 TEST(FormWindow, BackgroundPressMovesTheFormRightPressDoesNothing) {
@@ -219,6 +225,20 @@ TEST(FormWindow, ModalGuardEatsPressesOnOtherWindowsWithOneBeep) {
     window->OnDestroy();
     window->OnDestroy();  // twice is harmless
   }
+  // A second modal form over the first: one beep per press; when it goes, the first
+  // still guards.
+  CLoadedForm first(SmallForm()), second(SmallForm());
+  auto under = first.MakeWindow(false, true, nullptr);
+  under->show();
+  auto over = second.MakeWindow(false, true, nullptr);
+  over->show();
+  for (int round = 0; round < 2; ++round) {
+    TestHost().ClearLog();
+    QTest::mousePress(other.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(TestHost().Log(), (std::vector<std::string>{"messagebeep 1"})) << "round " << round;
+    over->OnDestroy();
+  }
+  under->OnDestroy();
   // No modal form: nothing is eaten.
   TestHost().ClearLog();
   QTest::mousePress(other.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));

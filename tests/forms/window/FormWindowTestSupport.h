@@ -28,6 +28,15 @@ struct CRecordingEngine : IFormScriptEngine {
     m_log->push_back("run " + name);
     return true;
   }
+  void SetPageParameters(VMPageCreateParams* p) override {
+    if (!p) {
+      m_log->push_back("params none");
+      return;
+    }
+    m_log->push_back("params " + std::to_string(p->iViewportX) + "," + std::to_string(p->iViewportY) + " " +
+                     std::to_string(p->iWidth) + "x" + std::to_string(p->iHeight) + " mode " +
+                     std::to_string(p->iMapMode) + (p->pDC ? " dc" : " no dc"));
+  }
   std::vector<std::string>* m_log;
 };
 

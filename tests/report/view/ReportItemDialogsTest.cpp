@@ -159,6 +159,7 @@ TEST_F(ReportItemDialogs, BoxDialogWritesItemContainerAndDefaults) {
   m_colors.m_crNext = RGB(0, 0, 255);
   QTest::mouseClick(Child<QPushButton>(dialog, 1033), Qt::LeftButton);
   EXPECT_TRUE(Child<QCheckBox>(dialog, 1030)->isChecked());
+  if (const char* folder = getenv("HX_GRAB_DIR")) dialog->grab().save(QString(folder) + "/report-box-dialog.png");
   m_container.SetModified(false);
   QTest::mouseClick(Child<QPushButton>(dialog, 1), Qt::LeftButton);
 
@@ -213,6 +214,7 @@ TEST_F(ReportItemDialogs, GridColumnsAddedDraggedAndWrittenInListOrder) {
     QTest::mouseClick(Child<QPushButton>(dialog, 1089), Qt::LeftButton);
   }
   ASSERT_EQ(list->count(), 3);
+  if (const char* folder = getenv("HX_GRAB_DIR")) dialog->grab().save(QString(folder) + "/report-grid-dialog.png");
   EXPECT_EQ(list->item(2)->text(), QStringLiteral("Third\t52"));
   EXPECT_EQ(list->currentRow(), 2);
 

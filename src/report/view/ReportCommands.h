@@ -1,0 +1,29 @@
+#pragma once
+// The report designer's command ids (menu 132, toolbar 129), shared by the view's menus,
+// toolbar, key table and update handlers. The framework's file and edit ids come from
+// ui/CommandIds.h.
+enum ReportCommand : unsigned {
+  IDR_REPORTTYPE = 132,
+  IDR_REPORT_TOOLBAR = 129,
+  CMD_REPORT_SNAP = 2774,
+  CMD_REPORT_GRID = 2777,
+  CMD_REPORT_MARGINS = 2779,
+  CMD_REPORT_SETTINGS = 2772,
+  CMD_REPORT_ADD_LABEL = 2782,
+  CMD_REPORT_ADD_ELLIPSE = 2785,
+  CMD_REPORT_ADD_LINE = 2787,
+  CMD_REPORT_ADD_BOX = 2790,
+  CMD_REPORT_ADD_FIELD = 2793,
+  CMD_REPORT_ALIGN_LEFT = 2797,
+  CMD_REPORT_ALIGN_RIGHT = 2799,
+  CMD_REPORT_ALIGN_TOP = 2802,
+  CMD_REPORT_ALIGN_BOTTOM = 2803,
+  CMD_REPORT_SAME_SIZE = 2805,
+  CMD_REPORT_ZOOM_TO_FIT = 2807,
+  CMD_REPORT_PROPERTIES = 2809,
+  CMD_REPORT_PREVIEW = 2810,
+  CMD_REPORT_ADD_GRID = 2812,
+  CMD_REPORT_ADD_PICTURE = 2813,
+  CMD_REPORT_ZOOM_IN = 2863,
+  CMD_REPORT_ZOOM_OUT = 2864,
+};
