@@ -56,7 +56,7 @@ void CDialogFrameViewFrameWnd::OnFileOpen() {
   if (m_pDocument == nullptr || m_pDocument->GetHostTemplate() == nullptr) return;
   CDialogFrameViewDocTemplate* hostTemplate = m_pDocument->GetHostTemplate();
   QString name;
-  if (hostTemplate->DoPromptFileName(name, "Open", true)) hostTemplate->OpenDocumentFile(name, true);
+  if (m_pDocument->DoPromptFileName(name, true)) hostTemplate->OpenDocumentFile(name, true);
 }
 
 bool CDialogFrameViewFrameWnd::OnCommand(unsigned id) {

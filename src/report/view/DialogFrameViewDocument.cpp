@@ -40,7 +40,9 @@ bool CDialogFrameViewDocument::OnSaveDocument(const QString& path) {
 
 bool CDialogFrameViewDocument::DoPromptFileName(QString& name, bool open, const QString& title) const {
   const QString caption = open ? QString("Open") : title;
-  if (m_pHostTemplate) return m_pHostTemplate->DoPromptFileName(name, caption, open);
+  // The template's own filter when it has one, else this document's.
+  if (m_pHostTemplate && !m_pHostTemplate->GetFilterExt().isEmpty())
+    return m_pHostTemplate->DoPromptFileName(name, caption, open);
   hx::ui::FileChooserRequest request;
   request.eKind = open ? hx::ui::FileChooserRequest::Open : hx::ui::FileChooserRequest::Save;
   request.sTitle = caption;
@@ -55,7 +57,7 @@ bool CDialogFrameViewDocument::DoPromptFileName(QString& name, bool open, const 
 }
 
 QString CDialogFrameViewDocument::DefaultExtension() const {
-  return m_pHostTemplate ? m_pHostTemplate->GetFilterExt() : m_sExtension;
+  return m_pHostTemplate && !m_pHostTemplate->GetFilterExt().isEmpty() ? m_pHostTemplate->GetFilterExt() : m_sExtension;
 }
 
 bool CDialogFrameViewDocument::DoSave(const QString& path, bool replace) {

@@ -98,15 +98,28 @@ bool CReportScreenView::SetZoom(double zoom) {
   return true;
 }
 
-bool CReportScreenView::PrintWithDialog() { return hx::ui::PrintWithDialog(*this, this); }
+namespace {
+ReportPrintTarget& PrintTarget() {
+  static ReportPrintTarget target;
+  return target;
+}
+}  // namespace
+
+void CReportScreenView::SetPrintTarget(ReportPrintTarget target) { PrintTarget() = std::move(target); }
+
+bool CReportScreenView::PrintWithDialog() {
+  if (PrintTarget()) return PrintTarget()([this](CDC& dc) { PrintReport(&dc); });
+  return hx::ui::PrintWithDialog(*this, this);
+}
 
 bool CReportScreenView::OnPreparePrinting(CPrintInfo& info) {
   // The driver has asked the user already; the pages are those the generator gives now,
-  // within the range chosen.
-  const int count = m_oGenerator.Paginate();
+  // within the range chosen. No page in it: no job is started.
+  const int32_t pages = m_oGenerator.Paginate();
+  if (pages < 1) return false;
   info.m_nFromPage = std::max(1, info.m_nFromPage);
-  info.m_nToPage = std::min(info.m_nToPage, count);
-  return true;
+  info.m_nToPage = std::min(info.m_nToPage, static_cast<int>(pages));
+  return info.m_nFromPage <= info.m_nToPage;
 }
 
 void CReportScreenView::OnPrint(CDC& dc, CPrintInfo& info) { m_oGenerator.DrawPage(&dc, info.m_nCurPage); }

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 #include "report/model/ReportGenerator.h"
@@ -28,6 +29,9 @@
 constexpr int kFirstPageViewId = 1000;
 // The message a host sends with a definition file's path.
 constexpr int WM_REPORT_LOAD = 1571;
+
+// Hands a print job a device, or declines (false: nothing printed).
+using ReportPrintTarget = std::function<bool(const std::function<void(CDC&)>& print)>;
 
 class CPageView : public QWidget {
  public:
@@ -61,8 +65,10 @@ class CReportScreenView : public QScrollArea, public IPrintableView, public CCmd
   // Prints every page through the generator on a device (a print job of its own).
   int PrintReport(CDC* dc) { return m_oGenerator.Print(dc); }
   // The print command: the print dialog, then the pages; false when nothing was printed
-  // (cancelled, or the job could not start).
+  // (cancelled, or the job could not start). A print target, when one is set, takes the
+  // whole job instead.
   bool PrintWithDialog();
+  static void SetPrintTarget(ReportPrintTarget target);
 
   double Zoom() const { return m_dZoom; }
   // Sets the zoom (a finite value above 0; anything else is refused with false) and

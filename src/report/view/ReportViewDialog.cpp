@@ -50,3 +50,5 @@ bool CReportViewDialog::Print() {
   CReportScreenView* view = View();
   return view != nullptr && view->PrintWithDialog();
 }
+
+void CReportViewDialog::SetPrintTarget(ReportPrintTarget target) { CReportScreenView::SetPrintTarget(std::move(target)); }

@@ -5,13 +5,12 @@
 // view, which shows the definition the dialog was given.
 //
 // The Print button prints through the view-printing driver (its print dialog, faked in
-// tests). GUI thread only.
+// tests); a print target of the caller's can take the whole job instead. GUI thread only.
 #include <QDialog>
 #include <QString>
 
 #include "report/view/DialogFrameViewDocTemplate.h"
-
-class CReportScreenView;
+#include "report/view/ReportScreenView.h"
 
 constexpr int ID_FILE_PRINT = 57607;
 constexpr int IDD_REPORT_VIEW = 397;
@@ -27,6 +26,9 @@ class CReportViewDialog : public QDialog {
   void LoadReportIntoView();
   // The Print button: the print dialog, then every page; false when nothing was printed.
   bool Print();
+
+  // A target that takes every later print job of the view (null: the driver again).
+  static void SetPrintTarget(ReportPrintTarget target);
 
  private:
   CDialogFrameViewCtrl m_oFrame;

@@ -205,4 +205,33 @@ TEST_F(HostedTemplate, FailedOpenResetsTheDocumentAndAFailedFirstDocumentClosesI
   EXPECT_EQ(hosted.GetFrame(), frame);
 }
 
+TEST_F(HostedTemplate, FailedFileOpensOfADocumentWithItsOwnFilter) {
+  // A template without a filter of its own asks with the document's.
+  CDialogFrameViewDocTemplate hosted(
+      344, QString(), [] { return std::make_unique<CBasicDocument>("Text Files", ".txt"); },
+      [] { return new CDialogFrameViewToolBarMainFrame; }, [] { return new QPlainTextEdit; });
+  hosted.SetParentDialog(&m_dialog);
+  hosted.SetFrameRect(QRect(10, 20, 300, 200), kHostedFrameChild | kHostedFrameVisible, 0);
+  // A missing file on the first open: the frame made for it goes too.
+  EXPECT_EQ(hosted.OpenDocumentFile(QString::fromStdString(m_dir.File("missing.txt"))), nullptr);
+  EXPECT_EQ(hosted.GetDocument(), nullptr);
+  EXPECT_TRUE(m_dialog.findChildren<QPlainTextEdit*>().isEmpty());
+  const std::string file = m_dir.File("a.txt");
+  hxtest::WriteAll(file, "text");
+  ASSERT_NE(hosted.OpenDocumentFile(QString::fromStdString(file)), nullptr);
+  ASSERT_NE(hosted.GetFrame(), nullptr);
+  EXPECT_EQ(hosted.GetFrame()->geometry(), QRect(10, 20, 300, 200));
+  ASSERT_NE(hosted.GetFrame()->GetToolBar(), nullptr);
+  EXPECT_EQ(hosted.GetFrame()->GetToolBar()->objectName(), "344");
+  EXPECT_EQ(hosted.GetDocument()->GetPathName().toStdString(), file);
+  // File Open of a file that is gone: the document is made new again, in its frame.
+  m_chooser.m_answers.push_back(QString::fromStdString(m_dir.File("gone.txt")));
+  hosted.GetFrame()->OnFileOpen();
+  ASSERT_NE(hosted.GetDocument(), nullptr);
+  EXPECT_TRUE(hosted.GetDocument()->GetPathName().isEmpty());
+  EXPECT_NE(hosted.GetFrame(), nullptr);
+  ASSERT_EQ(m_chooser.m_requests.size(), 1u);
+  EXPECT_EQ(m_chooser.m_requests[0].sFilter, "Text Files (*.txt);;All Files (*)");
+}
+
 }  // namespace

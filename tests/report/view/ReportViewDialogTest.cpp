@@ -5,11 +5,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QScrollBar>
 #include <QColor>
 #include <QImage>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolBar>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "../../common/TempFolder.h"
 #include "report/view/ReportScreenView.h"
 #include "report/view/ReportViewDialog.h"
+#include "ui/QtDC.h"
 #include "ui/ViewPrinting.h"
 
 namespace {
@@ -63,6 +65,29 @@ TEST(ReportViewDialog, HostsTheViewWhereThePlaceholderWas) {
   EXPECT_EQ(dialog.View()->verticalScrollBar()->maximum(), 1200 - dialog.View()->viewport()->height());
   EXPECT_EQ(dialog.View()->horizontalScrollBar()->maximum(), 960 - dialog.View()->viewport()->width());
   if (const char* folder = getenv("HX_GRAB_DIR")) dialog.grab().save(QString(folder) + "/report-dialog.png");
+}
+
+// A print target of the caller's takes the whole job instead of the driver.
+TEST(ReportViewDialog, PrintTargetTakesTheWholeJob) {
+  hxtest::TempFolder dir("reportdialog");
+  std::string three = dir.File("three.rdf");
+  std::string body = hxtest::ReadAll(Data("shapes.rdf"));
+  hxtest::WriteAll(three, body);
+  CReportViewDialog dialog(QString::fromStdString(three));
+  dialog.View()->LoadReport(QString::fromStdString(three));
+  dialog.View()->LoadReport(QString::fromStdString(three));
+  ASSERT_EQ(dialog.View()->PageCount(), 3);
+  std::string pdf = dir.File("out.pdf");
+  CReportViewDialog::SetPrintTarget([&](const std::function<void(CDC&)>& print) {
+    QPdfWriter writer(QString::fromStdString(pdf));
+    writer.setResolution(300);
+    CQtDC dc(&writer);
+    print(dc);
+    return true;
+  });
+  dialog.FrameControl().ToolBar()->actions()[0]->trigger();  // the Print button
+  CReportViewDialog::SetPrintTarget(nullptr);
+  EXPECT_EQ(PdfPages(pdf), 3);
 }
 
 // The print dialog faked: it answers as set and, when it prints, sends the job to a PDF.
@@ -148,6 +173,7 @@ TEST_F(ReportPrinting, PageRangeCancelAndAJobThatCannotStart) {
   } cases[] = {
       {"pages 2 to 3", true, 2, 3, "range.pdf", true, 2, false},
       {"past the last page", true, 3, 9, "tail.pdf", true, 1, false},
+      {"no page in the range", true, 4, 5, "none.pdf", false, -1, false},  // no job started
       {"cancelled", false, 0, 0, "cancel.pdf", false, -1, false},
       {"unwritable", true, 0, 0, "/nonexistent-folder/x.pdf", false, -1, true},
   };
@@ -177,6 +203,34 @@ TEST(ReportScreenViewZoom, SlotsAreDividedByTheZoom) {
   EXPECT_EQ(view.Zoom(), 2.0);
   ASSERT_TRUE(view.SetZoom(1.0));
   EXPECT_EQ(view.PageViews()[1]->geometry(), QRect(0, 1200, 960, 1200));
+}
+
+TEST(ReportViewDialog, PrintGoesThroughTheViewPrintingDriver) {
+  hxtest::TempFolder dir("reportdriver");
+  const std::string three = dir.File("three.rdf");
+  hxtest::WriteAll(three, hxtest::ReadAll(Data("shapes.rdf")));
+  CReportViewDialog dialog(QString::fromStdString(three));
+  dialog.View()->LoadReport(QString::fromStdString(three));
+  dialog.View()->LoadReport(QString::fromStdString(three));
+  ASSERT_EQ(dialog.View()->PageCount(), 3);
+  const std::string pdf = dir.File("driver.pdf");
+  const struct {
+    bool choose;
+    int pages;
+  } cases[] = {{false, -1}, {true, 3}};  // a cancelled print dialog prints nothing
+  for (const auto& c : cases) {
+    int asked = 0;
+    hx::ui::SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+      ++asked;
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(QString::fromStdString(pdf));
+      return c.choose;
+    });
+    EXPECT_EQ(dialog.Print(), c.choose);
+    hx::ui::SetPrintDialogRunner(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(PdfPages(pdf), c.pages);
+  }
 }
 
 TEST(DialogFrameViewCtrl, NoViewNoFrame) {
