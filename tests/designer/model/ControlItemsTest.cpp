@@ -561,4 +561,14 @@ TEST_F(ControlItemsTest, NamelessControlsExportNoActions) {
   }
 }
 
+// A form size at the int limit (read from a damaged file) exports the limit, not a wrapped
+// negative window size.
+TEST_F(ControlItemsTest, FormSizeAtTheIntLimitExportsTheLimit) {
+  CDiagramEntityContainer c;
+  ASSERT_TRUE(hx::LoadDesign(c, "form:2404190320,0", hx::CreateControlFromLine, "huge.form", nullptr));
+  const std::string xml = hx::ExportXmlFormText(c);
+  EXPECT_NE(xml.find("window.width = '2147483647'"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("window.width = '-"), std::string::npos);
+}
+
 }  // namespace
