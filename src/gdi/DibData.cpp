@@ -456,8 +456,14 @@ bool CDibData::StoreToHandle(const std::shared_ptr<CDibData>& section) const {
   if (a.biWidth != b.biWidth || GetHeight() != section->GetHeight() || m_uBits != section->m_uBits ||
       section->m_vRows.empty() || m_vRows.empty())
     return false;
-  for (int32_t y = 0; y < GetHeight(); ++y)
-    for (int32_t x = 0; x < GetWidth(); ++x) section->SetPixelValue(x, y, uint32_t(GetPixelValue(x, y)));
+  // Same width and depth: the whole bytes of a row copy as they are, only the pixels of a
+  // last partly used byte go one by one, so that a large picture does not take seconds.
+  const size_t whole = size_t(GetWidth()) * m_uBits / 8;
+  const int32_t rest = int32_t(whole * 8 / m_uBits);
+  for (int32_t y = 0; y < GetHeight(); ++y) {
+    std::memcpy(section->Row(y), Row(y), whole);
+    for (int32_t x = rest; x < GetWidth(); ++x) section->SetPixelValue(x, y, uint32_t(GetPixelValue(x, y)));
+  }
   return true;
 }
 

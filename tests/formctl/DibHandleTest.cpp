@@ -173,4 +173,28 @@ TEST(DibHandles, StoreThroughTheBitmapObjectAndMakeASection) {
   EXPECT_EQ(packed->GetHeader()->biCompression, uint32_t(BI_RLE8));
 }
 
+// Storing copies whole bytes of a row at once: every depth, with widths that end inside a
+// byte, must still land pixel for pixel, and pixels of another picture's last byte too.
+TEST(DibHandles, StoreCopiesEveryPixelOfEveryDepth) {
+  for (int bits : {1, 2, 4, 8, 16, 24, 32}) {
+    for (int32_t w : {1, 3, 5, 7, 9, 33}) {
+      CDibData dib;
+      ASSERT_TRUE(dib.Attach(MakeDibBlock(DibHeader(bits, w, 3))));
+      const uint32_t mask = bits == 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
+      for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < w; ++x) dib.SetPixelValue(x, y, uint32_t(x * 7 + y * 13 + 1) & mask);
+      CDibData target;
+      ASSERT_TRUE(target.Attach(MakeDibBlock(DibHeader(bits, w, 3))));
+      for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < w; ++x) target.SetPixelValue(x, y, mask);
+      std::shared_ptr<CDibData> section(std::shared_ptr<CDibData>(), &target);
+      ASSERT_TRUE(dib.StoreToHandle(section)) << bits << " " << w;
+      for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < w; ++x)
+          ASSERT_EQ(target.GetPixelValue(x, y), dib.GetPixelValue(x, y)) << bits << " " << w << " " << x << "," << y;
+    }
+  }
+}
+
 }  // namespace
+

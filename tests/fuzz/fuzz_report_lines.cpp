@@ -52,9 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<CDiagramEntity> again(CreateReportEntityFromString(written));
     Check(again != nullptr);
     Check(again->GetLine() == written);
-    // Drawing costs grow with the area (row dividers); draw page-sized items only.
+    // Drawing costs grow with the area (row dividers); draw page-sized items only. Edges
+    // saturate at the int range, so the sizes are taken in 64 bits.
     const CRect r = again->GetRect();
-    if (std::abs(int64_t(r.Width())) < 4096 && std::abs(int64_t(r.Height())) < 4096) {
+    if (std::abs(int64_t(r.right) - r.left) < 4096 && std::abs(int64_t(r.bottom) - r.top) < 4096) {
       CRecordingDC dc(CDeviceCaps{});
       again->DrawZoomed(dc, 1.5);
     }

@@ -68,8 +68,11 @@ std::string CFormControlItem::XmlUpperName() const { return hx::XmlAttributeEsca
 
 std::string CFormControlItem::ActionsXml(uint8_t actions, const char* const* events, int count) const {
   if (actions != 1) return std::string();
-  std::string out;
+  // A nameless control gets no actions: the form reader binds an action by the control's
+  // name, and every nameless control would define the same handler functions.
   const std::string target = XmlUpperName();
+  if (target.empty()) return std::string();
+  std::string out;
   for (int i = 0; i < count; ++i) {
     const std::string function = hx::ControlActionFunction(events[i], GetName());
     // The empty body's padding follows the event's literal: the click's is two blanks wider.

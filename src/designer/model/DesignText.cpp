@@ -67,6 +67,7 @@ std::string XmlAttributeEscape(std::string_view text) {
       case '\'': out += "&sqt;"; break;
       case '"': out += "&dqt;"; break;
       case '>': out += "&gt;"; break;
+      case '\0': break;  // no form text can hold it: written out, it would cut the text short
       default: out += c;
     }
   }

@@ -1,5 +1,7 @@
 #include "designer/model/FormExport.h"
 
+#include <cstdint>
+
 #include "designer/model/DesignText.h"
 #include "designer/model/DiagramEntityContainer.h"
 #include "platform/Numbers.h"
@@ -21,6 +23,8 @@ void Section(std::vector<std::string>& lines, const char* tag, Fill fill) {
 
 void ExportXmlForm(const CDiagramEntityContainer& c, std::vector<std::string>& lines) {
   const CSize paper = c.GetVirtualSize();
+  // A size read from a damaged file can stand at the int limit: the one added saturates.
+  auto plusOne = [](int32_t v) { return v < INT32_MAX ? v + 1 : v; };
   lines.push_back("  <SHEET>\r\n");
   // The name stands last: the reader takes an attribute's first occurrence anywhere, so a
   // free text before the colours could hold their words.
@@ -31,7 +35,7 @@ void ExportXmlForm(const CDiagramEntityContainer& c, std::vector<std::string>& l
       "                         FW_ULTRALIGHT,,    \r\n                         PROOF_QUALITY,     \r\n"
       "                         FF_MODERN' \r\n        name = '%s' >      \r\n",
       Red(c.m_crBackground), Green(c.m_crBackground), Blue(c.m_crBackground), Red(c.m_crText), Green(c.m_crText),
-      Blue(c.m_crText), paper.cx + 1, paper.cy + 1, XmlAttributeEscape(c.GetFormName()).c_str()));
+      Blue(c.m_crText), plusOne(paper.cx), plusOne(paper.cy), XmlAttributeEscape(c.GetFormName()).c_str()));
   lines.push_back(CFormat("<PAGE_CAPTION value = '%s' />\r\n", XmlAttributeEscape(c.GetFormCaption()).c_str()));
   lines.push_back("\r\n  <FRAME_STYLE  style = 'WS_CAPTION' />\r\n");
   Section(lines, "CONTROLS", [&] { c.ExportControls(lines, false); });

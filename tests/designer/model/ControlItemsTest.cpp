@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "DesignerTestSupport.h"
@@ -529,6 +530,45 @@ TEST_F(ControlItemsTest, AllKindsStoreLoadAndExportAsTheGoldenFiles) {
     EXPECT_EQ(hx::StoreDesign(loaded), design);
     EXPECT_EQ(hx::ExportXmlFormText(loaded), xml);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged design files can hold controls without a name. Their export must still read back
+// with every control, and only with actions the reader can bind to a control.
+TEST_F(ControlItemsTest, NamelessControlsExportNoActions) {
+  using namespace std::string_view_literals;
+  // The last name is a NUL alone: no form text can hold it, so the control has no name there.
+  const std::string_view cases[] = {"datepick:,,,,,,"sv, "button:,,,,,,\ndatepick:,,,,,,"sv,
+                                    "checkbox:,,,,,,\nradiobutton:,,,,,,"sv, "button:,,,,,\0,"sv};
+  for (const std::string_view bytes : cases) {
+    SCOPED_TRACE(std::string(bytes));
+    CDiagramEntityContainer c;
+    ASSERT_TRUE(hx::LoadDesign(c, bytes, hx::CreateControlFromLine, "nameless.form", nullptr));
+    const std::string xml = hx::ExportXmlFormText(c);
+    EXPECT_EQ(xml.find("<CTRL_ACTION on = ''"), std::string::npos);
+    CXMLFormParser parser([] { return nullptr; });
+    const XmlFormModel& model = *parser.Parse(xml);
+    ASSERT_EQ(model.size(), 1u);
+    const XmlFormPage& page = *model.begin()->second;
+    EXPECT_EQ(page.m_vecControls.size(), c.GetData().size());
+    size_t written = 0, read = 0;
+    for (size_t at = xml.find("<CTRL_ACTION"); at != std::string::npos; at = xml.find("<CTRL_ACTION", at + 1)) ++written;
+    for (const auto& entry : page.m_mapActions) read += entry.second.size();
+    EXPECT_EQ(read, written);
+  }
+}
+
+// A form size at the int limit (read from a damaged file) exports the limit, not a wrapped
+// negative window size.
+TEST_F(ControlItemsTest, FormSizeAtTheIntLimitExportsTheLimit) {
+  CDiagramEntityContainer c;
+  ASSERT_TRUE(hx::LoadDesign(c, "form:2404190320,0", hx::CreateControlFromLine, "huge.form", nullptr));
+  const std::string xml = hx::ExportXmlFormText(c);
+  EXPECT_NE(xml.find("window.width = '2147483647'"), std::string::npos) << xml;
+  EXPECT_EQ(xml.find("window.width = '-"), std::string::npos);
 }
 
 }  // namespace
