@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <algorithm>
 #include <cmath>
 
 #include "designer/model/DesignCodes.h"
@@ -538,6 +540,7 @@ void CDiagramEditor::OnLButtonDown(uint32_t flags, CPoint client) {
       m_iMode = MODE_RESIZING;
       m_iSubMode = DEHT_BOTTOMRIGHT;
       m_pTarget = item;
+      m_pJustDrawn = item;
     } else if (m_iMode == MODE_NONE) {
       m_bPaperSelected = false;
       const auto& items = m_pObjects->GetData();
@@ -695,6 +698,7 @@ void CDiagramEditor::OnLButtonUp(uint32_t, CPoint client) {
       }
       SetModified(true);
     } else if (m_iMode == MODE_RESIZING) {
+      if (!moved && m_pJustDrawn != nullptr && m_pJustDrawn == m_pTarget) GiveClickedItemDefaultSize(m_pJustDrawn);
       if (m_bSnap && moved) {
         for (CDiagramEntity* item : m_pObjects->GetData()) {
           if (!item->IsSelected()) continue;
@@ -725,8 +729,19 @@ void CDiagramEditor::OnLButtonUp(uint32_t, CPoint client) {
   }
   m_iSubMode = 0;
   m_pTarget = nullptr;
+  m_pJustDrawn = nullptr;
   UpdateCursor();
   Repaint();
+}
+
+void CDiagramEditor::GiveClickedItemDefaultSize(CDiagramEntity* item) {
+  // A click without a drag would leave a control of its minimum size, too small to see or
+  // grab; it gets a usable size instead, never below its own minimum.
+  const CRect rect = item->GetRect();
+  const CSize minimum = item->GetMinSize();
+  const int32_t width = std::max<int32_t>(kClickedItemWidth, minimum.cx);
+  const int32_t height = std::max<int32_t>(kClickedItemHeight, minimum.cy);
+  item->SetRect(rect.left, rect.top, rect.left + width, rect.top + height);
 }
 
 void CDiagramEditor::OnLButtonDblClk(uint32_t, CPoint) {

@@ -181,6 +181,10 @@ class CDiagramEditor : public QAbstractScrollArea {
   // ---- the handlers the Qt events call
   virtual void OnLButtonDown(uint32_t flags, CPoint client);
   virtual void OnLButtonUp(uint32_t flags, CPoint client);
+  // The size, in paper units, of an item placed by a click without a drag.
+  static constexpr int32_t kClickedItemWidth = 80;
+  static constexpr int32_t kClickedItemHeight = 24;
+  void GiveClickedItemDefaultSize(CDiagramEntity* item);
   virtual void OnLButtonDblClk(uint32_t flags, CPoint client);
   virtual void OnRButtonDown(uint32_t flags, CPoint client);
   virtual void OnRButtonUp(uint32_t flags, CPoint client);
@@ -234,6 +238,8 @@ class CDiagramEditor : public QAbstractScrollArea {
   int32_t m_iMode = MODE_NONE;
   int32_t m_iSubMode = 0;
   CDiagramEntity* m_pTarget = nullptr;
+  // The item the armed tool placed at this button press; a click without a drag sizes it.
+  CDiagramEntity* m_pJustDrawn = nullptr;
   CRect m_rcRubber;
   CPoint m_ptDragOffset;
   bool m_bDrawing = false;

@@ -1,7 +1,11 @@
 #include "designer/SortControlsSelector.h"
 
+#include <algorithm>
+
+
 #include <QDrag>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -540,6 +544,13 @@ CBitmapTextButton* MakeButton(QWidget* parent, int id, const char* text, int ico
   button->SetIconImage(ButtonImage(icon), 16, 16);
   return button;
 }
+
+// The width a button needs to show its caption whole: the icon's margin, the icon, the gap
+// to the text, the text, and the frame on the right.
+int ButtonWidthFor(const CBitmapTextButton* button) {
+  const int imageMargin = 4, image = 16, textGap = 8, frame = 12;
+  return imageMargin + image + textGap + QFontMetrics(button->font()).horizontalAdvance(button->text()) + frame;
+}
 }  // namespace
 
 void CSortControlsSelector::SetRunner(Runner runner) { TheRunner() = std::move(runner); }
@@ -570,13 +581,21 @@ CSortControlsSelector::CSortControlsSelector(CTabOrderTable* table, QWidget* par
   CBitmapTextButton* all = MakeButton(this, IDC_TAB_SELECT_ALL, "Select All", 837);
   CBitmapTextButton* ok = MakeButton(this, 1, "OK", 835);
   CBitmapTextButton* cancel = MakeButton(this, 2, "Cancel", 836);
+  // The button column is as wide as its longest caption needs beside the icon; the sort
+  // list and the dialog move over by what it grew.
+  int column = 84;
+  for (CBitmapTextButton* b : {include, exclude, all, ok, cancel}) column = std::max(column, ButtonWidthFor(b));
+  const int grown = column - 84;
+  m_pHeader->move(m_pHeader->x() + grown, m_pHeader->y());
+  m_pSort->move(m_pSort->x() + grown, m_pSort->y());
+  resize(width() + grown, height());
   int y = 30;
   for (CBitmapTextButton* b : {include, exclude, all}) {
-    b->setGeometry(198, y, 84, 26);
+    b->setGeometry(198, y, column, 26);
     y += 32;
   }
-  ok->setGeometry(198, 162, 84, 26);
-  cancel->setGeometry(198, 194, 84, 26);
+  ok->setGeometry(198, 162, column, 26);
+  cancel->setGeometry(198, 194, column, 26);
   ok->SetDefault(true);
   connect(include, &QPushButton::clicked, this, [this] { OnInclude(); });
   connect(exclude, &QPushButton::clicked, this, [this] { OnExclude(); });

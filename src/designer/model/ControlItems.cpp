@@ -34,7 +34,11 @@ CDiagramEntity* FromLine(const std::string& line) {
 // A clone of the same class: the base copy, then the control's own fields.
 template <class T>
 CDiagramEntity* CloneOf(const T& from) {
-  auto* clone = new T();
+  T* clone = nullptr;
+  {
+    hx::CNoDefaultControlNames copying;
+    clone = new T();
+  }
   clone->Copy(&from);
   return clone;
 }

@@ -357,6 +357,7 @@ struct Counters {
   std::map<int32_t, int32_t> byKind;  // kinds with a pattern
   int32_t unknown = 0;                // every other kind
   int32_t group = 0;
+  int32_t suppressed = 0;             // living CNoDefaultControlNames
 };
 
 Counters& TheCounters() {
@@ -393,11 +394,15 @@ const char* PatternOf(int32_t kind) {
 }  // namespace
 
 std::string MakeDefaultControlName(int32_t kind) {
+  if (TheCounters().suppressed > 0) return std::string();
   const char* pattern = PatternOf(kind);
   int32_t& counter = pattern ? TheCounters().byKind[kind] : TheCounters().unknown;
   if (counter < INT32_MAX) ++counter;
   return CFormat(pattern ? pattern : "UNKNOWN_%03d", counter);
 }
+
+CNoDefaultControlNames::CNoDefaultControlNames() { ++TheCounters().suppressed; }
+CNoDefaultControlNames::~CNoDefaultControlNames() { --TheCounters().suppressed; }
 
 int32_t NextGroupNumber() {
   int32_t& group = TheCounters().group;

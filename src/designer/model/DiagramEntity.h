@@ -184,6 +184,16 @@ namespace hx {
 // The next default name of a control kind (BUTTON_001, BUTTON_002, ...): one counter per
 // kind with a pattern, one shared by all kinds without one.
 std::string MakeDefaultControlName(int32_t kind);
+// While one lives, MakeDefaultControlName takes no number and gives an empty name: a copy
+// made from an existing control takes over that control's name, so building it must not
+// use up the next number.
+class CNoDefaultControlNames {
+ public:
+  CNoDefaultControlNames();
+  ~CNoDefaultControlNames();
+  CNoDefaultControlNames(const CNoDefaultControlNames&) = delete;
+  CNoDefaultControlNames& operator=(const CNoDefaultControlNames&) = delete;
+};
 // The next group number, 1 first.
 int32_t NextGroupNumber();
 // Test hooks: every counter back to 0.

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QToolBar>
 
 #include "IdeTestSupport.h"
@@ -87,6 +88,20 @@ TEST_F(FormDesignerAppTest, NewFormShowsTheDefaultPaperWithGrid) {
   ASSERT_NE(toolbar, nullptr);
   for (unsigned nID : {ID_FORM_ZOOM_IN, ID_FORM_ZOOM_OUT, ID_FORM_STOP_ADDING, ID_FORM_MULTIDRAW, ID_ADD_DATEPICKER})
     EXPECT_TRUE(toolbar->actions().contains(Frame()->GetCommandAction(nID))) << nID;
+}
+
+// A new design opens at its top left, and so do both bars (the white handle at the top and
+// left of a grey groove under the default style).
+TEST_F(FormDesignerAppTest, ANewFormInASmallWindowHasItsThumbsAtTheTopLeft) {
+  Frame()->resize(640, 420);
+  QApplication::processEvents();
+  ASSERT_NE(NewForm(), nullptr);
+  QApplication::processEvents();
+  CDiagramEditor& editor = Editor();
+  ASSERT_TRUE(editor.GetScrollBars().v.bVisible);
+  EXPECT_EQ(editor.GetVScroll(), 0);
+  EXPECT_EQ(editor.verticalScrollBar()->value(), 0);
+  EXPECT_EQ(editor.horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(FormDesignerAppTest, DesignSaveReopenAndExport) {

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "designer/DiagramEditor.h"
+#include "designer/model/ControlItems.h"
 #include "designer/model/DesignCodes.h"
 #include "designer/model/DiagramEntity.h"
 #include "ui/QtDC.h"
@@ -183,6 +184,28 @@ TEST_F(DiagramEditorTest, DrawingPlacesTemplateCopies) {
   Mouse(QEvent::MouseButtonPress, 750, 450);
   EXPECT_EQ(m_editor.GetInteractMode(), MODE_NONE);
   EXPECT_EQ(m_container.GetSize(), 2);
+}
+
+TEST_F(DiagramEditorTest, ClickWithoutDragGivesAUsableSizeAndNamesStayConsecutive) {
+  hx::ResetDefaultControlNames();
+  // A click with the tool armed: the control gets the click size, not its 1 x 1 minimum.
+  m_editor.StartDrawingObject(new CDiagramButton());
+  Mouse(QEvent::MouseButtonPress, 105, 61);
+  Mouse(QEvent::MouseButtonRelease, 105, 61);
+  ASSERT_EQ(m_container.GetSize(), 1);
+  EXPECT_EQ(m_container.GetAt(0)->GetRect(),
+            CRect(105, 61, 105 + CDiagramEditor::kClickedItemWidth, 61 + CDiagramEditor::kClickedItemHeight));
+  // A drag still sets the size the user drew; each placed control takes the next number.
+  m_editor.StartDrawingObject(new CDiagramButton());
+  Drag(300, 100, 360, 130);
+  m_editor.StartDrawingObject(new CDiagramButton());
+  Mouse(QEvent::MouseButtonPress, 400, 200);
+  Mouse(QEvent::MouseButtonRelease, 400, 200);
+  ASSERT_EQ(m_container.GetSize(), 3);
+  EXPECT_EQ(m_container.GetAt(1)->GetRect(), CRect(300, 100, 360, 130));
+  EXPECT_EQ(m_container.GetAt(0)->GetName(), "BUTTON_001");
+  EXPECT_EQ(m_container.GetAt(1)->GetName(), "BUTTON_002");
+  EXPECT_EQ(m_container.GetAt(2)->GetName(), "BUTTON_003");
 }
 
 TEST_F(DiagramEditorTest, KeysMoveResizeDeleteAndZoom) {

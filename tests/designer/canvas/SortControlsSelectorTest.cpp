@@ -60,6 +60,24 @@ TEST(SortControlsSelector, FillIncludeAndOk) {
   EXPECT_EQ(table.vRecords[3].iPosition, -1);
 }
 
+TEST(SortControlsSelector, ButtonCaptionsAreShownWhole) {
+  CTabOrderTable table = Table({{"A", 0, true}});
+  CSortControlsSelector dlg(&table);
+  dlg.show();
+  QApplication::processEvents();
+  for (int id : {int(IDC_TAB_INCLUDE), int(IDC_TAB_EXCLUDE), int(IDC_TAB_SELECT_ALL), 1, 2}) {
+    auto* button = dlg.findChild<QPushButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr);
+    SCOPED_TRACE(button->text().toStdString());
+    EXPECT_LT(button->geometry().right(), dlg.SortList()->geometry().left());
+    // No caption pixel runs into the few columns inside the right frame.
+    const QImage image = button->grab().toImage();
+    for (int x = image.width() - 5; x < image.width() - 2; ++x)
+      for (int y = 4; y < image.height() - 4; ++y)
+        EXPECT_GT(qGray(image.pixel(x, y)), 100) << "text at " << x << "," << y;
+  }
+}
+
 TEST(SortControlsSelector, SortListShowsThePositionsOrder) {
   CTabOrderTable table = Table({{"A", 1, true}, {"B", 0, true}});
   CSortControlsSelector dlg(&table);
