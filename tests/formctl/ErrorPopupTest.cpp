@@ -1,6 +1,7 @@
 // The error popup: placement, the borrowed content, Escape, activation and notify results.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QPointer>
 
@@ -146,6 +147,22 @@ TEST_F(ErrorPopup, NotifyResultsAndRefusal) {
   Settle();
   EXPECT_TRUE(tracked.isNull());
   EXPECT_EQ(content->parentWidget(), holder);
+}
+
+TEST_F(ErrorPopup, AModalWindowOverItEndsItCancelledLeavingTheFocus) {
+  Notify notify;
+  Open(&notify);
+  ASSERT_FALSE(tracked.isNull());
+  QDialog modal(form.get());
+  modal.setModal(true);
+  modal.show();
+  Settle();
+  EXPECT_TRUE(tracked.isNull());
+  EXPECT_EQ(notify.ends, (std::vector<bool>{true}));
+  EXPECT_EQ(content->parentWidget(), holder);
+  EXPECT_FALSE(content->isVisibleTo(holder));
+  EXPECT_NE(form->focusWidget(), control);
+  modal.hide();
 }
 
 TEST_F(ErrorPopup, ContentOfAGoneParentStaysTheCallers) {

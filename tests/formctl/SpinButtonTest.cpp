@@ -106,6 +106,38 @@ QRect ColorBox(const QImage& image, const CRect& area, const QColor& color) {
   return box;
 }
 
+// An aligned spin draws the buddy's client edge over itself: shadow above, dark shadow inside it,
+// highlight on the outer side and below; a left-aligned one mirrors the sides.
+TEST_F(Spin, AlignedBorderPensContinueTheBuddysEdge) {
+  auto* leftEdit = new CXMLFormEdit;
+  leftEdit->Create(WS_CHILD | WS_VISIBLE, CRect(200, 20, 300, 44), form.get(), 20003, WS_EX_CLIENTEDGE);
+  leftEdit->setText("5");
+  auto* leftSpin = new CXMLFormSpinButton;
+  leftSpin->Create(WS_CHILD | WS_VISIBLE | UDS_ALIGNLEFT, CRect(0, 0, 16, 24), form.get(), 20004);
+  leftSpin->SetRange32(0, 10);
+  leftSpin->SetBuddy(leftEdit);
+  QApplication::processEvents();
+  EXPECT_EQ(ToCRect(leftSpin->geometry()), CRect(186, 20, 202, 44));
+  struct Probe {
+    CXMLFormSpinButton* spin;
+    bool right;
+  };
+  for (const Probe& p : {Probe{spin, true}, Probe{leftSpin, false}}) {
+    SCOPED_TRACE(p.right ? "right" : "left");
+    const QImage shot = p.spin->grab().toImage();
+    const int w = shot.width(), h = shot.height(), midX = w / 2, midY = h / 4;
+    EXPECT_EQ(shot.pixelColor(midX, 0), SysQ(COLOR_BTNSHADOW));
+    EXPECT_EQ(shot.pixelColor(midX, 1), SysQ(COLOR_3DDKSHADOW));
+    EXPECT_EQ(shot.pixelColor(midX, h - 1), SysQ(COLOR_BTNHIGHLIGHT));
+    if (p.right) {
+      EXPECT_EQ(shot.pixelColor(w - 1, midY), SysQ(COLOR_BTNHIGHLIGHT));
+    } else {
+      EXPECT_EQ(shot.pixelColor(0, midY), SysQ(COLOR_BTNSHADOW));
+      EXPECT_EQ(shot.pixelColor(1, midY), SysQ(COLOR_3DDKSHADOW));
+    }
+  }
+}
+
 TEST_F(Spin, HeldHalfRepeatsStepAfterStep) {
   const QRect a = spin->ArrowArea();
   const QPoint upper(a.center().x(), a.top() + 3);

@@ -9,6 +9,9 @@
 #include "editor/TextBufferTypes.h"
 #include "ide/DebuggerBridge.h"
 #include "ide/OrvinScriptDoc.h"
+#include "ide/VariablesPane.h"
+#include "engine/VMFacade.h"
+#include "engine/VMValueType.h"
 
 namespace {
 
@@ -95,6 +98,32 @@ TEST_F(BridgeThreadTest, ALineReportedTwiceInARowRunsOn) {
   ASSERT_TRUE(PumpUntil([&] { return nDone.load() == 1; }));
   a.join();
   EXPECT_FALSE(m_pBridge->IsStopped());
+}
+
+TEST_F(BridgeThreadTest, AStopShowsAGlobalWithALongNameWhole) {
+  // Scripts cannot spell a name this long; the machine's dictionary holds any length.
+  VMFacade facade(false, nullptr);
+  ASSERT_TRUE(facade.CompileText("Debug()\n{\n  return 0;\n}\n"));
+  auto& machine = facade.GetCore().GetMachine();
+  const std::string sName(300, 'g');
+  VMVarBlock* pEntry = machine.FindOrAddSymbol(machine.GetGlobalDictionary(), sName.c_str(), 3);
+  ASSERT_NE(pEntry, nullptr);
+  pEntry->Value().v_type = DT_INTEGER;
+  pEntry->Value().v.iValue = 5;
+  m_pBridge->m_poCore = &facade.GetCore();
+  std::thread a([&] { Report(3); });
+  const bool bStopped = PumpUntil([&] { return m_pBridge->IsStopped(); });
+  QTreeWidgetItem* pGlobals = Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kGlobalRoot);
+  // The row's texts are read while the run is stopped: the panes clear once it goes on.
+  QStringList row;
+  for (int i = 0; pGlobals && i < pGlobals->childCount(); ++i)
+    if (pGlobals->child(i)->text(0).startsWith(QLatin1Char('g')))
+      row = QStringList{pGlobals->child(i)->text(0), pGlobals->child(i)->text(1), pGlobals->child(i)->text(2)};
+  m_pBridge->ContinueRun();
+  a.join();
+  m_pBridge->m_poCore = nullptr;
+  ASSERT_TRUE(bStopped);
+  EXPECT_EQ(row, (QStringList{QString::fromStdString(sName), "Integer", "5"}));
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QToolBar>
 
 #include "IdeTestSupport.h"
 #include "editor/TextBufferTypes.h"
+#include "ide/DebuggerBridge.h"
+#include "ide/IdeCommands.h"
 #include "ide/OrvinScriptDoc.h"
 #include "ide/OrvinScriptView.h"
 #include "ide/ScriptRun.h"
@@ -123,6 +126,65 @@ TEST_F(EndToEndTest, TypeSaveAndRunHello) {
   EXPECT_EQ(Frame()->GetVariablesPane()->GetTree()->topLevelItemCount(), 2);
   EXPECT_EQ(Frame()->GetCallStackList()->topLevelItemCount(), 0);
   if (const char* pszDir = getenv("HX_GRAB_DIR")) Frame()->grab().save(QString(pszDir) + "/hello-run.png");
+}
+
+// The debugger as a user drives it: Ctrl+O, caret keys, Edit > "Toggle BreakPoint", the
+// "Single Step" box, Debug > "Debug Script...", the stop as painted and listed, and the
+// toolbar's Continue button.
+TEST_F(EndToEndTest, DebugScriptStopsAtTheBreakpointAndContinueRunsOn) {
+  const std::string sPath = WriteFile("stop.orvin",
+                                      "Inner(; x)\r\n{\r\n  x = 5;\r\n  Echo(\"in inner\");\r\n  return x;\r\n}\r\n"
+                                      "Debug()\r\n{\r\n  Inner();\r\n  Echo(\"after\");\r\n  return 0;\r\n}\r\n");
+  COrvinScriptView* pView = OpenWithCtrlO(sPath);
+  ASSERT_NE(pView, nullptr);
+  QTest::keyClick(pView, Qt::Key_Home, Qt::ControlModifier);
+  for (int i = 0; i < 3; ++i) QTest::keyClick(pView, Qt::Key_Down);
+  ASSERT_EQ(pView->GetTextCursor().y, 3);  // the line after x's assignment
+  QAction* pToggle = MenuAction("Edit", "Toggle BreakPoint");
+  ASSERT_NE(pToggle, nullptr);
+  pToggle->trigger();
+  QTest::mouseClick(Frame()->GetSingleStepBox(), Qt::LeftButton);
+  ASSERT_FALSE(Frame()->GetSingleStepBox()->isChecked());
+  int nEnded = 0;
+  Frame()->m_fnRunEnded = [&nEnded] { ++nEnded; };
+  m_chooser.m_answers.push_back(QString::fromStdString(sPath));
+  QAction* pDebug = MenuAction("Debug", "Debug Script...");
+  ASSERT_NE(pDebug, nullptr);
+  pDebug->trigger();
+  ASSERT_TRUE(PumpUntil([&] { return Frame()->GetBridge()->IsStopped(); }, 20000));
+  QApplication::processEvents();
+
+  // The stopped line: green band, white text, the yellow arrow in the margin.
+  auto* pDocument = dynamic_cast<COrvinScriptDoc*>(Frame()->GetActiveDocument());
+  ASSERT_NE(pDocument, nullptr);
+  EXPECT_EQ(pDocument->GetBuffer().LineOfSingleFlag(LINE_EXEC_POINT), 3);
+  EXPECT_TRUE(LineHasColour(pView, 3, QColor(0, 128, 0)));
+  EXPECT_TRUE(LineHasColour(pView, 3, QColor(255, 255, 255)));
+  EXPECT_TRUE(LineHasColour(pView, 3, QColor(255, 255, 0)));
+  if (const char* pszDir = getenv("HX_GRAB_DIR")) Frame()->grab().save(QString(pszDir) + "/debug-e2e-stop.png");
+  QTreeWidgetItem* pLocals = Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kLocalRoot);
+  ASSERT_NE(pLocals, nullptr);
+  EXPECT_EQ(pLocals->text(0), "Local Variables");
+  QStringList x;
+  for (int i = 0; i < pLocals->childCount(); ++i)
+    if (pLocals->child(i)->text(0) == "x") x = {pLocals->child(i)->text(1), pLocals->child(i)->text(2)};
+  EXPECT_EQ(x, (QStringList{"Integer", "5"}));
+  QTreeWidget* pStack = Frame()->GetCallStackList();
+  ASSERT_EQ(pStack->topLevelItemCount(), 2);
+  EXPECT_EQ(pStack->topLevelItem(0)->text(0), "Inner");
+  EXPECT_EQ(pStack->topLevelItem(1)->text(0), "Debug");
+
+  QWidget* pContinue = Frame()->GetMainToolBar()->widgetForAction(Frame()->GetCommandAction(CMD_DEBUG_CONTINUE));
+  ASSERT_NE(pContinue, nullptr);
+  ASSERT_TRUE(pContinue->isEnabled());
+  QTest::mouseClick(pContinue, Qt::LeftButton);
+  ASSERT_TRUE(PumpUntil([&] { return nEnded > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000));
+  QCoreApplication::processEvents();
+  const std::vector<std::string> rows = Frame()->GetMessagesView()->GetLog().GetRows();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[rows.size() - 2], ">: \"in inner\"");
+  EXPECT_EQ(rows.back(), ">: \"after\"");
+  EXPECT_FALSE(Frame()->GetBridge()->IsStopped());
 }
 
 }  // namespace
