@@ -6,6 +6,7 @@
 #include "formctl/XMLFormButton.h"
 #include "formctl/XMLFormEdit.h"
 #include "forms/window/FormFacade.h"
+#include "ui/GuiThread.h"
 #include "FormWindowTestSupport.h"
 
 namespace {
@@ -130,6 +131,23 @@ TEST(FormFacade, EachRunStartsWithResultZeroAndAFailedReadChangesNothing) {
   facade.CloseForm();
   EXPECT_EQ(facade.GetWindow(), nullptr);
   EXPECT_FALSE(CXMLFormFacade().LoadForm("no form here\n"));
+}
+
+// A modal run nobody answers ends when the application begins to shut down: the form
+// goes, the run gives 0 and the caller is not left waiting.
+TEST(FormFacade, AModalRunEndsWhenShutdownBegins) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OrderForm(kOkButton)));
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    shown = facade.GetWindow() != nullptr && facade.GetWindow()->isVisible();
+    CGuiThread::BeginShutdown();
+  });
+  const int result = facade.RunForm(false, true, true);
+  CGuiThread::Restart();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(facade.GetWindow(), nullptr);
 }
 
 TEST(FormFacade, ValidateAllPresetsEachRuleAndSkipsUndeclaredControls) {
