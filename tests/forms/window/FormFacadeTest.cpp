@@ -150,6 +150,27 @@ TEST(FormFacade, AModalRunEndsWhenShutdownBegins) {
   EXPECT_EQ(facade.GetWindow(), nullptr);
 }
 
+// A typed control the value reader gives no value for (a label) stores none: it is
+// neither in the result text nor read back after the run.
+TEST(FormFacade, AControlWithoutAValueStoresNone) {
+  std::string text = OrderForm(
+      (std::string(kOkButton) +
+       "<CONTROL>\n<CTRL_TYPE value = 'label' />\n<CTRL_NAME value = 'TITLE' />\n"
+       "<CTRL_LOCATION left = '160' top = '10' right = '210' bottom = '30' />\n<SEED_VALUES>\n<SEED value = 'Hi' />\n"
+       "</SEED_VALUES>\n</CONTROL>\n")
+          .c_str());
+  text.insert(text.find("</DATA_TYPES>"), "<DATA_TYPE control = 'TITLE' as = 'as.string' />\n");
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(text));
+  QTimer::singleShot(0, [&] { QTest::mouseClick(ById(facade, 1), Qt::LeftButton); });
+  EXPECT_EQ(facade.RunForm(false, true, true), 1);
+  EXPECT_EQ(facade.GetResultString(), "FORM=Main|GIFT=0|NAME=Bob|");
+  std::string value;
+  EXPECT_FALSE(facade.GetCtrlValue("TITLE", value));
+  EXPECT_TRUE(facade.GetCtrlValue("NAME", value));
+  EXPECT_EQ(value, "Bob");
+}
+
 TEST(FormFacade, ValidateAllPresetsEachRuleAndSkipsUndeclaredControls) {
   const std::string extra = std::string(kOkButton);
   std::string text = OrderForm(extra.c_str());
