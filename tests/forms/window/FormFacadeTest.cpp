@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPointer>
 #include <QTimer>
 
 #include "formctl/XMLFormButton.h"
@@ -131,6 +132,22 @@ TEST(FormFacade, EachRunStartsWithResultZeroAndAFailedReadChangesNothing) {
   facade.CloseForm();
   EXPECT_EQ(facade.GetWindow(), nullptr);
   EXPECT_FALSE(CXMLFormFacade().LoadForm("no form here\n"));
+}
+
+// A modeless form closed by its own OK button: the window object goes only once the
+// button's handler has returned, the values are collected, and a second close is harmless.
+TEST(FormFacade, AModelessFormClosedByItsOwnButtonGoesAfterTheHandler) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OrderForm(kOkButton)));
+  EXPECT_EQ(facade.RunForm(false, false, true), 0);
+  QPointer<QWidget> window = facade.GetWindow();
+  ASSERT_FALSE(window.isNull());
+  QTest::mouseClick(ById(facade, 1), Qt::LeftButton);
+  EXPECT_EQ(facade.GetWindow(), nullptr);
+  EXPECT_EQ(facade.GetResultString(), "FORM=Main|GIFT=0|NAME=Bob|");
+  facade.CloseForm();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
 }
 
 // A modal run nobody answers ends when the application begins to shut down: the form
