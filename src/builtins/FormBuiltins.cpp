@@ -25,9 +25,6 @@ namespace builtins::forms {
 
 namespace {
 
-// The getters read the value into a buffer of this size (the last byte stays zero).
-constexpr size_t kValueBuffer = 256;
-
 void RemoveForm(VMVirtualOpSys& m, const std::string& name) {
   auto it = m.m_mapForms.find(name);
   if (it == m.m_mapForms.end()) return;
@@ -55,8 +52,8 @@ hx::ScriptForm* OptionalForm(VMBuiltinCall& call, int fixed, int* first) {
 
 bool ReadValue(hx::ScriptForm* form, const std::string& name, std::string& text) {
   if (!form || !form->GetCtrlValue(name, text)) return false;
-  if (text.size() >= kValueBuffer) text.resize(kValueBuffer - 1);
-  // The buffer is zero-terminated: a value stops at its first zero byte.
+  // The whole value, however long (a fixed buffer would cut long texts and report
+  // tables); as a zero-terminated text it stops at its first zero byte.
   text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));
   return true;
 }

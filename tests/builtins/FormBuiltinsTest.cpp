@@ -159,6 +159,21 @@ TEST_F(FormBuiltinsTest, CreateRunQueryAndDestroy) {
   EXPECT_EQ(m_log.calls.front(), "load one");
 }
 
+// A value longer than any fixed buffer comes back whole, by name and without one.
+TEST_F(FormBuiltinsTest, GettersReturnALongValueWhole) {
+  UseFakeRuntime();
+  ASSERT_EQ(CallByte("CreateForm", {Text("f"), Text("one")}), 1);
+  ASSERT_EQ(CallInt("RunForm", {Text("f")}), 1);
+  const std::string longText = std::string(600, 'x') + "|end";
+  ASSERT_EQ(CallByte("FormSetCtrlValueAsString", {Text("f"), Text("NOTE"), Text(longText.c_str())}), 1);
+  EXPECT_EQ(CallText("FormGetCtrlValueAsString", {Text("f"), Text("NOTE")}), longText);
+  EXPECT_EQ(CallText("FormGetCtrlValueAsString", {Text("NOTE")}), longText);
+  const std::string longNumber = std::string(300, '0') + "17";
+  ASSERT_EQ(CallByte("FormSetCtrlValueAsString", {Text("f"), Text("N"), Text(longNumber.c_str())}), 1);
+  EXPECT_EQ(CallInt("FormGetCtrlValueAsInteger", {Text("f"), Text("N")}), 17);
+  EXPECT_DOUBLE_EQ(CallDouble("FormGetCtrlValueAsDouble", {Text("N")}), 17.0);
+}
+
 TEST_F(FormBuiltinsTest, TheRunGoesToTheHostWindowWhenThereIsOne) {
   UseFakeRuntime();
   int window = 0;

@@ -4,17 +4,21 @@
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <memory>
 
 #include "formctl/FormChild.h"
 #include "formctl/XMLFormEdit.h"
 #include "formctl/XMLFormListBox.h"
 #include "formctl/XMLFormMultiColumnSortList.h"
 #include "formctl/XMLFormSuperComboBox.h"
+#include "formctl/XMLFormSwipeEdit.h"
 #include "forms/window/FormFacade.h"
 #include "forms/window/FormWidgets.h"
 #include "FormWindowTestSupport.h"
@@ -197,6 +201,41 @@ TEST(FacadeOperations, ClearingByNameAndAll) {
   });
 }
 
+// A card swipe control cleared by an empty value, by name or with all fields: its text
+// and all four card fields go, so no card survives a clear.
+TEST(FacadeOperations, ClearingACardSwipeWipesItsCardFields) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm("<SHEET>\n<PAGE name = 'Main' window.width = '300' window.height = '120' />\n<CONTROLS>\n" +
+                              Control("card.swipe.ctrl", "Card", 10, 10, 200, 30) +
+                              Control("button", "IDOK", 10, 80, 90, 105, {"OK"}) + "</CONTROLS>\n</PAGE>\n</SHEET>\n"));
+  const char* kCard = "CARDNUMBER:4111111111111111;DATE:2512;TRACK1:B4111111111111111^DOE/J^2512?;TRACK2:4111111111111111=2512?;";
+  const std::function<void(CXMLFormFacade&)> clears[] = {
+      [](CXMLFormFacade& f) { f.SetCtrlValue("Card", ""); },
+      [](CXMLFormFacade& f) { f.ClearFieldByName("Card"); },
+      [](CXMLFormFacade& f) { f.ClearAllFields(); },
+  };
+  RunWith(facade, [&] {
+    auto* card = Find<CXMLFormSwipeEdit>(facade, "Card");
+    ASSERT_NE(card, nullptr);
+    for (size_t i = 0; i < std::size(clears); ++i) {
+      SCOPED_TRACE(i);
+      facade.SetCtrlValue("Card", kCard);
+      std::string number, expiry, track1, track2;
+      card->GetCardNumber(number);
+      card->GetTrack2(track2);
+      ASSERT_EQ(number, "4111111111111111");
+      ASSERT_EQ(track2, "4111111111111111=2512?");
+      clears[i](facade);
+      card->GetCardNumber(number);
+      card->GetExpiryDate(expiry);
+      card->GetTrack1(track1);
+      card->GetTrack2(track2);
+      EXPECT_EQ(number + expiry + track1 + track2, "");
+      EXPECT_EQ(card->text(), "");
+    }
+  });
+}
+
 TEST(FacadeOperations, AScriptsFailedFieldKeepsTheFormOpenOnceAndApplyNeverCloses) {
   CXMLFormFacade facade(Recording());
   ASSERT_TRUE(facade.LoadForm(OperationsForm()));
@@ -298,6 +337,20 @@ TEST(FacadeRun, WindowOperationsOfAModelessRun) {
   // Cancel of a modeless run closes the form.
   facade.OnCommand(2);
   EXPECT_EQ(facade.GetWindow(), nullptr);
+}
+
+// A facade that goes while its modeless form is open closes the form first: no window
+// outlives its facade.
+TEST(FacadeRun, DestroyingTheFacadeClosesItsOpenModelessForm) {
+  auto facade = std::make_unique<CXMLFormFacade>(Recording());
+  ASSERT_TRUE(facade->LoadForm(OperationsForm()));
+  EXPECT_EQ(facade->RunForm(false, false, true), 0);
+  QPointer<QWidget> window = facade->GetWindow();
+  ASSERT_FALSE(window.isNull());
+  EXPECT_TRUE(window->isVisible());
+  facade.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
 }
 
 // A run's keys follow the page's tab order, not the child order.

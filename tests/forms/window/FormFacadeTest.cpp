@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
+#include <QPointer>
 #include <QTimer>
 
 #include "formctl/XMLFormButton.h"
 #include "formctl/XMLFormEdit.h"
 #include "forms/window/FormFacade.h"
+#include "ui/GuiThread.h"
 #include "FormWindowTestSupport.h"
 
 namespace {
@@ -130,6 +132,60 @@ TEST(FormFacade, EachRunStartsWithResultZeroAndAFailedReadChangesNothing) {
   facade.CloseForm();
   EXPECT_EQ(facade.GetWindow(), nullptr);
   EXPECT_FALSE(CXMLFormFacade().LoadForm("no form here\n"));
+}
+
+// A modeless form closed by its own OK button: the window object goes only once the
+// button's handler has returned, the values are collected, and a second close is harmless.
+TEST(FormFacade, AModelessFormClosedByItsOwnButtonGoesAfterTheHandler) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OrderForm(kOkButton)));
+  EXPECT_EQ(facade.RunForm(false, false, true), 0);
+  QPointer<QWidget> window = facade.GetWindow();
+  ASSERT_FALSE(window.isNull());
+  QTest::mouseClick(ById(facade, 1), Qt::LeftButton);
+  EXPECT_EQ(facade.GetWindow(), nullptr);
+  EXPECT_EQ(facade.GetResultString(), "FORM=Main|GIFT=0|NAME=Bob|");
+  facade.CloseForm();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+}
+
+// A modal run nobody answers ends when the application begins to shut down: the form
+// goes, the run gives 0 and the caller is not left waiting.
+TEST(FormFacade, AModalRunEndsWhenShutdownBegins) {
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(OrderForm(kOkButton)));
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    shown = facade.GetWindow() != nullptr && facade.GetWindow()->isVisible();
+    CGuiThread::BeginShutdown();
+  });
+  const int result = facade.RunForm(false, true, true);
+  CGuiThread::Restart();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(facade.GetWindow(), nullptr);
+}
+
+// A typed control the value reader gives no value for (a label) stores none: it is
+// neither in the result text nor read back after the run.
+TEST(FormFacade, AControlWithoutAValueStoresNone) {
+  std::string text = OrderForm(
+      (std::string(kOkButton) +
+       "<CONTROL>\n<CTRL_TYPE value = 'label' />\n<CTRL_NAME value = 'TITLE' />\n"
+       "<CTRL_LOCATION left = '160' top = '10' right = '210' bottom = '30' />\n<SEED_VALUES>\n<SEED value = 'Hi' />\n"
+       "</SEED_VALUES>\n</CONTROL>\n")
+          .c_str());
+  text.insert(text.find("</DATA_TYPES>"), "<DATA_TYPE control = 'TITLE' as = 'as.string' />\n");
+  CXMLFormFacade facade(Recording());
+  ASSERT_TRUE(facade.LoadForm(text));
+  QTimer::singleShot(0, [&] { QTest::mouseClick(ById(facade, 1), Qt::LeftButton); });
+  EXPECT_EQ(facade.RunForm(false, true, true), 1);
+  EXPECT_EQ(facade.GetResultString(), "FORM=Main|GIFT=0|NAME=Bob|");
+  std::string value;
+  EXPECT_FALSE(facade.GetCtrlValue("TITLE", value));
+  EXPECT_TRUE(facade.GetCtrlValue("NAME", value));
+  EXPECT_EQ(value, "Bob");
 }
 
 TEST(FormFacade, ValidateAllPresetsEachRuleAndSkipsUndeclaredControls) {
