@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 
 #include "PropTreeTestSupport.h"
@@ -212,6 +214,67 @@ TEST_F(EditItemTest, NoEditorLeftAfterScrollingAndCollapsing) {
   EXPECT_FALSE(m_category->IsExpanded());
   EXPECT_FALSE(right->isVisible());
   EXPECT_FALSE(editor->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+// The edit's own context menu takes the focus as a popup: nothing commits, the edit stays.
+TEST_F(EditItemTest, ContextMenuCommitsNothing) {
+  m_left->Activate();
+  QWidget* editor = m_left->GetEditor();
+  ASSERT_TRUE(editor->hasFocus());
+  QTest::keyClicks(editor, "7");
+  m_log.clear();
+  m_sink.log.clear();
+  const QPoint at(5, 5);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, at, editor->mapToGlobal(at));
+  QApplication::sendEvent(editor, &event);
+  QApplication::processEvents();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(m_log.empty());  // open: the focus went to the menu as a popup
+  menu->close();
+  QApplication::processEvents();
+  EXPECT_TRUE(m_log.empty());
+  EXPECT_TRUE(m_sink.log.empty());
+  EXPECT_TRUE(m_left->IsActivated());
+  EXPECT_TRUE(editor->isVisible());
+}
+
+// An option change on an existing editor applies at once and keeps the text.
+TEST_F(EditItemTest, OptionChangesApplyToTheOpenEditor) {
+  QWidget* before = m_right->GetEditor();
+  ASSERT_TRUE(qobject_cast<QLineEdit*>(before));
+  m_right->SetOption(OT_EDIT_PASSWORD, 1);
+  EXPECT_EQ(m_right->GetEditor(), before);
+  EXPECT_EQ(static_cast<QLineEdit*>(before)->echoMode(), QLineEdit::Password);
+  m_right->SetOption(OT_EDIT_PASSWORD, 0);
+  EXPECT_EQ(static_cast<QLineEdit*>(before)->echoMode(), QLineEdit::Normal);
+  // Multi-line swaps the widget for the other kind; back again gives a line edit.
+  struct Case {
+    int set;
+    bool multi;
+    int height;
+  } cases[] = {{1, true, 75}, {0, false, 21}};
+  for (const Case& c : cases) {
+    m_right->SetOption(OT_EDIT_MULTILINE, c.set);
+    QWidget* editor = m_right->GetEditor();
+    ASSERT_TRUE(editor) << c.set;
+    EXPECT_EQ(qobject_cast<QPlainTextEdit*>(editor) != nullptr, c.multi) << c.set;
+    EXPECT_EQ(m_right->GetItemHeight(), c.height) << c.set;
+    EXPECT_EQ(m_right->IsLabelOnTop(), c.multi) << c.set;
+    std::string text;
+    m_right->GetEditText(text);
+    EXPECT_EQ(text, "40") << c.set;
+  }
+  // The numeric bit changes nothing of an existing edit.
+  QWidget* left = m_left->GetEditor();
+  m_left->SetOption(OT_EDIT_NUMERIC, 0);
+  EXPECT_EQ(m_left->GetEditor(), left);
+  EXPECT_EQ(m_left->GetItemHeight(), 21);
+  EXPECT_TRUE(m_log.empty());  // no swap commits
 }
 
 }  // namespace

@@ -470,4 +470,126 @@ TEST_F(OptionTreeTest, PostedClickReportsResolveOnArrival) {
   EXPECT_EQ(m_sink.log.size(), 2u);
 }
 
+TEST_F(OptionTreeTest, BoxAndDoubleClicksToggleRowsAndFitTheDivider) {
+  Fill();
+  COptionTreeList* list = m_tree->GetListWindow();
+  list->RunGeometry();
+  QWidget* vp = list->viewport();
+  // The expand box toggles on a single press.
+  const CRect box = m_general->GetExpandRect();
+  QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+  EXPECT_FALSE(m_general->IsExpanded());
+  QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+  EXPECT_TRUE(m_general->IsExpanded());
+  // A double click on a category's label collapses it, another expands it again.
+  list->RunGeometry();
+  QTest::mouseDClick(vp, Qt::LeftButton, {}, QPoint(60, 10));
+  EXPECT_FALSE(m_general->IsExpanded());
+  EXPECT_EQ(m_tree->GetFocusedItem(), m_general);
+  list->RunGeometry();
+  QTest::mouseDClick(vp, Qt::LeftButton, {}, QPoint(60, 10));
+  EXPECT_TRUE(m_general->IsExpanded());
+  // A double click on the divider fits the column to the widest visible label.
+  list->RunGeometry();
+  ASSERT_EQ(m_tree->GetColumn(), 150);
+  QTest::mouseDClick(vp, Qt::LeftButton, {}, QPoint(150, 25));
+  const int fitted = m_tree->GetLargestVisibleLabel(true).right + m_tree->GetPadding();
+  EXPECT_LT(fitted, 150);
+  EXPECT_EQ(m_tree->GetColumn(), fitted);
+  EXPECT_FALSE(list->IsDividerDragging());
+}
+
+// The sink and the mediators write to one log, so the order between them shows.
+class COrderSink : public CRecordingSink {
+ public:
+  explicit COrderSink(std::vector<std::string>* shared) : m_pShared(shared) {}
+  intptr_t OnNotify(const NMOPTIONTREE& nm) override {
+    m_pShared->push_back("notify " + std::to_string(nm.code) + " " + NameOf(nm.pItem));
+    return CRecordingSink::OnNotify(nm);
+  }
+
+ private:
+  std::vector<std::string>* m_pShared;
+};
+
+TEST_F(OptionTreeTest, CommitChangesNotifiesAndRefreshesTheSubtree) {
+  Fill();
+  COrderSink sink(&m_calls);
+  m_tree->SetNotify(true, &sink, 2141, 1);
+  m_color->CommitChanges(true);
+  const std::vector<std::string> calls = {"commit Color", "notify -1105 Color", "refresh Color", "refresh Red"};
+  EXPECT_EQ(m_calls, calls);
+  m_calls.clear();
+  m_color->CommitChanges(false);  // no notification: nothing is told
+  EXPECT_TRUE(m_calls.empty());
+  m_tree->SetNotify(true, &m_sink, 2141, 1);
+}
+
+// Counts its own deletion after the item's last call.
+class CTrackedMediator : public CLoggingMediator {
+ public:
+  CTrackedMediator(std::vector<std::string>* log, const char* name) : CLoggingMediator(log), m_pLog(log), m_name(name) {}
+  ~CTrackedMediator() override { m_pLog->push_back(std::string("deleted ") + m_name); }
+
+ private:
+  std::vector<std::string>* m_pLog;
+  const char* m_name;
+};
+
+TEST_F(OptionTreeTest, AnOwnedMediatorIsToldThenDeleted) {
+  Fill();
+  std::vector<std::string> log;
+  CTrackedMediator kept(&log, "kept");
+  m_top->SetNotifyMediator(new CTrackedMediator(&log, "owned"), true);
+  m_left->SetNotifyMediator(&kept, false);
+  m_tree->DeleteItem(m_top);
+  m_tree->DeleteItem(m_left);
+  const std::vector<std::string> expected = {"destroyed Top", "deleted owned", "destroyed Left"};
+  EXPECT_EQ(log, expected);  // the borrowed one lives on
+}
+
+TEST_F(OptionTreeTest, GrabShowsEdgeGridHighlightAndDragBar) {
+  Fill();
+  ASSERT_TRUE(ShowActive(&m_host));
+  COptionTreeList* list = m_tree->GetListWindow();
+  QWidget* vp = list->viewport();
+  QTest::mouseClick(vp, Qt::LeftButton, {}, QPoint(60, 30));  // Name's label selects it
+  ASSERT_EQ(m_tree->GetFocusedItem(), m_name);
+  vp->repaint();
+  QImage grab = vp->grab().toImage();
+  const int bottom = list->ClientHeight() - 1, right = list->ClientWidth() - 1;
+  // The sunken edge: shadow at the top and left, highlight at the bottom and right.
+  EXPECT_EQ(PixelAt(grab, 100, 0), HostSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(PixelAt(grab, 0, 100), HostSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(PixelAt(grab, 100, bottom), HostSysColor(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(PixelAt(grab, right, 100), HostSysColor(COLOR_BTNHIGHLIGHT));
+  // The grid line at x = 16 runs below the rows too; the margin left of it.
+  EXPECT_EQ(PixelAt(grab, 16, 170), HostSysColor(COLOR_BTNSHADOW));
+  EXPECT_EQ(PixelAt(grab, 10, 170), HostSysColor(COLOR_BTNFACE));
+  // The selected label's highlight bar starts right of the grid line.
+  EXPECT_EQ(PixelAt(grab, 18, 30), HostSysColor(COLOR_HIGHLIGHT));
+  EXPECT_NE(PixelAt(grab, 18, 90), HostSysColor(COLOR_HIGHLIGHT));  // Left is not selected
+  // A divider drag inverts a half-tone bar four pixels wide around the pointer.
+  const int column = m_tree->GetColumn();
+  QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(column, 25));
+  ASSERT_TRUE(list->IsDividerDragging());
+  QTest::mouseMove(vp, QPoint(column - 20, 25));
+  vp->repaint();
+  grab = vp->grab().toImage();
+  const int x = list->GetDividerX();
+  const COLORREF window = HostSysColor(COLOR_WINDOW), inverted = window ^ 0xFFFFFF;
+  int flipped = 0, kept = 0;
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = -2; dx < 2; ++dx) {
+      const COLORREF c = PixelAt(grab, x + dx, 170 + dy);
+      flipped += c == inverted;
+      kept += c == window;
+    }
+  EXPECT_EQ(flipped, 4);  // a checkerboard: half of the pixels inverted
+  EXPECT_EQ(kept, 4);
+  EXPECT_EQ(PixelAt(grab, x + 3, 170), window);  // nothing beyond the bar
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(column - 20, 25));
+  m_host.hide();
+}
+
 }  // namespace
