@@ -2,6 +2,7 @@
 // items from the report's toolbar, saving, reopening, the item dialog, the preview and
 // printing into PDFs.
 #include <QAction>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -119,6 +120,26 @@ TEST_F(ReportDocumentTest, NewReportDrawSaveReopenPreviewAndPrint) {
   CReportViewDialog* preview = view->GetPreviewDialog();
   ASSERT_NE(preview, nullptr);
   ASSERT_EQ(preview->View()->PageCount(), 1);
+  EXPECT_TRUE(preview->isVisible());
+  // Page 1 shows the box drawn one inch from the paper's corner, one inch wide: its
+  // left border crosses the middle row near x = 96, its inside stays white (the page view
+  // draws its own frame at x = 0).
+  {
+    const QImage page = preview->View()->PageViews()[0]->grab().toImage();
+    if (const char* folder = getenv("HX_GRAB_DIR")) page.save(QString(folder) + "/report-preview-page1.png");
+    ASSERT_GE(page.width(), 200);
+    int left = -1, right = -1;
+    for (int x = 20; x < 230; ++x) {  // inside the page frame, left of the label
+      if (qGray(page.pixel(x, 144)) < 128) {
+        if (left < 0) left = x;
+        right = x;
+      }
+    }
+    EXPECT_NEAR(left, 96, 1);
+    EXPECT_NEAR(right, 191, 1);
+    EXPECT_EQ(page.pixelColor(144, 144), QColor(255, 255, 255));
+    EXPECT_EQ(page.pixelColor(60, 60), QColor(255, 255, 255));
+  }
   // Both print through the view-printing driver; its print dialog is answered with a PDF.
   std::string pdf;
   hx::ui::SetPrintDialogRunner([&pdf](QPrinter& printer, QWidget*) {

@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QPushButton>
@@ -375,6 +377,71 @@ TEST_F(ReportCreatorViewTest, ViewKeysActOnceAndDrawItems) {
   QTest::keyClick(Editor(), Qt::Key_G, Qt::ControlModifier);
   EXPECT_NE(Editor()->IsGridVisible(), grid);
   if (const char* folder = getenv("HX_GRAB_DIR")) m_view->grab().save(QString(folder) + "/report-designer.png");
+}
+
+}  // namespace
+
+namespace {
+
+// Toolbar 129's order, the preview after print in the File menu, and the update handlers
+// a user sees when a menu opens: aligning wants two items, toggles show their state, the
+// clipboard commands follow the surface.
+TEST_F(ReportCreatorViewTest, ToolbarOrderMenusAndUpdateHandlers) {
+  Open();
+  std::vector<unsigned> toolbar;
+  for (QAction* action : m_view->GetToolBar()->actions()) toolbar.push_back(action->isSeparator() ? 0 : action->data().toUInt());
+  const std::vector<unsigned> expected = {
+      CMD_FILE_NEW, CMD_FILE_OPEN, CMD_FILE_SAVE, 0, CMD_EDIT_CUT, CMD_EDIT_COPY, CMD_EDIT_PASTE, 0,
+      CMD_FILE_PRINT, CMD_REPORT_PREVIEW, 0, CMD_REPORT_ADD_LABEL, CMD_REPORT_ADD_BOX, CMD_REPORT_ADD_ELLIPSE,
+      CMD_REPORT_ADD_LINE, CMD_REPORT_ADD_PICTURE, CMD_REPORT_ADD_FIELD, CMD_REPORT_ADD_GRID, 0,
+      CMD_REPORT_ALIGN_LEFT, CMD_REPORT_ALIGN_RIGHT, CMD_REPORT_ALIGN_TOP, CMD_REPORT_ALIGN_BOTTOM,
+      CMD_REPORT_SAME_SIZE, 0, CMD_REPORT_SNAP, CMD_REPORT_GRID, CMD_REPORT_MARGINS, CMD_REPORT_ZOOM_TO_FIT,
+      CMD_REPORT_SETTINGS};
+  EXPECT_EQ(toolbar, expected);
+
+  QMenu* file = nullptr;
+  QMenu* edit = nullptr;
+  for (QAction* top : m_view->GetMenuBar()->actions()) {
+    if (top->text() == QStringLiteral("&File")) file = top->menu();
+    if (top->text() == QStringLiteral("&Edit")) edit = top->menu();
+  }
+  ASSERT_NE(file, nullptr);
+  ASSERT_NE(edit, nullptr);
+  QStringList texts;
+  for (QAction* action : file->actions()) texts << action->text();
+  const int preview = int(texts.indexOf(QStringLiteral("Print Pre&view")));
+  ASSERT_GE(preview, 0);
+  ASSERT_LT(preview + 1, texts.size());
+  EXPECT_EQ(texts[preview + 1], QStringLiteral("Preview Report..."));
+
+  auto* first = new CReportEntityBox;
+  first->SetRect(40, 40, 140, 120);
+  auto* second = new CReportEntityBox;
+  second->SetRect(200, 40, 300, 120);
+  m_doc->GetData()->Add(first);
+  m_doc->GetData()->Add(second);
+  QAction* left = m_view->GetAction(CMD_REPORT_ALIGN_LEFT);
+  QAction* cut = m_view->GetAction(CMD_EDIT_CUT);
+  QAction* grid = m_view->GetAction(CMD_REPORT_GRID);
+  const struct {
+    bool selectFirst, selectSecond, gridShown;
+    bool alignEnabled, cutEnabled;
+  } cases[] = {
+      {false, false, false, false, false},
+      {true, false, true, false, true},
+      {true, true, false, true, true},
+  };
+  for (const auto& c : cases) {
+    first->Select(c.selectFirst);
+    second->Select(c.selectSecond);
+    Editor()->ShowGrid(c.gridShown);
+    Q_EMIT edit->aboutToShow();
+    EXPECT_EQ(left->isEnabled(), c.alignEnabled) << c.selectFirst << c.selectSecond;
+    EXPECT_EQ(m_view->GetAction(CMD_REPORT_SAME_SIZE)->isEnabled(), c.alignEnabled);
+    EXPECT_EQ(cut->isEnabled(), c.cutEnabled) << c.selectFirst << c.selectSecond;
+    EXPECT_TRUE(grid->isCheckable());
+    EXPECT_EQ(grid->isChecked(), c.gridShown);
+  }
 }
 
 }  // namespace
