@@ -1,7 +1,9 @@
 // The file and folder chooser: layout, filters, paths, the dialog seam and the button.
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QToolTip>
 
 #include <memory>
 
@@ -138,6 +140,21 @@ TEST_F(Chooser, AHotFlatButtonShowsItsRaisedEdge) {
   QImage hot = chooser->grab().toImage();
   EXPECT_NE(hot.pixelColor(b.left, b.top + 5), face);                 // the shadow on the left
   EXPECT_NE(hot.pixelColor(b.right - 1, b.top + 5), face);            // the highlight on the right
+}
+
+TEST_F(Chooser, TheBrowseTipShowsOverTheButtonOnly) {
+  const auto Hover = [&](QPoint at) {
+    QHelpEvent help(QEvent::ToolTip, at, chooser->mapToGlobal(at));
+    QApplication::sendEvent(chooser, &help);
+    QApplication::processEvents();
+  };
+  Hover(ButtonCentre());
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), "Browse");
+  const CRect b = chooser->GetButtonRect();
+  Hover(QPoint(b.left > 10 ? 4 : chooser->width() - 4, chooser->height() / 2));
+  // Qt hides a tip after a short delay.
+  EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
 }
 
 TEST_F(Chooser, EachWarningOnce) {

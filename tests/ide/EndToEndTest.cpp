@@ -46,6 +46,17 @@ class EndToEndTest : public IdeTest {
       if (pAction->text() == sText) return pAction;
     return nullptr;
   }
+  // Debug > the command, the chooser answering the script; false when the item is missing.
+  bool StartFromDebugMenu(const QString& sText, const std::string& sPath) {
+    Frame()->m_fnRunEnded = [this] { ++m_nEnded; };
+    m_chooser.m_answers.push_back(QString::fromStdString(sPath));
+    QAction* pAction = MenuAction("Debug", sText);
+    if (!pAction) return false;
+    pAction->trigger();
+    return true;
+  }
+  bool WaitEnded() { return PumpUntil([this] { return m_nEnded > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000); }
+  int m_nEnded = 0;
 };
 
 TEST_F(EndToEndTest, ColoursCaretKeysCopyBookmarksAndBreakpoint) {
@@ -112,13 +123,8 @@ TEST_F(EndToEndTest, TypeSaveAndRunHello) {
   EXPECT_EQ(hxtest::ReadAll(sPath), sExpected);
   EXPECT_NE(sTyped.find("Echo(\"typed\");"), std::string::npos);
 
-  int nEnded = 0;
-  Frame()->m_fnRunEnded = [&nEnded] { ++nEnded; };
-  m_chooser.m_answers.push_back(QString::fromStdString(sPath));
-  QAction* pRun = MenuAction("Debug", "Run Script...");
-  ASSERT_NE(pRun, nullptr);
-  pRun->trigger();
-  ASSERT_TRUE(PumpUntil([&] { return nEnded > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000));
+  ASSERT_TRUE(StartFromDebugMenu("Run Script...", sPath));
+  ASSERT_TRUE(WaitEnded());
   QCoreApplication::processEvents();
   std::vector<std::string> rows = Frame()->GetMessagesView()->GetLog().GetRows();
   EXPECT_EQ(rows, (std::vector<std::string>{">: Function 'Debug'", ">: \"Hello from Tarvel!\"",
@@ -145,12 +151,7 @@ TEST_F(EndToEndTest, DebugScriptStopsAtTheBreakpointAndContinueRunsOn) {
   pToggle->trigger();
   QTest::mouseClick(Frame()->GetSingleStepBox(), Qt::LeftButton);
   ASSERT_FALSE(Frame()->GetSingleStepBox()->isChecked());
-  int nEnded = 0;
-  Frame()->m_fnRunEnded = [&nEnded] { ++nEnded; };
-  m_chooser.m_answers.push_back(QString::fromStdString(sPath));
-  QAction* pDebug = MenuAction("Debug", "Debug Script...");
-  ASSERT_NE(pDebug, nullptr);
-  pDebug->trigger();
+  ASSERT_TRUE(StartFromDebugMenu("Debug Script...", sPath));
   ASSERT_TRUE(PumpUntil([&] { return Frame()->GetBridge()->IsStopped(); }, 20000));
   QApplication::processEvents();
 
@@ -178,7 +179,7 @@ TEST_F(EndToEndTest, DebugScriptStopsAtTheBreakpointAndContinueRunsOn) {
   ASSERT_NE(pContinue, nullptr);
   ASSERT_TRUE(pContinue->isEnabled());
   QTest::mouseClick(pContinue, Qt::LeftButton);
-  ASSERT_TRUE(PumpUntil([&] { return nEnded > 0 && CRunRegistry::ActiveRuns() == 0; }, 20000));
+  ASSERT_TRUE(WaitEnded());
   QCoreApplication::processEvents();
   const std::vector<std::string> rows = Frame()->GetMessagesView()->GetLog().GetRows();
   ASSERT_GE(rows.size(), 2u);
