@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "DesignerControls.h"
 #include "designer/model/ControlItems.h"
 #include "designer/model/DesignFile.h"
 #include "designer/model/DiagramEntityContainer.h"
@@ -20,23 +21,9 @@ std::string MakeDesign() {
   container.SetVirtualSize(CSize(2000, 4000));
   container.SetFormName("Big");
   for (int i = 0; i < kControls; ++i) {
-    CDiagramEntity* item = nullptr;
-    switch (i % 9) {
-      case 0: item = new CDiagramButton(); break;
-      case 1: item = new CDiagramStatic(); break;
-      case 2: item = new CDiagramEdit(); break;
-      case 3: item = new CDiagramCheckbox(); break;
-      case 4: item = new CDiagramRadiobutton(); break;
-      case 5: {
-        auto* combo = new CDiagramCombobox();
-        combo->m_lstEntries = {"red, green", "blue: sky", "", "a;b"};
-        item = combo;
-        break;
-      }
-      case 6: item = new CDiagramListbox(); break;
-      case 7: item = new CDiagramGroupbox(); break;
-      default: item = new CDiagramDatePicker(); break;
-    }
+    CDiagramEntity* item = hxbench::NewControlOfKind(i);
+    if (auto* combo = dynamic_cast<CDiagramCombobox*>(item))
+      combo->m_lstEntries = {"red, green", "blue: sky", "", "a;b"};
     const double x = (i % 20) * 95.0, y = (i / 20) * 40.0;
     item->SetRect(x, y, x + 90, y + 30);
     item->SetTitle("Title, with: escapes; " + std::to_string(i));

@@ -16,6 +16,7 @@
 #include "designer/DialogEditorView.h"
 #include "designer/DialogSettings.h"
 #include "designer/model/ControlItems.h"
+#include "forms/model/XMLFormParser.h"
 #include "gdi/SysColor.h"
 #include "proptree/OptionTree.h"
 #include "proptree/OptionTreeItemEdit.h"
@@ -136,6 +137,7 @@ TEST_F(FormDesignerAppTest, DesignSaveReopenAndExport) {
   Mouse(QEvent::MouseButtonRelease, QPoint(60, 50), Qt::NoButton);
   ASSERT_NE(Find(Frame()->GetPropertyTree()->GetRootItem(), "Item Properties"), nullptr);
   EXPECT_NE(Find(Frame()->GetPropertyTree()->GetRootItem(), "Location"), nullptr);
+  EXPECT_NE(Find(Frame()->GetPropertyTree()->GetRootItem(), "Name -- ID Value"), nullptr);
   EXPECT_NE(Find(Frame()->GetPropertyTree()->GetRootItem(), "Colors"), nullptr);
   Commit("ID", "IDOK");
   EXPECT_EQ(Container()->GetAt(0)->GetName(), "IDOK");
@@ -187,6 +189,19 @@ TEST_F(FormDesignerAppTest, DesignSaveReopenAndExport) {
   EXPECT_NE(exported.find("name = 'Main'"), std::string::npos);
   EXPECT_NE(exported.find("window.width = '401'"), std::string::npos);
   EXPECT_NE(exported.find("'IDOK'"), std::string::npos);
+  // The forms reader finds the page and the four controls in drawing order.
+  CXMLFormParser parser;
+  const XmlFormModel* model = parser.Parse(exported);
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->size(), 1u);
+  const XmlFormPage& page = *model->begin()->second;
+  EXPECT_EQ(page.m_strName, "Main");
+  EXPECT_EQ(page.m_iWidth, 401);
+  ASSERT_EQ(page.m_vecControls.size(), 4u);
+  const int kinds[] = {1, 4, 3, 17};  // button, edit, check box, date picker
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(page.m_vecControls[i]->m_iKind, kinds[i]) << i;
+  EXPECT_EQ(page.m_vecControls[0]->m_strName, "IDOK");
+  EXPECT_EQ(page.m_vecControls[1]->m_strName, "name");
 
   // A property edit, then a close, asks to save.
   Container()->GetAt(0)->Select(true);

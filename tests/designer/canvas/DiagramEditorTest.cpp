@@ -2,7 +2,9 @@
 // drags and keys sent as Qt events, what it shows read back from a grab.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QImage>
@@ -15,7 +17,9 @@
 #include "designer/model/ControlItems.h"
 #include "designer/model/DesignCodes.h"
 #include "designer/model/DiagramEntity.h"
+#include "ui/PageDevice.h"
 #include "ui/QtDC.h"
+#include "../../common/TempFolder.h"
 
 namespace {
 
@@ -449,4 +453,51 @@ TEST_F(DiagramEditorTest, DraggingPastTheEdgeScrolls) {
   EXPECT_EQ(m_editor.GetRubberBand().left, 90);
   m_held = Qt::NoButton;
   Mouse(QEvent::MouseButtonRelease, 300, 150);
+}
+
+// Printing into a PDF at scale 2: the rendered page shows the paper and the item at twice
+// their size, with no selection handles and no grid, and the selection is emptied.
+TEST(DiagramEditorPrintTest, PdfAtScaleTwoShowsPaperAndItemsOnly) {
+  CDiagramEntityContainer container;
+  container.SetVirtualSize(CSize(700, 400));
+  CDiagramEditor editor;
+  editor.Create(&container, CSize(800, 500));
+  editor.SetBackgroundColor(RGB(200, 220, 240));
+  auto* item = new CDiagramEntity();
+  item->SetRect(100, 100, 150, 130);
+  container.Add(item);
+  item->Select(true);
+
+  hxtest::TempFolder dir("hx_canvaspdf_");
+  const std::string pdf = dir.Path() + "/canvas.pdf";
+  CPageDeviceOptions options;
+  options.sPaper = "A3";
+  options.iOrientation = 2;
+  options.iResolution = 96;  // one device pixel per rendered pixel below
+  std::string error;
+  std::unique_ptr<CPageDevice> device = CPageDevice::OpenPdf(pdf, &error, options);
+  ASSERT_NE(device, nullptr) << error;
+  editor.Print(device->GetDC(), CRect(0, 0, 1400, 800), 2.0);
+  EXPECT_EQ(editor.GetSelectCount(), 0);
+  ASSERT_TRUE(device->Finish());
+  device.reset();
+  const std::string png = dir.Path() + "/page";
+  ASSERT_EQ(std::system(("pdftoppm -r 96 -png -singlefile '" + pdf + "' '" + png + "'").c_str()), 0);
+  const QImage page(QString::fromStdString(png + ".png"));
+  ASSERT_FALSE(page.isNull());
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 24 && std::abs(a.green() - b.green()) < 24 &&
+           std::abs(a.blue() - b.blue()) < 24;
+  };
+  const QColor paper(200, 220, 240);
+  EXPECT_TRUE(near(page.pixelColor(700, 700), paper));   // the paper, twice as large
+  EXPECT_TRUE(near(page.pixelColor(1390, 790), paper));
+  EXPECT_FALSE(near(page.pixelColor(1420, 400), paper));  // past its scaled edge: the page
+  EXPECT_TRUE(near(page.pixelColor(250, 230), Qt::white));  // the item's body at 200-300, 200-260
+  EXPECT_TRUE(near(page.pixelColor(296, 256), Qt::white));
+  EXPECT_TRUE(near(page.pixelColor(200, 230), Qt::black));  // its outline at twice its place
+  EXPECT_TRUE(near(page.pixelColor(320, 230), paper));
+  for (const QPoint p : {QPoint(196, 196), QPoint(250, 196), QPoint(304, 264), QPoint(196, 230)})
+    EXPECT_TRUE(near(page.pixelColor(p), paper)) << "no handle at " << p.x() << "," << p.y();
+  EXPECT_TRUE(near(page.pixelColor(16 * 2, 16 * 2), paper));  // no grid point
 }
