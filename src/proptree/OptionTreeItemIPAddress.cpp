@@ -228,6 +228,13 @@ bool COptionTreeItemIPAddress::OnFieldKillFocus(QWidget* next, bool byKey) {
     if (!tree->isAncestorOf(next) || next->window() != tree->window()) return true;
   }
   m_bFocus = false;
-  CommitChanges(GetChangeCount() > 0);
+  const bool changed = GetChangeCount() > 0;
+  CommitChanges(changed);
+  // Without a change no commit hides the control: it would stay open over the row, holding
+  // the keyboard focus after the edit has ended.
+  if (!changed && GetControl()) {
+    HideEditor();
+    m_bActivated = false;
+  }
   return true;
 }

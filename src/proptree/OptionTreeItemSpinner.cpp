@@ -434,7 +434,11 @@ void COptionTreeItemSpinner::OnDeselect() {
 
 void COptionTreeItemSpinner::EndEdit() {
   m_bFocus = false;
-  CommitChanges(GetChangeCount() > 0);
+  const bool changed = GetChangeCount() > 0;
+  CommitChanges(changed);
+  // Without a change no commit hides the spinner: left open and focused until the next
+  // paint, what the user typed there would never be committed.
+  if (!changed) HideEditor();
 }
 
 void COptionTreeItemSpinner::FocusLost(QWidget* next) {

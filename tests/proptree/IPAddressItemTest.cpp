@@ -116,6 +116,19 @@ TEST_F(IPAddressItemTest, ReturnEndsTheEdit) {
   EXPECT_EQ(m_ip->GetValueText(), "7.0.0.1");
 }
 
+TEST_F(IPAddressItemTest, AHostsSetWhileOpenIsNoUserChange) {
+  // Only the user's octet edits count: a program's set then Return commits nothing.
+  Activate();
+  const uint8_t bytes[4] = {192, 168, 1, 2};
+  m_ip->GetControl()->SetAddress(bytes);
+  QTest::keyClick(Field(0), Qt::Key_Return);
+  EXPECT_TRUE(m_calls.empty());
+  EXPECT_TRUE(m_sink.log.empty());
+  EXPECT_FALSE(m_ip->GetControl()->isVisible());  // the ended edit leaves no open field
+  EXPECT_FALSE(Field(0)->hasFocus());
+  EXPECT_EQ(m_ip->GetValueText(), "192.168.1.2");
+}
+
 TEST_F(IPAddressItemTest, AnotherRowEndsTheEditWithTheChange) {
   Activate();
   QTest::keyClicks(Field(3), "9");

@@ -123,6 +123,8 @@ TEST_F(SpinnerItemTest, ReturnEndsTheEditCommittingOnlyAfterAChange) {
   QApplication::processEvents();
   EXPECT_EQ(Commits(), 0);
   EXPECT_FALSE(m_spin->HasFocus());
+  EXPECT_FALSE(S()->isVisible());  // ended at once: no open field keeps the keys
+  EXPECT_FALSE(edit->hasFocus());
   m_spin->Activate();
   edit->setFocus();
   QTest::keyClick(edit, Qt::Key_Down);
