@@ -445,3 +445,20 @@ TEST_F(ReportCreatorViewTest, ToolbarOrderMenusAndUpdateHandlers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid dialog's units go out through the editor's units signal; the view handles it as
+// it does the corner box's: both rulers, the box and the item settings switch.
+TEST_F(ReportCreatorViewTest, EditorUnitsSignalSwitchesRulersBoxAndSettings) {
+  Open();
+  for (int units : {2, 1, 0}) {
+    Q_EMIT Editor()->measurementChanged(units);
+    EXPECT_EQ(m_view->GetHorzRuler()->GetUnits(), units);
+    EXPECT_EQ(m_view->GetVertRuler()->GetUnits(), units);
+    EXPECT_EQ(m_view->GetCornerBox()->GetUnits(), units);
+    EXPECT_EQ(CReportEntitySettings::Instance().GetMeasurementUnits(), units);
+  }
+}
+
+}  // namespace
