@@ -1,16 +1,106 @@
 #include "engine/VMHashBucket.h"
 
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "engine/VMException.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HX_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HX_NODE_POOL 0
+#endif
+#endif
+#ifndef HX_NODE_POOL
+#define HX_NODE_POOL 1
+#endif
+
 namespace {
+
+#if HX_NODE_POOL
+// Freed nodes are linked through their first bytes.
+struct FreeNode {
+  FreeNode* m_poNext;
+};
+constexpr size_t kNodesPerChunk = 512;
+
+thread_local FreeNode* t_poFreeNodes = nullptr;
+thread_local bool t_bBypass = false;
+
+// Every chunk stays reachable from here (so leak checkers see the free nodes as held).
+std::mutex g_oChunkMutex;
+std::vector<void*>* g_pvChunks = nullptr;
+
+FreeNode* NewChunk() {
+  void* chunk = ::operator new(sizeof(VMHashNode) * kNodesPerChunk, std::nothrow);
+  if (!chunk) return nullptr;
+  try {
+    std::lock_guard<std::mutex> lock(g_oChunkMutex);
+    if (!g_pvChunks) g_pvChunks = new std::vector<void*>;
+    g_pvChunks->push_back(chunk);
+  } catch (...) {
+    ::operator delete(chunk);
+    return nullptr;
+  }
+  auto* bytes = static_cast<unsigned char*>(chunk);
+  FreeNode* head = nullptr;
+  for (size_t i = kNodesPerChunk; i-- > 0;) {
+    auto* node = reinterpret_cast<FreeNode*>(bytes + i * sizeof(VMHashNode));
+    node->m_poNext = head;
+    head = node;
+  }
+  return head;
+}
+#endif
+
 
 constexpr int kKind = VMException::KIND_FATAL;
 
 [[noreturn]] void Raise(int code, int line) { throw new VMException(VMHashBucket::kSourceUnit, line, code, kKind); }
 
 }  // namespace
+
+void* VMHashNode::operator new(size_t size, const std::nothrow_t&) noexcept {
+#if HX_NODE_POOL
+  if (size == sizeof(VMHashNode) && !t_bBypass) {
+    FreeNode* node = t_poFreeNodes;
+    if (!node) node = NewChunk();
+    if (!node) return nullptr;
+    t_poFreeNodes = node->m_poNext;
+    return node;
+  }
+#endif
+  return ::operator new(size, std::nothrow);
+}
+
+void* VMHashNode::operator new(size_t size) {
+  void* p = operator new(size, std::nothrow);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void VMHashNode::operator delete(void* p) noexcept {
+  if (!p) return;
+#if HX_NODE_POOL
+  auto* node = static_cast<FreeNode*>(p);
+  node->m_poNext = t_poFreeNodes;
+  t_poFreeNodes = node;
+#else
+  ::operator delete(p);
+#endif
+}
+
+void VMHashNode::BypassPool(bool on) noexcept {
+#if HX_NODE_POOL
+  t_bBypass = on;
+#else
+  (void)on;
+#endif
+}
+
+void VMHashNode::operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 VMHashBucket::VMHashBucket(bool wraps) : m_bWraps(wraps ? 1 : 0) {}
 

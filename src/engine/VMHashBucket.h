@@ -10,7 +10,9 @@
 //
 // Errors are collection errors of kind 3 raised from this unit (VMException).
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <new>
 
 #include "engine/VMValueCell.h"
 
@@ -20,12 +22,23 @@ struct VMHashEntry {
 };
 static_assert(sizeof(VMHashEntry) == 64, "an entry is a key cell and a value cell");
 
-struct VMHashNode {
+struct VMHashNode final {
   VMHashEntry m_oEntry;
   VMHashNode* m_poNext = nullptr;
   VMHashNode* m_poPrev = nullptr;
   // The next later node whose key is equal (kept by the hash table's index).
   VMHashNode* m_poNextEqual = nullptr;
+
+  // Nodes come from a per-thread free list carved from large chunks: a map of many keys
+  // otherwise pays a malloc and a free per entry. Chunks are kept for reuse, never given
+  // back; a node may be freed on another thread than the one that made it.
+  static void* operator new(size_t size);
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* p) noexcept;
+  static void operator delete(void* p, const std::nothrow_t&) noexcept;
+  // While on, this thread's new nodes come from operator new itself (so that tests which
+  // make allocations fail reach every node allocation); freed nodes still join the list.
+  static void BypassPool(bool on) noexcept;
 };
 
 class VMHashBucket {

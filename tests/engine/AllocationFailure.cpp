@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/VMHashBucket.h"
+
 namespace {
 // Allocations left before they fail; negative: no failure.
 thread_local long t_lAllowed = -1;
@@ -24,8 +26,16 @@ void* Allocate(std::size_t size) {
 }
 }  // namespace
 
-FailingAllocations::FailingAllocations(long allowed) { t_lAllowed = allowed; }
-FailingAllocations::~FailingAllocations() { t_lAllowed = -1; }
+// Map nodes normally come from a pool that calls operator new once per chunk; while
+// failures are on, each node is allocated on its own so that its failure can be reached.
+FailingAllocations::FailingAllocations(long allowed) {
+  t_lAllowed = allowed;
+  VMHashNode::BypassPool(true);
+}
+FailingAllocations::~FailingAllocations() {
+  t_lAllowed = -1;
+  VMHashNode::BypassPool(false);
+}
 
 void* operator new(std::size_t size) {
   void* p = Allocate(size);

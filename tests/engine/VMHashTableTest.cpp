@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AllocationFailure.h"
@@ -438,6 +439,39 @@ TEST_F(HashTableTest, ClosingEmptiesEvenWhileIterated) {
   closed.Close();
   closed.Add(Int(2), Int(2));  // refused quietly once closed
   EXPECT_EQ(closed.GetCount(), 0);
+}
+
+// Nodes freed by one table are reused by the next, also when another thread built the
+// table that frees them: every entry keeps its own key and value across the reuse.
+TEST_F(HashTableTest, NodesFreedAndReusedKeepTheirEntries) {
+  constexpr int kKeys = 3000;  // several chunks of nodes
+  auto fill = [&](VMHashTable& t, int offset) {
+    for (int i = 0; i < kKeys; ++i) t.Add(Int(i), Int(i + offset));
+  };
+  auto check = [&](VMHashTable& t, int offset) {
+    ASSERT_EQ(t.GetCount(), kKeys);
+    for (int i = 0; i < kKeys; ++i) {
+      const VMValueCell* v = t.Find(Int(i));
+      ASSERT_NE(v, nullptr) << i;
+      ASSERT_EQ(v->v.iValue, i + offset) << i;
+    }
+  };
+  auto* built = new VMHashTable;
+  std::thread([&] { fill(*built, 7); }).join();
+  check(*built, 7);
+  VMHashTable second;
+  fill(second, 11);
+  // Half of the first table's nodes go back on this thread while the second table's stay.
+  for (int i = 0; i < kKeys; i += 2) ASSERT_TRUE(built->Remove(Int(i)));
+  VMHashTable third;
+  fill(third, 13);
+  delete built;
+  check(second, 11);
+  check(third, 13);
+  third.RemoveAll();
+  fill(third, 17);
+  check(third, 17);
+  check(second, 11);
 }
 
 TEST_F(HashTableTest, AllocationFailures) {
