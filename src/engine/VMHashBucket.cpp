@@ -32,8 +32,39 @@ thread_local bool t_bBypass = false;
 // Every chunk stays reachable from here (so leak checkers see the free nodes as held).
 std::mutex g_oChunkMutex;
 std::vector<void*>* g_pvChunks = nullptr;
+// Free nodes of threads that have ended: every script run is a thread of its own, so a
+// list left with its thread would keep each run's peak map memory for nobody.
+FreeNode* g_poEndedFree = nullptr;
+thread_local bool t_bEnded = false;
+
+void HandBackList(FreeNode* head) {
+  if (!head) return;
+  FreeNode* tail = head;
+  while (tail->m_poNext) tail = tail->m_poNext;
+  std::lock_guard<std::mutex> lock(g_oChunkMutex);
+  tail->m_poNext = g_poEndedFree;
+  g_poEndedFree = head;
+}
+
+// Made at a thread's first chunk; at the thread's end its free nodes go to the shared list.
+struct ThreadNodes {
+  ~ThreadNodes() {
+    HandBackList(t_poFreeNodes);
+    t_poFreeNodes = nullptr;
+    t_bEnded = true;
+  }
+};
+thread_local ThreadNodes t_oThreadNodes;
 
 FreeNode* NewChunk() {
+  (void)&t_oThreadNodes;
+  {
+    std::lock_guard<std::mutex> lock(g_oChunkMutex);
+    if (FreeNode* ended = g_poEndedFree) {
+      g_poEndedFree = nullptr;
+      return ended;
+    }
+  }
   void* chunk = ::operator new(sizeof(VMHashNode) * kNodesPerChunk, std::nothrow);
   if (!chunk) return nullptr;
   try {
@@ -85,10 +116,25 @@ void VMHashNode::operator delete(void* p) noexcept {
   if (!p) return;
 #if HX_NODE_POOL
   auto* node = static_cast<FreeNode*>(p);
+  if (t_bEnded) {
+    // Freed while this thread's own storage is being torn down.
+    node->m_poNext = nullptr;
+    HandBackList(node);
+    return;
+  }
   node->m_poNext = t_poFreeNodes;
   t_poFreeNodes = node;
 #else
   ::operator delete(p);
+#endif
+}
+
+size_t VMHashNode::PooledChunks() noexcept {
+#if HX_NODE_POOL
+  std::lock_guard<std::mutex> lock(g_oChunkMutex);
+  return g_pvChunks ? g_pvChunks->size() : 0;
+#else
+  return 0;
 #endif
 }
 

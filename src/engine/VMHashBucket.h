@@ -39,6 +39,8 @@ struct VMHashNode final {
   // While on, this thread's new nodes come from operator new itself (so that tests which
   // make allocations fail reach every node allocation); freed nodes still join the list.
   static void BypassPool(bool on) noexcept;
+  // How many chunks the pool has taken from the system so far (0 without the pool).
+  static size_t PooledChunks() noexcept;
 };
 
 class VMHashBucket {

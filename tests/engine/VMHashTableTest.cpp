@@ -474,6 +474,22 @@ TEST_F(HashTableTest, NodesFreedAndReusedKeepTheirEntries) {
   check(second, 11);
 }
 
+// Each script run is a thread of its own: the nodes a finished run freed serve the next run
+// instead of staying with the ended thread.
+TEST_F(HashTableTest, NodesOfEndedThreadsServeLaterThreads) {
+  auto run = [&] {
+    std::thread([&] {
+      VMHashTable t;
+      for (int i = 0; i < 3000; ++i) t.Add(Int(i), Int(i));
+      ASSERT_EQ(t.GetCount(), 3000);
+    }).join();
+  };
+  run();
+  const size_t afterFirst = VMHashNode::PooledChunks();
+  for (int i = 0; i < 20; ++i) run();
+  EXPECT_EQ(VMHashNode::PooledChunks(), afterFirst);
+}
+
 TEST_F(HashTableTest, AllocationFailures) {
   VMHashTable t;
   ExpectError(CatchException([&] {
