@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/RefusingShellDialogs.h"
 #include "PropTreeTestSupport.h"
 #include "TreeTestSupport.h"
 #include "gdi/SysColor.h"
@@ -22,7 +23,7 @@ using hx::ui::HostSysColor;
 namespace {
 
 // The colour dialog answers OK with a fixed colour, or cancels; it logs what it was given.
-class CFakeColorDialog : public hx::ui::IShellDialogs {
+class CFakeColorDialog : public CRefusingShellDialogs {
  public:
   bool ChooseColor(QWidget*, COLORREF initial, uint32_t flags, COLORREF* chosen) override {
     log.push_back("dialog " + std::to_string(initial) + " " + std::to_string(flags));
@@ -30,17 +31,6 @@ class CFakeColorDialog : public hx::ui::IShellDialogs {
     if (popup) popup->close();  // a close meanwhile is ignored
     if (bOk) *chosen = RGB(9, 8, 7);
     return bOk;
-  }
-  bool OpenFiles(QWidget*, const std::string&, const std::string&, const std::string&, uint32_t,
-                 std::vector<std::string>*) override {
-    return false;
-  }
-  bool SaveFile(QWidget*, const std::string&, const std::string&, const std::string&, const std::string&, uint32_t,
-                std::string*) override {
-    return false;
-  }
-  bool ChooseFolder(QWidget*, const std::string&, const std::string&, uint32_t, std::string*) override {
-    return false;
   }
   bool bOk = true;
   QPointer<QWidget> popup;

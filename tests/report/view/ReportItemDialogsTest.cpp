@@ -19,6 +19,7 @@
 
 #include <functional>
 
+#include "../../common/RefusingShellDialogs.h"
 #include "../../common/RecordingHost.h"
 #include "../model/ReportTestSupport.h"
 #include "report/model/DrawObject.h"
@@ -31,7 +32,7 @@
 
 namespace {
 
-class CFakeColors : public hx::ui::IShellDialogs {
+class CFakeColors : public CRefusingShellDialogs {
  public:
   bool ChooseColor(QWidget*, COLORREF, uint32_t, COLORREF* chosen) override {
     ++m_iAsked;
@@ -39,15 +40,6 @@ class CFakeColors : public hx::ui::IShellDialogs {
     *chosen = m_crNext;
     return true;
   }
-  bool OpenFiles(QWidget*, const std::string&, const std::string&, const std::string&, uint32_t,
-                 std::vector<std::string>*) override {
-    return false;
-  }
-  bool SaveFile(QWidget*, const std::string&, const std::string&, const std::string&, const std::string&, uint32_t,
-                std::string*) override {
-    return false;
-  }
-  bool ChooseFolder(QWidget*, const std::string&, const std::string&, uint32_t, std::string*) override { return false; }
   COLORREF m_crNext = 0;
   bool m_bAnswer = true;
   int m_iAsked = 0;
