@@ -212,7 +212,10 @@ TEST_F(EngineMessageTest, QueuedOutputShowsBeforeTheNextMessage) {
   EXPECT_EQ(CHalvexWindowSink::Instance().QueuedTexts(), 1u);
   EXPECT_TRUE(MessageRows(Frame()).isEmpty());
   QStringList rowsWhenOpened;
-  QObject::connect(Frame()->GetMdiArea(), &QMdiArea::subWindowActivated, Frame(),
+  // The connection ends with this test: the teardown's closing frames activate windows too,
+  // and the lambda refers to this function's locals.
+  QObject listener;
+  QObject::connect(Frame()->GetMdiArea(), &QMdiArea::subWindowActivated, &listener,
                    [&] { if (rowsWhenOpened.isEmpty()) rowsWhenOpened = MessageRows(Frame()); });
   intptr_t nResult = 0;
   SendFromThread([&] { nResult = CHalvexWindowSink::Instance().Deliver(WM_ENGINE_OPEN_DOCUMENT, 0, sPath.c_str()); });
