@@ -403,7 +403,7 @@ void VMInterpreter::ClearTranslations() {
   // Releasing a function may free it: take the entries out first.
   std::unordered_map<const VMVectorBlock*, VMTranslation*> old;
   old.swap(m_mTranslations);
-  for (auto& entry : old) delete entry.second;
+  for (auto& entry : old) VMTranslation::Free(entry.second);
   // Return points of this run name translations that are gone now.
   ++m_uTranslationEpoch;
 }
@@ -1770,19 +1770,20 @@ x_send: {
   const VMClassBlock* cls = receiver->v.pObject->m_oClass.v.pClass;
   const VMStringBlock* selector = selectorCell->v.pString;
   VMSendSite* site = curT->SendSites() + ip->m_iImmediate;
-  if (VM_UNLIKELY(site->m_uEpoch != m_uSendEpoch || site->m_poClass != cls || site->m_poSelector != selector ||
-                  !SameSelector(site->m_sSelector, selector))) {
-    // The site learns from the send cache; a method the cache does not know yet is looked
-    // up (and reported) by SEND itself.
-    VMVarBlock* method = cls ? CachedMethod(cls, selector) : nullptr;
-    if (!method) goto x_fallback;
-    site->m_uEpoch = m_uSendEpoch;
+  if (VM_UNLIKELY(site->m_poClass != cls || site->m_poSelector != selector)) {
+    // The site learns where the send cache keeps the method; a method the cache does not
+    // know yet is looked up (and reported) by SEND itself.
+    if (!cls) goto x_fallback;
     site->m_poClass = cls;
     site->m_poSelector = selector;
-    site->m_poMethod = method;
-    site->m_sSelector = m_aSendCache[SendCacheSlot(cls, selector)].m_sSelector;
+    site->m_uSlot = static_cast<uint32_t>(SendCacheSlot(cls, selector));
   }
-  const VMValueCell& value = site->m_poMethod->m_oValue;
+  // The send cache's entry, as CachedMethod checks it, without finding the slot again.
+  const SendCacheEntry& entry = m_aSendCache[site->m_uSlot];
+  if (VM_UNLIKELY(entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod ||
+                  !SameSelector(entry.m_sSelector, selector)))
+    goto x_fallback;
+  const VMValueCell& value = entry.m_poMethod->m_oValue;
   if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;
   called = value.v.pVector;
   XCALLEE(site);
