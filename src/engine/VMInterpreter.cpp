@@ -826,6 +826,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kBinMemberTemp, x_bin_member_temp);
   XKIND(kBinMemberArg, x_bin_member_arg);
   XKIND(kOpStack, x_op_stack);
+  XKIND(kSumTempLit, x_sum_temp_lit);
+  XKIND(kSumTempTemp, x_sum_temp_temp);
   XKIND(kCounter, x_counter);
   XKIND(kLit, x_lit);
   XKIND(kRef, x_ref);
@@ -1627,6 +1629,33 @@ x_load:
 #undef XRIGHT_LIT
 #undef XRIGHT_TEMP
 #undef XRIGHT_ARG
+
+  // a + (b op x) on plain INTEGER temporaries: the top cell ends as ADD leaves it (the
+  // left cell's first word), the cells below it are free.
+x_sum_temp_lit:
+  b = ip->m_iImmediate;
+  goto x_sum;
+x_sum_temp_temp: {
+  const VMValueCell* right = fp - (ip->m_iImmediate + 1);
+  if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;
+  b = right->v.iValue;
+}
+x_sum: {
+  VMValueCell* left = fp - (ip->m_bA + 1);
+  VMValueCell* middle = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(left < sp || middle < sp || sp - stackBase < 2 || !PlainOfType(left, DT_INTEGER) ||
+                  left->m_poMonitor || !PlainOfType(middle, DT_INTEGER) || middle->m_poMonitor))
+    goto x_fallback;
+  if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);
+  uint32_t inner = static_cast<uint32_t>(SignedArithmetic(ip->m_bOp, middle->v.iValue, b));
+  r = static_cast<uint32_t>(left->v.iValue) + inner;
+  first = Word(left, 0);
+  SetWord(sp, 0, first);
+  SetWord(sp, 1, 0);
+  SetWord(sp, 2, r);
+  SetWord(sp, 3, 0);
+  goto* xbinTailTable[ip->m_bTail];
+}
 
 x_op_stack: {
   // The operator's own integer path on the two top cells.

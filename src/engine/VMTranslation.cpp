@@ -177,6 +177,20 @@ class Translator {
       case Op::OP_MREF: {
         int left = op == Op::OP_TREF ? 0 : op == Op::OP_AREF ? 1 : 2;
         s.m_bA = Byte(i, 1);
+        // `s = s + i % 7`: TREF, PUSH, TREF, PUSH, operand, arithmetic operator, ADD
+        if (op == Op::OP_TREF && Run(i, 7) && Opcode(i + 1) == Op::OP_PUSH && Opcode(i + 2) == Op::OP_TREF &&
+            Opcode(i + 3) == Op::OP_PUSH && FusedOperator(Opcode(i + 5)) && StackOperator(Opcode(i + 5)) &&
+            Opcode(i + 5) != Op::OP_LT && Opcode(i + 6) == Op::OP_ADD) {
+          int32_t value = 0;
+          bool literal = IntegerLiteral(i + 4, &value);
+          if (literal || Opcode(i + 4) == Op::OP_TREF) {
+            s.m_iHandler = literal ? VMTranslation::kSumTempLit : VMTranslation::kSumTempTemp;
+            s.m_bB = Byte(i + 2, 1);
+            s.m_iImmediate = literal ? value : Byte(i + 4, 1);
+            s.m_bOp = Opcode(i + 5);
+            return 7 + MatchTail(i + 7, s, false);
+          }
+        }
         // load, PUSH, right operand, operator (and its tail)
         if (Run(i, 4) && Opcode(i + 1) == Op::OP_PUSH && FusedOperator(Opcode(i + 3))) {
           int32_t value = 0;

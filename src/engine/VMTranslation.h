@@ -74,6 +74,9 @@ class VMTranslation {
     kBinMemberTemp,
     kBinMemberArg,
     kOpStack,  // an operator on the two top cells
+    // TREF a, PUSH, TREF b, PUSH, an operand, an arithmetic operator, ADD: a + (b op x)
+    kSumTempLit,
+    kSumTempTemp,
     kCounter,  // TREF k, INC, TSET k (and DEC)
     kLit,
     kRef,
