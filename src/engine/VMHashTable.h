@@ -23,6 +23,10 @@
 // Destroying the table never throws: CheckDestroy is the step that refuses to destroy a
 // locked table, for the callers that destroy one on purpose (FreeObject).
 //
+// The index hashes a key once per operation. Integer, DWORD and BYTE keys are told apart
+// by their hash alone (it holds the type and the value whole); a text is hashed over the
+// length its block remembers, which every writer of a text in place resets.
+//
 // Errors are collection errors of kind 3 raised from this unit (VMException).
 #include <cstdint>
 #include <functional>
@@ -50,6 +54,11 @@ class VMHashTable : public VMNativeObject {
 
   // Error 10 when locked; the other's entries copied in order (value assignment).
   void CopyFrom(const VMHashTable& other);
+  // As Add, for key and value cells their holder drops right afterwards (the cells of an
+  // element write, popped at once): a text that no other cell holds is taken over instead
+  // of copied. Nothing can reach such a text any more, so the entry still owns a text no
+  // one else can change.
+  void AddExpiring(const VMValueCell& key, const VMValueCell& value);
   // Error 10 when locked; count 0, every entry freed.
   void RemoveAll();
   // Error 10 when locked, error 11 for a refused key type; appends copies of key and value.
@@ -110,8 +119,6 @@ class VMHashTable : public VMNativeObject {
   static uint64_t HashOf(const VMValueCell& key);
   // The slot of the key, or null.
   IndexSlot* FindSlot(const VMValueCell& key, uint64_t hash);
-  // A slot for a key that is not in the index (growing it first when needed).
-  IndexSlot* NewSlot(uint64_t hash);
   void GrowIndex();
   void CheckUnlocked(int line) const;
   // Whether keys of this type can be equal to another key (and so are indexed).
@@ -119,6 +126,8 @@ class VMHashTable : public VMNativeObject {
   // Positions bucket 0 as a walk would and gives the earliest equal node, or null.
   VMHashNode* Locate(const VMValueCell& key);
   void IndexNode(VMHashNode* node);
+  // A new node holding the key and value (see AddExpiring), linked at the tail and indexed.
+  void AddNode(const VMValueCell& key, const VMValueCell& value, bool expiring);
   void UnindexFirst(VMHashNode* node);
   void FreeAll();
 

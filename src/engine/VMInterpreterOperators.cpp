@@ -187,6 +187,10 @@ bool IsFreed(const VMValueCell& collection) {
 }
 constexpr const char* kFreedElementAccess = "element access on a freed object";
 
+// The largest capacity an append gives a short text as a new heap block of its own
+// (beyond it the text grows in place, into a buffer with room for later appends).
+constexpr int64_t kSmallAppendCapacity = 120;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -232,7 +236,8 @@ void VMInterpreter::UnaryOperator(uint8_t opcode, VMValueCell& cell) {
 // Binary operators
 
 void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& right) {
-  std::string number;
+  char digits[16];
+  std::string number;  // the text of a DOUBLE
   Text t;
   int64_t rightRoom = 0;
   switch (right.v_type) {
@@ -243,23 +248,24 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
     // Decimal as "%d" (a DWORD too, as its signed value) and "%u" write it, without the
     // formatter.
     case DT_INTEGER:
-    case DT_DWORD: {
-      char digits[16];
-      number.assign(digits, std::to_chars(digits, digits + sizeof digits, right.v.iValue).ptr);
+    case DT_DWORD:
+      t.data = digits;
+      t.length = static_cast<int32_t>(std::to_chars(digits, digits + sizeof digits, right.v.iValue).ptr - digits);
+      rightRoom = t.length;
       break;
-    }
-    case DT_BYTE: {
-      char digits[8];
-      number.assign(digits, std::to_chars(digits, digits + sizeof digits, unsigned{right.v.bValue}).ptr);
+    case DT_BYTE:
+      t.data = digits;
+      t.length =
+          static_cast<int32_t>(std::to_chars(digits, digits + sizeof digits, unsigned{right.v.bValue}).ptr - digits);
+      rightRoom = t.length;
       break;
-    }
-    case DT_DOUBLE: number = ConcatenationText(right.v.dValue); break;
+    case DT_DOUBLE:
+      number = ConcatenationText(right.v.dValue);
+      t.data = number.c_str();
+      t.length = static_cast<int32_t>(number.size());
+      rightRoom = t.length;
+      break;
     default: return;
-  }
-  if (right.v_type != DT_STRING) {
-    t.data = number.c_str();
-    t.length = static_cast<int32_t>(number.size());
-    rightRoom = t.length;
   }
   VMStringBlock* l = left.v.pString;
   Text lt;
@@ -274,7 +280,22 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
   if (newCapacity >= INT32_MAX) newCapacity = INT32_MAX;  // NewString refuses it
   // The left string may change in place only where no one else can see it: no other
   // cell holds it, or the only other one is about to be replaced by the result.
-  bool unseen = l && (l->GetRefCount() == 1 || StoreReplacesOnlyAlias(left));
+  bool alone = l && l->GetRefCount() == 1;
+  bool unseen = alone || (l && StoreReplacesOnlyAlias(left));
+  if (unseen && !room && alone && !l->IsExternal() && newCapacity <= kSmallAppendCapacity) {
+    // A short text held by this cell alone (a fresh literal or an earlier result, as in
+    // "k" + i) moves into a new block of the grown capacity: a heap block costs less than
+    // the separate buffer that growing in place would allocate, and no one can tell the
+    // block apart from the old one.
+    VMStringBlock* s = m_poMachine->NewString(static_cast<uint32_t>(newCapacity - 1), false);
+    memcpy(s->m_pszText, lt.data, static_cast<size_t>(lt.length));
+    memcpy(s->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
+    s->RememberLength(lt.length + t.length);
+    s->AddRef();
+    left.v.pString = s;
+    l->Release();
+    return;
+  }
   if (unseen) {
     if (!room) {
       // The right text may live in the buffer that growing moves.
@@ -536,7 +557,8 @@ int VMInterpreter::ElementWrite() {
         collection.CopyValue(VMValueCell());
         return 2;
       }
-      if (auto* table = CollectionOf<VMHashTable>(collection.v.pNative)) table->Add(index, value);
+      // Both cells are popped right after: a text only they hold is taken, not copied.
+      if (auto* table = CollectionOf<VMHashTable>(collection.v.pNative)) table->AddExpiring(index, value);
       return 2;
     }
     case DT_BYTEARRAY: {
