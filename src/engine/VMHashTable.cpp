@@ -1,5 +1,6 @@
 #include "engine/VMHashTable.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -31,7 +32,7 @@ constexpr int kLineIteratorNoLocks = 399;
 
 // The text of a STRING key up to its terminator (the remembered length when the text still
 // ends there, which spares a scan per comparison and per hash).
-std::string_view TextOf(const VMValueCell& cell) {
+inline __attribute__((always_inline)) std::string_view TextOf(const VMValueCell& cell) {
   const VMStringBlock* s = cell.v.pString;
   if (!s || !s->m_pszText) return {};
   return std::string_view(s->m_pszText, static_cast<size_t>(s->GetAppendLength()));
@@ -107,11 +108,6 @@ class LockGuard {
 
 namespace {
 
-constexpr uint64_t kRefusedKeys =
-    vmtype::Bit(DT_NIL) | vmtype::Bit(DT_CLASS) | vmtype::Bit(DT_OBJECT) | vmtype::Bit(DT_VECTOR) |
-    vmtype::Bit(DT_BYTECODE) | vmtype::Bit(DT_CODE) | vmtype::Bit(DT_DICTIONARY) | vmtype::Bit(DT_VAR) |
-    vmtype::Bit(DT_FILE_FIND_HANDLE) | vmtype::Bit(DT_IO_STREAM) | vmtype::Bit(DT_REMOTE_FUNCTION) |
-    vmtype::Bit(DT_QUEUE) | vmtype::Bit(DT_STACK) | vmtype::Bit(DT_HASHTABLE);
 // Keys that can equal another key (DOUBLE too, unless a NaN).
 constexpr uint64_t kComparableKeys =
     vmtype::Bit(DT_INTEGER) | vmtype::Bit(DT_DWORD) | vmtype::Bit(DT_FILE) | vmtype::Bit(DT_KERNEL_HANDLE) |
@@ -185,12 +181,7 @@ HX_HOT uint64_t KeyHash(const VMValueCell& key) {
 
 }  // namespace
 
-bool VMHashTable::IsRefusedKeyType(int32_t type) { return vmtype::InMask(kRefusedKeys, type); }
-
-int VMHashTable::BucketIndex(const VMValueCell& key) {
-  if (IsRefusedKeyType(key.v_type)) Raise(11, kLineKeyType);
-  return 0;
-}
+void VMHashTable::RaiseRefusedKey() { Raise(11, kLineKeyType); }
 
 bool VMHashTable::IsComparableKey(const VMValueCell& key) { return Comparable(key); }
 
@@ -206,10 +197,10 @@ constexpr size_t kFirstIndexSize = 8;
 }  // namespace
 
 VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t hash) {
-  if (m_vIndex.empty()) return nullptr;
+  if (!m_poIndex) return nullptr;
   const bool exact = HashDecidesEquality(key.v_type);
-  IndexSlot* slots = m_vIndex.data();
-  size_t mask = m_vIndex.size() - 1;
+  IndexSlot* slots = m_poIndex;
+  size_t mask = m_szIndexSize - 1;
   size_t i = static_cast<size_t>(hash) & mask;
   uint64_t perturb = hash;
   for (;;) {
@@ -225,15 +216,19 @@ VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t h
 }
 
 void VMHashTable::GrowIndex() {
-  size_t size = m_vIndex.empty() ? kFirstIndexSize : m_vIndex.size();
+  size_t size = m_poIndex ? m_szIndexSize : kFirstIndexSize;
   // Double when the keys fill half of it; a table full of removed markers is only rebuilt.
   while (m_szIndexUsed * 2 + 2 > size) size *= 2;
-  std::vector<IndexSlot> old(size, IndexSlot{0, nullptr, nullptr});
-  old.swap(m_vIndex);
+  auto* slots = static_cast<IndexSlot*>(calloc(size, sizeof(IndexSlot)));
+  if (!slots) throw std::bad_alloc();
+  IndexSlot* old = m_poIndex;
+  size_t oldSize = m_szIndexSize;
+  m_poIndex = slots;
+  m_szIndexSize = size;
   m_szIndexFilled = m_szIndexUsed;
-  IndexSlot* slots = m_vIndex.data();
   size_t mask = size - 1;
-  for (const IndexSlot& slot : old) {
+  for (size_t k = 0; k < oldSize; ++k) {
+    const IndexSlot& slot = old[k];
     if (!slot.m_poFirst || slot.m_poFirst == kRemoved) continue;
     size_t i = static_cast<size_t>(slot.m_qwHash) & mask;
     uint64_t perturb = slot.m_qwHash;
@@ -243,6 +238,7 @@ void VMHashTable::GrowIndex() {
     }
     slots[i] = slot;
   }
+  free(old);
 }
 
 unsigned VMHashTable::HashText(const char* text) {
@@ -279,7 +275,9 @@ void VMHashTable::CheckUnlocked(int line) const {
 
 void VMHashTable::FreeAll() {
   m_iCount = 0;
-  std::vector<IndexSlot>().swap(m_vIndex);
+  free(m_poIndex);
+  m_poIndex = nullptr;
+  m_szIndexSize = 0;
   m_szIndexUsed = m_szIndexFilled = 0;
   for (VMHashBucket& bucket : m_aBuckets) bucket.RemoveAll();
 }
@@ -292,10 +290,10 @@ void VMHashTable::IndexNode(VMHashNode* node) {
   uint64_t hash = KeyHash(key);
   // Grown first, so that one probe finds the equal key or the place of a new one. (An
   // equal key needs no new slot: growing then only comes a little early.)
-  if ((m_szIndexFilled + 1) * 3 > m_vIndex.size() * 2) GrowIndex();
+  if ((m_szIndexFilled + 1) * 3 > m_szIndexSize * 2) GrowIndex();
   const bool exact = HashDecidesEquality(key.v_type);
-  IndexSlot* slots = m_vIndex.data();
-  size_t mask = m_vIndex.size() - 1;
+  IndexSlot* slots = m_poIndex;
+  size_t mask = m_szIndexSize - 1;
   size_t i = static_cast<size_t>(hash) & mask;
   uint64_t perturb = hash;
   IndexSlot* reusable = nullptr;  // the first removed marker on the way

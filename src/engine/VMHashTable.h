@@ -84,8 +84,11 @@ class VMHashTable : public VMNativeObject {
   void CopyCounts(const VMHashTable& other);
 
   // The bucket of a key: error 11 for a refused type, otherwise 0.
-  static int BucketIndex(const VMValueCell& key);
-  static bool IsRefusedKeyType(int32_t type);
+  static int BucketIndex(const VMValueCell& key) {
+    if (IsRefusedKeyType(key.v_type)) RaiseRefusedKey();
+    return 0;
+  }
+  static bool IsRefusedKeyType(int32_t type) { return vmtype::InMask(kRefusedKeys, type); }
   static bool KeysEqual(const VMValueCell& a, const VMValueCell& b);
   // The hash helpers of the table size (not used for the bucket choice).
   static int HashSigned(int32_t value) { return value % kBucketCount; }
@@ -116,6 +119,12 @@ class VMHashTable : public VMNativeObject {
     VMHashNode* m_poFirst;  // null: never used; the removed marker: used before
     VMHashNode* m_poLast;
   };
+  static constexpr uint64_t kRefusedKeys =
+      vmtype::Bit(DT_NIL) | vmtype::Bit(DT_CLASS) | vmtype::Bit(DT_OBJECT) | vmtype::Bit(DT_VECTOR) |
+      vmtype::Bit(DT_BYTECODE) | vmtype::Bit(DT_CODE) | vmtype::Bit(DT_DICTIONARY) | vmtype::Bit(DT_VAR) |
+      vmtype::Bit(DT_FILE_FIND_HANDLE) | vmtype::Bit(DT_IO_STREAM) | vmtype::Bit(DT_REMOTE_FUNCTION) |
+      vmtype::Bit(DT_QUEUE) | vmtype::Bit(DT_STACK) | vmtype::Bit(DT_HASHTABLE);
+  [[noreturn]] static void RaiseRefusedKey();
   static uint64_t HashOf(const VMValueCell& key);
   // The slot of the key, or null.
   IndexSlot* FindSlot(const VMValueCell& key, uint64_t hash);
@@ -134,7 +143,8 @@ class VMHashTable : public VMNativeObject {
   int32_t m_iCount = 0;
   uint32_t m_dwLockCount = 0;
   VMHashBucket m_aBuckets[kBucketCount];
-  std::vector<IndexSlot> m_vIndex;
+  IndexSlot* m_poIndex = nullptr;  // zero-filled by calloc (large ones come zeroed from the system)
+  size_t m_szIndexSize = 0;         // slots, a power of two (0: no index yet)
   size_t m_szIndexUsed = 0;    // slots holding a key
   size_t m_szIndexFilled = 0;  // slots holding a key or the removed marker
 };

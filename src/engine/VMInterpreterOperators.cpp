@@ -6,7 +6,6 @@
 // DOUBLE truncated toward zero for an integer left. Results go into the left cell through
 // the machine's value setters. Pairs without a row only pop the right operand;
 // comparisons without a row give BYTE 0.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -103,6 +102,32 @@ Text TextOf(const VMValueCell& cell) {
     t.length = s->GetTextLength();
   }
   return t;
+}
+
+// The decimal text of a 32-bit value as "%d" writes it, built backwards at the end of
+// buffer (no formatter: `+` of a text and an integer is a common key and label builder).
+constexpr int kDecimalSize = 12;
+Text DecimalText(char (&buffer)[kDecimalSize], int32_t value) {
+  uint32_t u = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  char* end = buffer + kDecimalSize;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (value < 0) *--p = '-';
+  return Text{p, static_cast<int32_t>(end - p)};
+}
+
+// The length an append continues from: the remembered one, else a scan (short texts
+// inline, longer ones through the block's own scan).
+int32_t AppendLength(const VMStringBlock& s) {
+  if (s.m_iCapacity <= 16 && s.m_iCapacity > 0) {
+    int32_t n = 0;
+    while (n < s.m_iCapacity && s.m_pszText[n]) ++n;
+    return n;
+  }
+  return s.GetAppendLength();
 }
 
 // Byte comparison as strcmp: <0, 0 or >0.
@@ -236,7 +261,7 @@ void VMInterpreter::UnaryOperator(uint8_t opcode, VMValueCell& cell) {
 // Binary operators
 
 void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& right) {
-  char digits[16];
+  char digits[kDecimalSize];
   std::string number;  // the text of a DOUBLE
   Text t;
   int64_t rightRoom = 0;
@@ -249,14 +274,11 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
     // formatter.
     case DT_INTEGER:
     case DT_DWORD:
-      t.data = digits;
-      t.length = static_cast<int32_t>(std::to_chars(digits, digits + sizeof digits, right.v.iValue).ptr - digits);
+      t = DecimalText(digits, right.v.iValue);
       rightRoom = t.length;
       break;
     case DT_BYTE:
-      t.data = digits;
-      t.length =
-          static_cast<int32_t>(std::to_chars(digits, digits + sizeof digits, unsigned{right.v.bValue}).ptr - digits);
+      t = DecimalText(digits, right.v.bValue);
       rightRoom = t.length;
       break;
     case DT_DOUBLE:
@@ -271,7 +293,7 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
   Text lt;
   if (l && l->m_pszText) {
     lt.data = l->m_pszText;
-    lt.length = l->GetAppendLength();
+    lt.length = AppendLength(*l);
   }
   int64_t capacity = l ? l->m_iCapacity : 0;
   bool room = l && l->m_pszText && capacity > int64_t{lt.length} + t.length;
