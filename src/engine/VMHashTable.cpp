@@ -561,10 +561,13 @@ VMValueCell* VMHashTableIterator::GetValue() const {
 }
 
 bool VMHashTable::VisitCells(VMCellVisitor& visitor) const {
+  // A cell that refers to nothing counted (a number, a handle) cannot take part in a
+  // cycle: the collector is shown the others only, which spares a call per plain key and
+  // value of a large map.
   for (const VMHashBucket& bucket : m_aBuckets) {
     for (const VMHashNode* node = bucket.m_poHead; node; node = node->m_poNext) {
-      visitor.Visit(node->m_oEntry.m_oKey);
-      visitor.Visit(node->m_oEntry.m_oValue);
+      if (vmtype::IsCountedType(node->m_oEntry.m_oKey.v_type)) visitor.Visit(node->m_oEntry.m_oKey);
+      if (vmtype::IsCountedType(node->m_oEntry.m_oValue.v_type)) visitor.Visit(node->m_oEntry.m_oValue);
     }
   }
   return true;

@@ -263,6 +263,28 @@ TEST_F(HashKeysTest, AnExpiringTextIsTakenOnlyWhenNoOtherCellHoldsIt) {
   EXPECT_EQ(flags, (std::vector<std::string>{"101", "101"}));
 }
 
+TEST_F(HashKeysTest, CyclesThroughAnyEntryAreCollected) {
+  // The map holds itself under keys and values of several kinds among plain entries;
+  // whichever entry closes the cycle, the collector finds it once nothing else holds it.
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which);
+    {
+      VMValueCell map;
+      auto* t = new VMHashTable;
+      m_oMachine.GetObjectList().Append(DT_HASHTABLE, t);
+      map.AdoptObject(DT_HASHTABLE, t);
+      for (int i = 0; i < 50; ++i) t->Add(Int(i), Int(i));
+      if (which == 0) t->Add(Int(99), map);
+      if (which == 1) t->Add(Text("self"), map);
+      if (which == 2) t->Add(Double(0.5), map);
+      t->Add(Text("text"), Text("kept"));
+      EXPECT_EQ(m_oMachine.CollectCycles(), 0u);  // the cell still holds it
+    }
+    EXPECT_EQ(m_oMachine.CollectCycles(), 1u);
+    EXPECT_EQ(m_oMachine.GetObjectList().GetCount(), 0u);
+  }
+}
+
 class MapScriptTest : public EngineTest {
  protected:
   // On a new machine: the result's text of Main, or the compile or run error.
