@@ -16,6 +16,14 @@
 
 #include "engine/VMValueCell.h"
 
+namespace vmhash {
+// Zeroed memory of its own mapping, aligned to and advised for huge pages (large map
+// storage written all over at once); null when the system refuses. Unmap takes the same
+// byte count back.
+void* MapZeroed(size_t bytes) noexcept;
+void Unmap(void* p, size_t bytes) noexcept;
+}  // namespace vmhash
+
 struct VMHashEntry {
   VMValueCell m_oKey;
   VMValueCell m_oValue;

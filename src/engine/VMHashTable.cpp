@@ -190,6 +190,25 @@ bool VMHashTable::KeysEqual(const VMValueCell& a, const VMValueCell& b) { return
 uint64_t VMHashTable::HashOf(const VMValueCell& key) { return KeyHash(key); }
 
 namespace {
+
+// Index arrays of megabytes are mapped on their own, in huge pages where the system offers
+// them: a large map's index is written all over at every doubling, and small pages would
+// fault in one by one.
+constexpr size_t kMappedIndexBytes = size_t{2} << 20;
+
+void* AllocateZeroed(size_t bytes) {
+  void* p = bytes < kMappedIndexBytes ? calloc(1, bytes) : vmhash::MapZeroed(bytes);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreeZeroed(void* p, size_t bytes) {
+  if (bytes < kMappedIndexBytes)
+    free(p);
+  else
+    vmhash::Unmap(p, bytes);
+}
+
 // The marker of a slot whose key was removed (the probe goes on past it).
 VMHashNode g_oRemoved;
 VMHashNode* const kRemoved = &g_oRemoved;
@@ -219,8 +238,7 @@ void VMHashTable::GrowIndex() {
   size_t size = m_poIndex ? m_szIndexSize : kFirstIndexSize;
   // Double when the keys fill half of it; a table full of removed markers is only rebuilt.
   while (m_szIndexUsed * 2 + 2 > size) size *= 2;
-  auto* slots = static_cast<IndexSlot*>(calloc(size, sizeof(IndexSlot)));
-  if (!slots) throw std::bad_alloc();
+  auto* slots = static_cast<IndexSlot*>(AllocateZeroed(size * sizeof(IndexSlot)));
   IndexSlot* old = m_poIndex;
   size_t oldSize = m_szIndexSize;
   m_poIndex = slots;
@@ -238,7 +256,7 @@ void VMHashTable::GrowIndex() {
     }
     slots[i] = slot;
   }
-  free(old);
+  FreeZeroed(old, oldSize * sizeof(IndexSlot));
 }
 
 unsigned VMHashTable::HashText(const char* text) {
@@ -275,7 +293,7 @@ void VMHashTable::CheckUnlocked(int line) const {
 
 void VMHashTable::FreeAll() {
   m_iCount = 0;
-  free(m_poIndex);
+  FreeZeroed(m_poIndex, m_szIndexSize * sizeof(IndexSlot));
   m_poIndex = nullptr;
   m_szIndexSize = 0;
   m_szIndexUsed = m_szIndexFilled = 0;

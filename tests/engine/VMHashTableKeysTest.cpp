@@ -204,6 +204,40 @@ TEST_F(HashKeysTest, GrowthRemovalAndRepeatsKeepOrderAndEarliestEntries) {
   }
 }
 
+TEST_F(HashKeysTest, LargeMapsLiveInMappedStorage) {
+  // Mappings of any size come zeroed, aligned to a huge page and writable to their end.
+  for (size_t bytes : {size_t{1}, (size_t{2} << 20) - 1, size_t{2} << 20, (size_t{2} << 20) + 1, size_t{5} << 20}) {
+    SCOPED_TRACE(bytes);
+    auto* p = static_cast<unsigned char*>(vmhash::MapZeroed(bytes));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t{2} << 20), 0u);
+    EXPECT_EQ(p[0] | p[bytes / 2] | p[bytes - 1], 0);
+    p[0] = p[bytes - 1] = 1;
+    vmhash::Unmap(p, bytes);
+  }
+  // A map whose index outgrows the small allocations and whose nodes fill many chunks,
+  // emptied and filled again.
+  VMHashTable t;
+  for (int round = 0; round < 2; ++round) {
+    const int n = 120000;
+    for (int i = 0; i < n; ++i) t.Add(i % 4 ? Int(i) : Text(("k" + std::to_string(i)).c_str()), Int(i));
+    for (int i = 0; i < n; i += 7) ASSERT_TRUE(t.Remove(i % 4 ? Int(i) : Text(("k" + std::to_string(i)).c_str())));
+    ASSERT_EQ(t.GetCount(), n - (n + 6) / 7);
+    for (int i = 0; i < n; i += 3) {
+      VMValueCell key = i % 4 ? Int(i) : Text(("k" + std::to_string(i)).c_str());
+      ASSERT_EQ(ValueOf(t, key), i % 7 ? i : -1) << i;
+    }
+    int32_t last = -1;
+    bool ordered = true;
+    t.ForEach([&](const VMValueCell&, VMValueCell& v) {
+      ordered = ordered && v.v.iValue > last;
+      last = v.v.iValue;
+    });
+    EXPECT_TRUE(ordered);
+    t.RemoveAll();
+  }
+}
+
 TEST_F(HashKeysTest, AnExpiringTextIsTakenOnlyWhenNoOtherCellHoldsIt) {
   VMHashTable t;
   // Held by the key cell alone: the entry takes the text itself.
