@@ -232,17 +232,6 @@ VMHashNode* VMHashBucket::NewPlainNode(const VMHashEntry& entry, int line) {
   return node;
 }
 
-void VMHashBucket::LinkTail(VMHashNode* node) {
-  node->m_poNext = nullptr;
-  node->m_poPrev = m_poTail;
-  if (m_poTail)
-    m_poTail->m_poNext = node;
-  else
-    m_poHead = m_poCurrent = node;
-  m_poTail = node;
-  ++m_iCount;
-}
-
 void VMHashBucket::LinkBefore(VMHashNode* at, VMHashNode* node) {
   node->m_poNext = at;
   node->m_poPrev = at->m_poPrev;
@@ -375,7 +364,14 @@ void VMHashBucket::RemoveAll() {
   // The list is empty before any entry goes: releasing an entry may reach this bucket.
   while (node) {
     VMHashNode* next = node->m_poNext;
-    delete node;
+    const VMHashEntry& e = node->m_oEntry;
+    // Cells that refer to nothing have nothing to release: their destructors would only
+    // clear them (a large map of numbers goes at its storage's pace).
+    if (!vmtype::IsCountedType(e.m_oKey.v_type) && !vmtype::IsCountedType(e.m_oValue.v_type) &&
+        !e.m_oKey.m_poMonitor && !e.m_oValue.m_poMonitor)
+      VMHashNode::operator delete(node);
+    else
+      delete node;
     node = next;
   }
 }

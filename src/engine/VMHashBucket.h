@@ -105,7 +105,16 @@ class VMHashBucket {
 
   // A node holding plain copies of the entry's cells, or error 1 at line.
   static VMHashNode* NewPlainNode(const VMHashEntry& entry, int line);
-  void LinkTail(VMHashNode* node);
+  void LinkTail(VMHashNode* node) {
+    node->m_poNext = nullptr;
+    node->m_poPrev = m_poTail;
+    if (m_poTail)
+      m_poTail->m_poNext = node;
+    else
+      m_poHead = m_poCurrent = node;
+    m_poTail = node;
+    ++m_iCount;
+  }
   void LinkBefore(VMHashNode* at, VMHashNode* node);
   void LinkAfter(VMHashNode* at, VMHashNode* node);
   // Unlinks node without moving the current position or freeing it.

@@ -87,7 +87,9 @@ uint64_t HashBytes(const char* p, size_t n) {
 // whole, so equal hashes mean equal keys; every other hash has the top bit set.
 constexpr uint64_t kHashedBit = uint64_t{1} << 63;
 
-bool HashDecidesEquality(int32_t type) { return type == DT_INTEGER || type == DT_DWORD || type == DT_BYTE; }
+bool HashDecidesEquality(int32_t type) {
+  return vmtype::InMask(vmtype::Bit(DT_INTEGER) | vmtype::Bit(DT_DWORD) | vmtype::Bit(DT_BYTE), type);
+}
 
 // The table is locked for the time of a walk.
 class LockGuard {
@@ -150,6 +152,7 @@ HX_HOT bool SameKey(const VMValueCell& a, const VMValueCell& b) {
 // slots); the type goes to the high bits, so that INTEGER 1 and DWORD 1 differ.
 HX_HOT uint64_t KeyHash(const VMValueCell& key) {
   uint64_t type = static_cast<uint64_t>(static_cast<uint32_t>(key.v_type) & 0xFFFFFu) << 40;
+  if (key.v_type == DT_INTEGER) return type ^ key.v.dwValue;  // the usual key, before the switch
   switch (key.v_type) {
     case DT_INTEGER:
     case DT_DWORD:
@@ -215,11 +218,12 @@ VMHashNode* const kRemoved = &g_oRemoved;
 constexpr size_t kFirstIndexSize = 8;
 }  // namespace
 
-VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t hash) {
-  if (!m_poIndex) return nullptr;
+// The slot of the key, or null; slots is the index of size slots (null when none).
+HX_HOT VMHashTable::IndexSlot* VMHashTable::Probe(IndexSlot* slots, size_t size, const VMValueCell& key,
+                                                  uint64_t hash) {
+  if (!slots) return nullptr;
   const bool exact = HashDecidesEquality(key.v_type);
-  IndexSlot* slots = m_poIndex;
-  size_t mask = m_szIndexSize - 1;
+  size_t mask = size - 1;
   size_t i = static_cast<size_t>(hash) & mask;
   uint64_t perturb = hash;
   for (;;) {
@@ -232,6 +236,10 @@ VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t h
     perturb >>= 5;
     i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
   }
+}
+
+VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t hash) {
+  return Probe(m_poIndex, m_szIndexSize, key, hash);
 }
 
 void VMHashTable::GrowIndex() {
@@ -287,9 +295,7 @@ VMHashTable::~VMHashTable() { FreeAll(); }
 
 void VMHashTable::CheckDestroy() const { CheckUnlocked(kLineDestroy); }
 
-void VMHashTable::CheckUnlocked(int line) const {
-  if (m_dwLockCount != 0) Raise(10, line);
-}
+void VMHashTable::RaiseLocked(int line) { Raise(10, line); }
 
 void VMHashTable::FreeAll() {
   m_iCount = 0;
@@ -302,7 +308,7 @@ void VMHashTable::FreeAll() {
 
 void VMHashTable::OnClose() { FreeAll(); }
 
-void VMHashTable::IndexNode(VMHashNode* node) {
+HX_HOT void VMHashTable::IndexNode(VMHashNode* node) {
   const VMValueCell& key = node->m_oEntry.m_oKey;
   if (!Comparable(key)) return;
   uint64_t hash = KeyHash(key);
@@ -351,12 +357,12 @@ void VMHashTable::UnindexFirst(VMHashNode* node) {
   --m_szIndexUsed;
 }
 
-VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
+HX_HOT VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
   VMHashBucket& bucket = m_aBuckets[BucketIndex(key)];
   if (!bucket.m_poHead) return nullptr;
   VMHashNode* found = nullptr;
   if (Comparable(key)) {
-    if (IndexSlot* slot = FindSlot(key, KeyHash(key))) found = slot->m_poFirst;
+    if (IndexSlot* slot = Probe(m_poIndex, m_szIndexSize, key, KeyHash(key))) found = slot->m_poFirst;
   }
   // Where the walk from the head would stop: on the first equal entry, else at the tail.
   bucket.m_poCurrent = found ? found : bucket.m_poTail;

@@ -238,6 +238,37 @@ TEST_F(HashKeysTest, LargeMapsLiveInMappedStorage) {
   }
 }
 
+TEST_F(HashKeysTest, EmptyingAMapReleasesWhatItsEntriesHold) {
+  // Entries of plain cells, of monitored plain cells and of texts side by side: emptying
+  // the map (or closing or destroying it) gives every monitor and text reference back.
+  auto* monitor = new VMDataMonitor;
+  VMValueCell text = Text("held");
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    auto* t = new VMHashTable;
+    for (int i = 0; i < 20; ++i) {
+      VMValueCell key = Int(i), value = Int(i);
+      if (i % 5 == 1) {
+        monitor->AddRef();
+        key.SetMonitor(monitor);
+      }
+      if (i % 5 == 2) {
+        monitor->AddRef();
+        value.SetMonitor(monitor);
+      }
+      t->Add(key, i % 5 == 3 ? text : value);
+    }
+    EXPECT_EQ(monitor->GetRefCount(), 9);
+    EXPECT_EQ(text.v.pString->GetRefCount(), 1u);  // the entries hold copies of their own
+    if (way == 0) t->RemoveAll();
+    if (way == 1) t->Close();
+    if (way < 2) EXPECT_EQ(monitor->GetRefCount(), 1);
+    delete t;
+    EXPECT_EQ(monitor->GetRefCount(), 1);
+  }
+  monitor->Release();
+}
+
 TEST_F(HashKeysTest, AnExpiringTextIsTakenOnlyWhenNoOtherCellHoldsIt) {
   VMHashTable t;
   // Held by the key cell alone: the entry takes the text itself.
