@@ -16,6 +16,14 @@
 
 #include "engine/VMValueCell.h"
 
+namespace vmhash {
+// Zeroed memory of its own mapping, aligned to and advised for huge pages (large map
+// storage written all over at once); null when the system refuses. Unmap takes the same
+// byte count back.
+void* MapZeroed(size_t bytes) noexcept;
+void Unmap(void* p, size_t bytes) noexcept;
+}  // namespace vmhash
+
 struct VMHashEntry {
   VMValueCell m_oKey;
   VMValueCell m_oValue;
@@ -97,7 +105,16 @@ class VMHashBucket {
 
   // A node holding plain copies of the entry's cells, or error 1 at line.
   static VMHashNode* NewPlainNode(const VMHashEntry& entry, int line);
-  void LinkTail(VMHashNode* node);
+  void LinkTail(VMHashNode* node) {
+    node->m_poNext = nullptr;
+    node->m_poPrev = m_poTail;
+    if (m_poTail)
+      m_poTail->m_poNext = node;
+    else
+      m_poHead = m_poCurrent = node;
+    m_poTail = node;
+    ++m_iCount;
+  }
   void LinkBefore(VMHashNode* at, VMHashNode* node);
   void LinkAfter(VMHashNode* at, VMHashNode* node);
   // Unlinks node without moving the current position or freeing it.

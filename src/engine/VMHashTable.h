@@ -128,8 +128,12 @@ class VMHashTable : public VMNativeObject {
   static uint64_t HashOf(const VMValueCell& key);
   // The slot of the key, or null.
   IndexSlot* FindSlot(const VMValueCell& key, uint64_t hash);
+  static IndexSlot* Probe(IndexSlot* slots, size_t size, const VMValueCell& key, uint64_t hash);
   void GrowIndex();
-  void CheckUnlocked(int line) const;
+  void CheckUnlocked(int line) const {
+    if (m_dwLockCount != 0) RaiseLocked(line);
+  }
+  [[noreturn]] static void RaiseLocked(int line);
   // Whether keys of this type can be equal to another key (and so are indexed).
   static bool IsComparableKey(const VMValueCell& key);
   // Positions bucket 0 as a walk would and gives the earliest equal node, or null.

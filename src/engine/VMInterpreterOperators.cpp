@@ -108,13 +108,25 @@ Text TextOf(const VMValueCell& cell) {
 // buffer (no formatter: `+` of a text and an integer is a common key and label builder).
 constexpr int kDecimalSize = 12;
 Text DecimalText(char (&buffer)[kDecimalSize], int32_t value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   uint32_t u = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   char* end = buffer + kDecimalSize;
   char* p = end;
-  do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  while (u >= 100) {
+    const char* pair = kPairs + 2 * (u % 100);
+    u /= 100;
+    *--p = pair[1];
+    *--p = pair[0];
+  }
+  if (u >= 10) {
+    *--p = kPairs[2 * u + 1];
+    *--p = kPairs[2 * u];
+  } else {
+    *--p = static_cast<char>('0' + u);
+  }
   if (value < 0) *--p = '-';
   return Text{p, static_cast<int32_t>(end - p)};
 }
