@@ -204,11 +204,20 @@ void VMVirtualMachine::ReleaseRuntime() {
   if (m_psStack) {
     // Only cells that refer to something need clearing before the heap goes; the rest
     // go with the stack.
-    for (VMValueCell *cell = m_psStack, *end = m_psStack + m_iStackCells; cell != end; ++cell) {
-      // Most cells were never used: a NIL without a monitor is told by one test.
-      if ((static_cast<uintptr_t>(cell->v_type) | reinterpret_cast<uintptr_t>(cell->m_poMonitor)) == 0) continue;
-      if (vmtype::IsCountedType(cell->v_type) || cell->m_poMonitor) cell->Clear(true);
+    auto release = [](VMValueCell& cell) {
+      if (vmtype::IsCountedType(cell.v_type) || cell.m_poMonitor) cell.Clear(true);
+    };
+    // Most cells were never used: four NIL cells without a monitor are told by one test.
+    auto used = [](const VMValueCell& cell) {
+      return static_cast<uintptr_t>(static_cast<uint32_t>(cell.v_type)) | reinterpret_cast<uintptr_t>(cell.m_poMonitor);
+    };
+    int32_t i = 0;
+    for (; i + 4 <= m_iStackCells; i += 4) {
+      VMValueCell* c = m_psStack + i;
+      if ((used(c[0]) | used(c[1]) | used(c[2]) | used(c[3])) == 0) continue;
+      for (int k = 0; k < 4; ++k) release(c[k]);
     }
+    for (; i < m_iStackCells; ++i) release(m_psStack[i]);
   }
   if (m_poCompiler) m_poCompiler->ReleaseCompilerRoots();
   m_oHeap.Teardown();

@@ -39,9 +39,11 @@ TEST(StartupTeardown, AFreshStackIsNilCellsAndARepeatedStartUpGivesOneAgain) {
 TEST(StartupTeardown, TeardownReleasesWhatAnyStackCellHolds) {
   const struct {
     const char* label;
+    int cells;
     int offsetFromBase;  // -1: the live top of the stack
-  } places[] = {{"the live top", -1}, {"the lowest cell", 0}, {"a free cell mid-way", 100},
-                {"the cell below the top", 4094}};
+  } places[] = {{"the live top", 4096, -1},        {"the lowest cell", 4096, 0},
+                {"a free cell mid-way", 4096, 101}, {"the cell below the top", 4096, 4094},
+                {"a cell past the last four", 4099, 4097}};
   for (const auto& place : places) {
     SCOPED_TRACE(place.label);
     int deaths = 0;
@@ -49,7 +51,7 @@ TEST(StartupTeardown, TeardownReleasesWhatAnyStackCellHolds) {
     {
       VMVirtualMachine machine;
       VMVirtualMachine* previous = VMVirtualMachine::SetCurrentMachine(&machine);
-      ASSERT_EQ(machine.InitRuntime(4096, 0), 1);
+      ASSERT_EQ(machine.InitRuntime(place.cells, 0), 1);
       VMVirtualChip* chip = machine.GetVirtualChip();
       VMValueCell* cell;
       if (place.offsetFromBase < 0) {
