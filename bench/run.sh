@@ -24,6 +24,11 @@ if [ -x "$build/bin/tarvel" ]; then
   echo "== tarvel workloads"
   "$(dirname "$0")/tarvel_ratios.sh" "$build" || status=1
 fi
+# The host's start-up (the empty workload) against Lua 5.4: instructions and wall clock.
+if [ -x "$build/bin/tarvel" ]; then
+  echo "== tarvel start-up"
+  "$(dirname "$0")/startup.sh" "$build" || status=1
+fi
 # The engine's memory and growth on deep structures, cycles, appends and prepends.
 if [ -x "$build/bin/tarvel" ]; then
   echo "== engine fault workloads"
