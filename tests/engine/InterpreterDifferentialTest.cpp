@@ -13,8 +13,9 @@
 // (temporaries, arguments, globals or members), so that every load and store the fast
 // paths know is met.
 //
-// HX_DIFFTEST_PROGRAMS=N runs N programs instead of the usual few hundred (a longer soak
-// after a change of the dispatch); HX_DIFFTEST_SEED=S starts from another seed.
+// HX_DIFFTEST_PROGRAMS=N runs N programs instead of the usual 240, 128 under ASan (a
+// longer soak after a change of the dispatch); HX_DIFFTEST_SEED=S starts from another
+// seed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -533,13 +534,28 @@ class InterpreterDifferentialTest : public EngineTest {
   CollectingSink m_oSink;
 };
 
+// Under the sanitizers (several times slower) half the programs: still every operator's
+// sweep in every storage.
+#if defined(__SANITIZE_ADDRESS__)
+#define HX_DIFFTEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HX_DIFFTEST_SANITIZED 1
+#endif
+#endif
+#ifdef HX_DIFFTEST_SANITIZED
+constexpr int kPrograms = 128;
+#else
+constexpr int kPrograms = 240;
+#endif
+
 int FromEnvironment(const char* name, int fallback) {
   const char* text = getenv(name);
   return text && *text ? atoi(text) : fallback;
 }
 
 TEST_F(InterpreterDifferentialTest, GeneratedProgramsEndTheSameWithEveryInstructionAlone) {
-  const int programs = FromEnvironment("HX_DIFFTEST_PROGRAMS", 240);
+  const int programs = FromEnvironment("HX_DIFFTEST_PROGRAMS", kPrograms);
   const uint64_t seed = static_cast<uint64_t>(FromEnvironment("HX_DIFFTEST_SEED", 61));
   int withErrors = 0;
   for (int p = 0; p < programs; ++p) {
