@@ -35,6 +35,8 @@ PACKAGES=(
   xdg-utils
   # bench/startup.sh: wall-clock runs (hyperfine) and whole-process instruction counts (valgrind)
   hyperfine valgrind
+  # bench: /usr/bin/time measures whole-process peak memory; linux-perf profiles the interpreter
+  time linux-perf
 )
 
 # Generates de_DE.UTF-8 when it is missing, on every run (also when no package was missing).

@@ -13,8 +13,9 @@
 // (temporaries, arguments, globals or members), so that every load and store the fast
 // paths know is met.
 //
-// HX_DIFFTEST_PROGRAMS=N runs N programs instead of the usual few hundred (a longer soak
-// after a change of the dispatch); HX_DIFFTEST_SEED=S starts from another seed.
+// HX_DIFFTEST_PROGRAMS=N runs N programs instead of the usual 240, 128 under ASan (a
+// longer soak after a change of the dispatch); HX_DIFFTEST_SEED=S starts from another
+// seed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -380,12 +381,19 @@ class ProgramGenerator {
     int small = m_oRandom.Between(2, 9);
     int count = m_oRandom.Percent(5) ? m_oRandom.Between(150, 400) : small;
     for (int b = 0; b < blocks; ++b) {
-      switch (m_oRandom.Below(10)) {
+      switch (m_oRandom.Below(11)) {
         case 0:
         case 1:
         case 2: {
           std::vector<std::string> body = Slots(m_oRandom.Between(2, 4));
-          text += Loop(body, count, Counter());
+          std::string counter = Counter();
+          // Now and then a loop inside, on a counter of its own.
+          if (count == small && m_oRandom.Percent(25)) {
+            std::string inner = counter == N("k") ? N("j") : N("k");
+            std::string nested = Loop(Slots(m_oRandom.Between(1, 3)), m_oRandom.Between(1, 4), inner);
+            body.push_back("{\n" + nested + "    }");
+          }
+          text += Loop(body, count, counter);
           break;
         }
         case 3: {
@@ -448,6 +456,20 @@ class ProgramGenerator {
                         "out(Callback(\"nothing\"));"},
                        small, i);
           text += "  out(cbobj->get());\n";
+          break;
+        case 9:
+          // Sites that meet something else each time round: a call through a global whose
+          // function changes, a send to objects of each class of the chain and to a value
+          // that is no object.
+          text += "  " + w + " = Vector();\n  " + w + "[0] = new Base(1);\n  " + w + "[1] = new Leaf(2);\n  " + w +
+                  "[2] = new Mid(3);\n  " + w + "[3] = " + Edge() + ";\n";
+          text += Loop({"if (" + i + " % 3 == 1) callee = fact; else if (" + i +
+                            " % 3 == 2) callee = first; else callee = " + "down;",
+                        acc + " = " + acc + " + callee(" + i + " % 6);",
+                        o + " = " + w + "[" + i + " % " + std::to_string(m_oRandom.Between(3, 4)) + "];",
+                        acc + " = " + acc + " + " + o + "->add(" + i + ")->get();", "out(" + o + "->get());",
+                        "out(" + w + "[(" + i + " + 1) % 3]->both(" + x + ", " + i + ")->get());"},
+                       small, i);
           break;
         default:
           // Run-time errors in the middle of a loop; the run goes on after each.
@@ -533,13 +555,28 @@ class InterpreterDifferentialTest : public EngineTest {
   CollectingSink m_oSink;
 };
 
+// Under the sanitizers (several times slower) half the programs: still every operator's
+// sweep in every storage.
+#if defined(__SANITIZE_ADDRESS__)
+#define HX_DIFFTEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HX_DIFFTEST_SANITIZED 1
+#endif
+#endif
+#ifdef HX_DIFFTEST_SANITIZED
+constexpr int kPrograms = 128;
+#else
+constexpr int kPrograms = 240;
+#endif
+
 int FromEnvironment(const char* name, int fallback) {
   const char* text = getenv(name);
   return text && *text ? atoi(text) : fallback;
 }
 
 TEST_F(InterpreterDifferentialTest, GeneratedProgramsEndTheSameWithEveryInstructionAlone) {
-  const int programs = FromEnvironment("HX_DIFFTEST_PROGRAMS", 240);
+  const int programs = FromEnvironment("HX_DIFFTEST_PROGRAMS", kPrograms);
   const uint64_t seed = static_cast<uint64_t>(FromEnvironment("HX_DIFFTEST_SEED", 61));
   int withErrors = 0;
   for (int p = 0; p < programs; ++p) {
