@@ -2,7 +2,8 @@
 // ten-million-step while loop and a for loop with ++ and %, a 100,000-piece string,
 // 100,000 map inserts and look-ups under integer and under text keys, a million method
 // sends without and with an argument, an empty Main. Each is compiled once and its Main
-// run by the interpreter.
+// run by the interpreter. Each case also prints the memory its functions' translated
+// form takes per byte of their bytecode (xlate_per_code_byte).
 //
 //   bench_interp_workloads                      Google Benchmark, one case per workload
 //   bench_interp_workloads --run FILE [N]       runs FILE's Main N times (default 1) and
@@ -107,6 +108,11 @@ class Engine {
     return entry->m_oValue.v.pVector;
   }
   VMInterpreter& Interpreter() { return m_oInterpreter; }
+  // What the translated form of the functions run so far costs, per byte of their code.
+  double TranslatedPerCodeByte() const {
+    const VMInterpreter::TranslationFigures& f = m_oInterpreter.GetTranslationFigures();
+    return f.m_szCodeBytes ? static_cast<double>(f.m_szTranslatedBytes) / static_cast<double>(f.m_szCodeBytes) : 0;
+  }
 
   // The result's text (a string by its length).
   std::string Result() const {
@@ -172,6 +178,8 @@ void BM_Workload(benchmark::State& state, const char* name) {
     }
   }
   state.SetLabel(engine.Result());
+  // Memory of the translated form against the bytecode it was made from.
+  state.counters["xlate_per_code_byte"] = engine.TranslatedPerCodeByte();
 }
 
 BENCHMARK_CAPTURE(BM_Workload, fib32, "fib")->Unit(benchmark::kMillisecond)->Iterations(3);
