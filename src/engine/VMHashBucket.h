@@ -34,8 +34,11 @@ struct VMHashNode final {
   VMHashEntry m_oEntry;
   VMHashNode* m_poNext = nullptr;
   VMHashNode* m_poPrev = nullptr;
-  // The next later node whose key is equal (kept by the hash table's index).
+  // Kept by the hash table's index: the next later node whose key is equal, the key's
+  // hash, and (in the earliest node of equal keys) the latest node with an equal key.
   VMHashNode* m_poNextEqual = nullptr;
+  VMHashNode* m_poLastEqual = nullptr;
+  uint64_t m_qwHash = 0;
 
   // Nodes come from a per-thread free list carved from large chunks: a map of many keys
   // otherwise pays a malloc and a free per entry. Chunks are kept for reuse, never given

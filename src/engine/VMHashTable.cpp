@@ -228,10 +228,10 @@ HX_HOT VMHashTable::IndexSlot* VMHashTable::Probe(IndexSlot* slots, size_t size,
   uint64_t perturb = hash;
   for (;;) {
     IndexSlot& slot = slots[i];
-    if (!slot.m_poFirst) return nullptr;
-    // An integer key is found without reading its node (no second cache line per probe).
-    if (slot.m_qwHash == hash && slot.m_poFirst != kRemoved &&
-        (exact || SameKey(slot.m_poFirst->m_oEntry.m_oKey, key)))
+    VMHashNode* first = slot.m_poFirst;
+    if (!first) return nullptr;
+    // An integer key is told by the hash alone.
+    if (first != kRemoved && first->m_qwHash == hash && (exact || SameKey(first->m_oEntry.m_oKey, key)))
       return &slot;
     perturb >>= 5;
     i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
@@ -256,8 +256,9 @@ void VMHashTable::GrowIndex() {
   for (size_t k = 0; k < oldSize; ++k) {
     const IndexSlot& slot = old[k];
     if (!slot.m_poFirst || slot.m_poFirst == kRemoved) continue;
-    size_t i = static_cast<size_t>(slot.m_qwHash) & mask;
-    uint64_t perturb = slot.m_qwHash;
+    uint64_t hash = slot.m_poFirst->m_qwHash;
+    size_t i = static_cast<size_t>(hash) & mask;
+    uint64_t perturb = hash;
     while (slots[i].m_poFirst) {
       perturb >>= 5;
       i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
@@ -312,6 +313,7 @@ HX_HOT void VMHashTable::IndexNode(VMHashNode* node) {
   const VMValueCell& key = node->m_oEntry.m_oKey;
   if (!Comparable(key)) return;
   uint64_t hash = KeyHash(key);
+  node->m_qwHash = hash;
   // Grown first, so that one probe finds the equal key or the place of a new one. (An
   // equal key needs no new slot: growing then only comes a little early.)
   if ((m_szIndexFilled + 1) * 3 > m_szIndexSize * 2) GrowIndex();
@@ -323,12 +325,13 @@ HX_HOT void VMHashTable::IndexNode(VMHashNode* node) {
   IndexSlot* reusable = nullptr;  // the first removed marker on the way
   for (;;) {
     IndexSlot& slot = slots[i];
-    if (!slot.m_poFirst) break;
-    if (slot.m_poFirst == kRemoved) {
+    VMHashNode* first = slot.m_poFirst;
+    if (!first) break;
+    if (first == kRemoved) {
       if (!reusable) reusable = &slot;
-    } else if (slot.m_qwHash == hash && (exact || SameKey(slot.m_poFirst->m_oEntry.m_oKey, key))) {
-      slot.m_poLast->m_poNextEqual = node;
-      slot.m_poLast = node;
+    } else if (first->m_qwHash == hash && (exact || SameKey(first->m_oEntry.m_oKey, key))) {
+      first->m_poLastEqual->m_poNextEqual = node;
+      first->m_poLastEqual = node;
       return;
     }
     perturb >>= 5;
@@ -337,23 +340,24 @@ HX_HOT void VMHashTable::IndexNode(VMHashNode* node) {
   IndexSlot* slot = reusable ? reusable : &slots[i];
   if (!slot->m_poFirst) ++m_szIndexFilled;
   ++m_szIndexUsed;
-  slot->m_qwHash = hash;
-  slot->m_poFirst = slot->m_poLast = node;
+  slot->m_poFirst = node;
+  node->m_poLastEqual = node;
 }
 
 void VMHashTable::UnindexFirst(VMHashNode* node) {
   const VMValueCell& key = node->m_oEntry.m_oKey;
   if (!Comparable(key)) return;
-  IndexSlot* slot = FindSlot(key, KeyHash(key));
+  IndexSlot* slot = FindSlot(key, node->m_qwHash);
   if (!slot) return;
   VMHashNode* next = node->m_poNextEqual;
   node->m_poNextEqual = nullptr;
   if (next) {
-    slot->m_poFirst = next;  // the next equal entry is the one the key stands for now
+    // The next equal entry is the one the key stands for now.
+    next->m_poLastEqual = node->m_poLastEqual;
+    slot->m_poFirst = next;
     return;
   }
   slot->m_poFirst = kRemoved;
-  slot->m_poLast = nullptr;
   --m_szIndexUsed;
 }
 

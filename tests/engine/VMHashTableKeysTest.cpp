@@ -416,6 +416,17 @@ TEST_F(MapScriptTest, AppendsKeepTheirCapacityHoweverTheTextIsHeld) {
     }
   }
   EXPECT_EQ(RunMain("Main(; s) { s = \"k\" + 1 + 2 + 3; return s; }"), "k123");
+  // Every length of either side up to past the word-sized copies.
+  const std::string letters = "abcdefghijklmnopqrstu";
+  for (size_t l = 0; l <= 20; l += 1) {
+    for (size_t r : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{8}, size_t{9}, size_t{16},
+                     size_t{17}, size_t{20}}) {
+      std::string left = letters.substr(0, l), right = letters.substr(21 - r, r);
+      EXPECT_EQ(RunMain("Main() { return \"" + left + "\" + \"" + right + "\"; }"), left + right);
+      EXPECT_EQ(RunMain("Main() { return \"" + left + "\" + " + std::to_string(r * 111111) + "; }"),
+                left + std::to_string(r * 111111));
+    }
+  }
   // "k" + 12345 has room for 8 characters: the last one is writable, the next is not.
   EXPECT_EQ(RunMain("Main(; s) { s = \"k\" + 12345; s[7] = 65; s[6] = 66; return s; }"), "k12345BA");
   EXPECT_EQ(Output(), "");
