@@ -509,6 +509,9 @@ VMClassBlock* VMVirtualMachine::NewClass(const char* name, const VMValueCell& ba
 }
 
 VMVarBlock* VMVirtualMachine::MakeEntry(VMDictionaryBlock* dictionary, const char* name, int32_t kind) {
+  // The name first: should the entry's block then fail, what is left is a text that holds
+  // nothing, which the teardown frees.
+  VMStringBlock* text = NewStringFromText(name);
   auto* var = static_cast<VMVarBlock*>(AllocateBlock(DT_VAR, sizeof(VMVarBlock)));
   new (&var->m_oOwner) VMValueCell();
   new (&var->m_oName) VMValueCell();
@@ -516,9 +519,7 @@ VMVarBlock* VMVirtualMachine::MakeEntry(VMDictionaryBlock* dictionary, const cha
   new (&var->m_oNext) VMValueCell();
   var->m_iKind = kind;
   var->m_oOwner.ShareBlock(DT_DICTIONARY, dictionary);
-  // Should the name's block fail, the entry is a block nothing refers to, which the
-  // teardown frees.
-  var->m_oName.MakeString(NewStringFromText(name));
+  var->m_oName.MakeString(text);
   return var;
 }
 

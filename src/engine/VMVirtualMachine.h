@@ -88,6 +88,8 @@ class VMVirtualMachine : public VMScreenInfo {
 
   // Symbols. FindSymbol gives the first entry of the dictionary's chain (newest first)
   // whose name, cut at 255 characters, equals name exactly; null when there is none.
+  // A deferred function's entry is made by its first look-up (the one allocation it may
+  // throw for, like every heap allocation).
   VMVarBlock* FindSymbol(const VMValueCell& dictionary, const char* name) const;
   // FindSymbol, or a new entry (value NIL) at the head of the chain. An existing entry
   // keeps its kind and value.

@@ -180,6 +180,27 @@ TEST_F(DeferredRegistration, CompilingAScriptBindsOnlyTheNamesItUses) {
   EXPECT_EQ(machine.CountBoundDeferred(), 3);
 }
 
+TEST_F(DeferredRegistration, ALookUpWithoutMemoryThrowsAndLinksNothing) {
+  VMHeap& heap = m_oMachine.GetHeap();
+  heap.SetLimit(heap.GetReservedBytes());
+  {
+    // Every segment filled: the next small block needs a segment the limit refuses.
+    e2e::StderrCapture capture;
+    while (!e2e::CatchException([&] { heap.AllocateBlock(DT_VECTOR, 200); })) {
+    }
+    std::unique_ptr<VMException> e =
+        e2e::CatchException([&] { m_oMachine.FindSymbol(m_oMachine.GetGlobalDictionary(), "StringLength"); });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e2e::Str(e->GetDescription()), "Insufficient memory");
+  }
+  EXPECT_EQ(m_oMachine.CountBoundDeferred(), 0);
+  EXPECT_EQ(Chain(m_oMachine).size(), 3u);
+  heap.SetLimit(0);
+  EXPECT_NE(m_oMachine.FindSymbol(m_oMachine.GetGlobalDictionary(), "StringLength"), nullptr);
+  m_oMachine.BindDeferredFunctions();
+  EXPECT_EQ(Chain(m_oMachine), Chain(m_oEager));
+}
+
 TEST_F(DeferredRegistration, ANewStartUpForgetsTheEntriesOfTheLastOne) {
   VMVarBlock* before = m_oMachine.FindSymbol(m_oMachine.GetGlobalDictionary(), "TrimString");
   ASSERT_NE(before, nullptr);
