@@ -305,6 +305,7 @@ void VMVirtualMachine::DeferFunctions(const VMDeferredFunctions* functions) {
   VMValueCell& globals = GetGlobalDictionary();
   if (!functions || functions->m_iCount <= 0 || globals.v_type != DT_DICTIONARY || !globals.v.pDictionary) return;
   m_poDeferred = functions;
+  m_oDeferredDictionary = globals;
   m_poDeferredDictionary = globals.v.pDictionary;
   m_vDeferredEntries.assign(static_cast<size_t>(functions->m_iCount), nullptr);
   m_poDeferredLink = &m_poDeferredDictionary->m_oChain;
@@ -313,6 +314,7 @@ void VMVirtualMachine::DeferFunctions(const VMDeferredFunctions* functions) {
 void VMVirtualMachine::ForgetDeferred() {
   m_poDeferred = nullptr;
   m_poDeferredDictionary = nullptr;
+  m_oDeferredDictionary.Clear(true);
   m_vDeferredEntries.clear();
   m_poDeferredLink = nullptr;
   m_iBoundDeferred = 0;

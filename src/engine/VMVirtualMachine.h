@@ -293,11 +293,13 @@ class VMVirtualMachine : public VMScreenInfo {
   VMVirtualChip m_oOwnChip;
   std::string m_sCurrentDirectory;
   std::unordered_set<uintptr_t> m_oOpenHandles;
-  // Deferred functions: the table, the dictionary they belong to, the entry made for each
+  // Deferred functions: the table, the dictionary they belong to (held, so that its
+  // address names no other dictionary while the deferral lasts), the entry made for each
   // index (null until then), and the cell that refers to the newest of the deferred run
   // of the chain (the dictionary's chain head, or the m_oNext of the oldest entry made
   // after the deferral).
   const VMDeferredFunctions* m_poDeferred = nullptr;
+  VMValueCell m_oDeferredDictionary;
   VMDictionaryBlock* m_poDeferredDictionary = nullptr;
   std::vector<VMVarBlock*> m_vDeferredEntries;
   VMValueCell* m_poDeferredLink = nullptr;

@@ -201,6 +201,19 @@ TEST_F(DeferredRegistration, ALookUpWithoutMemoryThrowsAndLinksNothing) {
   EXPECT_EQ(Chain(m_oMachine), Chain(m_oEager));
 }
 
+TEST_F(DeferredRegistration, TheCycleCollectorKeepsTheBoundEntriesAndTheirPlace) {
+  // The dictionary, its chain and the entries refer to one another: only the machine's
+  // roots keep them, and a collection between look-ups must not take any of it.
+  m_oMachine.FindSymbol(m_oMachine.GetGlobalDictionary(), "Vector");
+  m_oEager.FindSymbol(m_oEager.GetGlobalDictionary(), "Vector");
+  AddGlobal("alpha", 1)(m_oMachine);
+  AddGlobal("alpha", 1)(m_oEager);
+  m_oMachine.CollectCycles();
+  m_oMachine.FindSymbol(m_oMachine.GetGlobalDictionary(), "Queue");
+  m_oMachine.CollectCycles();
+  ExpectSameAsEager({"Vector", "Queue", "alpha"});
+}
+
 TEST_F(DeferredRegistration, ANewStartUpForgetsTheEntriesOfTheLastOne) {
   VMVarBlock* before = m_oMachine.FindSymbol(m_oMachine.GetGlobalDictionary(), "TrimString");
   ASSERT_NE(before, nullptr);
