@@ -8,6 +8,11 @@
 //   bench_interp_workloads                      Google Benchmark, one case per workload
 //   bench_interp_workloads --run FILE [N]       runs FILE's Main N times (default 1) and
 //                                              prints "<best seconds> <result>"
+//   bench_interp_workloads --translation FILE NAME...
+//                                              runs FILE's Main once, then prints for each
+//                                              function NAME (`f` or `Class::method`) the
+//                                              size of its bytecode and of the
+//                                              interpreter's translated form of it
 //
 // bench/interp_compare.sh runs the same workloads in Lua 5.4 and Python 3 beside it.
 #include <benchmark/benchmark.h>
@@ -88,6 +93,21 @@ class Engine {
     return !m_oInterpreter.HasRunError();
   }
 
+  // The BYTECODE function of that name: a global function, or `Class::method`.
+  const VMVectorBlock* Function(const std::string& name) {
+    const VMVarBlock* entry = nullptr;
+    size_t colons = name.find("::");
+    if (colons == std::string::npos) {
+      entry = m_oMachine.FindSymbol(m_oMachine.GetGlobalDictionary(), name.c_str());
+    } else {
+      const VMVarBlock* cls = m_oMachine.FindSymbol(m_oMachine.GetClassDictionary(), name.substr(0, colons).c_str());
+      if (cls && cls->m_oValue.v_type == DT_CLASS && cls->m_oValue.v.pClass)
+        entry = m_oMachine.FindSymbol(cls->m_oValue.v.pClass->m_oMethods, name.c_str());
+    }
+    if (!entry || entry->m_oValue.v_type != DT_BYTECODE) return nullptr;
+    return entry->m_oValue.v.pVector;
+  }
+  VMInterpreter& Interpreter() { return m_oInterpreter; }
   // What the translated form of the functions run so far costs, per byte of their code.
   double TranslatedPerCodeByte() const {
     const VMInterpreter::TranslationFigures& f = m_oInterpreter.GetTranslationFigures();
@@ -194,10 +214,51 @@ int RunOnce(const char* path, int times) {
   return 0;
 }
 
+// The bytes the interpreter's translated form of the function takes once it has run, or
+// -1 while the interpreter keeps none. This is the one place to connect the
+// interpreter's own report of that size; tarvel_memory.sh then prints it with the ratio.
+long TranslatedFormBytes([[maybe_unused]] VMInterpreter& interpreter, [[maybe_unused]] const VMVectorBlock* function) {
+  return -1;
+}
+
+int PrintTranslationSizes(const char* path, char** names, int count) {
+  Engine engine;
+  bool ran;
+  {
+    QuietStderr quiet;
+    ran = engine.Load(path) && engine.Run();
+  }
+  if (!ran) {
+    fprintf(stderr, "%s: failed\n", path);
+    return 1;
+  }
+  for (int i = 0; i < count; ++i) {
+    const VMVectorBlock* function = engine.Function(names[i]);
+    if (!function) {
+      printf("%s: no such function\n", names[i]);
+      continue;
+    }
+    // The code string of cell 0 holds exactly the code; the other cells are the
+    // function's class, name and literals.
+    const VMValueCell& code = function->Cells()[0];
+    long codeBytes = code.v_type == DT_STRING && code.v.pString ? code.v.pString->m_iCapacity : 0;
+    long cellBytes = static_cast<long>(function->m_iSize) * static_cast<long>(sizeof(VMValueCell));
+    long translated = TranslatedFormBytes(engine.Interpreter(), function);
+    printf("%s: bytecode %ld B (+ %ld B of literal cells); ", names[i], codeBytes, cellBytes);
+    if (translated < 0)
+      printf("translated form: not reported by this interpreter\n");
+    else
+      printf("translated form %ld B, %.1f times the bytecode\n", translated,
+             codeBytes > 0 ? static_cast<double>(translated) / static_cast<double>(codeBytes) : 0.0);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && strcmp(argv[1], "--run") == 0) return RunOnce(argv[2], argc >= 4 ? atoi(argv[3]) : 1);
+  if (argc >= 3 && strcmp(argv[1], "--translation") == 0) return PrintTranslationSizes(argv[2], argv + 3, argc - 3);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -30,9 +30,12 @@ struct Fixture {
   CMainFrame frame;
 };
 
+// Made at first use and ended in main while the application still exists: a window left
+// to the exit handlers would outlive QApplication and crash in its destructor.
+std::unique_ptr<Fixture> g_fixture;
 Fixture& Shared() {
-  static Fixture fixture;
-  return fixture;
+  if (!g_fixture) g_fixture = std::make_unique<Fixture>();
+  return *g_fixture;
 }
 
 std::string Line(int i) { return "\"line " + std::to_string(i) + " of the run's output\"\r\n"; }
@@ -84,5 +87,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_fixture.reset();
   return 0;
 }

@@ -1,32 +1,38 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a build: bench/run.sh BUILD_DIR (default: build).
+#
+# The interpreter's figures come first: its workloads as whole processes against Lua 5.4
+# and Python 3 (paired rounds, BENCH_RUNS of them, default 5) and its memory; then the
+# same workloads in process, the Google Benchmark programs and the engine's fault
+# workloads.
 set -euo pipefail
 build="${1:-build}"
-shopt -s nullglob
-benches=("$build"/bin/bench_*)
-if [ ${#benches[@]} -eq 0 ]; then
-  echo "no benchmarks in $build/bin"
-  exit 0
-fi
+here="$(dirname "$0")"
 status=0
-for bench in "${benches[@]}"; do
+# The interpreter's workloads through the command-line host, with the ratios to Lua 5.4,
+# Python 3 and the faster of the two.
+if [ -x "$build/bin/tarvel" ]; then
+  echo "== tarvel workloads against Lua 5.4 and Python 3 (whole processes)"
+  "$here/tarvel_ratios.sh" "$build" || status=1
+  echo "== tarvel memory (peak resident set of whole processes)"
+  "$here/tarvel_memory.sh" "$build" || status=1
+  # The host's start-up (the empty workload) against Lua 5.4: instructions and wall clock.
+  echo "== tarvel start-up"
+  "$here/startup.sh" "$build" || status=1
+fi
+# The interpreter's workloads run in process (the workload's own time), beside Lua 5.4
+# and Python 3, with the ratios.
+echo "== interpreter workloads in process: Tarvel, Lua 5.4, Python 3"
+"$here/interp_compare.sh" "$build" || status=1
+shopt -s nullglob
+for bench in "$build"/bin/bench_*; do
   [ -x "$bench" ] || continue
   echo "== $(basename "$bench")"
   "$bench" || status=1
 done
-# The interpreter's workloads run in process (the workload's own time), beside Lua 5.4
-# and Python 3, with the ratios.
-echo "== interpreter workloads: Tarvel, Lua 5.4, Python 3"
-"$(dirname "$0")/interp_compare.sh" "$build" || status=1
-# The interpreter's workloads through the command-line host, with the Lua 5.4 and
-# Python 3 ratios.
-if [ -x "$build/bin/tarvel" ]; then
-  echo "== tarvel workloads"
-  "$(dirname "$0")/tarvel_ratios.sh" "$build" || status=1
-fi
 # The engine's memory and growth on deep structures, cycles, appends and prepends.
 if [ -x "$build/bin/tarvel" ]; then
   echo "== engine fault workloads"
-  "$(dirname "$0")/fault_workloads.sh" "$build" || status=1
+  "$here/fault_workloads.sh" "$build" || status=1
 fi
 exit $status

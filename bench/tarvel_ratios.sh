@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# The interpreter's workloads (bench/workloads) run through the command-line host, beside
-# the same workloads in Lua 5.4 and Python 3: bench/tarvel_ratios.sh [BUILD_DIR] [RUNS]
+# The interpreter's workloads (bench/workloads) as whole processes through the command-line
+# host, beside the same workloads in Lua 5.4 and Python 3:
+#   bench/tarvel_ratios.sh [BUILD_DIR] [RUNS]
 #
-# Each program runs as a whole process (start-up and, for Tarvel, compiling included);
-# the best wall-clock time of RUNS runs (default 3) counts. Prints one line per workload
-# with the three times and the ratios Tarvel/Lua and Tarvel/Python (below 1: Tarvel is
-# faster).
+# Paired: each round runs a workload's Tarvel, Lua and Python programs one right after the
+# other, so that a change in the machine's load meets all three; the median of RUNS rounds
+# (default 5) counts. Start-up and, for Tarvel, compiling are included: a program of a
+# few milliseconds (the empty one) runs several times back to back per measurement. Times are the
+# process's CPU time (user + system), which a busy shared machine disturbs far less than
+# wall-clock time; the last column gives the ratio to the faster peer in wall-clock time
+# as well. A ratio at or below 1.00 means Tarvel is as fast as the faster peer or faster.
+#
+# Exit status 1 when a program failed (never because of a ratio).
 set -uo pipefail
 build="${1:-build}"
-runs="${2:-3}"
+runs="${2:-${BENCH_RUNS:-5}}"
 here="$(cd "$(dirname "$0")" && pwd)"
 tarvel="$build/bin/tarvel"
 lua="$(command -v lua5.4 || true)"
@@ -18,21 +24,24 @@ if [ ! -x "$tarvel" ]; then
   echo "tarvel_ratios: no $tarvel (build the tarvel_host target first)"
   exit 0
 fi
+[ -n "$lua" ] || echo "tarvel_ratios: no lua5.4 (scripts/install-deps.sh installs it)"
+[ -n "$python" ] || echo "tarvel_ratios: no python3 (scripts/install-deps.sh installs it)"
 
-# The best wall-clock seconds of the command over the runs; empty when it failed.
-best_time() {
-  local best="" start end elapsed i
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
-    if ! "$@" > /dev/null 2>&1; then
-      echo ""
-      return
-    fi
-    end=$(date +%s%N)
-    elapsed=$((end - start))
-    if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
-  done
-  awk -v ns="$best" 'BEGIN { printf "%.3f", ns / 1e9 }'
+# The command run $repeat times back to back: "<cpu ms> <wall ms>" per run, or nothing
+# when a run failed. The shell's clock counts whole milliseconds; short programs repeat so
+# that a few milliseconds still compare.
+repeat=1
+measure() {
+  local TIMEFORMAT='%3R %3U %3S' out
+  out="$( { time for ((k = 0; k < repeat; k++)); do "$@" > /dev/null 2>&1 || exit 1; done; } 2>&1 )" || return 1
+  awk -v t="$out" -v n="$repeat" 'BEGIN { split(t, f, " "); printf "%.2f %.2f\n", (f[2] + f[3]) * 1000 / n, f[1] * 1000 / n }'
+}
+
+# The median of the numbers given.
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0) exit
+    if (NR % 2) printf "%.2f", v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 ratio() {
@@ -40,16 +49,60 @@ ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'
 }
 
-printf "%-8s %10s %10s %10s %12s %15s\n" workload tarvel lua5.4 python3 tarvel/lua tarvel/python
+# The smaller of two numbers, either possibly empty.
+faster() {
+  if [ -z "$1" ]; then echo "$2"; return; fi
+  if [ -z "$2" ]; then echo "$1"; return; fi
+  awk -v a="$1" -v b="$2" 'BEGIN { print (a < b ? a : b) }'
+}
+
+echo "median of $runs paired rounds; CPU milliseconds (user + system) of the whole process"
+printf "%-9s %10s %10s %10s %9s %9s %9s %12s\n" workload tarvel lua5.4 python3 /lua5.4 /python3 /faster "wall/faster"
 status=0
+above=()
 for script in "$here"/workloads/*.orvin; do
   name="$(basename "$script" .orvin)"
-  t="$(best_time "$tarvel" --entry Main "$script")"
-  [ -n "$t" ] || status=1
-  l=""
-  p=""
-  [ -n "$lua" ] && [ -f "$here/workloads/$name.lua" ] && l="$(best_time "$lua" "$here/workloads/$name.lua")"
-  [ -n "$python" ] && [ -f "$here/workloads/$name.py" ] && p="$(best_time "$python" "$here/workloads/$name.py")"
-  printf "%-8s %10s %10s %10s %12s %15s\n" "$name" "${t:-failed}" "${l:--}" "${p:--}" "$(ratio "$t" "$l")" "$(ratio "$t" "$p")"
+  lua_script="$here/workloads/$name.lua"
+  python_script="$here/workloads/$name.py"
+  tc=(); tw=(); lc=(); lw=(); pc=(); pw=(); failed=""
+  # A program of a few milliseconds runs often enough per measurement to fill about 50.
+  repeat=1
+  if m="$(measure "$tarvel" --entry Main "$script")"; then
+    repeat="$(awk -v c="${m%% *}" 'BEGIN { r = int(50 / (c > 1 ? c : 1)); print (r < 1 ? 1 : (r > 20 ? 20 : r)) }')"
+  fi
+  for ((r = 0; r < runs; r++)); do
+    if m="$(measure "$tarvel" --entry Main "$script")"; then
+      set -- $m; tc+=("$1"); tw+=("$2")
+    else
+      failed="tarvel"
+    fi
+    if [ -n "$lua" ] && [ -f "$lua_script" ]; then
+      if m="$(measure "$lua" "$lua_script")"; then set -- $m; lc+=("$1"); lw+=("$2"); else failed="lua5.4"; fi
+    fi
+    if [ -n "$python" ] && [ -f "$python_script" ]; then
+      if m="$(measure "$python" "$python_script")"; then set -- $m; pc+=("$1"); pw+=("$2"); else failed="python3"; fi
+    fi
+    [ -z "$failed" ] || break
+  done
+  if [ -n "$failed" ]; then
+    printf "%-9s %s\n" "$name" "failed ($failed)"
+    status=1
+    continue
+  fi
+  t="$(median "${tc[@]}")"
+  l="$( [ ${#lc[@]} -gt 0 ] && median "${lc[@]}")"
+  p="$( [ ${#pc[@]} -gt 0 ] && median "${pc[@]}")"
+  twm="$(median "${tw[@]}")"
+  lwm="$( [ ${#lw[@]} -gt 0 ] && median "${lw[@]}")"
+  pwm="$( [ ${#pw[@]} -gt 0 ] && median "${pw[@]}")"
+  best="$(ratio "$t" "$(faster "$l" "$p")")"
+  printf "%-9s %10s %10s %10s %9s %9s %9s %12s\n" "$name" "$t" "${l:--}" "${p:--}" "$(ratio "$t" "$l")" \
+    "$(ratio "$t" "$p")" "$best" "$(ratio "$twm" "$(faster "$lwm" "$pwm")")"
+  if [ "$best" != "-" ] && awk -v r="$best" 'BEGIN { exit !(r > 1.0) }'; then above+=("$name"); fi
 done
+if [ ${#above[@]} -eq 0 ]; then
+  echo "every workload at or below the faster peer"
+else
+  echo "above the faster peer: ${above[*]}"
+fi
 exit $status

@@ -1,5 +1,6 @@
 #include "engine/VMHashTable.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -29,17 +30,65 @@ constexpr int kLineIteratorNoLocks = 399;
 
 [[noreturn]] void Raise(int code, int line) { throw new VMException(VMHashTable::kSourceUnit, line, code, kKind); }
 
-std::string_view TextOf(const VMValueCell& cell) {
+// The text of a STRING key up to its terminator (the remembered length when the text still
+// ends there, which spares a scan per comparison and per hash).
+inline __attribute__((always_inline)) std::string_view TextOf(const VMValueCell& cell) {
   const VMStringBlock* s = cell.v.pString;
   if (!s || !s->m_pszText) return {};
-  return std::string_view(s->m_pszText, static_cast<size_t>(s->GetTextLength()));
+  return std::string_view(s->m_pszText, static_cast<size_t>(s->GetAppendLength()));
 }
 
-size_t Mix(size_t h) {
+uint64_t Mix(uint64_t h) {
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;
   return h;
+}
+
+uint64_t Load64(const char* p) {
+  uint64_t w;
+  memcpy(&w, p, sizeof w);
+  return w;
+}
+uint64_t Load32(const char* p) {
+  uint32_t w;
+  memcpy(&w, p, sizeof w);
+  return w;
+}
+
+// A hash of bytes, whole words at a time; short texts (the usual keys) cost a few
+// instructions. Only the index sees it, so it need not match any other hash.
+uint64_t HashBytes(const char* p, size_t n) {
+  constexpr uint64_t kMul = 0x9e3779b97f4a7c15ULL;
+  uint64_t h = n * kMul;
+  while (n > 16) {
+    h = (h ^ Mix(Load64(p))) * kMul;
+    h = (h ^ Mix(Load64(p + 8))) * kMul;
+    p += 16;
+    n -= 16;
+  }
+  uint64_t a = 0, b = 0;
+  if (n > 8) {
+    a = Load64(p);
+    b = Load64(p + n - 8);
+  } else if (n >= 4) {
+    a = Load32(p);
+    b = Load32(p + n - 4);
+  } else if (n > 0) {
+    a = (uint64_t{static_cast<uint8_t>(p[0])} << 16) | (uint64_t{static_cast<uint8_t>(p[n / 2])} << 8) |
+        static_cast<uint8_t>(p[n - 1]);
+  }
+  h = (h ^ a) * kMul;
+  h = (h ^ (b + (h >> 29))) * kMul;
+  return Mix(h);
+}
+
+// Hashes of integer, DWORD and BYTE keys have the top bit clear and hold type and value
+// whole, so equal hashes mean equal keys; every other hash has the top bit set.
+constexpr uint64_t kHashedBit = uint64_t{1} << 63;
+
+bool HashDecidesEquality(int32_t type) {
+  return vmtype::InMask(vmtype::Bit(DT_INTEGER) | vmtype::Bit(DT_DWORD) | vmtype::Bit(DT_BYTE), type);
 }
 
 // The table is locked for the time of a walk.
@@ -59,165 +108,164 @@ class LockGuard {
 // ---------------------------------------------------------------------------------------
 // Keys
 
-bool VMHashTable::IsRefusedKeyType(int32_t type) {
-  switch (type) {
-    case DT_NIL:
-    case DT_CLASS:
-    case DT_OBJECT:
-    case DT_VECTOR:
-    case DT_BYTECODE:
-    case DT_CODE:
-    case DT_DICTIONARY:
-    case DT_VAR:
-    case DT_FILE_FIND_HANDLE:
-    case DT_IO_STREAM:
-    case DT_REMOTE_FUNCTION:
-    case DT_QUEUE:
-    case DT_STACK:
-    case DT_HASHTABLE:
-      return true;
-    default:
-      return false;
-  }
+namespace {
+
+// Keys that can equal another key (DOUBLE too, unless a NaN).
+constexpr uint64_t kComparableKeys =
+    vmtype::Bit(DT_INTEGER) | vmtype::Bit(DT_DWORD) | vmtype::Bit(DT_FILE) | vmtype::Bit(DT_KERNEL_HANDLE) |
+    vmtype::Bit(DT_GENERIC_HANDLE) | vmtype::Bit(DT_NT_FILE_HANDLE) | vmtype::Bit(DT_STRING) |
+    vmtype::Bit(DT_DATETIME) | vmtype::Bit(DT_BYTE);
+
+#define HX_HOT inline __attribute__((always_inline))
+
+HX_HOT bool Comparable(const VMValueCell& key) {
+  if (vmtype::InMask(kComparableKeys, key.v_type)) return true;
+  return key.v_type == DT_DOUBLE && key.v.dValue == key.v.dValue;  // a NaN is equal to nothing
 }
 
-int VMHashTable::BucketIndex(const VMValueCell& key) {
-  if (IsRefusedKeyType(key.v_type)) Raise(11, kLineKeyType);
-  return 0;
-}
-
-bool VMHashTable::IsComparableKey(const VMValueCell& key) {
-  switch (key.v_type) {
-    case DT_INTEGER:
-    case DT_DWORD:
-    case DT_FILE:
-    case DT_KERNEL_HANDLE:
-    case DT_GENERIC_HANDLE:
-    case DT_NT_FILE_HANDLE:
-    case DT_STRING:
-    case DT_DATETIME:
-    case DT_BYTE:
-      return true;
-    case DT_DOUBLE:
-      return key.v.dValue == key.v.dValue;  // a NaN is equal to nothing
-    default:
-      return false;
-  }
-}
-
-bool VMHashTable::KeysEqual(const VMValueCell& a, const VMValueCell& b) {
+HX_HOT bool SameKey(const VMValueCell& a, const VMValueCell& b) {
   if (a.v_type != b.v_type) return false;
   switch (a.v_type) {
     case DT_INTEGER:
     case DT_DWORD:
       return a.v.dwValue == b.v.dwValue;
+    case DT_STRING:
+      return TextOf(a) == TextOf(b);
+    case DT_BYTE:
+      return a.v.bValue == b.v.bValue;
     case DT_FILE:
       return a.v.pFile == b.v.pFile;
     case DT_KERNEL_HANDLE:
     case DT_GENERIC_HANDLE:
     case DT_NT_FILE_HANDLE:
       return a.v.hHandle == b.v.hHandle;
-    case DT_STRING:
-      return TextOf(a) == TextOf(b);
     case DT_DATETIME:
       return memcmp(&a.v.stValue, &b.v.stValue, sizeof(SYSTEMTIME)) == 0;
     case DT_DOUBLE:
       return a.v.dValue == b.v.dValue;
-    case DT_BYTE:
-      return a.v.bValue == b.v.bValue;
     default:
       return false;
   }
 }
 
-uint64_t VMHashTable::HashOf(const VMValueCell& key) {
-  // Integers keep their value in the low bits (neighbouring keys land in neighbouring
-  // slots); the type goes to the high bits, so that INTEGER 1 and DWORD 1 differ.
-  uint64_t type = static_cast<uint64_t>(static_cast<uint32_t>(key.v_type)) << 40;
+// Integers keep their value in the low bits (neighbouring keys land in neighbouring
+// slots); the type goes to the high bits, so that INTEGER 1 and DWORD 1 differ.
+HX_HOT uint64_t KeyHash(const VMValueCell& key) {
+  uint64_t type = static_cast<uint64_t>(static_cast<uint32_t>(key.v_type) & 0xFFFFFu) << 40;
+  if (key.v_type == DT_INTEGER) return type ^ key.v.dwValue;  // the usual key, before the switch
   switch (key.v_type) {
     case DT_INTEGER:
     case DT_DWORD:
       return type ^ key.v.dwValue;
     case DT_BYTE:
       return type ^ key.v.bValue;
+    case DT_STRING: {
+      std::string_view text = TextOf(key);
+      return kHashedBit | (type ^ HashBytes(text.data(), text.size()));
+    }
     case DT_FILE:
-      return type ^ Mix(reinterpret_cast<uintptr_t>(key.v.pFile));
+      return kHashedBit | (type ^ Mix(reinterpret_cast<uintptr_t>(key.v.pFile)));
     case DT_KERNEL_HANDLE:
     case DT_GENERIC_HANDLE:
     case DT_NT_FILE_HANDLE:
-      return type ^ Mix(key.v.hHandle);
-    case DT_STRING:
-      return type ^ std::hash<std::string_view>{}(TextOf(key));
+      return kHashedBit | (type ^ Mix(key.v.hHandle));
     case DT_DATETIME:
-      return type ^ std::hash<std::string_view>{}(
-                        std::string_view(reinterpret_cast<const char*>(&key.v.stValue), sizeof(SYSTEMTIME)));
+      return kHashedBit | (type ^ HashBytes(reinterpret_cast<const char*>(&key.v.stValue), sizeof(SYSTEMTIME)));
     case DT_DOUBLE: {
       double d = key.v.dValue == 0.0 ? 0.0 : key.v.dValue;  // -0.0 and 0.0 alike
       uint64_t bits = 0;
       memcpy(&bits, &d, sizeof bits);
-      return type ^ Mix(bits);
+      return kHashedBit | (type ^ Mix(bits));
     }
     default:
-      return type;
+      return kHashedBit | type;
   }
 }
 
+}  // namespace
+
+void VMHashTable::RaiseRefusedKey() { Raise(11, kLineKeyType); }
+
+bool VMHashTable::IsComparableKey(const VMValueCell& key) { return Comparable(key); }
+
+bool VMHashTable::KeysEqual(const VMValueCell& a, const VMValueCell& b) { return SameKey(a, b); }
+
+uint64_t VMHashTable::HashOf(const VMValueCell& key) { return KeyHash(key); }
+
 namespace {
+
+// Index arrays of megabytes are mapped on their own, in huge pages where the system offers
+// them: a large map's index is written all over at every doubling, and small pages would
+// fault in one by one.
+constexpr size_t kMappedIndexBytes = size_t{2} << 20;
+
+void* AllocateZeroed(size_t bytes) {
+  void* p = bytes < kMappedIndexBytes ? calloc(1, bytes) : vmhash::MapZeroed(bytes);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreeZeroed(void* p, size_t bytes) {
+  if (bytes < kMappedIndexBytes)
+    free(p);
+  else
+    vmhash::Unmap(p, bytes);
+}
+
 // The marker of a slot whose key was removed (the probe goes on past it).
 VMHashNode g_oRemoved;
 VMHashNode* const kRemoved = &g_oRemoved;
 constexpr size_t kFirstIndexSize = 8;
 }  // namespace
 
-VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t hash) {
-  if (m_vIndex.empty()) return nullptr;
-  size_t mask = m_vIndex.size() - 1;
+// The slot of the key, or null; slots is the index of size slots (null when none).
+HX_HOT VMHashTable::IndexSlot* VMHashTable::Probe(IndexSlot* slots, size_t size, const VMValueCell& key,
+                                                  uint64_t hash) {
+  if (!slots) return nullptr;
+  const bool exact = HashDecidesEquality(key.v_type);
+  size_t mask = size - 1;
   size_t i = static_cast<size_t>(hash) & mask;
   uint64_t perturb = hash;
   for (;;) {
-    IndexSlot& slot = m_vIndex[i];
-    if (!slot.m_poFirst) return nullptr;
-    if (slot.m_poFirst != kRemoved && slot.m_qwHash == hash && KeysEqual(slot.m_poFirst->m_oEntry.m_oKey, key))
+    IndexSlot& slot = slots[i];
+    VMHashNode* first = slot.m_poFirst;
+    if (!first) return nullptr;
+    // An integer key is told by the hash alone.
+    if (first != kRemoved && first->m_qwHash == hash && (exact || SameKey(first->m_oEntry.m_oKey, key)))
       return &slot;
     perturb >>= 5;
     i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
   }
 }
 
+VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t hash) {
+  return Probe(m_poIndex, m_szIndexSize, key, hash);
+}
+
 void VMHashTable::GrowIndex() {
-  size_t size = m_vIndex.empty() ? kFirstIndexSize : m_vIndex.size();
+  size_t size = m_poIndex ? m_szIndexSize : kFirstIndexSize;
   // Double when the keys fill half of it; a table full of removed markers is only rebuilt.
   while (m_szIndexUsed * 2 + 2 > size) size *= 2;
-  std::vector<IndexSlot> old(size, IndexSlot{0, nullptr, nullptr});
-  old.swap(m_vIndex);
+  auto* slots = static_cast<IndexSlot*>(AllocateZeroed(size * sizeof(IndexSlot)));
+  IndexSlot* old = m_poIndex;
+  size_t oldSize = m_szIndexSize;
+  m_poIndex = slots;
+  m_szIndexSize = size;
   m_szIndexFilled = m_szIndexUsed;
   size_t mask = size - 1;
-  for (const IndexSlot& slot : old) {
+  for (size_t k = 0; k < oldSize; ++k) {
+    const IndexSlot& slot = old[k];
     if (!slot.m_poFirst || slot.m_poFirst == kRemoved) continue;
-    size_t i = static_cast<size_t>(slot.m_qwHash) & mask;
-    uint64_t perturb = slot.m_qwHash;
-    while (m_vIndex[i].m_poFirst) {
+    uint64_t hash = slot.m_poFirst->m_qwHash;
+    size_t i = static_cast<size_t>(hash) & mask;
+    uint64_t perturb = hash;
+    while (slots[i].m_poFirst) {
       perturb >>= 5;
       i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
     }
-    m_vIndex[i] = slot;
+    slots[i] = slot;
   }
-}
-
-VMHashTable::IndexSlot* VMHashTable::NewSlot(uint64_t hash) {
-  if ((m_szIndexFilled + 1) * 3 > m_vIndex.size() * 2) GrowIndex();
-  size_t mask = m_vIndex.size() - 1;
-  size_t i = static_cast<size_t>(hash) & mask;
-  uint64_t perturb = hash;
-  while (m_vIndex[i].m_poFirst && m_vIndex[i].m_poFirst != kRemoved) {
-    perturb >>= 5;
-    i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
-  }
-  IndexSlot& slot = m_vIndex[i];
-  if (!slot.m_poFirst) ++m_szIndexFilled;
-  ++m_szIndexUsed;
-  slot.m_qwHash = hash;
-  return &slot;
+  FreeZeroed(old, oldSize * sizeof(IndexSlot));
 }
 
 unsigned VMHashTable::HashText(const char* text) {
@@ -248,54 +296,77 @@ VMHashTable::~VMHashTable() { FreeAll(); }
 
 void VMHashTable::CheckDestroy() const { CheckUnlocked(kLineDestroy); }
 
-void VMHashTable::CheckUnlocked(int line) const {
-  if (m_dwLockCount != 0) Raise(10, line);
-}
+void VMHashTable::RaiseLocked(int line) { Raise(10, line); }
 
 void VMHashTable::FreeAll() {
   m_iCount = 0;
-  std::vector<IndexSlot>().swap(m_vIndex);
+  FreeZeroed(m_poIndex, m_szIndexSize * sizeof(IndexSlot));
+  m_poIndex = nullptr;
+  m_szIndexSize = 0;
   m_szIndexUsed = m_szIndexFilled = 0;
   for (VMHashBucket& bucket : m_aBuckets) bucket.RemoveAll();
 }
 
 void VMHashTable::OnClose() { FreeAll(); }
 
-void VMHashTable::IndexNode(VMHashNode* node) {
+HX_HOT void VMHashTable::IndexNode(VMHashNode* node) {
   const VMValueCell& key = node->m_oEntry.m_oKey;
-  if (!IsComparableKey(key)) return;
-  uint64_t hash = HashOf(key);
-  if (IndexSlot* slot = FindSlot(key, hash)) {
-    slot->m_poLast->m_poNextEqual = node;
-    slot->m_poLast = node;
-    return;
+  if (!Comparable(key)) return;
+  uint64_t hash = KeyHash(key);
+  node->m_qwHash = hash;
+  // Grown first, so that one probe finds the equal key or the place of a new one. (An
+  // equal key needs no new slot: growing then only comes a little early.)
+  if ((m_szIndexFilled + 1) * 3 > m_szIndexSize * 2) GrowIndex();
+  const bool exact = HashDecidesEquality(key.v_type);
+  IndexSlot* slots = m_poIndex;
+  size_t mask = m_szIndexSize - 1;
+  size_t i = static_cast<size_t>(hash) & mask;
+  uint64_t perturb = hash;
+  IndexSlot* reusable = nullptr;  // the first removed marker on the way
+  for (;;) {
+    IndexSlot& slot = slots[i];
+    VMHashNode* first = slot.m_poFirst;
+    if (!first) break;
+    if (first == kRemoved) {
+      if (!reusable) reusable = &slot;
+    } else if (first->m_qwHash == hash && (exact || SameKey(first->m_oEntry.m_oKey, key))) {
+      first->m_poLastEqual->m_poNextEqual = node;
+      first->m_poLastEqual = node;
+      return;
+    }
+    perturb >>= 5;
+    i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
   }
-  IndexSlot* slot = NewSlot(hash);
-  slot->m_poFirst = slot->m_poLast = node;
+  IndexSlot* slot = reusable ? reusable : &slots[i];
+  if (!slot->m_poFirst) ++m_szIndexFilled;
+  ++m_szIndexUsed;
+  slot->m_poFirst = node;
+  node->m_poLastEqual = node;
 }
 
 void VMHashTable::UnindexFirst(VMHashNode* node) {
   const VMValueCell& key = node->m_oEntry.m_oKey;
-  if (!IsComparableKey(key)) return;
-  IndexSlot* slot = FindSlot(key, HashOf(key));
+  if (!Comparable(key)) return;
+  IndexSlot* slot = FindSlot(key, node->m_qwHash);
   if (!slot) return;
   VMHashNode* next = node->m_poNextEqual;
   node->m_poNextEqual = nullptr;
   if (next) {
-    slot->m_poFirst = next;  // the next equal entry is the one the key stands for now
+    // The next equal entry is the one the key stands for now.
+    next->m_poLastEqual = node->m_poLastEqual;
+    slot->m_poFirst = next;
     return;
   }
   slot->m_poFirst = kRemoved;
-  slot->m_poLast = nullptr;
   --m_szIndexUsed;
 }
 
-VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
+HX_HOT VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
   VMHashBucket& bucket = m_aBuckets[BucketIndex(key)];
   if (!bucket.m_poHead) return nullptr;
   VMHashNode* found = nullptr;
-  if (IsComparableKey(key)) {
-    if (IndexSlot* slot = FindSlot(key, HashOf(key))) found = slot->m_poFirst;
+  if (Comparable(key)) {
+    if (IndexSlot* slot = Probe(m_poIndex, m_szIndexSize, key, KeyHash(key))) found = slot->m_poFirst;
   }
   // Where the walk from the head would stop: on the first equal entry, else at the tail.
   bucket.m_poCurrent = found ? found : bucket.m_poTail;
@@ -351,15 +422,40 @@ void VMHashTable::RemoveAll() {
   FreeAll();
 }
 
-void VMHashTable::Add(const VMValueCell& key, const VMValueCell& value) {
+namespace {
+
+// Value assignment into a new node's cell (NIL, no flags, no monitor). Plain values are
+// copied whole at once; with expiring, a text no other cell holds is shared instead of
+// copied (see AddExpiring).
+void AssignInto(VMValueCell& fresh, const VMValueCell& source, bool expiring) {
+  if (!source.m_poMonitor && !vmtype::IsCountedType(source.v_type)) {
+    fresh.v_type = source.v_type;
+    fresh.v = source.v;
+  } else if (expiring && source.v_type == DT_STRING && !source.m_poMonitor && source.v.pString &&
+             source.v.pString->GetRefCount() == 1) {
+    source.v.pString->AddRef();
+    fresh.v_type = DT_STRING;
+    fresh.v = source.v;
+  } else {
+    AssignValue(fresh, source);
+    return;
+  }
+  fresh.m_bConstCast = source.m_bConstCast;
+  fresh.m_bConstant = source.m_bConstant;
+  fresh.m_bSynchronized = source.m_bSynchronized;
+}
+
+}  // namespace
+
+void VMHashTable::AddNode(const VMValueCell& key, const VMValueCell& value, bool expiring) {
   CheckUnlocked(kLineAdd);
   int b = BucketIndex(key);
   if (IsClosed()) return;  // a closed table keeps no entries
   auto* node = new (std::nothrow) VMHashNode;
   if (!node) Raise(1, kLineAddNode);
   try {
-    AssignValue(node->m_oEntry.m_oValue, value);
-    AssignValue(node->m_oEntry.m_oKey, key);
+    AssignInto(node->m_oEntry.m_oValue, value, expiring);
+    AssignInto(node->m_oEntry.m_oKey, key, expiring);
     IndexNode(node);
   } catch (const std::bad_alloc&) {
     delete node;
@@ -371,6 +467,10 @@ void VMHashTable::Add(const VMValueCell& key, const VMValueCell& value) {
   m_aBuckets[b].LinkTail(node);
   ++m_iCount;
 }
+
+void VMHashTable::Add(const VMValueCell& key, const VMValueCell& value) { AddNode(key, value, false); }
+
+void VMHashTable::AddExpiring(const VMValueCell& key, const VMValueCell& value) { AddNode(key, value, true); }
 
 bool VMHashTable::Remove(const VMValueCell& key) {
   CheckUnlocked(kLineRemove);
@@ -489,10 +589,13 @@ VMValueCell* VMHashTableIterator::GetValue() const {
 }
 
 bool VMHashTable::VisitCells(VMCellVisitor& visitor) const {
+  // A cell that refers to nothing counted (a number, a handle) cannot take part in a
+  // cycle: the collector is shown the others only, which spares a call per plain key and
+  // value of a large map.
   for (const VMHashBucket& bucket : m_aBuckets) {
     for (const VMHashNode* node = bucket.m_poHead; node; node = node->m_poNext) {
-      visitor.Visit(node->m_oEntry.m_oKey);
-      visitor.Visit(node->m_oEntry.m_oValue);
+      if (vmtype::IsCountedType(node->m_oEntry.m_oKey.v_type)) visitor.Visit(node->m_oEntry.m_oKey);
+      if (vmtype::IsCountedType(node->m_oEntry.m_oValue.v_type)) visitor.Visit(node->m_oEntry.m_oValue);
     }
   }
   return true;

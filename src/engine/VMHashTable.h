@@ -23,6 +23,10 @@
 // Destroying the table never throws: CheckDestroy is the step that refuses to destroy a
 // locked table, for the callers that destroy one on purpose (FreeObject).
 //
+// The index hashes a key once per operation. Integer, DWORD and BYTE keys are told apart
+// by their hash alone (it holds the type and the value whole); a text is hashed over the
+// length its block remembers, which every writer of a text in place resets.
+//
 // Errors are collection errors of kind 3 raised from this unit (VMException).
 #include <cstdint>
 #include <functional>
@@ -50,6 +54,11 @@ class VMHashTable : public VMNativeObject {
 
   // Error 10 when locked; the other's entries copied in order (value assignment).
   void CopyFrom(const VMHashTable& other);
+  // As Add, for key and value cells their holder drops right afterwards (the cells of an
+  // element write, popped at once): a text that no other cell holds is taken over instead
+  // of copied. Nothing can reach such a text any more, so the entry still owns a text no
+  // one else can change.
+  void AddExpiring(const VMValueCell& key, const VMValueCell& value);
   // Error 10 when locked; count 0, every entry freed.
   void RemoveAll();
   // Error 10 when locked, error 11 for a refused key type; appends copies of key and value.
@@ -75,8 +84,11 @@ class VMHashTable : public VMNativeObject {
   void CopyCounts(const VMHashTable& other);
 
   // The bucket of a key: error 11 for a refused type, otherwise 0.
-  static int BucketIndex(const VMValueCell& key);
-  static bool IsRefusedKeyType(int32_t type);
+  static int BucketIndex(const VMValueCell& key) {
+    if (IsRefusedKeyType(key.v_type)) RaiseRefusedKey();
+    return 0;
+  }
+  static bool IsRefusedKeyType(int32_t type) { return vmtype::InMask(kRefusedKeys, type); }
   static bool KeysEqual(const VMValueCell& a, const VMValueCell& b);
   // The hash helpers of the table size (not used for the bucket choice).
   static int HashSigned(int32_t value) { return value % kBucketCount; }
@@ -98,34 +110,44 @@ class VMHashTable : public VMNativeObject {
   friend class VMHashTableIterator;
   friend struct VMHashTableTestAccess;
 
-  // The index: open addressing over a power-of-two table of slots, each the hash of a
-  // key and the earliest and latest entries with that key (the later equal entries are
-  // linked from the earliest through m_poNextEqual). Probing follows the hash's higher
-  // bits, so that keys equal in their low bits spread out.
+  // The index: open addressing over a power-of-two table of slots, each the earliest
+  // entry with a key (its node keeps the key's hash and the latest equal entry; the later
+  // equal entries are linked from the earliest through m_poNextEqual). One pointer a slot
+  // keeps a large map's index small enough for the caches. Probing follows the hash's
+  // higher bits, so that keys equal in their low bits spread out.
   struct IndexSlot {
-    uint64_t m_qwHash;
     VMHashNode* m_poFirst;  // null: never used; the removed marker: used before
-    VMHashNode* m_poLast;
   };
+  static constexpr uint64_t kRefusedKeys =
+      vmtype::Bit(DT_NIL) | vmtype::Bit(DT_CLASS) | vmtype::Bit(DT_OBJECT) | vmtype::Bit(DT_VECTOR) |
+      vmtype::Bit(DT_BYTECODE) | vmtype::Bit(DT_CODE) | vmtype::Bit(DT_DICTIONARY) | vmtype::Bit(DT_VAR) |
+      vmtype::Bit(DT_FILE_FIND_HANDLE) | vmtype::Bit(DT_IO_STREAM) | vmtype::Bit(DT_REMOTE_FUNCTION) |
+      vmtype::Bit(DT_QUEUE) | vmtype::Bit(DT_STACK) | vmtype::Bit(DT_HASHTABLE);
+  [[noreturn]] static void RaiseRefusedKey();
   static uint64_t HashOf(const VMValueCell& key);
   // The slot of the key, or null.
   IndexSlot* FindSlot(const VMValueCell& key, uint64_t hash);
-  // A slot for a key that is not in the index (growing it first when needed).
-  IndexSlot* NewSlot(uint64_t hash);
+  static IndexSlot* Probe(IndexSlot* slots, size_t size, const VMValueCell& key, uint64_t hash);
   void GrowIndex();
-  void CheckUnlocked(int line) const;
+  void CheckUnlocked(int line) const {
+    if (m_dwLockCount != 0) RaiseLocked(line);
+  }
+  [[noreturn]] static void RaiseLocked(int line);
   // Whether keys of this type can be equal to another key (and so are indexed).
   static bool IsComparableKey(const VMValueCell& key);
   // Positions bucket 0 as a walk would and gives the earliest equal node, or null.
   VMHashNode* Locate(const VMValueCell& key);
   void IndexNode(VMHashNode* node);
+  // A new node holding the key and value (see AddExpiring), linked at the tail and indexed.
+  void AddNode(const VMValueCell& key, const VMValueCell& value, bool expiring);
   void UnindexFirst(VMHashNode* node);
   void FreeAll();
 
   int32_t m_iCount = 0;
   uint32_t m_dwLockCount = 0;
   VMHashBucket m_aBuckets[kBucketCount];
-  std::vector<IndexSlot> m_vIndex;
+  IndexSlot* m_poIndex = nullptr;  // zero-filled by calloc (large ones come zeroed from the system)
+  size_t m_szIndexSize = 0;         // slots, a power of two (0: no index yet)
   size_t m_szIndexUsed = 0;    // slots holding a key
   size_t m_szIndexFilled = 0;  // slots holding a key or the removed marker
 };

@@ -6,7 +6,6 @@
 // DOUBLE truncated toward zero for an integer left. Results go into the left cell through
 // the machine's value setters. Pairs without a row only pop the right operand;
 // comparisons without a row give BYTE 0.
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -105,6 +104,66 @@ Text TextOf(const VMValueCell& cell) {
   return t;
 }
 
+// The decimal text of a 32-bit value as "%d" writes it, built backwards at the end of
+// buffer (no formatter: `+` of a text and an integer is a common key and label builder).
+constexpr int kDecimalSize = 12;
+Text DecimalText(char (&buffer)[kDecimalSize], int32_t value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  uint32_t u = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  char* end = buffer + kDecimalSize;
+  char* p = end;
+  while (u >= 100) {
+    const char* pair = kPairs + 2 * (u % 100);
+    u /= 100;
+    *--p = pair[1];
+    *--p = pair[0];
+  }
+  if (u >= 10) {
+    *--p = kPairs[2 * u + 1];
+    *--p = kPairs[2 * u];
+  } else {
+    *--p = static_cast<char>('0' + u);
+  }
+  if (value < 0) *--p = '-';
+  return Text{p, static_cast<int32_t>(end - p)};
+}
+
+// Copies n bytes of a short text (the usual operands of `+`) in a few whole-word moves
+// that stay inside both texts; longer ones through memcpy.
+void CopyText(char* to, const char* from, int32_t n) {
+  uint64_t a, b;
+  uint32_t c, d;
+  if (n > 16) {
+    memcpy(to, from, static_cast<size_t>(n));
+  } else if (n >= 8) {
+    memcpy(&a, from, 8);
+    memcpy(&b, from + n - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    memcpy(&c, from, 4);
+    memcpy(&d, from + n - 4, 4);
+    memcpy(to, &c, 4);
+    memcpy(to + n - 4, &d, 4);
+  } else {
+    for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// The length an append continues from: the remembered one, else a scan (short texts
+// inline, longer ones through the block's own scan).
+int32_t AppendLength(const VMStringBlock& s) {
+  if (s.m_iCapacity <= 16 && s.m_iCapacity > 0) {
+    int32_t n = 0;
+    while (n < s.m_iCapacity && s.m_pszText[n]) ++n;
+    return n;
+  }
+  return s.GetAppendLength();
+}
+
 // Byte comparison as strcmp: <0, 0 or >0.
 int CompareTexts(const Text& a, const Text& b) {
   int32_t n = a.length < b.length ? a.length : b.length;
@@ -187,6 +246,10 @@ bool IsFreed(const VMValueCell& collection) {
 }
 constexpr const char* kFreedElementAccess = "element access on a freed object";
 
+// The largest capacity an append gives a short text as a new heap block of its own
+// (beyond it the text grows in place, into a buffer with room for later appends).
+constexpr int64_t kSmallAppendCapacity = 120;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -232,7 +295,8 @@ void VMInterpreter::UnaryOperator(uint8_t opcode, VMValueCell& cell) {
 // Binary operators
 
 void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& right) {
-  std::string number;
+  char digits[kDecimalSize];
+  std::string number;  // the text of a DOUBLE
   Text t;
   int64_t rightRoom = 0;
   switch (right.v_type) {
@@ -243,29 +307,27 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
     // Decimal as "%d" (a DWORD too, as its signed value) and "%u" write it, without the
     // formatter.
     case DT_INTEGER:
-    case DT_DWORD: {
-      char digits[16];
-      number.assign(digits, std::to_chars(digits, digits + sizeof digits, right.v.iValue).ptr);
+    case DT_DWORD:
+      t = DecimalText(digits, right.v.iValue);
+      rightRoom = t.length;
       break;
-    }
-    case DT_BYTE: {
-      char digits[8];
-      number.assign(digits, std::to_chars(digits, digits + sizeof digits, unsigned{right.v.bValue}).ptr);
+    case DT_BYTE:
+      t = DecimalText(digits, right.v.bValue);
+      rightRoom = t.length;
       break;
-    }
-    case DT_DOUBLE: number = ConcatenationText(right.v.dValue); break;
+    case DT_DOUBLE:
+      number = ConcatenationText(right.v.dValue);
+      t.data = number.c_str();
+      t.length = static_cast<int32_t>(number.size());
+      rightRoom = t.length;
+      break;
     default: return;
-  }
-  if (right.v_type != DT_STRING) {
-    t.data = number.c_str();
-    t.length = static_cast<int32_t>(number.size());
-    rightRoom = t.length;
   }
   VMStringBlock* l = left.v.pString;
   Text lt;
   if (l && l->m_pszText) {
     lt.data = l->m_pszText;
-    lt.length = l->GetAppendLength();
+    lt.length = AppendLength(*l);
   }
   int64_t capacity = l ? l->m_iCapacity : 0;
   bool room = l && l->m_pszText && capacity > int64_t{lt.length} + t.length;
@@ -274,7 +336,22 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
   if (newCapacity >= INT32_MAX) newCapacity = INT32_MAX;  // NewString refuses it
   // The left string may change in place only where no one else can see it: no other
   // cell holds it, or the only other one is about to be replaced by the result.
-  bool unseen = l && (l->GetRefCount() == 1 || StoreReplacesOnlyAlias(left));
+  bool alone = l && l->GetRefCount() == 1;
+  bool unseen = alone || (l && StoreReplacesOnlyAlias(left));
+  if (unseen && !room && alone && !l->IsExternal() && newCapacity <= kSmallAppendCapacity) {
+    // A short text held by this cell alone (a fresh literal or an earlier result, as in
+    // "k" + i) moves into a new block of the grown capacity: a heap block costs less than
+    // the separate buffer that growing in place would allocate, and no one can tell the
+    // block apart from the old one.
+    VMStringBlock* s = m_poMachine->NewString(static_cast<uint32_t>(newCapacity - 1), false);
+    CopyText(s->m_pszText, lt.data, lt.length);
+    CopyText(s->m_pszText + lt.length, t.data, t.length);
+    s->RememberLength(lt.length + t.length);
+    s->AddRef();
+    left.v.pString = s;
+    l->Release();
+    return;
+  }
   if (unseen) {
     if (!room) {
       // The right text may live in the buffer that growing moves.
@@ -536,7 +613,8 @@ int VMInterpreter::ElementWrite() {
         collection.CopyValue(VMValueCell());
         return 2;
       }
-      if (auto* table = CollectionOf<VMHashTable>(collection.v.pNative)) table->Add(index, value);
+      // Both cells are popped right after: a text only they hold is taken, not copied.
+      if (auto* table = CollectionOf<VMHashTable>(collection.v.pNative)) table->AddExpiring(index, value);
       return 2;
     }
     case DT_BYTEARRAY: {

@@ -10,16 +10,9 @@
 #include <vector>
 
 #include "AllocationFailure.h"
+#include "HashTableTestAccess.h"
 #include "InterpreterTestSupport.h"
 #include "ValueTestSupport.h"
-
-// Reaches the lock count directly: 2^32 - 1 iterators are too many to make.
-struct VMHashTableTestAccess {
-  static void SetLockCount(VMHashTable& t, uint32_t n) { t.m_dwLockCount = n; }
-  // A bucket whose nodes have no current position (no operation of the bucket leaves one
-  // so; the checks stand guard all the same).
-  static void ForgetCurrent(VMHashBucket& b) { b.m_poCurrent = nullptr; }
-};
 
 namespace {
 

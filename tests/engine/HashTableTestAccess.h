@@ -1,0 +1,19 @@
+#pragma once
+// Reaches the map's private parts from the map tests: the lock count (2^32 - 1 iterators
+// are too many to make), a bucket without a current position, and the index's hash and
+// probe, so that keys of one hash can be tried without searching for a collision.
+#include "engine/VMHashBucket.h"
+#include "engine/VMHashTable.h"
+
+struct VMHashTableTestAccess {
+  static void SetLockCount(VMHashTable& t, uint32_t n) { t.m_dwLockCount = n; }
+  // A bucket whose nodes have no current position (no operation of the bucket leaves one
+  // so; the checks stand guard all the same).
+  static void ForgetCurrent(VMHashBucket& b) { b.m_poCurrent = nullptr; }
+  static uint64_t HashOf(const VMValueCell& key) { return VMHashTable::HashOf(key); }
+  // The earliest entry the index gives for key under the given hash, or null.
+  static const VMHashNode* FindWithHash(VMHashTable& t, const VMValueCell& key, uint64_t hash) {
+    VMHashTable::IndexSlot* slot = t.FindSlot(key, hash);
+    return slot ? slot->m_poFirst : nullptr;
+  }
+};

@@ -1,0 +1,611 @@
+// Generated Tarvel programs, each run twice: as the dispatch runs it (fast paths, fused
+// sequences, caches) and with the trace on (`#pragma trace`: every instruction alone,
+// through the plain path). The result, what the program printed and every error text
+// must be the same both ways; the trace's own lines are left out of the comparison.
+//
+// The programs come from a seeded generator, the same ones on every machine: loops of
+// every shape with `++`/`--` before and after, every arithmetic, bit, shift and comparison
+// operator on integers at the 32-bit edges, doubles, strings, nil and variables that
+// change type in the middle of a loop; calls and recursion with too few and too many
+// arguments; sends along a class chain returning `this`; maps and vectors; a built-in
+// that runs script functions while the run goes on; run-time errors mid-loop and runs
+// that end on a stack overflow. Each program's variables live in one kind of storage
+// (temporaries, arguments, globals or members), so that every load and store the fast
+// paths know is met.
+//
+// HX_DIFFTEST_PROGRAMS=N runs N programs instead of the usual 240, 128 under ASan (a
+// longer soak after a change of the dispatch); HX_DIFFTEST_SEED=S starts from another
+// seed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "InterpreterTestSupport.h"
+#include "engine/VMOutput.h"
+
+namespace {
+
+// SplitMix64: a fixed sequence for a seed, independent of the standard library's
+// distributions (which differ between implementations).
+class Random {
+ public:
+  explicit Random(uint64_t seed) : m_uState(seed) {}
+  uint64_t Next() {
+    uint64_t z = (m_uState += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+  int Between(int low, int high) { return low + Below(high - low + 1); }
+  bool Percent(int p) { return Below(100) < p; }
+  template <typename T, size_t N>
+  const T& Pick(const T (&items)[N]) {
+    return items[Below(static_cast<int>(N))];
+  }
+
+ private:
+  uint64_t m_uState;
+};
+
+// What every program shares: the printing helper, functions to call (with too few and too
+// many arguments, recursive and mutually recursive), a class chain whose methods send
+// along it and return `this`, and the functions the re-entrant built-in runs.
+//
+// out() marks its lines with "=>", built at run time from two literals so that no
+// literal the trace prints can carry the mark.
+const char* const kPrelude = R"(
+out(value) { Echo("=" + ">" + value); }
+add3(a, b, c) { return a + b + c; }
+first(a) { return a; }
+fact(n) { if (n < 2) return 1; return n * fact(n - 1); }
+even(n) { if (n <= 0) return 1; return odd(n - 1); }
+odd(n) { if (n <= 0) return 0; return even(n - 1); }
+down(n; t) { t = 0; while (n > 0) t += n--; return t; }
+deep(n) { return deep(n + 1) + n; }
+
+class Base {
+  a;
+  b;
+  get();
+  set(value);
+  add(k);
+  both(p, q);
+}
+class Mid : Base {
+  c;
+}
+class Leaf : Mid {
+  e;
+}
+Base::Base(x) { a = x; b = 0; return this; }
+Base::get() { return a; }
+Base::set(value) { a = value; return this; }
+Base::add(k) { a = a + k; b++; return this; }
+Base::both(p, q) { a = a - p; b = b + q; return this->add(p * q); }
+Mid::Mid(x) { Base*->Base(x); c = 3; return this; }
+Mid::get() { return Base*->get() * 2 + c; }
+Leaf::Leaf(x) { Mid*->Mid(x); e = x; return this; }
+Leaf::add(k) { e = e - k; ++c; return Base*->add(k + 1); }
+Leaf::get() { return Mid*->get() + e; }
+Leaf::total() { return a + b + c + e; }
+
+cb() { cbn = cbn + 1; return cbn * 3; }
+cbloop(; t, q) { t = 0; for (q = 0; q < 4; q++) t = t + q * cbn; cbobj->add(t); return t; }
+cbnest() { return Callback("cb") + 100; }
+cberr() { nosuchfunction(1); return 7; }
+cbthrow(; t) { for (t = 0; t < 3; t++) out(t); Echo(); return t; }
+)";
+
+// The names of a fragment's variables and how the fragment is declared and called, for
+// each kind of storage.
+enum class Storage { Temporaries, Arguments, Globals, Members };
+const char* const kNames[] = {"x", "y", "z", "i", "j", "k", "acc", "s", "d", "v", "o", "m", "w"};
+
+class ProgramGenerator {
+ public:
+  explicit ProgramGenerator(uint64_t seed) : m_oRandom(seed) {}
+
+  // The operators a sweep can take, in the order sweeps go through them.
+  static constexpr const char* kOperators[] = {"+",  "-",  "*", "/",  "%", "&",  "|",  "^",
+                                               "<<", ">>", "<", "<=", ">", ">=", "==", "!="};
+  static constexpr int kOperatorCount = static_cast<int>(sizeof kOperators / sizeof kOperators[0]);
+
+  // Before the random fragments, one that applies the operator to every pair of edge
+  // values (and a few of other types), a variable on the left and a variable or a
+  // literal on the right, stored and branched on: the shapes the dispatch runs as one
+  // step, met at every edge, which random programs meet only by chance.
+  void AddSweep(int op, Storage storage) {
+    m_iSweepOperator = op;
+    m_eSweepStorage = storage;
+  }
+
+  // A whole program: the prelude, a few fragments (each its own function) and Main
+  // calling them in turn.
+  std::string Program() {
+    std::ostringstream out;
+    out << kPrelude;
+    std::ostringstream main;
+    main << "Main(; r) {\n  cbn = 0;\n  cbobj = new Mid(2);\n  notfunction = 5;\n  r = 0;\n";
+    int fragments = m_oRandom.Between(2, 4);
+    bool sweep = m_iSweepOperator >= 0;
+    for (int f = 0; f < fragments + sweep; ++f) {
+      m_eStorage = sweep && f == 0 ? m_eSweepStorage : static_cast<Storage>(m_oRandom.Below(4));
+      std::string body = sweep && f == 0 ? Sweep(kOperators[m_iSweepOperator]) : Body();
+      std::string name = "f" + std::to_string(f);
+      out << Declaration(name) << " {\n" << body << "  return " << N("acc") << ";\n}\n";
+      main << "  r = " << CallOf(name) << ";\n  out(r);\n";
+    }
+    // Now and then the run ends on a stack overflow or on a built-in's exception (Echo
+    // refuses a call without its argument), after the rest printed.
+    int end = m_oRandom.Below(100);
+    if (end < 6)
+      main << "  out(deep(0));\n  out(\"unreached\");\n";
+    else if (end < 10)
+      main << "  out(Callback(\"cbthrow\"));\n  out(\"unreached\");\n";
+    main << "  return r;\n}\n";
+    out << main.str();
+    return out.str();
+  }
+
+ private:
+  // A variable's name in the current fragment's storage.
+  std::string N(const char* name) const {
+    return m_eStorage == Storage::Globals ? std::string("g") + name : std::string(name);
+  }
+  std::string Declaration(const std::string& name) {
+    std::string list;
+    for (const char* n : kNames) list += std::string(list.empty() ? "" : ", ") + n;
+    switch (m_eStorage) {
+      case Storage::Temporaries:
+        return name + "(; " + list + ")";
+      case Storage::Arguments:
+        return name + "(" + list + ")";
+      case Storage::Globals:
+        return name + "()";
+      case Storage::Members: {
+        std::string members;
+        for (const char* n : kNames) members += std::string("  ") + n + ";\n";
+        std::string cls = "F" + name;
+        return "class " + cls + " {\n" + members + "  run();\n}\n" + cls + "::" + cls + "() { return this; }\n" + cls +
+               "::run()";
+      }
+    }
+    return name + "()";
+  }
+  std::string CallOf(const std::string& name) {
+    switch (m_eStorage) {
+      case Storage::Arguments:
+        return name + "(0, 0, 0, 0, 0, 0, 0, \"\", 0.5, nil, nil, nil, nil)";
+      case Storage::Members:
+        return "(new F" + name + "())->run()";
+      default:
+        return name + "()";
+    }
+  }
+
+  // Integers at the 32-bit edges (the smallest written as a difference: its magnitude is
+  // no 32-bit literal) and ordinary ones.
+  std::string Edge() {
+    static const char* const edges[] = {"2147483647",    "2147483646", "(-2147483647 - 1)",
+                                        "(-2147483647)", "(-65536)",   "65535",
+                                        "16777216",      "46341",      "1000003"};
+    static const char* const ordinary[] = {"0", "1", "2", "3", "7", "(-1)", "(-7)", "31", "32", "33", "255"};
+    return m_oRandom.Percent(45) ? m_oRandom.Pick(edges) : m_oRandom.Pick(ordinary);
+  }
+  std::string Small() {
+    int n = m_oRandom.Between(-3, 9);
+    return n < 0 ? "(" + std::to_string(n) + ")" : std::to_string(n);
+  }
+  std::string Counter() {
+    static const char* const counters[] = {"i", "j", "k"};
+    return N(m_oRandom.Pick(counters));
+  }
+  std::string IntVar() {
+    static const char* const vars[] = {"x", "y", "z", "i", "j", "k", "acc"};
+    return N(m_oRandom.Pick(vars));
+  }
+  // Any variable with a value of another type now and then: the operators' generic
+  // paths behind the integer ones.
+  std::string Atom() {
+    int c = m_oRandom.Below(100);
+    if (c < 45) return IntVar();
+    if (c < 75) return Edge();
+    if (c < 85) return Small();
+    static const char* const others[] = {"d", "v", "s"};
+    if (c < 94) return N(m_oRandom.Pick(others));
+    static const char* const literals[] = {"2.5", "(-0.75)", "nil", "\"ab\"", "1048576.125"};
+    return m_oRandom.Pick(literals);
+  }
+  std::string Expr(int depth) {
+    static const char* const binary[] = {"+",  "-", "*",  "/", "%",  "&",  "|",  "^",  "<<",
+                                         ">>", "<", "<=", ">", ">=", "==", "!=", "&&", "||"};
+    if (depth <= 0 || m_oRandom.Percent(30)) return Atom();
+    int c = m_oRandom.Below(100);
+    if (c < 70) return "(" + Expr(depth - 1) + " " + m_oRandom.Pick(binary) + " " + Expr(depth - 1) + ")";
+    if (c < 82) {
+      static const char* const unary[] = {"-", "~", "!"};
+      return std::string("(") + m_oRandom.Pick(unary) + Expr(depth - 1) + ")";
+    }
+    if (c < 92) return "(" + Expr(depth - 1) + " ? " + Expr(depth - 1) + " : " + Expr(depth - 1) + ")";
+    static const char* const steps[] = {"++", "--"};
+    std::string step = m_oRandom.Pick(steps);
+    // A counter stepped inside an expression, before or after its value is taken; the
+    // loop counters stay untouched so that every loop ends.
+    static const char* const stepped[] = {"x", "y", "z"};
+    std::string var = N(m_oRandom.Pick(stepped));
+    return m_oRandom.Percent(50) ? "(" + var + step + ")" : "(" + step + var + ")";
+  }
+  std::string Operator() { return m_oRandom.Pick(kOperators); }
+  std::string Comparison() {
+    static const char* const ops[] = {"<", "<=", ">", ">=", "==", "!="};
+    return Expr(1) + " " + m_oRandom.Pick(ops) + " " + Expr(1);
+  }
+
+  // One statement of a loop body over the integer variables (never assigning the loop's
+  // counter). inFor: continue is safe (the step is in the loop's head).
+  std::string Statement(const std::string& counter, bool inFor) {
+    static const char* const targets[] = {"x", "y", "z", "acc"};
+    std::string t = N(m_oRandom.Pick(targets));
+    switch (m_oRandom.Below(19)) {
+      case 0:
+      case 1:
+      case 2:
+        return t + " = " + Expr(2) + ";";
+      case 3: {
+        static const char* const compound[] = {"+=", "-=", "*=", "/=", "&=", "|=", "^=", "<<=", ">>="};
+        return t + " " + m_oRandom.Pick(compound) + " " + Expr(1) + ";";
+      }
+      case 4: {
+        static const char* const steps[] = {"++", "--"};
+        std::string s = m_oRandom.Pick(steps);
+        return m_oRandom.Percent(50) ? t + s + ";" : s + t + ";";
+      }
+      case 5:
+        return N("acc") + " = " + N("acc") + " + " + N("z") + "++ - --" + N("y") + ";";
+      case 6:
+        return "if (" + Comparison() + ") " + N("acc") + "++; else " + t + " = " + t + " ^ " + counter + ";";
+      case 7:
+        return "out(" + Expr(2) + ");";
+      case 8:
+        if (inFor) return "if (" + counter + " % " + std::to_string(m_oRandom.Between(2, 5)) + " == 1) continue;";
+        return t + " = " + t + " + " + counter + ";";
+      case 9:
+        if (inFor) return "if (" + counter + " == " + std::to_string(m_oRandom.Between(3, 12)) + ") break;";
+        return t + " = " + counter + " - " + t + ";";
+      case 10: {
+        // The variable takes another type in the middle of the loop and keeps going.
+        static const char* const values[] = {"\"str\"", "1.25", "nil", "DWORD(5)", "Byte(200)", "2147483647"};
+        return "if (" + counter + " == " + std::to_string(m_oRandom.Between(1, 6)) + ") " + t + " = " +
+               m_oRandom.Pick(values) + ";";
+      }
+      case 11:
+        return t + " = " + t + " " + (m_oRandom.Percent(50) ? "<<" : ">>") + " (" + counter + " + " + Small() + ");";
+      case 12:
+        return N("acc") + " = " + N("acc") + " + " + N("s") + " + " + N("d") + ";";
+      // The shapes the dispatch runs as one step: a load and an operator with a literal
+      // or another load on the right, stored or branched on, with an edge just loaded.
+      case 14:
+      case 15:
+        return N("z") + " = " + Edge() + "; " + t + " = " + N("z") + " " + Operator() + " " + Edge() + ";";
+      case 16:
+        return t + " = " + IntVar() + " " + Operator() + " " + IntVar() + ";";
+      case 17:
+        return "if (" + IntVar() + " " + Operator() + " " + Edge() + ") " + t + "--; else " + t + " += 2;";
+      case 18:
+        return N("y") + " = " + Edge() + "; out(" + N("y") + " " + Operator() + " " + IntVar() + ");";
+      default:
+        return t + " = (" + t + " + " + Edge() + ") * " + Edge() + ";";
+    }
+  }
+  // A loop of one of the shapes the compiler emits, running about `count` times.
+  std::string Loop(const std::vector<std::string>& body, int count, const std::string& i) {
+    std::string n = std::to_string(count);
+    auto join = [&](bool inFor) {
+      std::string text;
+      for (const std::string& b : body) text += "    " + (b.empty() ? Statement(i, inFor) : b) + "\n";
+      return text;
+    };
+    switch (m_oRandom.Below(7)) {
+      case 0:
+        return "  for (" + i + " = 0; " + i + " < " + n + "; " + i + "++) {\n" + join(true) + "  }\n";
+      case 1:
+        return "  for (" + i + " = " + n + "; " + i + " > 0; --" + i + ") {\n" + join(true) + "  }\n";
+      case 2:
+        return "  for (" + i + " = 0; " + i + " <= " + n + "; " + i + " += 2) {\n" + join(true) + "  }\n";
+      case 3:
+        return "  " + i + " = 0;\n  while (" + i + " < " + n + ") {\n" + join(false) + "    " + i + " = " + i +
+               " + 1;\n  }\n";
+      case 4:
+        return "  " + i + " = " + n + ";\n  while (" + i + "-- > 0) {\n" + join(false) + "  }\n";
+      case 5:
+        return "  " + i + " = 0;\n  do {\n" + join(false) + "  } while (++" + i + " < " + n + ");\n";
+      default:
+        return "  for (" + i + " = (-2147483647 - 1) + " + n + "; " + i + " > (-2147483647 - 1); " + i + "--) {\n" +
+               join(true) + "  }\n";
+    }
+  }
+  std::vector<std::string> Slots(int n) { return std::vector<std::string>(static_cast<size_t>(n)); }
+
+  std::string Sweep(const std::string& op) {
+    static const char* const values[] = {
+        "0",     "1",   "(-1)",     "7",        "(-7)", "32", "2147483647", "(-2147483647 - 1)", "(-2147483647)",
+        "65536", "2.5", "DWORD(5)", "Byte(200)"};
+    static const char* const literals[] = {"0", "1", "(-1)", "3", "32", "2147483647", "(-2147483647 - 1)"};
+    const int count = static_cast<int>(sizeof values / sizeof values[0]);
+    std::string x = N("x"), y = N("y"), z = N("z"), i = N("i"), j = N("j"), acc = N("acc"), w = N("w");
+    std::string text = "  " + acc + " = 0;\n  " + w + " = Vector();\n";
+    for (int k = 0; k < count; ++k) text += "  " + w + "[" + std::to_string(k) + "] = " + values[k] + ";\n";
+    text += "  for (" + i + " = 0; " + i + " < " + std::to_string(count) + "; " + i + "++) {\n";
+    text += "    " + x + " = " + w + "[" + i + "];\n";
+    text += "    for (" + j + " = 0; " + j + " < " + std::to_string(count) + "; " + j + "++) {\n";
+    text += "      " + y + " = " + w + "[" + j + "];\n";
+    text += "      " + z + " = " + x + " " + op + " " + y + ";\n";
+    text += "      if (" + x + " " + op + " " + y + ") " + acc + "++;\n";
+    text += "      out(" + z + ");\n";
+    if (op.size() == 1 || op == "<<" || op == ">>") {
+      if (op != "%") text += "      " + z + " = " + x + "; " + z + " " + op + "= " + y + "; out(" + z + ");\n";
+    }
+    text += "    }\n";
+    // Counters stepped from every edge, before and after, as statements and in expressions.
+    text +=
+        "    " + z + " = " + x + "; " + z + "++; out(" + z + "); " + z + " = " + x + "; ++" + z + "; out(" + z + ");\n";
+    text +=
+        "    " + z + " = " + x + "; " + z + "--; out(" + z + "); " + z + " = " + x + "; --" + z + "; out(" + z + ");\n";
+    text += "    " + y + " = " + x + "; " + z + " = " + y + "++ + ++" + y + "; out(" + z + "); out(" + y + "--);\n";
+    for (const char* literal : literals) {
+      text += "    " + z + " = " + x + " " + op + " " + literal + ";\n";
+      text += "    if (" + x + " " + op + " " + literal + ") " + acc + " += 2; else " + acc + " -= 3;\n";
+      text += "    out(" + z + ");\n";
+    }
+    text += "    out(" + acc + ");\n  }\n";
+    return text;
+  }
+
+  // The fragment: its variables set, then a few loops and blocks of one theme each.
+  std::string Body() {
+    std::string x = N("x"), y = N("y"), z = N("z"), i = N("i"), acc = N("acc"), s = N("s"), d = N("d"), v = N("v"),
+                o = N("o"), m = N("m"), w = N("w"), j = N("j"), k = N("k");
+    std::string text = "  " + x + " = " + Edge() + ";\n  " + y + " = " + Edge() + ";\n  " + z + " = " + Small() +
+                       ";\n  " + acc + " = 0;\n  " + s + " = \"\";\n  " + d + " = 0.5;\n  " + v + " = nil;\n  " + j +
+                       " = 0;\n  " + k + " = 0;\n";
+    int blocks = m_oRandom.Between(1, 3);
+    // A hot loop now and then: long enough for anything that waits for a function or a
+    // loop to run often before treating it differently.
+    int small = m_oRandom.Between(2, 9);
+    int count = m_oRandom.Percent(5) ? m_oRandom.Between(150, 400) : small;
+    for (int b = 0; b < blocks; ++b) {
+      switch (m_oRandom.Below(11)) {
+        case 0:
+        case 1:
+        case 2: {
+          std::vector<std::string> body = Slots(m_oRandom.Between(2, 4));
+          std::string counter = Counter();
+          // Now and then a loop inside, on a counter of its own.
+          if (count == small && m_oRandom.Percent(25)) {
+            std::string inner = counter == N("k") ? N("j") : N("k");
+            std::string nested = Loop(Slots(m_oRandom.Between(1, 3)), m_oRandom.Between(1, 4), inner);
+            body.push_back("{\n" + nested + "    }");
+          }
+          text += Loop(body, count, counter);
+          break;
+        }
+        case 3: {
+          // Doubles, and integers meeting them.
+          std::string e = Edge();
+          text += Loop({d + " = " + d + " * 1.5 - " + i + ";", x + " = " + x + " + " + d + ";",
+                        d + " = " + d + " / (" + i + " - 2);", "if (" + d + " < " + x + ") " + acc + "++;",
+                        y + " = " + e + " * " + d + ";", "out(" + d + ");"},
+                       small, i);
+          break;
+        }
+        case 4:
+          // A variable of changing type, and a string of all kinds of pieces.
+          text +=
+              Loop({"if (" + i + " % 4 == 0) " + v + " = " + i + "; else if (" + i + " % 4 == 1) " + v + " = \"t\" + " +
+                        i + "; else if (" + i + " % 4 == 2) " + v + " = 0.25 * " + i + "; else " + v + " = nil;",
+                    acc + " = " + acc + " + " + v + ";", s + " = " + s + " + " + v + " + \",\";",
+                    d + " = " + d + " + " + v + ";",
+                    "out(" + v + " " + m_oRandom.Pick({"+", "-", "<", "==", "*"}) + " " + Edge() + ");",
+                    x + " = " + s + ";", s + " += " + i + ";", "if (" + s + " < \"5\") " + acc + "--;"},
+                   small, i);
+          text += "  out(" + s + ");\n  out(" + s + "[1]);\n";
+          break;
+        case 5:
+          // Calls: too few and too many arguments, recursion, mutual recursion.
+          text += Loop({acc + " = " + acc + " + add3(" + i + ", " + x + ", " + Edge() + ");",
+                        acc + " = " + acc + " + add3(" + i + ", " + y + ");",
+                        acc + " = " + acc + " + first(" + i + ", " + x + ", " + y + ");",
+                        x + " = fact(" + i + " % 9) + even(" + i + " % 7) * 10 + odd(" + y + " & 7);",
+                        y + " = down(" + i + " % 9) - " + y + "++;", "out(" + x + " - " + y + ");"},
+                       small, i);
+          break;
+        case 6: {
+          // Sends along the class chain, chained on the `this` they return.
+          static const char* const classes[] = {"Base", "Mid", "Leaf"};
+          text += "  " + o + " = new " + std::string(m_oRandom.Pick(classes)) + "(" + Small() + ");\n";
+          text += Loop({o + "->add(" + i + ")->add(" + x + ");", acc + " = " + acc + " + " + o + "->get();",
+                        o + "->set(" + o + "->get() - 1)->both(" + i + ", " + Small() + ");",
+                        "if (" + i + " == 2) " + o + "->missing(" + i + ");", "out(" + o + "->get());"},
+                       small, i);
+          text += "  out(" + o + "->get());\n";
+          break;
+        }
+        case 7:
+          // Maps under integer, text and double keys; a vector written and read, out of
+          // its bounds too.
+          text += "  " + m + " = Map();\n  " + w + " = Vector();\n";
+          text +=
+              Loop({m + "[" + i + " % 5] = " + i + " * " + Edge() + ";", m + "[\"k\" + " + i + "] = " + x + ";",
+                    acc + " = " + acc + " + " + m + "[\"k\" + (" + i + " - 1)] + " + m + "[" + i + " % 3];",
+                    w + "[" + j + "++] = " + m + "[" + i + " % 5];", m + "[" + d + " + " + i + "] = " + s + ";",
+                    acc + " = " + acc + " + " + w + "[" + j + " / 2];", "out(" + w + "[" + j + " - " + Small() + "]);"},
+                   small, i);
+          text += "  out(" + m + "[\"k1\"]);\n  out(" + w + "[0]);\n";
+          break;
+        case 8:
+          // A built-in running script functions while the run goes on.
+          text += Loop({acc + " = " + acc + " + Callback(\"cb\");", x + " = Callback(\"cbloop\") + " + i + ";",
+                        "out(Callback(\"cbnest\"));", "if (" + i + " == 1) " + y + " = Callback(\"cberr\");",
+                        "out(Callback(\"nothing\"));"},
+                       small, i);
+          text += "  out(cbobj->get());\n";
+          break;
+        case 9:
+          // Sites that meet something else each time round: a call through a global whose
+          // function changes, a send to objects of each class of the chain and to a value
+          // that is no object.
+          text += "  " + w + " = Vector();\n  " + w + "[0] = new Base(1);\n  " + w + "[1] = new Leaf(2);\n  " + w +
+                  "[2] = new Mid(3);\n  " + w + "[3] = " + Edge() + ";\n";
+          text += Loop({"if (" + i + " % 3 == 1) callee = fact; else if (" + i +
+                            " % 3 == 2) callee = first; else callee = " + "down;",
+                        acc + " = " + acc + " + callee(" + i + " % 6);",
+                        o + " = " + w + "[" + i + " % " + std::to_string(m_oRandom.Between(3, 4)) + "];",
+                        acc + " = " + acc + " + " + o + "->add(" + i + ")->get();", "out(" + o + "->get());",
+                        "out(" + w + "[(" + i + " + 1) % 3]->both(" + x + ", " + i + ")->get());"},
+                       small, i);
+          break;
+        default:
+          // Run-time errors in the middle of a loop; the run goes on after each.
+          text += Loop({acc + " = " + acc + " + " + i + ";", "if (" + i + " == 1) notfunction(" + i + ");",
+                        "if (" + i + " == 2) undefined(" + x + ");", "if (" + i + " == 3) " + x + "->get();",
+                        "if (" + i + " == 1) " + acc + " = " + acc + " + add3();",
+                        "if (" + i + " == 2) " + w + "[" + i + "] = 1;", "out(" + acc + ");"},
+                       small, i);
+          break;
+      }
+    }
+    text += "  out(" + x + ");\n  out(" + y + ");\n  out(" + z + ");\n  out(" + acc + ");\n";
+    return text;
+  }
+
+  Random m_oRandom;
+  Storage m_eStorage = Storage::Temporaries;
+  int m_iSweepOperator = -1;
+  Storage m_eSweepStorage = Storage::Temporaries;
+};
+
+// Keeps what out() printed and the error messages, in order, and counts every other
+// message (the trace's). Trace lines go through the output layer one by one; kept in
+// memory they cost far less than standard error, which is flushed per line.
+class CollectingSink : public VMHostWindowSink {
+ public:
+  void OnEngineMessage(int, intptr_t, const char* text) override {
+    if (strncmp(text, "=>", 2) == 0 || strncmp(text, "Error:", 6) == 0)
+      m_sKept += text;
+    else
+      ++m_iOthers;
+  }
+  std::string TakeKept() { return std::exchange(m_sKept, std::string()); }
+  size_t TakeOthers() { return std::exchange(m_iOthers, 0); }
+
+ private:
+  std::string m_sKept;
+  size_t m_iOthers = 0;
+};
+
+class InterpreterDifferentialTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterHostWindowSink(&m_oSink);
+  }
+  void TearDown() override {
+    UnregisterHostWindowSink(&m_oSink);
+    EngineTest::TearDown();
+  }
+
+  // How a run of Main ended.
+  struct Outcome {
+    std::string compileError;
+    std::string exception;
+    std::string result;
+    std::string lines;  // what out() printed and the error messages, in order
+    bool runError = false;
+    size_t traceLines = 0;
+  };
+
+  Outcome RunProgram(const std::string& source, bool traced) {
+    Outcome outcome;
+    Init();
+    // The pragma goes last, so that every line number stays where it was.
+    outcome.compileError = Compile(traced ? source + "#pragma trace\n" : source);
+    std::string compileErrors = m_oSink.TakeKept();
+    m_oSink.TakeOthers();  // the compiler's announcements
+    if (!outcome.compileError.empty()) {
+      outcome.compileError += "\n" + compileErrors;
+      m_oInterpreter.SetTraceFlag(0);
+      return outcome;
+    }
+    outcome.exception = Run("Main");
+    m_oInterpreter.SetTraceFlag(0);
+    outcome.result = ResultText();
+    outcome.runError = m_oInterpreter.HasRunError();
+    outcome.lines = m_oSink.TakeKept() + Output();  // nothing should bypass the sink
+    outcome.traceLines = m_oSink.TakeOthers();
+    return outcome;
+  }
+
+  CollectingSink m_oSink;
+};
+
+// Under the sanitizers (several times slower) half the programs: still every operator's
+// sweep in every storage.
+#if defined(__SANITIZE_ADDRESS__)
+#define HX_DIFFTEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HX_DIFFTEST_SANITIZED 1
+#endif
+#endif
+#ifdef HX_DIFFTEST_SANITIZED
+constexpr int kPrograms = 128;
+#else
+constexpr int kPrograms = 240;
+#endif
+
+int FromEnvironment(const char* name, int fallback) {
+  const char* text = getenv(name);
+  return text && *text ? atoi(text) : fallback;
+}
+
+TEST_F(InterpreterDifferentialTest, GeneratedProgramsEndTheSameWithEveryInstructionAlone) {
+  const int programs = FromEnvironment("HX_DIFFTEST_PROGRAMS", kPrograms);
+  const uint64_t seed = static_cast<uint64_t>(FromEnvironment("HX_DIFFTEST_SEED", 61));
+  int withErrors = 0;
+  for (int p = 0; p < programs; ++p) {
+    ProgramGenerator generator(seed * 1000003u + static_cast<uint64_t>(p));
+    // Every other program sweeps one operator; the sweeps go through every operator in
+    // every storage.
+    if (p % 2 == 0) {
+      int sweep = p / 2;
+      generator.AddSweep(sweep % ProgramGenerator::kOperatorCount,
+                         static_cast<Storage>(sweep / ProgramGenerator::kOperatorCount % 4));
+    }
+    std::string source = generator.Program();
+    Outcome fast = RunProgram(source, false);
+    Outcome single = RunProgram(source, true);
+    ASSERT_EQ(fast.compileError, "") << "program " << p << ":\n" << source;
+    // Without the trace nothing but the program's own lines is printed; with it, the trace.
+    EXPECT_EQ(fast.traceLines, 0u) << "program " << p;
+    EXPECT_GT(single.traceLines, 0u) << "program " << p;
+    EXPECT_EQ(fast.exception, single.exception) << "program " << p << ":\n" << source;
+    EXPECT_EQ(fast.result, single.result) << "program " << p << ":\n" << source;
+    EXPECT_EQ(fast.lines, single.lines) << "program " << p << ":\n" << source;
+    EXPECT_EQ(fast.runError, single.runError) << "program " << p << ":\n" << source;
+    if (fast.runError) ++withErrors;
+    if (HasFailure()) break;  // one program's whole text is enough to go on with
+  }
+  // The generator must keep producing programs that meet run-time errors and ones that
+  // do not.
+  EXPECT_GT(withErrors, 0);
+  EXPECT_LT(withErrors, programs);
+}
+
+}  // namespace
