@@ -150,7 +150,7 @@ class VMHashTable : public VMNativeObject {
   int32_t m_iCount = 0;
   uint32_t m_dwLockCount = 0;
   VMHashBucket m_aBuckets[kBucketCount];
-  IndexSlot* m_poIndex = nullptr;  // zero-filled by calloc (large ones come zeroed from the system)
+  IndexSlot* m_poIndex = nullptr;  // zeroed: calloc'd, or from 2 MB on a mapping of its own
   size_t m_szIndexSize = 0;         // slots, a power of two (0: no index yet)
   size_t m_szIndexUsed = 0;    // slots holding a key
   size_t m_szIndexFilled = 0;  // slots holding a key or the removed marker
