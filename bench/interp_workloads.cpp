@@ -9,10 +9,10 @@
 //   bench_interp_workloads --run FILE [N]       runs FILE's Main N times (default 1) and
 //                                              prints "<best seconds> <result>"
 //   bench_interp_workloads --translation FILE NAME...
-//                                              runs FILE's Main once, then prints for each
-//                                              function NAME (`f` or `Class::method`) the
-//                                              size of its bytecode and of the
-//                                              interpreter's translated form of it
+//                                              runs FILE's Main once, then prints the size
+//                                              of each function NAME's bytecode (`f` or
+//                                              `Class::method`) and what the translated
+//                                              form of the functions that ran costs
 //
 // bench/interp_compare.sh runs the same workloads in Lua 5.4 and Python 3 beside it.
 #include <benchmark/benchmark.h>
@@ -93,6 +93,16 @@ class Engine {
     return !m_oInterpreter.HasRunError();
   }
 
+  // The result's text (a string by its length).
+  std::string Result() const {
+    const VMValueCell* r = m_oInterpreter.GetResult();
+    if (!r) return "none";
+    if (r->v_type == DT_STRING) return std::to_string(r->v.pString ? r->v.pString->GetTextLength() : 0);
+    char text[VMVirtualMachine::kFormatBufferSize];
+    VMVirtualMachine::FormatValue(text, *r, sizeof text);
+    return text;
+  }
+
   // The BYTECODE function of that name: a global function, or `Class::method`.
   const VMVectorBlock* Function(const std::string& name) {
     const VMVarBlock* entry = nullptr;
@@ -112,16 +122,6 @@ class Engine {
   double TranslatedPerCodeByte() const {
     const VMInterpreter::TranslationFigures& f = m_oInterpreter.GetTranslationFigures();
     return f.m_szCodeBytes ? static_cast<double>(f.m_szTranslatedBytes) / static_cast<double>(f.m_szCodeBytes) : 0;
-  }
-
-  // The result's text (a string by its length).
-  std::string Result() const {
-    const VMValueCell* r = m_oInterpreter.GetResult();
-    if (!r) return "none";
-    if (r->v_type == DT_STRING) return std::to_string(r->v.pString ? r->v.pString->GetTextLength() : 0);
-    char text[VMVirtualMachine::kFormatBufferSize];
-    VMVirtualMachine::FormatValue(text, *r, sizeof text);
-    return text;
   }
 
  private:
@@ -214,11 +214,21 @@ int RunOnce(const char* path, int times) {
   return 0;
 }
 
-// The bytes the interpreter's translated form of the function takes once it has run, or
-// -1 while the interpreter keeps none. This is the one place to connect the
-// interpreter's own report of that size; tarvel_memory.sh then prints it with the ratio.
-long TranslatedFormBytes([[maybe_unused]] VMInterpreter& interpreter, [[maybe_unused]] const VMVectorBlock* function) {
-  return -1;
+// What the interpreter's translated form of the functions run so far costs: the number of
+// functions, the bytes of their bytecode and of their translations. False while the
+// interpreter keeps no translated form (told at compile time, so that this builds against
+// either).
+template <typename Interpreter>
+bool TranslationFigures(const Interpreter& interpreter, size_t* functions, size_t* code, size_t* translated) {
+  if constexpr (requires { interpreter.GetTranslationFigures().m_szTranslatedBytes; }) {
+    const auto& figures = interpreter.GetTranslationFigures();
+    *functions = figures.m_szFunctions;
+    *code = figures.m_szCodeBytes;
+    *translated = figures.m_szTranslatedBytes;
+    return true;
+  } else {
+    return false;
+  }
 }
 
 int PrintTranslationSizes(const char* path, char** names, int count) {
@@ -243,14 +253,14 @@ int PrintTranslationSizes(const char* path, char** names, int count) {
     const VMValueCell& code = function->Cells()[0];
     long codeBytes = code.v_type == DT_STRING && code.v.pString ? code.v.pString->m_iCapacity : 0;
     long cellBytes = static_cast<long>(function->m_iSize) * static_cast<long>(sizeof(VMValueCell));
-    long translated = TranslatedFormBytes(engine.Interpreter(), function);
-    printf("%s: bytecode %ld B (+ %ld B of literal cells); ", names[i], codeBytes, cellBytes);
-    if (translated < 0)
-      printf("translated form: not reported by this interpreter\n");
-    else
-      printf("translated form %ld B, %.1f times the bytecode\n", translated,
-             codeBytes > 0 ? static_cast<double>(translated) / static_cast<double>(codeBytes) : 0.0);
+    printf("%s: bytecode %ld B (+ %ld B of literal cells)\n", names[i], codeBytes, cellBytes);
   }
+  size_t functions = 0, code = 0, translated = 0;
+  if (!TranslationFigures(engine.Interpreter(), &functions, &code, &translated))
+    printf("translated form: not reported by this interpreter\n");
+  else
+    printf("translated form: %zu functions, %zu B of bytecode, %zu B translated (%.1f times the bytecode)\n", functions,
+           code, translated, code ? static_cast<double>(translated) / static_cast<double>(code) : 0.0);
   return 0;
 }
 

@@ -7,8 +7,9 @@
 # - A million calls and a million sends: the peak of the run against the peak of the same
 #   script with no iteration (start-up and compile alone), and against two million, so
 #   that growth per call would show. Flat means less than 1 MB between them.
-# - The size of each workload function's translated form against its bytecode, once the
-#   interpreter reports it (bench_interp_workloads --translation, see there).
+# - The bytecode of a few workload functions, and what the interpreter's translated form
+#   of the functions that ran costs against their bytecode, where the interpreter keeps
+#   one (bench_interp_workloads --translation, see there).
 #
 # Exit status 1 when a program failed or a limit was broken.
 set -uo pipefail
@@ -92,8 +93,7 @@ flat() {
 flat calls "$calls"
 flat sends "$sends"
 
-# The translated form against the bytecode, per function of each workload. The line
-# stays until the interpreter offers the figure.
+# The bytecode per function and the translated form against it, per workload.
 sizes="$build/bin/bench_interp_workloads"
 if [ -x "$sizes" ]; then
   for w in "fib fib Main" "forloop Main" "sendarg Acc::add Main" "textkeys Main"; do

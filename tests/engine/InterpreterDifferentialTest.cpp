@@ -1,7 +1,8 @@
-// Generated Tarvel programs, each run twice: as the dispatch runs it (fast paths, fused
-// sequences, caches) and with the trace on (`#pragma trace`: every instruction alone,
-// through the plain path). The result, what the program printed and every error text
-// must be the same both ways; the trace's own lines are left out of the comparison.
+// Generated Tarvel programs, each run as the interpreter runs it (fast paths, fused
+// sequences, caches, a translated form where there is one), with the trace on (`#pragma
+// trace`: every instruction alone, through the plain path) and, where the interpreter has
+// a translated form, without it. The result, what the program printed and every error
+// text must be the same each way; the trace's own lines are left out of the comparison.
 //
 // The programs come from a seeded generator, the same ones on every machine: loops of
 // every shape with `++`/`--` before and after, every arithmetic, bit, shift and comparison
@@ -510,6 +511,19 @@ class CollectingSink : public VMHostWindowSink {
   size_t m_iOthers = 0;
 };
 
+// Turns the interpreter's translated form of functions on or off where the interpreter
+// has one (told at compile time, so that this builds against either); false when it has
+// none.
+template <typename Interpreter>
+bool SetTranslationIfAny(Interpreter& interpreter, bool on) {
+  if constexpr (requires { interpreter.SetTranslation(on); }) {
+    interpreter.SetTranslation(on);
+    return true;
+  } else {
+    return false;
+  }
+}
+
 class InterpreterDifferentialTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -531,9 +545,16 @@ class InterpreterDifferentialTest : public EngineTest {
     size_t traceLines = 0;
   };
 
-  Outcome RunProgram(const std::string& source, bool traced) {
+  // How a program runs: as the interpreter runs it by default; without a translated form
+  // where the interpreter has one (the bytecode handlers with their fused steps); or with
+  // the trace (every instruction alone).
+  enum class Mode { Default, Untranslated, Traced };
+
+  Outcome RunProgram(const std::string& source, Mode mode) {
     Outcome outcome;
+    const bool traced = mode == Mode::Traced;
     Init();
+    SetTranslationIfAny(m_oInterpreter, mode != Mode::Untranslated);
     // The pragma goes last, so that every line number stays where it was.
     outcome.compileError = Compile(traced ? source + "#pragma trace\n" : source);
     std::string compileErrors = m_oSink.TakeKept();
@@ -545,6 +566,7 @@ class InterpreterDifferentialTest : public EngineTest {
     }
     outcome.exception = Run("Main");
     m_oInterpreter.SetTraceFlag(0);
+    SetTranslationIfAny(m_oInterpreter, true);
     outcome.result = ResultText();
     outcome.runError = m_oInterpreter.HasRunError();
     outcome.lines = m_oSink.TakeKept() + Output();  // nothing should bypass the sink
@@ -589,16 +611,20 @@ TEST_F(InterpreterDifferentialTest, GeneratedProgramsEndTheSameWithEveryInstruct
                          static_cast<Storage>(sweep / ProgramGenerator::kOperatorCount % 4));
     }
     std::string source = generator.Program();
-    Outcome fast = RunProgram(source, false);
-    Outcome single = RunProgram(source, true);
+    Outcome fast = RunProgram(source, Mode::Default);
+    Outcome single = RunProgram(source, Mode::Traced);
     ASSERT_EQ(fast.compileError, "") << "program " << p << ":\n" << source;
     // Without the trace nothing but the program's own lines is printed; with it, the trace.
     EXPECT_EQ(fast.traceLines, 0u) << "program " << p;
     EXPECT_GT(single.traceLines, 0u) << "program " << p;
-    EXPECT_EQ(fast.exception, single.exception) << "program " << p << ":\n" << source;
-    EXPECT_EQ(fast.result, single.result) << "program " << p << ":\n" << source;
-    EXPECT_EQ(fast.lines, single.lines) << "program " << p << ":\n" << source;
-    EXPECT_EQ(fast.runError, single.runError) << "program " << p << ":\n" << source;
+    auto expectSame = [&](const Outcome& run, const char* how) {
+      EXPECT_EQ(run.exception, single.exception) << how << ", program " << p << ":\n" << source;
+      EXPECT_EQ(run.result, single.result) << how << ", program " << p << ":\n" << source;
+      EXPECT_EQ(run.lines, single.lines) << how << ", program " << p << ":\n" << source;
+      EXPECT_EQ(run.runError, single.runError) << how << ", program " << p << ":\n" << source;
+    };
+    expectSame(fast, "as run by default");
+    if (SetTranslationIfAny(m_oInterpreter, true)) expectSame(RunProgram(source, Mode::Untranslated), "untranslated");
     if (fast.runError) ++withErrors;
     if (HasFailure()) break;  // one program's whole text is enough to go on with
   }
