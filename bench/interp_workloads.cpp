@@ -2,7 +2,8 @@
 // ten-million-step while loop and a for loop with ++ and %, a 100,000-piece string,
 // 100,000 map inserts and look-ups under integer and under text keys, a million method
 // sends without and with an argument, an empty Main. Each is compiled once and its Main
-// run by the interpreter.
+// run by the interpreter. Each case also prints the memory its functions' translated
+// form takes per byte of their bytecode (xlate_per_code_byte).
 //
 //   bench_interp_workloads                      Google Benchmark, one case per workload
 //   bench_interp_workloads --run FILE [N]       runs FILE's Main N times (default 1) and
@@ -92,16 +93,6 @@ class Engine {
     return !m_oInterpreter.HasRunError();
   }
 
-  // The result's text (a string by its length).
-  std::string Result() const {
-    const VMValueCell* r = m_oInterpreter.GetResult();
-    if (!r) return "none";
-    if (r->v_type == DT_STRING) return std::to_string(r->v.pString ? r->v.pString->GetTextLength() : 0);
-    char text[VMVirtualMachine::kFormatBufferSize];
-    VMVirtualMachine::FormatValue(text, *r, sizeof text);
-    return text;
-  }
-
   // The BYTECODE function of that name: a global function, or `Class::method`.
   const VMVectorBlock* Function(const std::string& name) {
     const VMVarBlock* entry = nullptr;
@@ -117,6 +108,21 @@ class Engine {
     return entry->m_oValue.v.pVector;
   }
   VMInterpreter& Interpreter() { return m_oInterpreter; }
+  // What the translated form of the functions run so far costs, per byte of their code.
+  double TranslatedPerCodeByte() const {
+    const VMInterpreter::TranslationFigures& f = m_oInterpreter.GetTranslationFigures();
+    return f.m_szCodeBytes ? static_cast<double>(f.m_szTranslatedBytes) / static_cast<double>(f.m_szCodeBytes) : 0;
+  }
+
+  // The result's text (a string by its length).
+  std::string Result() const {
+    const VMValueCell* r = m_oInterpreter.GetResult();
+    if (!r) return "none";
+    if (r->v_type == DT_STRING) return std::to_string(r->v.pString ? r->v.pString->GetTextLength() : 0);
+    char text[VMVirtualMachine::kFormatBufferSize];
+    VMVirtualMachine::FormatValue(text, *r, sizeof text);
+    return text;
+  }
 
  private:
   VMInterpreter m_oInterpreter;
@@ -172,6 +178,8 @@ void BM_Workload(benchmark::State& state, const char* name) {
     }
   }
   state.SetLabel(engine.Result());
+  // Memory of the translated form against the bytecode it was made from.
+  state.counters["xlate_per_code_byte"] = engine.TranslatedPerCodeByte();
 }
 
 BENCHMARK_CAPTURE(BM_Workload, fib32, "fib")->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -206,23 +214,6 @@ int RunOnce(const char* path, int times) {
   return 0;
 }
 
-// What the interpreter's translated form of the functions run so far costs: the number of
-// functions, the bytes of their bytecode and of their translations. False while the
-// interpreter keeps no translated form (told at compile time, so that this builds against
-// either).
-template <typename Interpreter>
-bool TranslationFigures(const Interpreter& interpreter, size_t* functions, size_t* code, size_t* translated) {
-  if constexpr (requires { interpreter.GetTranslationFigures().m_szTranslatedBytes; }) {
-    const auto& figures = interpreter.GetTranslationFigures();
-    *functions = figures.m_szFunctions;
-    *code = figures.m_szCodeBytes;
-    *translated = figures.m_szTranslatedBytes;
-    return true;
-  } else {
-    return false;
-  }
-}
-
 int PrintTranslationSizes(const char* path, char** names, int count) {
   Engine engine;
   bool ran;
@@ -247,12 +238,10 @@ int PrintTranslationSizes(const char* path, char** names, int count) {
     long cellBytes = static_cast<long>(function->m_iSize) * static_cast<long>(sizeof(VMValueCell));
     printf("%s: bytecode %ld B (+ %ld B of literal cells)\n", names[i], codeBytes, cellBytes);
   }
-  size_t functions = 0, code = 0, translated = 0;
-  if (!TranslationFigures(engine.Interpreter(), &functions, &code, &translated))
-    printf("translated form: not reported by this interpreter\n");
-  else
-    printf("translated form: %zu functions, %zu B of bytecode, %zu B translated (%.1f times the bytecode)\n", functions,
-           code, translated, code ? static_cast<double>(translated) / static_cast<double>(code) : 0.0);
+  // What the translations of every function that ran cost, against their bytecode.
+  const VMInterpreter::TranslationFigures& figures = engine.Interpreter().GetTranslationFigures();
+  printf("translated form: %zu functions, %zu B of bytecode, %zu B translated (%.2f times the bytecode)\n",
+         figures.m_szFunctions, figures.m_szCodeBytes, figures.m_szTranslatedBytes, engine.TranslatedPerCodeByte());
   return 0;
 }
 

@@ -16,6 +16,9 @@ if [ -x "$build/bin/tarvel" ]; then
   "$here/tarvel_ratios.sh" "$build" || status=1
   echo "== tarvel memory (peak resident set of whole processes)"
   "$here/tarvel_memory.sh" "$build" || status=1
+  # The host's start-up (the empty workload) against Lua 5.4: instructions and wall clock.
+  echo "== tarvel start-up"
+  "$here/startup.sh" "$build" || status=1
 fi
 # The interpreter's workloads run in process (the workload's own time), beside Lua 5.4
 # and Python 3, with the ratios.
@@ -27,11 +30,6 @@ for bench in "$build"/bin/bench_*; do
   echo "== $(basename "$bench")"
   "$bench" || status=1
 done
-# The host's start-up, where a start-up benchmark is there.
-if [ -x "$build/bin/tarvel" ] && [ -x "$here/startup.sh" ]; then
-  echo "== tarvel start-up"
-  "$here/startup.sh" "$build" || status=1
-fi
 # The engine's memory and growth on deep structures, cycles, appends and prepends.
 if [ -x "$build/bin/tarvel" ]; then
   echo "== engine fault workloads"

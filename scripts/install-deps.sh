@@ -10,8 +10,6 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   # test and benchmark frameworks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # bench: /usr/bin/time measures whole-process peak memory; linux-perf profiles the interpreter
-  time linux-perf
   # GUI and drawing
   qt6-base-dev libgl-dev poppler-utils fonts-liberation fonts-dejavu-core xvfb xauth
   # databases
@@ -35,6 +33,10 @@ PACKAGES=(
   libsystemd-dev dbus-daemon python3-dbus python3-gi util-linux
   # ShellExecute and the document opener start the desktop's program through xdg-open
   xdg-utils
+  # bench/startup.sh: wall-clock runs (hyperfine) and whole-process instruction counts (valgrind)
+  hyperfine valgrind
+  # bench: /usr/bin/time measures whole-process peak memory; linux-perf profiles the interpreter
+  time linux-perf
 )
 
 # Generates de_DE.UTF-8 when it is missing, on every run (also when no package was missing).

@@ -2,9 +2,7 @@
 // their member form for the registration (see BoundBuiltins.h).
 #include "builtins/BoundBuiltins.h"
 
-#include <cstring>
-#include <string>
-#include <unordered_map>
+#include "builtins/NameOrder.h"
 
 namespace {
 
@@ -22,7 +20,7 @@ constexpr VMBuiltinFunction MemberOf() {
 #define HX_BOUND(name, routine) \
   VMBoundBuiltin { name, &builtins::routine, MemberOf<VMVirtualOpSys, &builtins::routine>() }
 
-const VMBoundBuiltin kBound[] = {
+constexpr VMBoundBuiltin kBound[] = {
     HX_BOUND("GetAppEnvField", language::GetAppEnvField),
     HX_BOUND("SetAppEnvField", language::SetAppEnvField),
     HX_BOUND("SendCommandToApp", language::SendCommandToApp),
@@ -312,19 +310,12 @@ const VMBoundBuiltin kBound[] = {
 
 #undef HX_BOUND
 
-const std::unordered_map<std::string, const VMBoundBuiltin*>& Index() {
-  static const std::unordered_map<std::string, const VMBoundBuiltin*> index = [] {
-    std::unordered_map<std::string, const VMBoundBuiltin*> m;
-    for (const VMBoundBuiltin& entry : kBound) m.emplace(entry.m_pszName, &entry);
-    return m;
-  }();
-  return index;
-}
+constexpr auto kByName = builtins::SortByName(kBound);
+static_assert(builtins::NamesAreDistinct(kBound, kByName), "each name bound once");
 
 const VMBoundBuiltin* Find(const char* name) {
-  if (!name) return nullptr;
-  auto it = Index().find(name);
-  return it == Index().end() ? nullptr : it->second;
+  int index = builtins::FindByName(kBound, kByName, name);
+  return index < 0 ? nullptr : &kBound[index];
 }
 
 }  // namespace

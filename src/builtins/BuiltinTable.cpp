@@ -4,9 +4,9 @@
 #include <array>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
+#include "builtins/NameOrder.h"
 #include "builtins/VMVirtualOpSys.h"
 #include "engine/VMException.h"
 #if __has_include("builtins/BoundBuiltins.h")
@@ -17,7 +17,7 @@
 
 namespace {
 
-const BuiltinEntry kBuiltinTable[] = {
+constexpr BuiltinEntry kBuiltinTable[] = {
     // runtime
     {"GetAppEnvField", BuiltinFamily::kRuntime, nullptr},
     {"SetAppEnvField", BuiltinFamily::kRuntime, nullptr},
@@ -503,36 +503,30 @@ static_assert(sizeof kBuiltinTable / sizeof kBuiltinTable[0] == builtins::kBuilt
 
 // One routine per unbound name, so that the routine knows the name it was called as.
 template <size_t... I>
-std::array<VMBuiltinFunction, sizeof...(I)> MakeNotAvailableRoutines(std::index_sequence<I...>) {
+constexpr std::array<VMBuiltinFunction, sizeof...(I)> MakeNotAvailableRoutines(std::index_sequence<I...>) {
   return {{&VMVirtualOpSys::BuiltinNotAvailable<static_cast<int>(I)>...}};
 }
-const std::array<VMBuiltinFunction, builtins::kBuiltinCount> kNotAvailable =
+constexpr std::array<VMBuiltinFunction, builtins::kBuiltinCount> kNotAvailable =
     MakeNotAvailableRoutines(std::make_index_sequence<builtins::kBuiltinCount>{});
 
-// The routine bound to each name: the table's own member, or the member form of a
-// family written as free routines (BoundBuiltins.h); null while the family is not built.
-const std::array<VMBuiltinFunction, builtins::kBuiltinCount>& BoundRoutines() {
-  static const std::array<VMBuiltinFunction, builtins::kBuiltinCount> routines = [] {
-    std::array<VMBuiltinFunction, builtins::kBuiltinCount> r{};
-    for (int i = 0; i < builtins::kBuiltinCount; ++i) {
-      r[static_cast<size_t>(i)] = kBuiltinTable[i].m_pfnRoutine;
+constexpr auto kByName = builtins::SortByName(kBuiltinTable);
+static_assert(builtins::NamesAreDistinct(kBuiltinTable, kByName), "each name registered once");
+
+// The routine bound to a name: the table's own member, or the member form of a family
+// written as free routines (BoundBuiltins.h); null while the family is not built.
+VMBuiltinFunction BoundRoutine(int index) {
+  VMBuiltinFunction f = kBuiltinTable[index].m_pfnRoutine;
 #ifdef HX_HAVE_BOUND_BUILTINS
-      if (!r[static_cast<size_t>(i)]) r[static_cast<size_t>(i)] = builtins::FindBoundMember(kBuiltinTable[i].m_pszName);
+  if (!f) f = builtins::FindBoundMember(kBuiltinTable[index].m_pszName);
 #endif
-    }
-    return r;
-  }();
-  return routines;
+  return f;
 }
 
-const std::unordered_map<std::string, int>& NameIndex() {
-  static const std::unordered_map<std::string, int> index = [] {
-    std::unordered_map<std::string, int> m;
-    for (int i = 0; i < builtins::kBuiltinCount; ++i) m.emplace(kBuiltinTable[i].m_pszName, i);
-    return m;
-  }();
-  return index;
-}
+const char* EntryName(int index) { return kBuiltinTable[index].m_pszName; }
+
+// The machine makes the entry of a name when a script first looks it up.
+constexpr VMDeferredFunctions kDeferred = {builtins::kBuiltinCount, &builtins::FindEntry, &EntryName,
+                                           &builtins::GetRegisteredRoutine};
 
 }  // namespace
 
@@ -550,8 +544,7 @@ void VMVirtualOpSys::ThrowNotAvailable(const char* name) {
 int VMVirtualOpSys::RegisterBuiltins(int stackCells, int codeBytes) {
   SetCurrentMachine(this);
   if (!VMVirtualMachine::InitRuntime(stackCells, codeBytes)) return 0;
-  for (int i = 0; i < builtins::kBuiltinCount; ++i)
-    RegisterFunction(kBuiltinTable[i].m_pszName, builtins::GetRegisteredRoutine(i));
+  DeferFunctions(&kDeferred);
   return 1;
 }
 
@@ -560,17 +553,13 @@ namespace builtins {
 const BuiltinEntry& GetEntry(int index) { return kBuiltinTable[index]; }
 
 VMBuiltinFunction GetRegisteredRoutine(int index) {
-  VMBuiltinFunction f = BoundRoutines()[static_cast<size_t>(index)];
+  VMBuiltinFunction f = BoundRoutine(index);
   return f ? f : kNotAvailable[static_cast<size_t>(index)];
 }
 
-bool IsBound(int index) { return BoundRoutines()[static_cast<size_t>(index)] != nullptr; }
+bool IsBound(int index) { return BoundRoutine(index) != nullptr; }
 
-int FindEntry(const char* name) {
-  if (!name) return -1;
-  auto it = NameIndex().find(name);
-  return it == NameIndex().end() ? -1 : it->second;
-}
+int FindEntry(const char* name) { return FindByName(kBuiltinTable, kByName, name); }
 
 const char* FamilyName(BuiltinFamily family) {
   static const char* const kNames[kFamilyCount] = {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
+#include <ios>
 #include <string>
 #include <vector>
 

@@ -34,7 +34,7 @@ VMFacade::~VMFacade() {
   m_oOwnValues.clear();
   for (AppEnvField* value : m_vReplaced) delete value;
   m_vReplaced.clear();
-  if (m_oTemplateOutput.is_open()) m_oTemplateOutput.close();
+  if (m_poTemplateOutput && m_poTemplateOutput->is_open()) m_poTemplateOutput->close();
 }
 
 void VMFacade::DestroyValues() {
@@ -180,8 +180,9 @@ bool VMFacade::SetScriptText(const char* text) {
 }
 
 bool VMFacade::Write(const char* text) {
-  if (!text) return true;
-  m_oTemplateOutput.write(text, static_cast<std::streamsize>(strlen(text)));
-  m_oTemplateOutput.flush();
+  // A stream never opened takes no text either way.
+  if (!text || !m_poTemplateOutput) return true;
+  m_poTemplateOutput->write(text, static_cast<std::streamsize>(strlen(text)));
+  m_poTemplateOutput->flush();
   return true;
 }

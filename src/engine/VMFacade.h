@@ -11,6 +11,7 @@
 // error's location) to the host window in between. Run errors are reported by the core.
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,12 @@ class VMFacade : public CThreadSafeAppContext {
   VMCore& GetCore() { return m_oCore; }
   bool GetLastResult() const { return m_bLastResult; }
   bool IsCompiled() const { return m_bCompiled; }
-  std::ofstream& GetTemplateOutput() { return m_oTemplateOutput; }
+  // Made at its first use: a stream's construction sets up the C++ locale, which most
+  // runs never need.
+  std::ofstream& GetTemplateOutput() {
+    if (!m_poTemplateOutput) m_poTemplateOutput = std::make_unique<std::ofstream>();
+    return *m_poTemplateOutput;
+  }
 
   // Hosts store here the same hook they give the interpreter; the facade does not use it.
   VMDebuggerHook* m_poDebuggerHook = nullptr;
@@ -90,7 +96,7 @@ class VMFacade : public CThreadSafeAppContext {
   bool m_bTextSet = false;
   bool m_bCompiled = false;
   bool m_bOwnsValues = false;
-  std::ofstream m_oTemplateOutput;
+  std::unique_ptr<std::ofstream> m_poTemplateOutput;
   // The map the facade made for itself (CopyValues without a map to reuse).
   AppEnvFieldMap m_oOwnValues;
   // Values SetValue replaced in a map the facade owns: an engine may still hold them, so

@@ -1,5 +1,8 @@
 #include "engine/VMHashBucket.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -17,6 +20,32 @@
 #define HX_NODE_POOL 1
 #endif
 
+namespace vmhash {
+
+namespace {
+constexpr size_t kHugePage = size_t{2} << 20;
+size_t MappedSize(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+}  // namespace
+
+void* MapZeroed(size_t bytes) noexcept {
+  size_t mapped = MappedSize(bytes);
+  void* p = mmap(nullptr, mapped + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  // Aligned to a huge page; the rest of the mapping goes back.
+  auto start = reinterpret_cast<uintptr_t>(p);
+  uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(p, aligned - start);
+  if (start + kHugePage > aligned) munmap(reinterpret_cast<void*>(aligned + mapped), start + kHugePage - aligned);
+  madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(aligned);
+}
+
+void Unmap(void* p, size_t bytes) noexcept {
+  if (p) munmap(p, MappedSize(bytes));
+}
+
+}  // namespace vmhash
+
 namespace {
 
 #if HX_NODE_POOL
@@ -25,6 +54,9 @@ struct FreeNode {
   FreeNode* m_poNext;
 };
 constexpr size_t kNodesPerChunk = 512;
+constexpr size_t kSmallChunksPerThread = 8;
+constexpr size_t kLargeChunkBytes = size_t{2} << 20;
+thread_local size_t t_szChunks = 0;  // chunks this thread has taken from the system
 
 thread_local FreeNode* t_poFreeNodes = nullptr;
 thread_local bool t_bBypass = false;
@@ -65,19 +97,28 @@ FreeNode* NewChunk() {
       return ended;
     }
   }
-  void* chunk = ::operator new(sizeof(VMHashNode) * kNodesPerChunk, std::nothrow);
+  // A thread that has filled a few chunks holds a large map: its further chunks are
+  // huge-page mappings (one fault instead of hundreds as they fill).
+  bool large = t_szChunks >= kSmallChunksPerThread;
+  size_t nodes = large ? kLargeChunkBytes / sizeof(VMHashNode) : kNodesPerChunk;
+  void* chunk = large ? vmhash::MapZeroed(nodes * sizeof(VMHashNode))
+                      : ::operator new(sizeof(VMHashNode) * nodes, std::nothrow);
   if (!chunk) return nullptr;
   try {
     std::lock_guard<std::mutex> lock(g_oChunkMutex);
     if (!g_pvChunks) g_pvChunks = new std::vector<void*>;
     g_pvChunks->push_back(chunk);
   } catch (...) {
-    ::operator delete(chunk);
+    if (large)
+      vmhash::Unmap(chunk, nodes * sizeof(VMHashNode));
+    else
+      ::operator delete(chunk);
     return nullptr;
   }
+  ++t_szChunks;
   auto* bytes = static_cast<unsigned char*>(chunk);
   FreeNode* head = nullptr;
-  for (size_t i = kNodesPerChunk; i-- > 0;) {
+  for (size_t i = nodes; i-- > 0;) {
     auto* node = reinterpret_cast<FreeNode*>(bytes + i * sizeof(VMHashNode));
     node->m_poNext = head;
     head = node;
@@ -189,17 +230,6 @@ VMHashNode* VMHashBucket::NewPlainNode(const VMHashEntry& entry, int line) {
   node->m_oEntry.m_oKey = entry.m_oKey;
   node->m_oEntry.m_oValue = entry.m_oValue;
   return node;
-}
-
-void VMHashBucket::LinkTail(VMHashNode* node) {
-  node->m_poNext = nullptr;
-  node->m_poPrev = m_poTail;
-  if (m_poTail)
-    m_poTail->m_poNext = node;
-  else
-    m_poHead = m_poCurrent = node;
-  m_poTail = node;
-  ++m_iCount;
 }
 
 void VMHashBucket::LinkBefore(VMHashNode* at, VMHashNode* node) {
@@ -334,7 +364,14 @@ void VMHashBucket::RemoveAll() {
   // The list is empty before any entry goes: releasing an entry may reach this bucket.
   while (node) {
     VMHashNode* next = node->m_poNext;
-    delete node;
+    const VMHashEntry& e = node->m_oEntry;
+    // Cells that refer to nothing have nothing to release: their destructors would only
+    // clear them (a large map of numbers goes at its storage's pace).
+    if (!vmtype::IsCountedType(e.m_oKey.v_type) && !vmtype::IsCountedType(e.m_oValue.v_type) &&
+        !e.m_oKey.m_poMonitor && !e.m_oValue.m_poMonitor)
+      VMHashNode::operator delete(node);
+    else
+      delete node;
     node = next;
   }
 }

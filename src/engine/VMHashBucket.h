@@ -16,6 +16,14 @@
 
 #include "engine/VMValueCell.h"
 
+namespace vmhash {
+// Zeroed memory of its own mapping, aligned to and advised for huge pages (large map
+// storage written all over at once); null when the system refuses. Unmap takes the same
+// byte count back.
+void* MapZeroed(size_t bytes) noexcept;
+void Unmap(void* p, size_t bytes) noexcept;
+}  // namespace vmhash
+
 struct VMHashEntry {
   VMValueCell m_oKey;
   VMValueCell m_oValue;
@@ -26,8 +34,11 @@ struct VMHashNode final {
   VMHashEntry m_oEntry;
   VMHashNode* m_poNext = nullptr;
   VMHashNode* m_poPrev = nullptr;
-  // The next later node whose key is equal (kept by the hash table's index).
+  // Kept by the hash table's index: the next later node whose key is equal, the key's
+  // hash, and (in the earliest node of equal keys) the latest node with an equal key.
   VMHashNode* m_poNextEqual = nullptr;
+  VMHashNode* m_poLastEqual = nullptr;
+  uint64_t m_qwHash = 0;
 
   // Nodes come from a per-thread free list carved from large chunks: a map of many keys
   // otherwise pays a malloc and a free per entry. Chunks are kept for reuse, never given
@@ -97,7 +108,16 @@ class VMHashBucket {
 
   // A node holding plain copies of the entry's cells, or error 1 at line.
   static VMHashNode* NewPlainNode(const VMHashEntry& entry, int line);
-  void LinkTail(VMHashNode* node);
+  void LinkTail(VMHashNode* node) {
+    node->m_poNext = nullptr;
+    node->m_poPrev = m_poTail;
+    if (m_poTail)
+      m_poTail->m_poNext = node;
+    else
+      m_poHead = m_poCurrent = node;
+    m_poTail = node;
+    ++m_iCount;
+  }
   void LinkBefore(VMHashNode* at, VMHashNode* node);
   void LinkAfter(VMHashNode* at, VMHashNode* node);
   // Unlinks node without moving the current position or freeing it.

@@ -87,7 +87,9 @@ uint64_t HashBytes(const char* p, size_t n) {
 // whole, so equal hashes mean equal keys; every other hash has the top bit set.
 constexpr uint64_t kHashedBit = uint64_t{1} << 63;
 
-bool HashDecidesEquality(int32_t type) { return type == DT_INTEGER || type == DT_DWORD || type == DT_BYTE; }
+bool HashDecidesEquality(int32_t type) {
+  return vmtype::InMask(vmtype::Bit(DT_INTEGER) | vmtype::Bit(DT_DWORD) | vmtype::Bit(DT_BYTE), type);
+}
 
 // The table is locked for the time of a walk.
 class LockGuard {
@@ -150,6 +152,7 @@ HX_HOT bool SameKey(const VMValueCell& a, const VMValueCell& b) {
 // slots); the type goes to the high bits, so that INTEGER 1 and DWORD 1 differ.
 HX_HOT uint64_t KeyHash(const VMValueCell& key) {
   uint64_t type = static_cast<uint64_t>(static_cast<uint32_t>(key.v_type) & 0xFFFFFu) << 40;
+  if (key.v_type == DT_INTEGER) return type ^ key.v.dwValue;  // the usual key, before the switch
   switch (key.v_type) {
     case DT_INTEGER:
     case DT_DWORD:
@@ -190,37 +193,60 @@ bool VMHashTable::KeysEqual(const VMValueCell& a, const VMValueCell& b) { return
 uint64_t VMHashTable::HashOf(const VMValueCell& key) { return KeyHash(key); }
 
 namespace {
+
+// Index arrays of megabytes are mapped on their own, in huge pages where the system offers
+// them: a large map's index is written all over at every doubling, and small pages would
+// fault in one by one.
+constexpr size_t kMappedIndexBytes = size_t{2} << 20;
+
+void* AllocateZeroed(size_t bytes) {
+  void* p = bytes < kMappedIndexBytes ? calloc(1, bytes) : vmhash::MapZeroed(bytes);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+
+void FreeZeroed(void* p, size_t bytes) {
+  if (bytes < kMappedIndexBytes)
+    free(p);
+  else
+    vmhash::Unmap(p, bytes);
+}
+
 // The marker of a slot whose key was removed (the probe goes on past it).
 VMHashNode g_oRemoved;
 VMHashNode* const kRemoved = &g_oRemoved;
 constexpr size_t kFirstIndexSize = 8;
 }  // namespace
 
-VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t hash) {
-  if (!m_poIndex) return nullptr;
+// The slot of the key, or null; slots is the index of size slots (null when none).
+HX_HOT VMHashTable::IndexSlot* VMHashTable::Probe(IndexSlot* slots, size_t size, const VMValueCell& key,
+                                                  uint64_t hash) {
+  if (!slots) return nullptr;
   const bool exact = HashDecidesEquality(key.v_type);
-  IndexSlot* slots = m_poIndex;
-  size_t mask = m_szIndexSize - 1;
+  size_t mask = size - 1;
   size_t i = static_cast<size_t>(hash) & mask;
   uint64_t perturb = hash;
   for (;;) {
     IndexSlot& slot = slots[i];
-    if (!slot.m_poFirst) return nullptr;
-    // An integer key is found without reading its node (no second cache line per probe).
-    if (slot.m_qwHash == hash && slot.m_poFirst != kRemoved &&
-        (exact || SameKey(slot.m_poFirst->m_oEntry.m_oKey, key)))
+    VMHashNode* first = slot.m_poFirst;
+    if (!first) return nullptr;
+    // An integer key is told by the hash alone.
+    if (first != kRemoved && first->m_qwHash == hash && (exact || SameKey(first->m_oEntry.m_oKey, key)))
       return &slot;
     perturb >>= 5;
     i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
   }
 }
 
+VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t hash) {
+  return Probe(m_poIndex, m_szIndexSize, key, hash);
+}
+
 void VMHashTable::GrowIndex() {
   size_t size = m_poIndex ? m_szIndexSize : kFirstIndexSize;
   // Double when the keys fill half of it; a table full of removed markers is only rebuilt.
   while (m_szIndexUsed * 2 + 2 > size) size *= 2;
-  auto* slots = static_cast<IndexSlot*>(calloc(size, sizeof(IndexSlot)));
-  if (!slots) throw std::bad_alloc();
+  auto* slots = static_cast<IndexSlot*>(AllocateZeroed(size * sizeof(IndexSlot)));
   IndexSlot* old = m_poIndex;
   size_t oldSize = m_szIndexSize;
   m_poIndex = slots;
@@ -230,15 +256,16 @@ void VMHashTable::GrowIndex() {
   for (size_t k = 0; k < oldSize; ++k) {
     const IndexSlot& slot = old[k];
     if (!slot.m_poFirst || slot.m_poFirst == kRemoved) continue;
-    size_t i = static_cast<size_t>(slot.m_qwHash) & mask;
-    uint64_t perturb = slot.m_qwHash;
+    uint64_t hash = slot.m_poFirst->m_qwHash;
+    size_t i = static_cast<size_t>(hash) & mask;
+    uint64_t perturb = hash;
     while (slots[i].m_poFirst) {
       perturb >>= 5;
       i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
     }
     slots[i] = slot;
   }
-  free(old);
+  FreeZeroed(old, oldSize * sizeof(IndexSlot));
 }
 
 unsigned VMHashTable::HashText(const char* text) {
@@ -269,13 +296,11 @@ VMHashTable::~VMHashTable() { FreeAll(); }
 
 void VMHashTable::CheckDestroy() const { CheckUnlocked(kLineDestroy); }
 
-void VMHashTable::CheckUnlocked(int line) const {
-  if (m_dwLockCount != 0) Raise(10, line);
-}
+void VMHashTable::RaiseLocked(int line) { Raise(10, line); }
 
 void VMHashTable::FreeAll() {
   m_iCount = 0;
-  free(m_poIndex);
+  FreeZeroed(m_poIndex, m_szIndexSize * sizeof(IndexSlot));
   m_poIndex = nullptr;
   m_szIndexSize = 0;
   m_szIndexUsed = m_szIndexFilled = 0;
@@ -284,10 +309,11 @@ void VMHashTable::FreeAll() {
 
 void VMHashTable::OnClose() { FreeAll(); }
 
-void VMHashTable::IndexNode(VMHashNode* node) {
+HX_HOT void VMHashTable::IndexNode(VMHashNode* node) {
   const VMValueCell& key = node->m_oEntry.m_oKey;
   if (!Comparable(key)) return;
   uint64_t hash = KeyHash(key);
+  node->m_qwHash = hash;
   // Grown first, so that one probe finds the equal key or the place of a new one. (An
   // equal key needs no new slot: growing then only comes a little early.)
   if ((m_szIndexFilled + 1) * 3 > m_szIndexSize * 2) GrowIndex();
@@ -299,12 +325,13 @@ void VMHashTable::IndexNode(VMHashNode* node) {
   IndexSlot* reusable = nullptr;  // the first removed marker on the way
   for (;;) {
     IndexSlot& slot = slots[i];
-    if (!slot.m_poFirst) break;
-    if (slot.m_poFirst == kRemoved) {
+    VMHashNode* first = slot.m_poFirst;
+    if (!first) break;
+    if (first == kRemoved) {
       if (!reusable) reusable = &slot;
-    } else if (slot.m_qwHash == hash && (exact || SameKey(slot.m_poFirst->m_oEntry.m_oKey, key))) {
-      slot.m_poLast->m_poNextEqual = node;
-      slot.m_poLast = node;
+    } else if (first->m_qwHash == hash && (exact || SameKey(first->m_oEntry.m_oKey, key))) {
+      first->m_poLastEqual->m_poNextEqual = node;
+      first->m_poLastEqual = node;
       return;
     }
     perturb >>= 5;
@@ -313,32 +340,33 @@ void VMHashTable::IndexNode(VMHashNode* node) {
   IndexSlot* slot = reusable ? reusable : &slots[i];
   if (!slot->m_poFirst) ++m_szIndexFilled;
   ++m_szIndexUsed;
-  slot->m_qwHash = hash;
-  slot->m_poFirst = slot->m_poLast = node;
+  slot->m_poFirst = node;
+  node->m_poLastEqual = node;
 }
 
 void VMHashTable::UnindexFirst(VMHashNode* node) {
   const VMValueCell& key = node->m_oEntry.m_oKey;
   if (!Comparable(key)) return;
-  IndexSlot* slot = FindSlot(key, KeyHash(key));
+  IndexSlot* slot = FindSlot(key, node->m_qwHash);
   if (!slot) return;
   VMHashNode* next = node->m_poNextEqual;
   node->m_poNextEqual = nullptr;
   if (next) {
-    slot->m_poFirst = next;  // the next equal entry is the one the key stands for now
+    // The next equal entry is the one the key stands for now.
+    next->m_poLastEqual = node->m_poLastEqual;
+    slot->m_poFirst = next;
     return;
   }
   slot->m_poFirst = kRemoved;
-  slot->m_poLast = nullptr;
   --m_szIndexUsed;
 }
 
-VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
+HX_HOT VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
   VMHashBucket& bucket = m_aBuckets[BucketIndex(key)];
   if (!bucket.m_poHead) return nullptr;
   VMHashNode* found = nullptr;
   if (Comparable(key)) {
-    if (IndexSlot* slot = FindSlot(key, KeyHash(key))) found = slot->m_poFirst;
+    if (IndexSlot* slot = Probe(m_poIndex, m_szIndexSize, key, KeyHash(key))) found = slot->m_poFirst;
   }
   // Where the walk from the head would stop: on the first equal entry, else at the tail.
   bucket.m_poCurrent = found ? found : bucket.m_poTail;
@@ -561,10 +589,13 @@ VMValueCell* VMHashTableIterator::GetValue() const {
 }
 
 bool VMHashTable::VisitCells(VMCellVisitor& visitor) const {
+  // A cell that refers to nothing counted (a number, a handle) cannot take part in a
+  // cycle: the collector is shown the others only, which spares a call per plain key and
+  // value of a large map.
   for (const VMHashBucket& bucket : m_aBuckets) {
     for (const VMHashNode* node = bucket.m_poHead; node; node = node->m_poNext) {
-      visitor.Visit(node->m_oEntry.m_oKey);
-      visitor.Visit(node->m_oEntry.m_oValue);
+      if (vmtype::IsCountedType(node->m_oEntry.m_oKey.v_type)) visitor.Visit(node->m_oEntry.m_oKey);
+      if (vmtype::IsCountedType(node->m_oEntry.m_oValue.v_type)) visitor.Visit(node->m_oEntry.m_oValue);
     }
   }
   return true;

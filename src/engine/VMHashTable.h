@@ -110,14 +110,13 @@ class VMHashTable : public VMNativeObject {
   friend class VMHashTableIterator;
   friend struct VMHashTableTestAccess;
 
-  // The index: open addressing over a power-of-two table of slots, each the hash of a
-  // key and the earliest and latest entries with that key (the later equal entries are
-  // linked from the earliest through m_poNextEqual). Probing follows the hash's higher
-  // bits, so that keys equal in their low bits spread out.
+  // The index: open addressing over a power-of-two table of slots, each the earliest
+  // entry with a key (its node keeps the key's hash and the latest equal entry; the later
+  // equal entries are linked from the earliest through m_poNextEqual). One pointer a slot
+  // keeps a large map's index small enough for the caches. Probing follows the hash's
+  // higher bits, so that keys equal in their low bits spread out.
   struct IndexSlot {
-    uint64_t m_qwHash;
     VMHashNode* m_poFirst;  // null: never used; the removed marker: used before
-    VMHashNode* m_poLast;
   };
   static constexpr uint64_t kRefusedKeys =
       vmtype::Bit(DT_NIL) | vmtype::Bit(DT_CLASS) | vmtype::Bit(DT_OBJECT) | vmtype::Bit(DT_VECTOR) |
@@ -128,8 +127,12 @@ class VMHashTable : public VMNativeObject {
   static uint64_t HashOf(const VMValueCell& key);
   // The slot of the key, or null.
   IndexSlot* FindSlot(const VMValueCell& key, uint64_t hash);
+  static IndexSlot* Probe(IndexSlot* slots, size_t size, const VMValueCell& key, uint64_t hash);
   void GrowIndex();
-  void CheckUnlocked(int line) const;
+  void CheckUnlocked(int line) const {
+    if (m_dwLockCount != 0) RaiseLocked(line);
+  }
+  [[noreturn]] static void RaiseLocked(int line);
   // Whether keys of this type can be equal to another key (and so are indexed).
   static bool IsComparableKey(const VMValueCell& key);
   // Positions bucket 0 as a walk would and gives the earliest equal node, or null.

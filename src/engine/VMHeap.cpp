@@ -40,9 +40,12 @@ VMHeap::~VMHeap() { Teardown(); }
 VMHeap::Segment* VMHeap::NewSegment(size_t words, bool ownBlock) {
   size_t bytes = RoundUp(words * 4, kUnit);
   if (m_szLimit != 0 && m_szReserved + bytes > m_szLimit) return nullptr;
-  void* memory = calloc(1, sizeof(Segment) + bytes);
+  // Not zero-filled: nothing reads a segment beyond its free position, and each block is
+  // cleared as it is handed out, so a run touches only the memory it uses.
+  void* memory = malloc(sizeof(Segment) + bytes);
   if (!memory) return nullptr;
   auto* segment = static_cast<Segment*>(memory);
+  segment->m_poNext = segment->m_poPrevious = nullptr;
   segment->m_pFree = segment->Data();
   segment->m_pEnd = segment->Data() + bytes;
   segment->m_szWords = words;

@@ -11,6 +11,7 @@
 #include "engine/VMFileTable.h"
 #include "engine/VMIntegerArithmetic.h"
 #include "engine/VMOutput.h"
+#include "engine/VMTranslation.h"
 #include "platform/Numbers.h"
 
 #define VM_LIKELY(x) __builtin_expect(!!(x), 1)
@@ -167,10 +168,56 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   AssignCell(to, from);
 }
 
+// The frame at fp (RETURN's view of it): the return offset, the called function's cell
+// and the caller's frame; false when the cells do not make a frame on this stack.
+VM_INLINE bool ReadFrame(const VMValueCell* fp, VMValueCell* stackTop, int32_t& returnOffset, VMValueCell*& fnCell,
+                         VMValueCell*& callerFrame) {
+  int32_t n = fp[2].v.iValue;
+  int32_t savedFrame = fp[1].v.iValue;
+  returnOffset = fp[0].v.iValue;
+  fnCell = const_cast<VMValueCell*>(fp) + 3 + (n > 0 ? n : 0);
+  callerFrame = stackTop - savedFrame;
+  if (VM_UNLIKELY(n < 0 || savedFrame <= 0)) return false;
+  if (VM_UNLIKELY(fnCell >= stackTop || callerFrame <= fnCell || callerFrame >= stackTop)) return false;
+  return VM_LIKELY(fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER);
+}
+
+VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
+  bool counted = !Uncounted(sp);
+  for (VMValueCell* c = sp + 1; c < fp; ++c) ReleaseCell(c);
+  for (VMValueCell* c = fp + 3; c <= fnCell; ++c) ReleaseCell(c);
+  CopyWords(fnCell, sp);
+  if (VM_UNLIKELY(counted)) PlaceNil(sp);
+}
+
 VM_INLINE bool Truth(const VMValueCell* c) {
   if (c->v_type == DT_INTEGER) return c->v.iValue != 0;
   if (c->v_type == DT_BYTE) return c->v.bValue != 0;
   return c->IsTrue();
+}
+
+// The integer operators a fused step computes: the result, and for a comparison the
+// first word (type and flags) turned into a BYTE's. False for any other operator.
+VM_INLINE bool FusedOperation(uint8_t op, int32_t a, int32_t b, uint64_t& first, uint32_t& r) {
+  switch (op) {
+    case Op::OP_ADD: r = static_cast<uint32_t>(a) + static_cast<uint32_t>(b); return true;
+    case Op::OP_SUB: r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b); return true;
+    case Op::OP_MUL: r = static_cast<uint32_t>(a) * static_cast<uint32_t>(b); return true;
+    case Op::OP_DIV:
+    case Op::OP_REM:
+    case Op::OP_BAND:
+    case Op::OP_BOR:
+    case Op::OP_XOR: r = static_cast<uint32_t>(SignedArithmetic(op, a, b)); return true;
+    case Op::OP_LT: r = a < b; break;
+    case Op::OP_LE: r = a <= b; break;
+    case Op::OP_GT: r = a > b; break;
+    case Op::OP_GE: r = a >= b; break;
+    case Op::OP_EQ: r = a == b; break;
+    case Op::OP_NE: r = a != b; break;
+    default: return false;
+  }
+  first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);
+  return true;
 }
 
 VM_INLINE int32_t Operand32(const uint8_t* p) { return TarvelBytecode::ReadInt32(p); }
@@ -271,6 +318,7 @@ class VMInterpreterTopRun {
   }
   ~VMInterpreterTopRun() {
     --m_rInterpreter.m_iRunDepth;
+    m_rInterpreter.ClearTranslations();
     // What runs inside this one left for their callers goes with it.
     m_rInterpreter.m_oNestedResult.Clear(true);
     m_rInterpreter.m_bNestedResult = false;
@@ -335,7 +383,35 @@ class VMInterpreterNestedRun {
 
 VMInterpreter::VMInterpreter() = default;
 
-VMInterpreter::~VMInterpreter() = default;
+VMInterpreter::~VMInterpreter() { ClearTranslations(); }
+
+VMTranslation* VMInterpreter::TranslationFor(VMVectorBlock* function) {
+  auto found = m_mTranslations.find(function);
+  if (found != m_mTranslations.end()) return found->second;
+  VMTranslation* t = VMTranslation::Build(function);
+  m_mTranslations.emplace(function, t);
+  if (t) {
+    ++m_oTranslationFigures.m_szFunctions;
+    m_oTranslationFigures.m_szCodeBytes += static_cast<size_t>(t->GetCodeSize());
+    m_oTranslationFigures.m_szTranslatedBytes += t->Bytes();
+  }
+  return t;
+}
+
+void VMInterpreter::ClearTranslations() {
+  if (m_mTranslations.empty()) return;
+  // Releasing a function may free it: take the entries out first.
+  std::unordered_map<const VMVectorBlock*, VMTranslation*> old;
+  old.swap(m_mTranslations);
+  for (auto& entry : old) delete entry.second;
+  // Return points of this run name translations that are gone now.
+  ++m_uTranslationEpoch;
+}
+
+VMInterpreter::ReturnPoint* VMInterpreter::ReturnPoints(size_t cells) {
+  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, 0, 0});
+  return m_vReturnPoints.data();
+}
 
 VMVirtualChip* VMInterpreter::Chip() const { return m_poMachine ? m_poMachine->GetVirtualChip() : nullptr; }
 
@@ -462,6 +538,9 @@ bool VMInterpreter::EnterBytecode(VMValueCell* fnCell, int n) {
   PlaceInteger(--sp, savedFrame);
   PlaceInteger(--sp, returnOffset);
   chip->m_psStackPointer = chip->m_psFramePointer = sp;
+  // No translated call laid this frame: RETURN must not take a return point for it.
+  size_t distance = static_cast<size_t>(chip->m_psStackTop - sp);
+  if (distance < m_vReturnPoints.size()) m_vReturnPoints[distance].m_uEpoch = 0;
   chip->m_poCurrentFunction = fnCell->v.pVector;
   chip->m_pbCodeBase = chip->m_pbProgramCounter = code;
   return true;
@@ -645,6 +724,15 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
     ++sp;              \
   } while (0)
 #define DISPATCH() goto* dispatch[*pc++]
+  // The function the registers run in from now on, with its code.
+#define SWITCH_FUNCTION(f, code, size) \
+  do {                                 \
+    cold.fn = (f);                     \
+    cold.literals = (f)->Cells();      \
+    cold.literalCount = (f)->m_iSize;  \
+    codeBase = (code);                 \
+    cold.codeSize = (size);            \
+  } while (0)
 
   const void* table[256];
   for (auto& entry : table) entry = &&op_bad;
@@ -702,23 +790,6 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   plainTable[Op::OP_MREF] = &&op_mref_plain;
   const void* traceTable[256];
   for (auto& entry : traceTable) entry = &&op_trace;
-  // The operators a load, PUSH and LIT fuse with.
-  const void* fuseTable[256];
-  for (auto& entry : fuseTable) entry = &&fused_none;
-  fuseTable[Op::OP_ADD] = &&fuse_add;
-  fuseTable[Op::OP_SUB] = &&fuse_sub;
-  fuseTable[Op::OP_MUL] = &&fuse_mul;
-  fuseTable[Op::OP_DIV] = &&fuse_arith;
-  fuseTable[Op::OP_REM] = &&fuse_arith;
-  fuseTable[Op::OP_BAND] = &&fuse_arith;
-  fuseTable[Op::OP_BOR] = &&fuse_arith;
-  fuseTable[Op::OP_XOR] = &&fuse_arith;
-  fuseTable[Op::OP_LT] = &&fuse_lt;
-  fuseTable[Op::OP_LE] = &&fuse_le;
-  fuseTable[Op::OP_GT] = &&fuse_gt;
-  fuseTable[Op::OP_GE] = &&fuse_ge;
-  fuseTable[Op::OP_EQ] = &&fuse_eq;
-  fuseTable[Op::OP_NE] = &&fuse_ne;
   const void* const* dispatch = m_iTraceFlag ? traceTable : table;
   uint8_t opcode = 0;
   VMValueCell* src = nullptr;
@@ -731,6 +802,72 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   uint64_t first = 0;
   uint32_t r = 0;
 
+  // The translated form (see VMTranslation): steps run while the run has no debugger hook
+  // and the trace is off. The bytecode handlers go back to the steps through resumeTable:
+  // at the next step's offset, or wherever a branch or a call took them.
+  const bool xlateOn = m_bTranslate && !cold.hook;
+  const void* resumeTable[256];
+  for (auto& entry : resumeTable) entry = &&op_resume;
+  const void* const* const normalTable = xlateOn ? resumeTable : table;
+  int32_t kindHandler[VMTranslation::kKindCount];
+#define XKIND(kind, label) kindHandler[VMTranslation::kind] = static_cast<int32_t>(static_cast<const char*>(&&label) - static_cast<const char*>(&&x_fallback))
+  XKIND(kFallback, x_fallback);
+  XKIND(kPush, x_push);
+  XKIND(kLoadTemp, x_load_temp);
+  XKIND(kLoadArg, x_load_arg);
+  XKIND(kLoadMember, x_load_member);
+  XKIND(kBinTempLit, x_bin_temp_lit);
+  XKIND(kBinTempTemp, x_bin_temp_temp);
+  XKIND(kBinTempArg, x_bin_temp_arg);
+  XKIND(kBinArgLit, x_bin_arg_lit);
+  XKIND(kBinArgTemp, x_bin_arg_temp);
+  XKIND(kBinArgArg, x_bin_arg_arg);
+  XKIND(kBinMemberLit, x_bin_member_lit);
+  XKIND(kBinMemberTemp, x_bin_member_temp);
+  XKIND(kBinMemberArg, x_bin_member_arg);
+  XKIND(kOpStack, x_op_stack);
+  XKIND(kCounter, x_counter);
+  XKIND(kLit, x_lit);
+  XKIND(kRef, x_ref);
+  XKIND(kBranch, x_branch);
+  XKIND(kCall, x_call);
+  XKIND(kSend, x_send);
+  XKIND(kReturn, x_return);
+#undef XKIND
+  // What follows the operator of a fused step.
+  const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
+                                                             &&xt_mset, &&xt_brf, &&xt_brt, &&x_taken};
+  const void* const xbinTailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xb_tset,
+                                                                &&xt_mset, &&xb_brf, &&xb_brt, &&x_taken};
+  // The fused steps of ADD, SUB and LT, by left and right kind.
+  int32_t binHandler[9][3];
+#define XBINKIND(k, label)                                                                          \
+  binHandler[k][0] = static_cast<int32_t>(static_cast<const char*>(&&label##_add) - static_cast<const char*>(&&x_fallback)); \
+  binHandler[k][1] = static_cast<int32_t>(static_cast<const char*>(&&label##_sub) - static_cast<const char*>(&&x_fallback)); \
+  binHandler[k][2] = static_cast<int32_t>(static_cast<const char*>(&&label##_lt) - static_cast<const char*>(&&x_fallback))
+  XBINKIND(0, x_bin_temp_lit);
+  XBINKIND(1, x_bin_temp_temp);
+  XBINKIND(2, x_bin_temp_arg);
+  XBINKIND(3, x_bin_arg_lit);
+  XBINKIND(4, x_bin_arg_temp);
+  XBINKIND(5, x_bin_arg_arg);
+  XBINKIND(6, x_bin_member_lit);
+  XBINKIND(7, x_bin_member_temp);
+  XBINKIND(8, x_bin_member_arg);
+#undef XBINKIND
+  VMTranslation* curT = nullptr;
+  VMTranslatedStep* ip = nullptr;
+  VMTranslatedStep* resumeIp = nullptr;
+  const uint8_t* resumePc = nullptr;
+  const uint8_t* spanStart = nullptr;
+  const uint8_t* resumeCode = nullptr;
+  int32_t fallOffset = 0;
+  const uint8_t* returnAt = nullptr;
+  VMTranslation* calledT = nullptr;
+  VMVectorBlock* called = nullptr;
+  ReturnPoint* returnPoints = ReturnPoints(static_cast<size_t>(cold.stackTop - stackBase));
+
+  if (xlateOn) goto enter_at;
   DISPATCH();
 
 op_trace:
@@ -1024,38 +1161,7 @@ fused_load:
     if (fusedSkip != 0) {
       a = src->v.iValue;
       first = Word(src, 0);
-      goto* fuseTable[pc[fusedSkip]];
-    fuse_add:
-      r = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
-      goto fused_store;
-    fuse_sub:
-      r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
-      goto fused_store;
-    fuse_mul:
-      r = static_cast<uint32_t>(a) * static_cast<uint32_t>(b);
-      goto fused_store;
-    fuse_arith:
-      r = static_cast<uint32_t>(SignedArithmetic(pc[fusedSkip], a, b));
-      goto fused_store;
-    fuse_lt:
-      r = a < b;
-      goto fused_byte;
-    fuse_le:
-      r = a <= b;
-      goto fused_byte;
-    fuse_gt:
-      r = a > b;
-      goto fused_byte;
-    fuse_ge:
-      r = a >= b;
-      goto fused_byte;
-    fuse_eq:
-      r = a == b;
-      goto fused_byte;
-    fuse_ne:
-      r = a != b;
-    fused_byte:
-      first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);
+      if (!FusedOperation(pc[fusedSkip], a, b, first, r)) goto fused_none;
     fused_store:
       SetWord(sp, 0, first);
       SetWord(sp, 1, 0);
@@ -1196,7 +1302,7 @@ op_call: {
     CallBuiltin(fnCell->v.pfnCode, static_cast<int>(n));
     LOAD();
     if (VM_UNLIKELY(!m_iRunFlag)) goto end_run;  // a debugger stop in a run it started
-    dispatch = m_iTraceFlag ? traceTable : table;
+    dispatch = m_iTraceFlag ? traceTable : normalTable;
     DISPATCH();
   }
   SAVE();
@@ -1226,6 +1332,7 @@ call_bytecode: {
   PlaceInteger(--sp, savedFrame);
   PlaceInteger(--sp, returnOffset);
   fp = sp;
+  returnPoints[cold.stackTop - fp].m_uEpoch = 0;  // no translated call laid it
   VMVectorBlock* called = callCell->v.pVector;
   cold.fn = called;
   cold.literals = called->Cells();
@@ -1233,6 +1340,7 @@ call_bytecode: {
   codeBase = code;
   cold.codeSize = size;
   pc = codeBase;
+  if (xlateOn && !m_iTraceFlag) goto enter_at;
   if (!m_iTraceFlag && size > 5 && code[0] == Op::OP_FUNCTION) {
     // The function number and the accumulator's PUSH at the start of the function.
     if (cold.hook) OnFunctionEntry(called, Operand32(code + 1));
@@ -1270,7 +1378,7 @@ op_send: {
   SendMessageToObject(static_cast<int>(n));
   if (m_bEndRun || !m_iRunFlag) goto end_run;
   LOAD();
-  dispatch = m_iTraceFlag ? traceTable : table;
+  dispatch = m_iTraceFlag ? traceTable : normalTable;
   DISPATCH();
 }
 
@@ -1278,15 +1386,11 @@ op_return: {
   if (cold.hook && codeBase[0] == Op::OP_FUNCTION) OnFunctionReturn();
   if (fp == cold.baseFrame) goto end_run;
   // The called function's cell receives the result; everything above it goes.
-  int32_t n = fp[2].v.iValue;
-  int32_t returnOffset = fp[0].v.iValue;
-  int32_t savedFrame = fp[1].v.iValue;
-  VMValueCell* fnCell = fp + 3 + (n > 0 ? n : 0);
+  int32_t returnOffset = 0;
+  VMValueCell* fnCell = nullptr;
+  VMValueCell* callerFrame = nullptr;
   VMValueCell* const stackTop = cold.stackTop;
-  VMValueCell* callerFrame = stackTop - savedFrame;
-  if (VM_UNLIKELY(n < 0 || fnCell >= stackTop || savedFrame <= 0 || callerFrame <= fnCell ||
-                  callerFrame >= stackTop || fp[0].v_type != DT_INTEGER || fp[1].v_type != DT_INTEGER))
-    FATAL("Bad frame");
+  if (VM_UNLIKELY(!ReadFrame(fp, stackTop, returnOffset, fnCell, callerFrame))) FATAL("Bad frame");
   // The caller is the function in its frame's cell.
   int32_t callerArgs = callerFrame[2].v.iValue;
   VMValueCell* callerFnCell = callerFrame + 3 + (callerArgs > 0 ? callerArgs : 0);
@@ -1297,23 +1401,10 @@ op_return: {
     FATAL("Bad frame");
   VMVectorBlock* caller = callerFnCell->v.pVector;
   if (VM_UNLIKELY(returnOffset < 0 || returnOffset > size)) FATAL("Bad frame");
-  {
-    // The frame's own three cells hold the integers CALL put there: nothing to release.
-    // The result keeps its own reference while the cells around it go, then moves (words,
-    // flags and monitor) into the function's cell; the cell it left holds nothing.
-    bool counted = !Uncounted(sp);
-    for (VMValueCell* c = sp + 1; c < fp; ++c) ReleaseCell(c);
-    for (VMValueCell* c = fp + 3; c <= fnCell; ++c) ReleaseCell(c);
-    CopyWords(fnCell, sp);
-    if (VM_UNLIKELY(counted)) PlaceNil(sp);
-  }
+  DropFrame(sp, fp, fnCell);
   sp = fnCell;
   fp = callerFrame;
-  cold.fn = caller;
-  cold.literals = caller->Cells();
-  cold.literalCount = caller->m_iSize;
-  codeBase = code;
-  cold.codeSize = size;
+  SWITCH_FUNCTION(caller, code, size);
   pc = codeBase + returnOffset;
   if (dispatch == table && returnOffset < size) {
     // The caller goes on with PUSH for the next operand (f(a) + f(b)), or adds the result
@@ -1335,6 +1426,444 @@ op_return: {
   DISPATCH();
 }
 
+  // -------------------------------------------------------------------------------------
+  // The translated steps. ip is the step; pc is not kept while steps run: every way out
+  // of them (x_fallback, the end of the run) sets it to the bytecode address first.
+#define XNEXT() goto*(static_cast<const char*>(&&x_fallback) + ip->m_iHandler)
+#define XFALL_AT(off)     \
+  do {                    \
+    fallOffset = (off);   \
+    goto x_fall_at;       \
+  } while (0)
+#define RESOLVE(t)                                                                      \
+  do {                                                                                  \
+    if ((t) && !(t)->m_bResolved) {                                                     \
+      for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
+        VMTranslatedStep& step = (t)->Steps()[q];                                       \
+        int32_t kind = step.m_iHandler;                                                 \
+        int special = step.m_bOp == Op::OP_ADD ? 0 : step.m_bOp == Op::OP_SUB ? 1 : step.m_bOp == Op::OP_LT ? 2 : -1; \
+        if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
+          step.m_iHandler = binHandler[kind - VMTranslation::kBinTempLit][special];     \
+        else                                                                            \
+          step.m_iHandler = kindHandler[kind];                                          \
+      }                                                                                 \
+      (t)->m_bResolved = true;                                                          \
+    }                                                                                   \
+  } while (0)
+
+enter_at: {
+  // pc is a bytecode address of the current function: its step, or the bytecode up to
+  // the next step.
+  if (!xlateOn || m_iTraceFlag) {
+    dispatch = m_iTraceFlag ? traceTable : table;
+    DISPATCH();
+  }
+  if (!curT || curT->GetFunction() != cold.fn) {
+    curT = TranslationFor(cold.fn);
+    RESOLVE(curT);
+  }
+  if (!curT || curT->GetCode() != codeBase) {
+    dispatch = table;
+    DISPATCH();
+  }
+  VMTranslatedStep* next = nullptr;
+  VMTranslatedStep* at = curT->FindStep(static_cast<int32_t>(pc - codeBase), &next);
+  if (at) {
+    ip = at;
+    XNEXT();
+  }
+  resumeIp = next;
+  resumePc = next->m_wOffset > pc - codeBase ? codeBase + next->m_wOffset : nullptr;
+  spanStart = pc;
+  resumeCode = codeBase;
+  dispatch = resumeTable;
+  goto* table[*pc++];
+}
+
+op_resume: {
+  // A bytecode instruction after others that ran for the steps: back to the steps at the
+  // next one, on within the span, or wherever else the instructions went.
+  const uint8_t* at = pc - 1;
+  if (codeBase == resumeCode) {
+    if (at == resumePc) {
+      ip = resumeIp;
+      XNEXT();
+    }
+    if (at > spanStart && at < resumePc) goto* table[*at];
+  }
+  pc = at;
+  goto enter_at;
+}
+
+x_fallback:
+  fallOffset = ip->m_wOffset;
+x_fall_at:
+  // The bytecode handlers run from fallOffset until the next step.
+  pc = codeBase + fallOffset;
+  if (ip + 1 < curT->Steps() + curT->StepCount()) {
+    resumeIp = ip + 1;
+    resumePc = codeBase + resumeIp->m_wOffset;
+  } else {
+    resumeIp = nullptr;
+    resumePc = nullptr;
+  }
+  spanStart = pc;
+  resumeCode = codeBase;
+  dispatch = resumeTable;
+  goto* table[*pc++];
+
+x_push:
+  if (VM_UNLIKELY(sp <= stackBase)) goto x_fallback;
+  PlaceInteger(--sp, 0);
+  ++ip;
+  XNEXT();
+
+x_load_temp: {
+  VMValueCell* t = fp - (ip->m_bA + 1);
+  if (VM_UNLIKELY(t < sp)) goto x_fallback;
+  src = t;
+  goto x_load;
+}
+x_load_arg: {
+  int32_t n = fp[2].v.iValue;
+  if (VM_UNLIKELY(ip->m_bA >= static_cast<uint32_t>(n > 0 ? n : 0))) goto x_fallback;
+  src = fp + 3 + ip->m_bA;
+  goto x_load;
+}
+x_load_member: {
+  int32_t n = fp[2].v.iValue;
+  VMValueCell* receiver = fp + 2 + n;
+  if (VM_UNLIKELY(n < 1 || receiver >= cold.stackTop || receiver->v_type != DT_OBJECT || !receiver->v.pObject ||
+                  ip->m_bA >= static_cast<uint32_t>(receiver->v.pObject->m_iMemberCount)))
+    goto x_fallback;
+  src = &receiver->v.pObject->Members()[ip->m_bA];
+  goto x_load;
+}
+x_load:
+  CopyCell(sp, src);
+  goto* xtailTable[ip->m_bTail];
+
+  // load, PUSH, an INTEGER operand and an operator on plain INTEGER cells: the result
+  // takes the left cell's first word (type and flags), as the single instructions leave it.
+#define XLEFT_TEMP                                 \
+  VMValueCell* left = fp - (ip->m_bA + 1);         \
+  if (VM_UNLIKELY(left < sp)) goto x_fallback;
+#define XLEFT_ARG                                                                           \
+  int32_t leftArgs = fp[2].v.iValue;                                                        \
+  if (VM_UNLIKELY(ip->m_bA >= static_cast<uint32_t>(leftArgs > 0 ? leftArgs : 0))) goto x_fallback; \
+  VMValueCell* left = fp + 3 + ip->m_bA;
+#define XLEFT_MEMBER                                                                              \
+  int32_t memberArgs = fp[2].v.iValue;                                                            \
+  VMValueCell* receiver = fp + 2 + memberArgs;                                                    \
+  if (VM_UNLIKELY(memberArgs < 1 || receiver >= cold.stackTop || receiver->v_type != DT_OBJECT || \
+                  !receiver->v.pObject ||                                                         \
+                  ip->m_bA >= static_cast<uint32_t>(receiver->v.pObject->m_iMemberCount)))        \
+    goto x_fallback;                                                                              \
+  VMValueCell* left = &receiver->v.pObject->Members()[ip->m_bA];
+#define XRIGHT_LIT b = ip->m_iImmediate;
+#define XRIGHT_TEMP                                                                           \
+  {                                                                                           \
+    const VMValueCell* right = fp - (ip->m_bB + 1);                                           \
+    if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;              \
+    b = right->v.iValue;                                                                      \
+  }
+#define XRIGHT_ARG                                                                             \
+  {                                                                                            \
+    int32_t rightArgs = fp[2].v.iValue;                                                        \
+    if (VM_UNLIKELY(ip->m_bB >= static_cast<uint32_t>(rightArgs > 0 ? rightArgs : 0) ||        \
+                    fp[3 + ip->m_bB].v_type != DT_INTEGER))                                    \
+      goto x_fallback;                                                                         \
+    b = fp[3 + ip->m_bB].v.iValue;                                                             \
+  }
+// OPERATION computes r (and turns first into a BYTE's for a comparison): ADD, SUB and LT
+// have handlers of their own, the other operators share one.
+#define XBIN(label, LEFT, RIGHT, OPERATION)                                                          \
+  label : {                                                                                         \
+    LEFT                                                                                            \
+    if (VM_UNLIKELY(!PlainOfType(left, DT_INTEGER) || left->m_poMonitor || sp <= stackBase))         \
+      goto x_fallback;                                                                              \
+    /* The load lets go of what the accumulator held (a send's result). */                          \
+    if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);                                            \
+    RIGHT                                                                                           \
+    a = left->v.iValue;                                                                             \
+    first = Word(left, 0);                                                                          \
+    OPERATION                                                                                       \
+    SetWord(sp, 0, first);                                                                          \
+    SetWord(sp, 1, 0);                                                                              \
+    SetWord(sp, 2, r);                                                                              \
+    SetWord(sp, 3, 0);                                                                              \
+    goto* xbinTailTable[ip->m_bTail];                                                               \
+  }
+#define XOP_ANY \
+  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
+#define XOP_ADD r = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
+#define XOP_SUB r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+#define XOP_LT       \
+  r = a < b;         \
+  first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);
+#define XBIN4(label, LEFT, RIGHT)                 \
+  XBIN(label, LEFT, RIGHT, XOP_ANY)               \
+  XBIN(label##_add, LEFT, RIGHT, XOP_ADD)         \
+  XBIN(label##_sub, LEFT, RIGHT, XOP_SUB)         \
+  XBIN(label##_lt, LEFT, RIGHT, XOP_LT)
+  XBIN4(x_bin_temp_lit, XLEFT_TEMP, XRIGHT_LIT)
+  XBIN4(x_bin_temp_temp, XLEFT_TEMP, XRIGHT_TEMP)
+  XBIN4(x_bin_temp_arg, XLEFT_TEMP, XRIGHT_ARG)
+  XBIN4(x_bin_arg_lit, XLEFT_ARG, XRIGHT_LIT)
+  XBIN4(x_bin_arg_temp, XLEFT_ARG, XRIGHT_TEMP)
+  XBIN4(x_bin_arg_arg, XLEFT_ARG, XRIGHT_ARG)
+  XBIN4(x_bin_member_lit, XLEFT_MEMBER, XRIGHT_LIT)
+  XBIN4(x_bin_member_temp, XLEFT_MEMBER, XRIGHT_TEMP)
+  XBIN4(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_ARG)
+#undef XBIN4
+#undef XOP_ANY
+#undef XOP_ADD
+#undef XOP_SUB
+#undef XOP_LT
+#undef XBIN
+#undef XLEFT_TEMP
+#undef XLEFT_ARG
+#undef XLEFT_MEMBER
+#undef XRIGHT_LIT
+#undef XRIGHT_TEMP
+#undef XRIGHT_ARG
+
+x_op_stack: {
+  // The operator's own integer path on the two top cells.
+  if (VM_UNLIKELY(!PlainOfType(sp + 1, DT_INTEGER) || sp[0].v_type != DT_INTEGER)) goto x_fallback;
+  uint8_t xop = ip->m_bOp;
+  if (xop == Op::OP_LT)
+    SetByteWords(sp + 1, sp[1].v.iValue < sp[0].v.iValue ? 1 : 0);
+  else
+    SetIntegerWord(sp + 1, SignedArithmetic(xop, sp[1].v.iValue, sp[0].v.iValue));
+  POP1();
+  goto* xtailTable[ip->m_bTail];
+}
+
+x_counter: {
+  // k++ (with the DEC after it) or ++k on a plain INTEGER temporary.
+  VMValueCell* t = fp - (ip->m_bA + 1);
+  if (VM_UNLIKELY(t < sp || !PlainOfType(t, DT_INTEGER) || t->m_poMonitor)) goto x_fallback;
+  int32_t after = Wrap(int64_t{t->v.iValue} + 1);
+  if (VM_LIKELY(Uncounted(sp)))
+    CopyWords(sp, t);
+  else
+    CopyCell(sp, t);  // what the accumulator held goes
+  SetIntegerWord(t, after);
+  if (!ip->m_bB) SetIntegerWord(sp, after);
+  goto* xtailTable[ip->m_bTail];
+}
+
+x_lit:
+  LoadValue(sp, cold.literals[ip->m_iImmediate]);
+  goto* xtailTable[ip->m_bTail];
+
+x_ref: {
+  VMVarBlock* var = cold.literals[ip->m_iImmediate].v.pVar;
+  RecordName(var);
+  LoadValue(sp, var->m_oValue);
+  goto* xtailTable[ip->m_bTail];
+}
+
+xt_none:
+  ++ip;
+  XNEXT();
+xt_push:
+  if (VM_UNLIKELY(sp <= stackBase)) XFALL_AT(VMTranslation::TailOffset(ip));
+  PlaceInteger(--sp, 0);
+  ++ip;
+  XNEXT();
+xt_tset: {
+  VMValueCell* t = fp - (ip->m_wTarget + 1);
+  if (VM_UNLIKELY(t < sp)) XFALL_AT(VMTranslation::TailOffset(ip));
+  CopyCell(t, sp);
+  ++ip;
+  XNEXT();
+}
+xt_mset: {
+  int32_t n = fp[2].v.iValue;
+  VMValueCell* receiver = fp + 2 + n;
+  if (VM_UNLIKELY(n < 1 || receiver >= cold.stackTop || receiver->v_type != DT_OBJECT || !receiver->v.pObject ||
+                  ip->m_wTarget >= static_cast<uint32_t>(receiver->v.pObject->m_iMemberCount)))
+    XFALL_AT(VMTranslation::TailOffset(ip));
+  CopyCell(&receiver->v.pObject->Members()[ip->m_wTarget], sp);
+  ++ip;
+  XNEXT();
+}
+xt_brf:
+  if (!Truth(sp)) goto x_taken;
+  ++ip;
+  XNEXT();
+xt_brt:
+  if (Truth(sp)) goto x_taken;
+  ++ip;
+  XNEXT();
+  // The tails of a fused step: the top cell holds first, 0, r, 0.
+xb_tset: {
+  VMValueCell* t = fp - (ip->m_wTarget + 1);
+  if (VM_UNLIKELY(t < sp)) XFALL_AT(VMTranslation::TailOffset(ip));
+  if (VM_LIKELY(Uncounted(t))) {
+    SetWord(t, 0, first);
+    SetWord(t, 1, 0);
+    SetWord(t, 2, r);
+    SetWord(t, 3, 0);
+  } else {
+    AssignCell(t, sp);
+  }
+  ++ip;
+  XNEXT();
+}
+xb_brf:
+  if (r == 0) goto x_taken;
+  ++ip;
+  XNEXT();
+xb_brt:
+  if (r != 0) goto x_taken;
+  ++ip;
+  XNEXT();
+x_taken: {
+  // A loop's way back is a safe point: the bytecode branch collects.
+  VMTranslatedStep* target = curT->Steps() + ip->m_wTarget;
+  if (VM_UNLIKELY(target <= ip && m_poMachine->CollectionDue())) XFALL_AT(VMTranslation::TailOffset(ip));
+  ip = target;
+  XNEXT();
+}
+x_branch: {
+  VMTranslatedStep* target = curT->Steps() + ip->m_wTarget;
+  if (VM_UNLIKELY(target <= ip && m_poMachine->CollectionDue())) goto x_fallback;
+  ip = target;
+  XNEXT();
+}
+
+  // The translation of called through the site's last callee; no translation, no room
+  // for the frame, or a collection due: the bytecode instruction does the call.
+#define XCALLEE(site)                                                                            \
+  do {                                                                                           \
+    VMCallSite* callSite = (site);                                                               \
+    if (VM_UNLIKELY(callSite->m_poFunction != called)) {                                         \
+      callSite->m_poFunction = called;                                                           \
+      callSite->m_poTranslation = TranslationFor(called);                                        \
+      RESOLVE(callSite->m_poTranslation);                                                        \
+    }                                                                                            \
+    calledT = callSite->m_poTranslation;                                                         \
+    if (VM_UNLIKELY(!calledT || sp - stackBase < 3 || m_poMachine->CollectionDue())) goto x_fallback; \
+  } while (0)
+
+x_call: {
+  uint32_t n = ip->m_bA;
+  if (VM_UNLIKELY(static_cast<uint32_t>(cold.stackTop - sp) <= n)) goto x_fallback;
+  VMValueCell* fnCell = sp + n;
+  if (VM_UNLIKELY(fnCell->v_type != DT_BYTECODE || !fnCell->v.pVector)) goto x_fallback;
+  called = fnCell->v.pVector;
+  XCALLEE(curT->CallSites() + ip->m_iImmediate);
+  goto x_enter;
+}
+
+x_send: {
+  uint32_t n = ip->m_bA;
+  if (VM_UNLIKELY(n < 1 || static_cast<uint32_t>(cold.stackTop - sp) <= n)) goto x_fallback;
+  VMValueCell* receiver = sp + n;
+  VMValueCell* selectorCell = receiver - 1;
+  if (VM_UNLIKELY(receiver->v_type != DT_OBJECT || !receiver->v.pObject || selectorCell->v_type != DT_STRING ||
+                  !selectorCell->v.pString || receiver->v.pObject->m_oClass.v_type != DT_CLASS))
+    goto x_fallback;
+  const VMClassBlock* cls = receiver->v.pObject->m_oClass.v.pClass;
+  const VMStringBlock* selector = selectorCell->v.pString;
+  VMSendSite* site = curT->SendSites() + ip->m_iImmediate;
+  if (VM_UNLIKELY(site->m_uEpoch != m_uSendEpoch || site->m_poClass != cls || site->m_poSelector != selector ||
+                  !SameSelector(site->m_sSelector, selector))) {
+    // The site learns from the send cache; a method the cache does not know yet is looked
+    // up (and reported) by SEND itself.
+    VMVarBlock* method = cls ? CachedMethod(cls, selector) : nullptr;
+    if (!method) goto x_fallback;
+    site->m_uEpoch = m_uSendEpoch;
+    site->m_poClass = cls;
+    site->m_poSelector = selector;
+    site->m_poMethod = method;
+    site->m_sSelector = m_aSendCache[SendCacheSlot(cls, selector)].m_sSelector;
+  }
+  const VMValueCell& value = site->m_poMethod->m_oValue;
+  if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;
+  called = value.v.pVector;
+  XCALLEE(site);
+  // The receiver becomes argument n-1, s(n) the method.
+  CopyCell(selectorCell, receiver);
+  CopyCell(receiver, &value);
+  goto x_enter;
+}
+
+x_enter: {
+  // The frame of called (calledT) with ip->m_bA arguments; the call returns to the next
+  // step.
+  int32_t savedFrame = static_cast<int32_t>(cold.stackTop - fp);
+  int32_t returnOffset = ip[1].m_wOffset;
+  PlaceInteger(--sp, static_cast<int32_t>(ip->m_bA));
+  PlaceInteger(--sp, savedFrame);
+  PlaceInteger(--sp, returnOffset);
+  fp = sp;
+  ReturnPoint& point = returnPoints[cold.stackTop - fp];
+  point.m_poTranslation = curT;
+  point.m_uStep = static_cast<uint32_t>(ip + 1 - curT->Steps());
+  point.m_uEpoch = m_uTranslationEpoch;
+  SWITCH_FUNCTION(called, calledT->GetCode(), calledT->GetCodeSize());
+  curT = calledT;
+  ip = calledT->Steps();
+  XNEXT();
+}
+
+x_return:
+xt_return: {
+  // RETURN is the step's last instruction: pc after it is the next step's offset.
+  returnAt = codeBase + ip[1].m_wOffset;
+  if (fp == cold.baseFrame) {
+    pc = returnAt;
+    goto end_run;
+  }
+  int32_t returnFall = static_cast<int32_t>(returnAt - 1 - codeBase);
+  int32_t returnOffset = 0;
+  VMValueCell* fnCell = nullptr;
+  VMValueCell* callerFrame = nullptr;
+  VMValueCell* const stackTop = cold.stackTop;
+  if (VM_UNLIKELY(!ReadFrame(fp, stackTop, returnOffset, fnCell, callerFrame))) XFALL_AT(returnFall);
+  const ReturnPoint& point = returnPoints[stackTop - fp];
+  VMTranslation* callerT = point.m_poTranslation;
+  VMVectorBlock* caller = nullptr;
+  uint8_t* code = nullptr;
+  int32_t size = 0;
+  // A frame that a translated call laid in this run (every other way of laying one
+  // clears its point): the caller is the point's function, and it goes on at its step.
+  bool known = point.m_uEpoch == m_uTranslationEpoch && callerT->Steps()[point.m_uStep].m_wOffset == returnOffset;
+  if (VM_LIKELY(known)) {
+    caller = const_cast<VMVectorBlock*>(callerT->GetFunction());
+    code = callerT->GetCode();
+    size = callerT->GetCodeSize();
+  } else {
+    int32_t callerArgs = callerFrame[2].v.iValue;
+    VMValueCell* callerFnCell = callerFrame + 3 + (callerArgs > 0 ? callerArgs : 0);
+    if (VM_UNLIKELY(callerArgs < 0 || callerFnCell >= stackTop || callerFnCell->v_type != DT_BYTECODE ||
+                    !callerFnCell->v.pVector))
+      XFALL_AT(returnFall);
+    caller = callerFnCell->v.pVector;
+    if (VM_UNLIKELY(!FunctionCode(caller, code, size) || returnOffset < 0 || returnOffset > size))
+      XFALL_AT(returnFall);
+  }
+  DropFrame(sp, fp, fnCell);
+  sp = fnCell;
+  fp = callerFrame;
+  SWITCH_FUNCTION(caller, code, size);
+  if (known) {
+    curT = callerT;
+    ip = callerT->Steps() + point.m_uStep;
+    XNEXT();
+  }
+  pc = codeBase + returnOffset;
+  goto enter_at;
+}
+#undef XNEXT
+#undef XCALLEE
+#undef XFALL_AT
+#undef RESOLVE
+
 end_run:
   SAVE();
   return 0;
@@ -1345,6 +1874,7 @@ end_run:
 #undef FATAL
 #undef POP1
 #undef DISPATCH
+#undef SWITCH_FUNCTION
 }
 
 // ---------------------------------------------------------------------------------------

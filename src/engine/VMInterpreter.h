@@ -17,7 +17,17 @@
 // cell the interpreter pops is cleared, so the free cells below the stack pointer hold no
 // reference.
 //
-// Speed: the dispatch runs a few frequent sequences as one step when their cells are
+// Speed: a function runs in a translated form (VMTranslation) made at its first call in a
+// run: steps with decoded operands and resolved branches, frequent sequences fused into
+// one step, integer paths guarded by type, call and send sites with the callee they saw
+// last. A step that meets anything but its common case hands the covered instructions to
+// the bytecode handlers below and the steps go on after them; at every point where
+// anything outside the loop can look (a built-in, the slow send, an error, a collection,
+// a nested run) the stack, the cells and the register record (pc a bytecode address) are
+// what the single instructions leave. Runs with a debugger hook, and traced instructions,
+// use the bytecode handlers alone. Translations live until the outermost run ends.
+//
+// The bytecode handlers themselves run a few frequent sequences as one step when their cells are
 // plain integers (a load, PUSH, a LIT, a temporary or an argument and an operator with
 // the branch or store after it; `k++` and `++k` on a temporary; a call's function
 // number and accumulator; the PUSH or ADD after a return), leaving the stack, the cells and the
@@ -46,6 +56,8 @@
 // new engine). The function-number instruction and RETURN keep the hook's call stack.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/VMHeapBlocks.h"
 #include "engine/VMInterpreterState.h"
@@ -55,6 +67,7 @@
 
 class VMVirtualOpSys;
 class VMCompiler;
+class VMTranslation;
 
 class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
  public:
@@ -113,6 +126,19 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
 
   bool StoreReplacesOnlyAlias(const VMValueCell& holder) const override;
 
+  // Whether functions run in their translated form (on by default; off, every run uses the
+  // bytecode handlers alone, as with a debugger hook).
+  void SetTranslation(bool on) { m_bTranslate = on; }
+  bool GetTranslation() const { return m_bTranslate; }
+  // What translating has cost since the interpreter was made: functions translated, their
+  // bytecode and the memory of their translations, in bytes.
+  struct TranslationFigures {
+    size_t m_szFunctions = 0;
+    size_t m_szCodeBytes = 0;
+    size_t m_szTranslatedBytes = 0;
+  };
+  const TranslationFigures& GetTranslationFigures() const { return m_oTranslationFigures; }
+
   // The operators on value cells (used by the dispatch loop; exposed for the element
   // built-ins). Binary ones store the result into left; the caller pops the right cell.
   void UnaryOperator(uint8_t opcode, VMValueCell& cell);
@@ -159,20 +185,36 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   VMVarBlock* CachedMethod(const VMClassBlock* cls, const VMStringBlock* selector) const {
     const SendCacheEntry& entry = m_aSendCache[SendCacheSlot(cls, selector)];
     if (entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod) return nullptr;
-    // The same text (cut at 255 characters, as the look-up cut it): selectors are short,
-    // so a plain loop beats a call.
-    const char* text = selector->m_pszText;
-    if (!text) return nullptr;
-    size_t n = entry.m_sSelector.size();
-    int32_t limit = selector->m_iCapacity < 255 ? selector->m_iCapacity : 255;
-    if (static_cast<int32_t>(n) > limit) return nullptr;
-    const char* kept = entry.m_sSelector.data();
-    for (size_t i = 0; i < n; ++i)
-      if (text[i] != kept[i]) return nullptr;
-    if (static_cast<int32_t>(n) < limit && text[n] != 0) return nullptr;
+    if (!SameSelector(entry.m_sSelector, selector)) return nullptr;
     return entry.m_poMethod;
   }
+  // Whether the selector block holds the kept text (cut at 255 characters, as the look-up
+  // cut it): selectors are short, so a plain loop beats a call.
+  static bool SameSelector(const std::string& kept, const VMStringBlock* selector) {
+    const char* text = selector->m_pszText;
+    if (!text) return false;
+    size_t n = kept.size();
+    int32_t limit = selector->m_iCapacity < 255 ? selector->m_iCapacity : 255;
+    if (static_cast<int32_t>(n) > limit) return false;
+    const char* data = kept.data();
+    for (size_t i = 0; i < n; ++i)
+      if (text[i] != data[i]) return false;
+    return !(static_cast<int32_t>(n) < limit && text[n] != 0);
+  }
   void ClearSendCache();
+  // The translation of a function (made at the first request of a run), or null when it
+  // has none.
+  VMTranslation* TranslationFor(VMVectorBlock* function);
+  // Drops every translation (and the references they hold to their functions).
+  void ClearTranslations();
+  // Where a translated call returns to, by the callee frame's distance from the stack
+  // top: the caller's translation and step, valid for the epoch it was written in.
+  struct ReturnPoint {
+    VMTranslation* m_poTranslation;
+    uint32_t m_uStep;
+    uint32_t m_uEpoch;
+  };
+  ReturnPoint* ReturnPoints(size_t cells);
   // Pops n cells (a call that made no call leaves its function cell as the value).
   void PopCells(int n);
   // Lays the frame of a BYTECODE call of fnCell (s(n)) with n arguments.
@@ -209,6 +251,13 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // The symbol whose name the current-name buffer holds (while this run put it there).
   const VMVarBlock* m_poNamed = nullptr;
   SendCacheEntry m_aSendCache[kSendCacheSize];
+  // Counts the clearings of the send cache (the send sites compare it).
+  uint64_t m_uSendEpoch = 1;
+  bool m_bTranslate = true;
+  std::unordered_map<const VMVectorBlock*, VMTranslation*> m_mTranslations;
+  std::vector<ReturnPoint> m_vReturnPoints;
+  uint32_t m_uTranslationEpoch = 1;
+  TranslationFigures m_oTranslationFigures;
   // Runs going on (a built-in may call back into the script while one runs).
   int32_t m_iRunDepth = 0;
   // The result of the last run that ran inside another one (cleared when the outermost

@@ -108,15 +108,49 @@ Text TextOf(const VMValueCell& cell) {
 // buffer (no formatter: `+` of a text and an integer is a common key and label builder).
 constexpr int kDecimalSize = 12;
 Text DecimalText(char (&buffer)[kDecimalSize], int32_t value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   uint32_t u = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
   char* end = buffer + kDecimalSize;
   char* p = end;
-  do {
-    *--p = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  while (u >= 100) {
+    const char* pair = kPairs + 2 * (u % 100);
+    u /= 100;
+    *--p = pair[1];
+    *--p = pair[0];
+  }
+  if (u >= 10) {
+    *--p = kPairs[2 * u + 1];
+    *--p = kPairs[2 * u];
+  } else {
+    *--p = static_cast<char>('0' + u);
+  }
   if (value < 0) *--p = '-';
   return Text{p, static_cast<int32_t>(end - p)};
+}
+
+// Copies n bytes of a short text (the usual operands of `+`) in a few whole-word moves
+// that stay inside both texts; longer ones through memcpy.
+void CopyText(char* to, const char* from, int32_t n) {
+  uint64_t a, b;
+  uint32_t c, d;
+  if (n > 16) {
+    memcpy(to, from, static_cast<size_t>(n));
+  } else if (n >= 8) {
+    memcpy(&a, from, 8);
+    memcpy(&b, from + n - 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + n - 8, &b, 8);
+  } else if (n >= 4) {
+    memcpy(&c, from, 4);
+    memcpy(&d, from + n - 4, 4);
+    memcpy(to, &c, 4);
+    memcpy(to + n - 4, &d, 4);
+  } else {
+    for (int32_t i = 0; i < n; ++i) to[i] = from[i];
+  }
 }
 
 // The length an append continues from: the remembered one, else a scan (short texts
@@ -310,8 +344,8 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
     // the separate buffer that growing in place would allocate, and no one can tell the
     // block apart from the old one.
     VMStringBlock* s = m_poMachine->NewString(static_cast<uint32_t>(newCapacity - 1), false);
-    memcpy(s->m_pszText, lt.data, static_cast<size_t>(lt.length));
-    memcpy(s->m_pszText + lt.length, t.data, static_cast<size_t>(t.length));
+    CopyText(s->m_pszText, lt.data, lt.length);
+    CopyText(s->m_pszText + lt.length, t.data, t.length);
     s->RememberLength(lt.length + t.length);
     s->AddRef();
     left.v.pString = s;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 #include "engine/VMByteArray.h"
 #include "engine/VMCollector.h"
@@ -185,6 +186,7 @@ void VMVirtualMachine::SetCommandLine(int argc, char** argv) {
 
 void VMVirtualMachine::ReleaseRuntime() {
   if (!m_psStack && m_oHeap.GetSegmentCount() == 0 && m_oObjectList.GetCount() == 0 && m_oOpenHandles.empty()) return;  // nothing made yet
+  ForgetDeferred();
   // Native objects first: closing a collection drops the cells it holds while the heap
   // they point into is still there.
   m_oObjectList.CloseAll();
@@ -202,14 +204,25 @@ void VMVirtualMachine::ReleaseRuntime() {
   if (m_psStack) {
     // Only cells that refer to something need clearing before the heap goes; the rest
     // go with the stack.
-    for (int32_t i = 0; i < m_iStackCells; ++i) {
-      VMValueCell& cell = m_psStack[i];
+    auto release = [](VMValueCell& cell) {
       if (vmtype::IsCountedType(cell.v_type) || cell.m_poMonitor) cell.Clear(true);
+    };
+    // Most cells were never used: four NIL cells without a monitor are told by one test.
+    auto used = [](const VMValueCell& cell) {
+      return static_cast<uintptr_t>(static_cast<uint32_t>(cell.v_type)) | reinterpret_cast<uintptr_t>(cell.m_poMonitor);
+    };
+    int32_t i = 0;
+    for (; i + 4 <= m_iStackCells; i += 4) {
+      VMValueCell* c = m_psStack + i;
+      if ((used(c[0]) | used(c[1]) | used(c[2]) | used(c[3])) == 0) continue;
+      for (int k = 0; k < 4; ++k) release(c[k]);
     }
+    for (; i < m_iStackCells; ++i) release(m_psStack[i]);
   }
   if (m_poCompiler) m_poCompiler->ReleaseCompilerRoots();
   m_oHeap.Teardown();
-  delete[] m_psStack;
+  // Every cell is a plain value now: nothing is left for a destructor to release.
+  free(m_psStack);
   m_psStack = nullptr;
   m_iStackCells = 0;
   chip->m_pbCodeBase = chip->m_pbProgramCounter = nullptr;
@@ -221,7 +234,10 @@ int VMVirtualMachine::InitRuntime(int stackCells, int codeBytes) {
   ReleaseRuntime();
   if (stackCells < 0) return 0;
   VMVirtualChip* chip = m_poVirtualChip;
-  m_psStack = new (std::nothrow) VMValueCell[static_cast<size_t>(stackCells)];
+  // A NIL cell is all zero bytes, so zero-filled memory is a stack of NIL cells: no pass
+  // writes them, and the pages of a deep stack that a run never reaches stay untouched.
+  static_assert(DT_NIL == 0 && std::is_standard_layout_v<VMValueCell>, "a NIL cell is zero bytes");
+  m_psStack = static_cast<VMValueCell*>(calloc(static_cast<size_t>(std::max(stackCells, 1)), sizeof(VMValueCell)));
   if (!m_psStack) return 0;
   m_iStackCells = stackCells;
   chip->m_psStackBase = m_psStack;
@@ -261,7 +277,12 @@ VMVarBlock* VMVirtualMachine::FindSymbol(const VMValueCell& dictionary, const ch
   const VMDictionaryBlock* d = dictionary.v.pDictionary;
   if (d->m_poIndex) {
     auto it = d->m_poIndex->find(std::string_view(name));
-    return it == d->m_poIndex->end() ? nullptr : it->second;
+    if (it != d->m_poIndex->end()) return it->second;
+    if (d != m_poDeferredDictionary) return nullptr;
+    // A deferred name is in the dictionary as soon as it is looked up: making its entry
+    // changes nothing any caller could tell from its having been there all along.
+    int index = m_poDeferred->m_pfnFind(name);
+    return index < 0 ? nullptr : const_cast<VMVirtualMachine*>(this)->BindDeferred(index);
   }
   for (const VMValueCell* link = &d->m_oChain; link->v_type == DT_VAR && link->v.pVar; link = &link->v.pVar->m_oNext) {
     if (CutName(link->v.pVar->GetName()) == name) return link->v.pVar;
@@ -277,6 +298,70 @@ VMVarBlock* VMVirtualMachine::FindOrAddSymbol(VMValueCell& dictionary, const cha
 void VMVirtualMachine::RegisterFunction(const char* name, VMBuiltinFunction function) {
   VMVarBlock* entry = FindOrAddSymbol(GetGlobalDictionary(), name, 5);
   if (entry) entry->m_oValue.MakeCode(function);
+}
+
+void VMVirtualMachine::DeferFunctions(const VMDeferredFunctions* functions) {
+  ForgetDeferred();
+  VMValueCell& globals = GetGlobalDictionary();
+  if (!functions || functions->m_iCount <= 0 || globals.v_type != DT_DICTIONARY || !globals.v.pDictionary) return;
+  m_poDeferred = functions;
+  m_oDeferredDictionary = globals;
+  m_poDeferredDictionary = globals.v.pDictionary;
+  m_vDeferredEntries.assign(static_cast<size_t>(functions->m_iCount), nullptr);
+  m_poDeferredLink = &m_poDeferredDictionary->m_oChain;
+}
+
+void VMVirtualMachine::ForgetDeferred() {
+  m_poDeferred = nullptr;
+  m_poDeferredDictionary = nullptr;
+  m_oDeferredDictionary.Clear(true);
+  m_vDeferredEntries.clear();
+  m_poDeferredLink = nullptr;
+  m_iBoundDeferred = 0;
+}
+
+int VMVirtualMachine::CountBoundDeferred() const { return m_iBoundDeferred; }
+
+// Registered one after the other, the deferred entries form one run of the chain, the
+// highest index first. An entry made late goes between its made neighbours there.
+VMVarBlock* VMVirtualMachine::BindDeferred(int index) {
+  if (VMVarBlock* made = m_vDeferredEntries[static_cast<size_t>(index)]) return made;
+  VMValueCell* link = m_poDeferredLink;
+  for (size_t j = static_cast<size_t>(index) + 1; j < m_vDeferredEntries.size(); ++j) {
+    if (m_vDeferredEntries[j]) {
+      link = &m_vDeferredEntries[j]->m_oNext;
+      break;
+    }
+  }
+  return LinkDeferred(index, link);
+}
+
+VMVarBlock* VMVirtualMachine::LinkDeferred(int index, VMValueCell* link) {
+  const char* name = m_poDeferred->m_pfnName(index);
+  VMVarBlock* var = MakeEntry(m_poDeferredDictionary, name, 5);
+  var->m_oValue.MakeCode(m_poDeferred->m_pfnRoutine(index));
+  var->m_oNext = *link;
+  VMValueCell self;
+  self.ShareBlock(DT_VAR, var);
+  *link = self;
+  // An entry of the same name made directly after the registration is newer: it stays the
+  // one found.
+  if (VMSymbolIndex* symbols = m_poDeferredDictionary->m_poIndex) symbols->try_emplace(CutName(name), var);
+  m_vDeferredEntries[static_cast<size_t>(index)] = var;
+  ++m_iBoundDeferred;
+  return var;
+}
+
+void VMVirtualMachine::BindDeferredFunctions() {
+  if (!m_poDeferred) return;
+  // From the newest place of the run to the oldest, so that each new entry links after
+  // the one before it without a search.
+  VMValueCell* link = m_poDeferredLink;
+  for (int i = static_cast<int>(m_vDeferredEntries.size()) - 1; i >= 0; --i) {
+    VMVarBlock* entry = m_vDeferredEntries[static_cast<size_t>(i)];
+    if (!entry) entry = LinkDeferred(i, link);
+    link = &entry->m_oNext;
+  }
 }
 
 void VMVirtualMachine::DefineFile(const char* name, FILE* stream) {
@@ -425,22 +510,32 @@ VMClassBlock* VMVirtualMachine::NewClass(const char* name, const VMValueCell& ba
   return c;
 }
 
-VMVarBlock* VMVirtualMachine::NewEntry(VMValueCell& dictionary, const char* name, int32_t kind) {
-  if (dictionary.v_type != DT_DICTIONARY || !dictionary.v.pDictionary) return nullptr;
-  CheckStackRoom(1);
+VMVarBlock* VMVirtualMachine::MakeEntry(VMDictionaryBlock* dictionary, const char* name, int32_t kind) {
+  // The name first: should the entry's block then fail, what is left is a text that holds
+  // nothing, which the teardown frees.
+  VMStringBlock* text = NewStringFromText(name);
   auto* var = static_cast<VMVarBlock*>(AllocateBlock(DT_VAR, sizeof(VMVarBlock)));
   new (&var->m_oOwner) VMValueCell();
   new (&var->m_oName) VMValueCell();
   new (&var->m_oValue) VMValueCell();
   new (&var->m_oNext) VMValueCell();
   var->m_iKind = kind;
-  PushValue(var, DT_VAR);
+  var->m_oOwner.ShareBlock(DT_DICTIONARY, dictionary);
+  var->m_oName.MakeString(text);
+  return var;
+}
+
+VMVarBlock* VMVirtualMachine::NewEntry(VMValueCell& dictionary, const char* name, int32_t kind) {
+  if (dictionary.v_type != DT_DICTIONARY || !dictionary.v.pDictionary) return nullptr;
+  CheckStackRoom(1);
   VMDictionaryBlock* d = dictionary.v.pDictionary;
-  var->m_oOwner.ShareBlock(DT_DICTIONARY, d);
-  var->m_oName.MakeString(NewStringFromText(name));
+  VMVarBlock* var = MakeEntry(d, name, kind);
+  PushValue(var, DT_VAR);
   var->m_oNext = d->m_oChain;
   d->m_oChain = *m_poVirtualChip->m_psStackPointer;
   if (d->m_poIndex) (*d->m_poIndex)[CutName(name)] = var;
+  // The first entry made after a deferral stands before the deferred run.
+  if (m_poDeferredLink == &d->m_oChain) m_poDeferredLink = &var->m_oNext;
   // The chain refers to the entry from now on.
   PopValue();
   return var;

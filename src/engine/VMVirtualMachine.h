@@ -4,6 +4,12 @@
 // streams, the command line, the native-object list, and the checks and text forms every
 // built-in uses. VMVirtualOpSys (src/builtins) derives from it and adds the built-ins.
 //
+// Names of functions whose entries the machine makes only when first looked up
+// (DeferFunctions): a run uses a few of several hundred built-ins. Every look-up and walk
+// of the global dictionary sees the same entries, in the same chain order, as if each had
+// been registered at start-up: FindSymbol binds a deferred name on its first miss, and a
+// walker of the chain calls BindDeferredFunctions first.
+//
 // Ownership follows VMValueCell.h. Blocks made by the New... operations have no reference
 // until a cell takes one (NewClass and NewEntry return blocks that their own dictionaries
 // already refer to). Teardown (the destructor, and InitRuntime before it starts again)
@@ -14,6 +20,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/VMHeap.h"
 #include "engine/VMHeapBlocks.h"
@@ -33,6 +40,15 @@ class VMCompilerServices {
   // Clears every value cell the compiler keeps (literals, current class): the machine's
   // heap is about to go.
   virtual void ReleaseCompilerRoots() = 0;
+};
+
+// A table of deferred function names: count names, each found by its index. Find answers
+// the index of a name (exact, case-sensitive) or -1.
+struct VMDeferredFunctions {
+  int m_iCount;
+  int (*m_pfnFind)(const char* name);
+  const char* (*m_pfnName)(int index);
+  VMBuiltinFunction (*m_pfnRoutine)(int index);
 };
 
 class VMVirtualMachine : public VMScreenInfo {
@@ -72,12 +88,25 @@ class VMVirtualMachine : public VMScreenInfo {
 
   // Symbols. FindSymbol gives the first entry of the dictionary's chain (newest first)
   // whose name, cut at 255 characters, equals name exactly; null when there is none.
+  // A deferred function's entry is made by its first look-up (the one allocation it may
+  // throw for, like every heap allocation).
   VMVarBlock* FindSymbol(const VMValueCell& dictionary, const char* name) const;
   // FindSymbol, or a new entry (value NIL) at the head of the chain. An existing entry
   // keeps its kind and value.
   VMVarBlock* FindOrAddSymbol(VMValueCell& dictionary, const char* name, int32_t kind);
   // A global symbol of kind 5 whose value is a CODE cell of the built-in.
   void RegisterFunction(const char* name, VMBuiltinFunction function);
+  // Registers every function of the table as RegisterFunction would, one after the other
+  // in index order, but makes each entry only when its name is first looked up. Only
+  // right after InitRuntime (the entries then sit, once made, where registration would
+  // have put them: after every later entry of the chain and before the standard
+  // streams); the table must outlive the runtime.
+  void DeferFunctions(const VMDeferredFunctions* functions);
+  // Makes every deferred entry not made yet. Whoever walks the global dictionary's chain
+  // calls this first, so that the walk meets every name.
+  void BindDeferredFunctions();
+  // Deferred entries made so far (tests and benchmarks).
+  int CountBoundDeferred() const;
   void DefineFile(const char* name, FILE* stream);
   void DefineStream(const char* name, FILE* stream, VMValueCell& destination);
   VMValueCell& GetGlobalDictionary() { return m_poVirtualChip->m_oGlobalDictionary; }
@@ -242,6 +271,14 @@ class VMVirtualMachine : public VMScreenInfo {
   }
   // The checked store of the setters.
   void StoreGuarded(VMValueCell& cell, const VMValueCell& value);
+  // A new entry of the dictionary, not linked into its chain nor its index; nothing else
+  // refers to it yet.
+  VMVarBlock* MakeEntry(VMDictionaryBlock* dictionary, const char* name, int32_t kind);
+  // The entry of deferred function index, made and linked at its registered place.
+  VMVarBlock* BindDeferred(int index);
+  // Makes the entry of deferred function index and links it after the cell link.
+  VMVarBlock* LinkDeferred(int index, VMValueCell* link);
+  void ForgetDeferred();
 
   VMInterpreterState* m_poInterpreter = nullptr;
   VMCompilerServices* m_poCompiler = nullptr;
@@ -256,4 +293,15 @@ class VMVirtualMachine : public VMScreenInfo {
   VMVirtualChip m_oOwnChip;
   std::string m_sCurrentDirectory;
   std::unordered_set<uintptr_t> m_oOpenHandles;
+  // Deferred functions: the table, the dictionary they belong to (held, so that its
+  // address names no other dictionary while the deferral lasts), the entry made for each
+  // index (null until then), and the cell that refers to the newest of the deferred run
+  // of the chain (the dictionary's chain head, or the m_oNext of the oldest entry made
+  // after the deferral).
+  const VMDeferredFunctions* m_poDeferred = nullptr;
+  VMValueCell m_oDeferredDictionary;
+  VMDictionaryBlock* m_poDeferredDictionary = nullptr;
+  std::vector<VMVarBlock*> m_vDeferredEntries;
+  VMValueCell* m_poDeferredLink = nullptr;
+  int m_iBoundDeferred = 0;
 };

@@ -58,6 +58,8 @@ void CDebuggerBridge::FillPanes() {
   m_pFrame->ResetDebugPanes();
   m_pFrame->OnVariablesUpdate(ENGINE_ROWS_BEGIN, nullptr);
   if (m_poCore) {
+    // Built-ins get their entries when first looked up: the walk must meet every one.
+    m_poCore->GetMachine().BindDeferredFunctions();
     VMValueCell& globals = m_poCore->GetMachine().GetGlobalDictionary();
     if (globals.v_type == DT_DICTIONARY && globals.v.pDictionary) {
       for (const VMValueCell* pEntry = &globals.v.pDictionary->m_oChain; pEntry->v_type == DT_VAR && pEntry->v.pVar;

@@ -204,6 +204,71 @@ TEST_F(HashKeysTest, GrowthRemovalAndRepeatsKeepOrderAndEarliestEntries) {
   }
 }
 
+TEST_F(HashKeysTest, LargeMapsLiveInMappedStorage) {
+  // Mappings of any size come zeroed, aligned to a huge page and writable to their end.
+  for (size_t bytes : {size_t{1}, (size_t{2} << 20) - 1, size_t{2} << 20, (size_t{2} << 20) + 1, size_t{5} << 20}) {
+    SCOPED_TRACE(bytes);
+    auto* p = static_cast<unsigned char*>(vmhash::MapZeroed(bytes));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (size_t{2} << 20), 0u);
+    EXPECT_EQ(p[0] | p[bytes / 2] | p[bytes - 1], 0);
+    p[0] = p[bytes - 1] = 1;
+    vmhash::Unmap(p, bytes);
+  }
+  // A map whose index outgrows the small allocations and whose nodes fill many chunks,
+  // emptied and filled again.
+  VMHashTable t;
+  for (int round = 0; round < 2; ++round) {
+    const int n = 120000;
+    for (int i = 0; i < n; ++i) t.Add(i % 4 ? Int(i) : Text(("k" + std::to_string(i)).c_str()), Int(i));
+    for (int i = 0; i < n; i += 7) ASSERT_TRUE(t.Remove(i % 4 ? Int(i) : Text(("k" + std::to_string(i)).c_str())));
+    ASSERT_EQ(t.GetCount(), n - (n + 6) / 7);
+    for (int i = 0; i < n; i += 3) {
+      VMValueCell key = i % 4 ? Int(i) : Text(("k" + std::to_string(i)).c_str());
+      ASSERT_EQ(ValueOf(t, key), i % 7 ? i : -1) << i;
+    }
+    int32_t last = -1;
+    bool ordered = true;
+    t.ForEach([&](const VMValueCell&, VMValueCell& v) {
+      ordered = ordered && v.v.iValue > last;
+      last = v.v.iValue;
+    });
+    EXPECT_TRUE(ordered);
+    t.RemoveAll();
+  }
+}
+
+TEST_F(HashKeysTest, EmptyingAMapReleasesWhatItsEntriesHold) {
+  // Entries of plain cells, of monitored plain cells and of texts side by side: emptying
+  // the map (or closing or destroying it) gives every monitor and text reference back.
+  auto* monitor = new VMDataMonitor;
+  VMValueCell text = Text("held");
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    auto* t = new VMHashTable;
+    for (int i = 0; i < 20; ++i) {
+      VMValueCell key = Int(i), value = Int(i);
+      if (i % 5 == 1) {
+        monitor->AddRef();
+        key.SetMonitor(monitor);
+      }
+      if (i % 5 == 2) {
+        monitor->AddRef();
+        value.SetMonitor(monitor);
+      }
+      t->Add(key, i % 5 == 3 ? text : value);
+    }
+    EXPECT_EQ(monitor->GetRefCount(), 9);
+    EXPECT_EQ(text.v.pString->GetRefCount(), 1u);  // the entries hold copies of their own
+    if (way == 0) t->RemoveAll();
+    if (way == 1) t->Close();
+    if (way < 2) EXPECT_EQ(monitor->GetRefCount(), 1);
+    delete t;
+    EXPECT_EQ(monitor->GetRefCount(), 1);
+  }
+  monitor->Release();
+}
+
 TEST_F(HashKeysTest, AnExpiringTextIsTakenOnlyWhenNoOtherCellHoldsIt) {
   VMHashTable t;
   // Held by the key cell alone: the entry takes the text itself.
@@ -261,6 +326,28 @@ TEST_F(HashKeysTest, AnExpiringTextIsTakenOnlyWhenNoOtherCellHoldsIt) {
                     std::to_string(it.GetValue()->m_bConstCast));
   } while (it.Next());
   EXPECT_EQ(flags, (std::vector<std::string>{"101", "101"}));
+}
+
+TEST_F(HashKeysTest, CyclesThroughAnyEntryAreCollected) {
+  // The map holds itself under keys and values of several kinds among plain entries;
+  // whichever entry closes the cycle, the collector finds it once nothing else holds it.
+  for (int which = 0; which < 3; ++which) {
+    SCOPED_TRACE(which);
+    {
+      VMValueCell map;
+      auto* t = new VMHashTable;
+      m_oMachine.GetObjectList().Append(DT_HASHTABLE, t);
+      map.AdoptObject(DT_HASHTABLE, t);
+      for (int i = 0; i < 50; ++i) t->Add(Int(i), Int(i));
+      if (which == 0) t->Add(Int(99), map);
+      if (which == 1) t->Add(Text("self"), map);
+      if (which == 2) t->Add(Double(0.5), map);
+      t->Add(Text("text"), Text("kept"));
+      EXPECT_EQ(m_oMachine.CollectCycles(), 0u);  // the cell still holds it
+    }
+    EXPECT_EQ(m_oMachine.CollectCycles(), 1u);
+    EXPECT_EQ(m_oMachine.GetObjectList().GetCount(), 0u);
+  }
 }
 
 class MapScriptTest : public EngineTest {
@@ -329,6 +416,17 @@ TEST_F(MapScriptTest, AppendsKeepTheirCapacityHoweverTheTextIsHeld) {
     }
   }
   EXPECT_EQ(RunMain("Main(; s) { s = \"k\" + 1 + 2 + 3; return s; }"), "k123");
+  // Every length of either side up to past the word-sized copies.
+  const std::string letters = "abcdefghijklmnopqrstu";
+  for (size_t l = 0; l <= 20; l += 1) {
+    for (size_t r : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{8}, size_t{9}, size_t{16},
+                     size_t{17}, size_t{20}}) {
+      std::string left = letters.substr(0, l), right = letters.substr(21 - r, r);
+      EXPECT_EQ(RunMain("Main() { return \"" + left + "\" + \"" + right + "\"; }"), left + right);
+      EXPECT_EQ(RunMain("Main() { return \"" + left + "\" + " + std::to_string(r * 111111) + "; }"),
+                left + std::to_string(r * 111111));
+    }
+  }
   // "k" + 12345 has room for 8 characters: the last one is writable, the next is not.
   EXPECT_EQ(RunMain("Main(; s) { s = \"k\" + 12345; s[7] = 65; s[6] = 66; return s; }"), "k12345BA");
   EXPECT_EQ(Output(), "");

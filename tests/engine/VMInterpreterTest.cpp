@@ -25,12 +25,15 @@ class InterpreterTest : public EngineTest {
     std::string errors;
     bool runError;
   };
-  // Runs "T" with the fast paths (traced false) or one instruction at a time (the trace).
-  Snapshot RunT(bool traced) {
+  // Runs "T" with the fast paths (traced false) or one instruction at a time (the trace);
+  // translated false keeps to the bytecode handlers.
+  Snapshot RunT(bool traced, bool translated = true) {
     Snapshot snap;
     m_oInterpreter.SetTraceFlag(traced ? 1 : 0);
+    m_oInterpreter.SetTranslation(translated);
     snap.error = Run("T");
     m_oInterpreter.SetTraceFlag(0);
+    m_oInterpreter.SetTranslation(true);
     for (int i = 0; i < m_oMachine.GetStackDepth(); ++i) {
       const VMValueCell* c = m_oMachine.StackCell(i);
       char text[VMVirtualMachine::kFormatBufferSize];
@@ -742,3 +745,331 @@ TEST_F(DebuggerTest, TheCallStackHoldsTheActiveFunctionsInnermostFirst) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The translated form: every program ends the same translated, on the bytecode handlers
+// alone, and with every instruction run alone (the trace).
+
+class TranslationTest : public InterpreterTest {
+ protected:
+  // Runs "T" the three ways (reset before each run) and compares how each ended, with the
+  // members of the global "obj" when there is one.
+  void ExpectTheSameEveryWay(const std::string& what, const std::function<void()>& reset = [] {}) {
+    Snapshot ways[3];
+    std::string members[3];
+    for (int way = 0; way < 3; ++way) {
+      reset();
+      ways[way] = RunT(way == 2, way == 0);
+      // Objects made anew for each run differ in their addresses only.
+      for (std::string& cell : ways[way].cells)
+        if (cell.rfind("OBJECT:", 0) == 0) cell = "OBJECT";
+      VMVarBlock* obj = m_oMachine.FindSymbol(m_oMachine.GetGlobalDictionary(), "obj");
+      if (obj && obj->m_oValue.v_type == DT_OBJECT)
+        for (int k = 0; k < obj->m_oValue.v.pObject->m_iMemberCount; ++k) {
+          char text[VMVirtualMachine::kFormatBufferSize];
+          VMVirtualMachine::FormatValue(text, obj->m_oValue.v.pObject->Members()[k], sizeof text);
+          members[way] += std::string(text) + ",";
+        }
+    }
+    for (int way = 1; way < 3; ++way) {
+      EXPECT_EQ(ways[0].error, ways[way].error) << what << " way " << way;
+      EXPECT_EQ(ways[0].cells, ways[way].cells) << what << " way " << way;
+      EXPECT_EQ(ways[0].errors, ways[way].errors) << what << " way " << way;
+      EXPECT_EQ(ways[0].runError, ways[way].runError) << what << " way " << way;
+      EXPECT_EQ(members[0], members[way]) << what << " way " << way;
+    }
+  }
+  // A loop of n rounds on temporary 1 (from 0): body runs with the counter in temporary 1.
+  // (The code's first PUSH and TSPACE n make temporaries 0 to n; the last one is the
+  // accumulator.)
+  static void Loop(Assembler& a, int32_t rounds, const std::string& label, const std::function<void()>& body) {
+    a.Lit(ValueOf(0)).Op1(Op::OP_TSET, 1).Label(label);
+    a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(ValueOf(rounds)).Op(Op::OP_LT).Branch(Op::OP_BRF, label + "_end");
+    body();
+    a.Op1(Op::OP_TREF, 1).Op(Op::OP_INC).Op1(Op::OP_TSET, 1).Op(Op::OP_DEC).Branch(Op::OP_BR, label);
+    a.Label(label + "_end");
+  }
+  static VMValueCell ValueOf(int32_t v) {
+    VMValueCell c;
+    c.MakeInteger(v);
+    return c;
+  }
+};
+
+TEST_F(TranslationTest, LoopsOverIntegersAtTheEdgesEndAsTheSingleInstructions) {
+  const int32_t edges[] = {0, 1, -1, 7, INT32_MAX, INT32_MIN, INT32_MAX - 1, INT32_MIN + 1};
+  const uint8_t ops[] = {Op::OP_ADD, Op::OP_SUB, Op::OP_MUL, Op::OP_DIV, Op::OP_REM, Op::OP_BAND,
+                         Op::OP_BOR, Op::OP_XOR, Op::OP_LT, Op::OP_LE, Op::OP_GT, Op::OP_GE,
+                         Op::OP_EQ, Op::OP_NE};
+  for (int32_t edge : edges) {
+    for (uint8_t op : ops) {
+      Assembler a;
+      a.Op1(Op::OP_TSPACE, 4).Lit(Int(edge)).Op1(Op::OP_TSET, 0).Lit(Int(static_cast<int32_t>(0u - static_cast<uint32_t>(edge)))).Op1(Op::OP_TSET, 2);
+      Loop(a, 4, "loop", [&] {
+        // temporary op literal into a temporary; temporary op temporary, stored;
+        // the two top cells under the operator, stored; a compare that branches both ways
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(edge)).Op(op).Op1(Op::OP_TSET, 3);
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+        a.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 3).Op(op).Op(Op::OP_PUSH);
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_REM).Op(op).Op1(Op::OP_TSET, 2);
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(op).Branch(Op::OP_BRT, "skip");
+        a.Op1(Op::OP_TREF, 3).Op(Op::OP_INC).Op1(Op::OP_TSET, 3).Label("skip");
+      });
+      a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+      Define("T", a);
+      ExpectTheSameEveryWay("edge " + std::to_string(edge) + " op " + std::to_string(op));
+    }
+  }
+}
+
+TEST_F(TranslationTest, OtherTypesInTheSameSlotsTakeTheGenericPaths) {
+  // Round k puts a value of another type into temporary 0 (and the accumulator), and the
+  // fused steps meet it: DOUBLE, text, NIL, DWORD, BYTE, an object, then INTEGER again.
+  VMValueCell nil;
+  VMValueCell cls = MakeClass("Thing", nil, 1);
+  Global("thing") = NewObject(cls);
+  std::vector<VMValueCell> values;
+  VMValueCell v;
+  v.MakeDouble(2.5);
+  values.push_back(v);
+  values.push_back(Text("text"));
+  values.push_back(nil);
+  v.MakeDword(0xFFFFFFFFu);
+  values.push_back(v);
+  v.MakeByte(200);
+  values.push_back(v);
+  values.push_back(Int(INT32_MAX));
+  Assembler a;
+  int32_t thing = a.AddLiteral(Var("thing"));
+  a.Op1(Op::OP_TSPACE, 3).Lit(Int(1)).Op1(Op::OP_TSET, 0).Lit(Int(5)).Op1(Op::OP_TSET, 2);
+  Loop(a, static_cast<int32_t>(values.size()) + 2, "loop", [&] {
+    for (size_t k = 0; k < values.size(); ++k) {
+      std::string skip = "not" + std::to_string(k);
+      a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(static_cast<int32_t>(k))).Op(Op::OP_EQ).Branch(Op::OP_BRF, skip);
+      a.Lit(values[k]).Op1(Op::OP_TSET, 0).Label(skip);
+    }
+    a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(static_cast<int32_t>(values.size()))).Op(Op::OP_EQ);
+    a.Branch(Op::OP_BRF, "noobj").Op4(Op::OP_REF, thing).Op1(Op::OP_TSET, 0).Label("noobj");
+    // The fused steps over whatever temporary 0 holds now, each result kept.
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_SUB).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_LT).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_EQ).Branch(Op::OP_BRT, "eq");
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_MUL).Op1(Op::OP_TSET, 2).Label("eq");
+    a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_ADD).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_INC).Op1(Op::OP_TSET, 0).Op(Op::OP_DEC).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+  });
+  a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+  Define("T", a);
+  ExpectTheSameEveryWay("mixed types");
+}
+
+TEST_F(TranslationTest, CallsRecursionAndBuiltInsInLoopsEndAsTheSingleInstructions) {
+  // The assemblers hold cells of this machine's heap: they go before it is made anew.
+  {
+    // fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2), as the compiler lays it out.
+    Assembler fib(false);
+    int32_t self = fib.AddLiteral(Var("fib"));
+    fib.Op4(Op::OP_FUNCTION, 1).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_LT);
+    fib.Branch(Op::OP_BRF, "more").Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN).Label("more");
+    fib.Op4(Op::OP_REF, self).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_SUB);
+    fib.Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Op4(Op::OP_REF, self).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0);
+    fib.Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_SUB).Op1(Op::OP_CALL, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+    Define("fib", fib);
+    Global("notAFunction").MakeInteger(3);
+    Assembler a;
+    int32_t f = a.AddLiteral(Var("fib"));
+    int32_t sum = a.AddLiteral(Var("Sum"));
+    int32_t bad = a.AddLiteral(Var("notAFunction"));
+    a.Op1(Op::OP_TSPACE, 2).Lit(Int(0)).Op1(Op::OP_TSET, 0);
+    Loop(a, 12, "loop", [&] {
+      a.Op4(Op::OP_REF, f).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH);
+      a.Op4(Op::OP_REF, sum).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(1 << 20));
+      a.Op1(Op::OP_CALL, 2).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+    });
+    // A call of a value that is no function, and fib with too few arguments (its AREF 0
+    // reports and goes on).
+    a.Op4(Op::OP_REF, bad).Op(Op::OP_PUSH).Lit(Int(1)).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH);
+    a.Op4(Op::OP_REF, f).Op1(Op::OP_CALL, 0).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    Define("T", a);
+    ExpectTheSameEveryWay("calls");
+  }
+  // Deep recursion runs out of stack the same way.
+  Init(300);
+  Assembler deep;
+  deep.Op4(Op::OP_REF, deep.AddLiteral(Var("down"))).Op(Op::OP_PUSH).Lit(Int(1000)).Op1(Op::OP_CALL, 1);
+  deep.Op(Op::OP_RETURN);
+  Define("T", deep);
+  Assembler down;
+  down.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_LT).Branch(Op::OP_BRF, "go");
+  down.Lit(Int(0)).Op(Op::OP_RETURN).Label("go");
+  down.Op4(Op::OP_REF, down.AddLiteral(Var("down"))).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH);
+  down.Lit(Int(1)).Op(Op::OP_SUB).Op1(Op::OP_CALL, 1).Op(Op::OP_RETURN);
+  Define("down", down);
+  ExpectTheSameEveryWay("overflow");
+  EXPECT_NE(RunT(false).errors.find("Stack overflow"), std::string::npos);
+}
+
+TEST_F(TranslationTest, SendsAlongClassChainsAndCacheMissesEndAsTheSingleInstructions) {
+  // Base::m(k) adds k to member 0 and returns this; Mid inherits it; Leaf overrides it to
+  // return member 0 minus k; Other has no m; a receiver that is no object.
+  VMValueCell nil;
+  VMValueCell base = MakeClass("Base", nil, 1);
+  VMValueCell mid = MakeClass("Mid", base, 1);
+  VMValueCell leaf = MakeClass("Leaf", mid, 1);
+  VMValueCell other = MakeClass("Other", nil, 1);
+  Assembler bm;
+  bm.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_ADD).Op1(Op::OP_MSET, 0);
+  bm.Op1(Op::OP_AREF, 1).Op(Op::OP_RETURN);
+  AddMethod(base, "Base::m", Method(bm, "Base::m"));
+  Assembler lm;
+  lm.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_SUB).Op(Op::OP_RETURN);
+  AddMethod(leaf, "Leaf::m", Method(lm, "Leaf::m"));
+  const char* names[] = {"o0", "o1", "o2", "o3", "o4"};
+  auto reset = [&] {
+    const VMValueCell* classes[] = {&base, &mid, &leaf, &other};
+    for (int k = 0; k < 4; ++k) {
+      Global(names[k]) = NewObject(*classes[k]);
+      Global(names[k]).v.pObject->Members()[0].MakeInteger(INT32_MAX - 2);
+    }
+    Global("o4").MakeInteger(9);
+    Global("obj") = Global("o0");
+  };
+  Assembler a;
+  int32_t selector = a.AddLiteral(Text("m"));
+  selector = a.AddLiteral([&] {
+    VMValueCell s = Text("m");
+    s.m_bTypeLock = 1;  // as the compiler marks a selector
+    return s;
+  }());
+  a.Op1(Op::OP_TSPACE, 2);
+  Loop(a, 15, "loop", [&] {
+    // Round i sends to o(i % 5) (and o0 each round): the same site sees every class.
+    for (int k = 0; k < 5; ++k) {
+      std::string skip = "r" + std::to_string(k);
+      a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(5)).Op(Op::OP_REM).Op(Op::OP_PUSH).Lit(Int(k)).Op(Op::OP_EQ);
+      a.Branch(Op::OP_BRF, skip).Op4(Op::OP_REF, a.AddLiteral(Var(names[k]))).Op1(Op::OP_TSET, 0).Label(skip);
+    }
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1);
+    a.Op1(Op::OP_SEND, 2).Op(Op::OP_PUSH);
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("o0"))).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op(Op::OP_PUSH);
+    a.Lit(Int(1)).Op1(Op::OP_SEND, 2).Op1(Op::OP_TSET, 0);
+  });
+  a.Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
+  Define("T", a);
+  ExpectTheSameEveryWay("sends", reset);
+}
+
+TEST_F(TranslationTest, RunsInsideBuiltInsEndAsTheSingleInstructions) {
+  // Inner loops and calls fib; T calls it through the Callback built-in in a loop, so each
+  // round is a run inside the run.
+  Assembler inner;
+  inner.Op1(Op::OP_TSPACE, 2).Lit(Int(0)).Op1(Op::OP_TSET, 0);
+  Loop(inner, 6, "in", [&] {
+    inner.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+    inner.Op4(Op::OP_REF, inner.AddLiteral(Var("twice"))).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op1(Op::OP_CALL, 1);
+    inner.Op1(Op::OP_TSET, 0);
+  });
+  inner.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+  Define("Inner", inner);
+  Assembler twice;
+  twice.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_MUL).Op(Op::OP_RETURN);
+  Define("twice", twice);
+  Assembler a;
+  int32_t callback = a.AddLiteral(Var("Callback"));
+  int32_t name = a.AddLiteral(Text("Inner"));
+  a.Op1(Op::OP_TSPACE, 2).Lit(Int(0)).Op1(Op::OP_TSET, 0);
+  Loop(a, 5, "loop", [&] {
+    a.Op4(Op::OP_REF, callback).Op(Op::OP_PUSH).Op4(Op::OP_LIT, name).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("twice"))).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op1(Op::OP_CALL, 1);
+    a.Op(Op::OP_PUSH);
+  });
+  a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+  Define("T", a);
+  ExpectTheSameEveryWay("callback");
+  RunT(false);
+}
+
+TEST_F(TranslationTest, ErrorsInTheMiddleOfFusedStepsEndAsTheSingleInstructions) {
+  std::vector<std::function<void(Assembler&)>> programs = {
+      // Member access in a function that is no method, inside a fused step.
+      [&](Assembler& a) { a.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op(Op::OP_RETURN); },
+      // A store into a member past the receiver's, after the operator.
+      [&](Assembler& a) {
+        a.Op1(Op::OP_TSPACE, 1).Lit(Int(1)).Op1(Op::OP_TSET, 0);
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op1(Op::OP_MSET, 3).Op(Op::OP_RETURN);
+      },
+      // A temporary the frame does not have, on the left, on the right and as the store.
+      [&](Assembler& a) { a.Op1(Op::OP_TREF, 9).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op(Op::OP_RETURN); },
+      [&](Assembler& a) {
+        a.Op1(Op::OP_TSPACE, 1).Lit(Int(4)).Op1(Op::OP_TSET, 0);
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 9).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+      },
+      [&](Assembler& a) {
+        a.Op1(Op::OP_TSPACE, 1).Lit(Int(4)).Op1(Op::OP_TSET, 0);
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 12).Op(Op::OP_RETURN);
+      },
+      // Too few arguments: an argument on either side of a fused step (the run goes on).
+      [&](Assembler& a) {
+        a.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op(Op::OP_PUSH);
+        a.Lit(Int(2)).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+      },
+      // A branch outside the function after a fused compare.
+      [&](Assembler& a) {
+        a.Lit(Int(1)).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_LT).BranchTo(Op::OP_BRT, 0x4000).Op(Op::OP_RETURN);
+      },
+      // A send to a receiver that is no object, and to a selector that is no text.
+      [&](Assembler& a) {
+        a.Lit(Int(1)).Op(Op::OP_PUSH).Lit(Text("m")).Op1(Op::OP_SEND, 1).Op(Op::OP_PUSH);
+        a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op(Op::OP_PUSH).Lit(Int(5)).Op1(Op::OP_SEND, 1).Op(Op::OP_RETURN);
+      },
+  };
+  VMValueCell nil;
+  VMValueCell cls = MakeClass("Small", nil, 1);
+  for (size_t i = 0; i < programs.size(); ++i) {
+    Assembler a;
+    programs[i](a);
+    Define("T", a);
+    Global("obj") = NewObject(cls);
+    ExpectTheSameEveryWay("program " + std::to_string(i));
+  }
+}
+
+TEST_F(TranslationTest, TranslationsLiveForOneRunAndHoldTheirFunctions) {
+  // A new function at the address of an old one (freed between runs) runs its own code.
+  for (int32_t k = 0; k < 20; ++k) {
+    Assembler a;
+    a.Op1(Op::OP_TSPACE, 2).Lit(Int(0)).Op1(Op::OP_TSET, 0);
+    Loop(a, 3, "loop", [&] { a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(k)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0); });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    VMVectorBlock* f = Define("T", a);
+    m_oInterpreter.SetTranslation(false);
+    EXPECT_EQ(Run("T"), "");
+    m_oInterpreter.SetTranslation(true);
+    uint32_t refs = f->GetRefCount();  // the global and the base frame of the last run
+    EXPECT_EQ(Run("T"), "");
+    EXPECT_EQ(Result().v.iValue, 3 * k);
+    // The translation's reference went with the run.
+    EXPECT_EQ(f->GetRefCount(), refs);
+  }
+  EXPECT_GE(m_oInterpreter.GetTranslationFigures().m_szFunctions, 20u);
+  // A function whose last holder goes during the run (its global replaced after calls)
+  // stays whole while its translation holds it, and goes when the run ends.
+  Assembler victim;
+  victim.Op1(Op::OP_TSPACE, 1).Lit(Text("held")).Op1(Op::OP_TSET, 0).Lit(Int(5)).Op(Op::OP_RETURN);
+  Define("victim", victim);
+  Assembler a;
+  int32_t v = a.AddLiteral(Var("victim"));
+  a.Op1(Op::OP_TSPACE, 2);
+  Loop(a, 3, "loop", [&] { a.Op4(Op::OP_REF, v).Op1(Op::OP_CALL, 0).Op1(Op::OP_TSET, 0); });
+  a.Lit(Int(0)).Op4(Op::OP_SET, v).Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+  Define("T", a);
+  size_t live = m_oMachine.GetHeap().GetLiveBlockCount();
+  EXPECT_EQ(Run("T"), "");
+  EXPECT_EQ(Result().v.iValue, 5);
+  EXPECT_EQ(Output(), "");
+  EXPECT_LT(m_oMachine.GetHeap().GetLiveBlockCount(), live);  // the function and its texts went
+}

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "IdeTestSupport.h"
+#include "builtins/BuiltinTable.h"
 #include "editor/TextBufferTypes.h"
 #include "ide/DebuggerBridge.h"
 #include "ide/OrvinScriptDoc.h"
@@ -124,6 +125,33 @@ TEST_F(BridgeThreadTest, AStopShowsAGlobalWithALongNameWhole) {
   m_pBridge->m_poCore = nullptr;
   ASSERT_TRUE(bStopped);
   EXPECT_EQ(row, (QStringList{QString::fromStdString(sName), "Integer", "5"}));
+}
+
+TEST_F(BridgeThreadTest, AStopWalksTheGlobalsWithEveryBuiltInBound) {
+  // Built-ins get their entries when first looked up; the pane's walk of the globals must
+  // meet the dictionary whole, as if every one had been registered at start-up.
+  VMFacade facade(false, nullptr);
+  ASSERT_TRUE(facade.CompileText("Debug()\n{\n  return StringLength(\"ab\");\n}\n"));
+  auto& machine = facade.GetCore().GetMachine();
+  ASSERT_LT(machine.CountBoundDeferred(), builtins::kBuiltinCount);
+  VMVarBlock* pEntry = machine.FindOrAddSymbol(machine.GetGlobalDictionary(), "shown", 3);
+  pEntry->Value().v_type = DT_INTEGER;
+  pEntry->Value().v.iValue = 7;
+  m_pBridge->m_poCore = &facade.GetCore();
+  std::thread a([&] { Report(3); });
+  const bool bStopped = PumpUntil([&] { return m_pBridge->IsStopped(); });
+  const int nBound = machine.CountBoundDeferred();
+  QStringList names;
+  QTreeWidgetItem* pGlobals = Frame()->GetVariablesPane()->GetRoot(CVariablesPane::kGlobalRoot);
+  for (int i = 0; pGlobals && i < pGlobals->childCount(); ++i) names << pGlobals->child(i)->text(0);
+  m_pBridge->ContinueRun();
+  a.join();
+  m_pBridge->m_poCore = nullptr;
+  ASSERT_TRUE(bStopped);
+  EXPECT_EQ(nBound, builtins::kBuiltinCount);
+  // Code values show no row: the pane lists the displayable globals only.
+  EXPECT_TRUE(names.contains("shown")) << names.join(',').toStdString();
+  EXPECT_FALSE(names.contains("StringLength"));
 }
 
 }  // namespace

@@ -1,0 +1,331 @@
+#include "engine/VMTranslation.h"
+
+#include <algorithm>
+
+#include "engine/TarvelBytecode.h"
+
+namespace {
+
+using Op = TarvelBytecode::Opcode;
+
+// The operators a fused integer step computes (shifts keep their own path).
+bool FusedOperator(uint8_t op) {
+  switch (op) {
+    case Op::OP_ADD: case Op::OP_SUB: case Op::OP_MUL: case Op::OP_DIV: case Op::OP_REM:
+    case Op::OP_BAND: case Op::OP_BOR: case Op::OP_XOR:
+    case Op::OP_LT: case Op::OP_LE: case Op::OP_GT: case Op::OP_GE: case Op::OP_EQ: case Op::OP_NE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The operators whose integer path the single instruction itself has (ADD, SUB, the
+// arithmetic of the generic binary handler and LT).
+bool StackOperator(uint8_t op) {
+  switch (op) {
+    case Op::OP_ADD: case Op::OP_SUB: case Op::OP_MUL: case Op::OP_DIV: case Op::OP_REM:
+    case Op::OP_BAND: case Op::OP_BOR: case Op::OP_XOR: case Op::OP_LT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class Translator {
+ public:
+  Translator(const VMVectorBlock* function, const uint8_t* code, int32_t size)
+      : m_poFunction(function), m_pbCode(code), m_iSize(size), m_vTarget(static_cast<size_t>(size) + 1, 0) {}
+
+  void Decode() {
+    int32_t pos = 0;
+    while (pos < m_iSize) {
+      int len = TarvelBytecode::InstructionLength(m_pbCode[pos]);
+      if (pos + len > m_iSize) break;  // a cut instruction: the bytecode reports it
+      m_vStarts.push_back(pos);
+      uint8_t op = m_pbCode[pos];
+      if (op == Op::OP_BR || op == Op::OP_BRT || op == Op::OP_BRF) {
+        uint32_t target = Word16(pos + 1);
+        if (target < static_cast<uint32_t>(m_iSize)) m_vTarget[target] = 1;
+      }
+      pos += len;
+    }
+    m_iDecodedEnd = pos;
+  }
+
+  void Translate(std::vector<VMTranslatedStep>& steps, size_t& calls, size_t& sends) {
+    size_t n = m_vStarts.size();
+    // Branch targets by offset, resolved to steps once every step is known.
+    std::vector<std::pair<size_t, int32_t>> fixups;
+    std::vector<int32_t> stepOf(static_cast<size_t>(m_iSize) + 1, -1);
+    size_t i = 0;
+    while (i < n) {
+      VMTranslatedStep s{};
+      int32_t start = m_vStarts[i];
+      s.m_wOffset = static_cast<uint16_t>(start);
+      // FUNCTION does nothing without a debugger: it goes with the step after it.
+      if (Opcode(i) == Op::OP_FUNCTION && i + 1 < n && !IsTarget(i + 1)) ++i;
+      size_t used = Match(i, s, calls, sends);
+      if (used == 0) {
+        s.m_iHandler = VMTranslation::kFallback;
+        used = 1;
+        // A run of instructions the steps do not cover is one step.
+        while (i + used < n && !IsTarget(i + used) && Match(i + used, *Scratch(), calls, sends, true) == 0) ++used;
+      }
+      if (s.m_iHandler == VMTranslation::kBranch || s.m_bTail == VMTranslation::kTailBrf ||
+          s.m_bTail == VMTranslation::kTailBrt || s.m_bTail == VMTranslation::kTailBr)
+        fixups.emplace_back(steps.size(), m_iBranchTarget);
+      stepOf[static_cast<size_t>(start)] = static_cast<int32_t>(steps.size());
+      steps.push_back(s);
+      i += used;
+    }
+    // The end marker: the offset after the last whole instruction.
+    VMTranslatedStep end{};
+    end.m_iHandler = VMTranslation::kFallback;
+    end.m_wOffset = static_cast<uint16_t>(m_iDecodedEnd);
+    if (m_iDecodedEnd <= m_iSize) stepOf[static_cast<size_t>(m_iDecodedEnd)] = static_cast<int32_t>(steps.size());
+    steps.push_back(end);
+    for (auto& fix : fixups) {
+      VMTranslatedStep& s = steps[fix.first];
+      int32_t target = stepOf[static_cast<size_t>(fix.second)];
+      if (target < 0 || fix.second >= m_iSize) {
+        // A target that is no step start: the branch stays with the bytecode.
+        s.m_iHandler = VMTranslation::kFallback;
+        continue;
+      }
+      s.m_wTarget = static_cast<uint16_t>(target);
+    }
+  }
+
+ private:
+  uint8_t Opcode(size_t i) const { return m_pbCode[m_vStarts[i]]; }
+  uint8_t Byte(size_t i, int k) const { return m_pbCode[m_vStarts[i] + k]; }
+  uint32_t Word16(int32_t at) const { return static_cast<uint32_t>(m_pbCode[at] | (m_pbCode[at + 1] << 8)); }
+  int32_t Literal(size_t i) const { return TarvelBytecode::ReadInt32(m_pbCode + m_vStarts[i] + 1); }
+  bool IsTarget(size_t i) const { return m_vTarget[static_cast<size_t>(m_vStarts[i])] != 0; }
+  // Instructions i .. i+count-1 exist and none after the first is a branch target.
+  bool Run(size_t i, size_t count) const {
+    if (i + count > m_vStarts.size()) return false;
+    for (size_t k = 1; k < count; ++k)
+      if (IsTarget(i + k)) return false;
+    return true;
+  }
+  const VMValueCell* LiteralCell(int32_t index) const {
+    if (index < 0 || index >= m_poFunction->m_iSize) return nullptr;
+    return &m_poFunction->Cells()[index];
+  }
+  // An INTEGER literal whose cell holds nothing but the value.
+  bool IntegerLiteral(size_t i, int32_t* value) const {
+    if (Opcode(i) != Op::OP_LIT) return false;
+    const VMValueCell* c = LiteralCell(Literal(i));
+    if (!c || c->v_type != DT_INTEGER) return false;
+    *value = c->v.iValue;
+    return true;
+  }
+  VMTranslatedStep* Scratch() {
+    m_oScratch = VMTranslatedStep{};
+    return &m_oScratch;
+  }
+
+  // The tail after an operator at instruction i (a store, a branch, RETURN), if any.
+  size_t MatchTail(size_t i, VMTranslatedStep& s, bool allowReturn) {
+    if (!Run(i - 1, 2)) return 0;
+    switch (Opcode(i)) {
+      case Op::OP_TSET:
+        s.m_bTail = VMTranslation::kTailTset;
+        s.m_wTarget = Byte(i, 1);
+        return 1;
+      case Op::OP_MSET:
+        s.m_bTail = VMTranslation::kTailMset;
+        s.m_wTarget = Byte(i, 1);
+        return 1;
+      case Op::OP_BRF:
+      case Op::OP_BRT: {
+        uint32_t target = Word16(m_vStarts[i] + 1);
+        if (target >= static_cast<uint32_t>(m_iSize) || !m_vTarget[target]) return 0;
+        s.m_bTail = Opcode(i) == Op::OP_BRF ? VMTranslation::kTailBrf : VMTranslation::kTailBrt;
+        m_iBranchTarget = static_cast<int32_t>(target);
+        return 1;
+      }
+      case Op::OP_RETURN:
+        if (!allowReturn) return 0;
+        s.m_bTail = VMTranslation::kTailReturn;
+        return 1;
+      default:
+        return 0;
+    }
+  }
+
+  // LIT or REF of the literal (and the PUSH after it).
+  size_t LiteralStep(size_t i, VMTranslatedStep& s, int32_t kind) {
+    s.m_iHandler = kind;
+    s.m_iImmediate = Literal(i);
+    if (Run(i, 2) && Opcode(i + 1) == Op::OP_PUSH) {
+      s.m_bTail = VMTranslation::kTailPush;
+      return 2;
+    }
+    return 1;
+  }
+
+  // The step starting at instruction i: the number of instructions it covers (0: none).
+  size_t Match(size_t i, VMTranslatedStep& s, size_t& calls, size_t& sends, bool probe = false) {
+    uint8_t op = Opcode(i);
+    switch (op) {
+      case Op::OP_TREF:
+      case Op::OP_AREF:
+      case Op::OP_MREF: {
+        int left = op == Op::OP_TREF ? 0 : op == Op::OP_AREF ? 1 : 2;
+        s.m_bA = Byte(i, 1);
+        // load, PUSH, right operand, operator (and its tail)
+        if (Run(i, 4) && Opcode(i + 1) == Op::OP_PUSH && FusedOperator(Opcode(i + 3))) {
+          int32_t value = 0;
+          int right = -1;
+          if (IntegerLiteral(i + 2, &value)) {
+            right = 0;
+            s.m_iImmediate = value;
+          } else if (Opcode(i + 2) == Op::OP_TREF) {
+            right = 1;
+            s.m_bB = Byte(i + 2, 1);
+          } else if (Opcode(i + 2) == Op::OP_AREF) {
+            right = 2;
+            s.m_bB = Byte(i + 2, 1);
+          }
+          if (right >= 0) {
+            s.m_iHandler = VMTranslation::kBinTempLit + left * 3 + right;
+            s.m_bOp = Opcode(i + 3);
+            return 4 + MatchTail(i + 4, s, false);
+          }
+        }
+        // k++ / ++k as a statement
+        if (op == Op::OP_TREF && Run(i, 3) && Opcode(i + 1) == Op::OP_INC && Opcode(i + 2) == Op::OP_TSET &&
+            Byte(i + 2, 1) == s.m_bA) {
+          s.m_iHandler = VMTranslation::kCounter;
+          size_t count = 3;
+          if (Run(i, 4) && Opcode(i + 3) == Op::OP_DEC) {
+            s.m_bB = 1;
+            count = 4;
+          }
+          // A for loop's step goes back to its test.
+          if (Run(i, count + 1) && Opcode(i + count) == Op::OP_BR) {
+            uint32_t target = Word16(m_vStarts[i + count] + 1);
+            if (target < static_cast<uint32_t>(m_iSize) && m_vTarget[target]) {
+              s.m_bTail = VMTranslation::kTailBr;
+              m_iBranchTarget = static_cast<int32_t>(target);
+              return count + 1;
+            }
+          }
+          return count;
+        }
+        s.m_iHandler = VMTranslation::kLoadTemp + left;
+        if (Run(i, 2) && Opcode(i + 1) == Op::OP_PUSH) {
+          s.m_bTail = VMTranslation::kTailPush;
+          return 2;
+        }
+        if (Run(i, 2) && Opcode(i + 1) == Op::OP_RETURN) {
+          s.m_bTail = VMTranslation::kTailReturn;
+          return 2;
+        }
+        return 1;
+      }
+      case Op::OP_PUSH:
+        s.m_iHandler = VMTranslation::kPush;
+        return 1;
+      case Op::OP_LIT: {
+        const VMValueCell* c = LiteralCell(Literal(i));
+        if (!c || c->v_type == DT_VAR) return 0;
+        // A text literal loads a copy of its own unless only read: the bytecode does that.
+        if (c->v_type == DT_STRING && c->v.pString && !c->m_bTypeLock) {
+          if (i + 1 >= m_vStarts.size()) return 0;
+          uint8_t next = Opcode(i + 1);
+          if (next != Op::OP_ADD && next != Op::OP_VREF && (next < Op::OP_LT || next > Op::OP_GT)) return 0;
+        }
+        return LiteralStep(i, s, VMTranslation::kLit);
+      }
+      case Op::OP_REF: {
+        const VMValueCell* c = LiteralCell(Literal(i));
+        if (!c || c->v_type != DT_VAR || !c->v.pVar) return 0;
+        return LiteralStep(i, s, VMTranslation::kRef);
+      }
+      case Op::OP_BR: {
+        uint32_t target = Word16(m_vStarts[i] + 1);
+        if (target >= static_cast<uint32_t>(m_iSize) || !m_vTarget[target]) return 0;
+        s.m_iHandler = VMTranslation::kBranch;
+        m_iBranchTarget = static_cast<int32_t>(target);
+        return 1;
+      }
+      case Op::OP_CALL:
+      case Op::OP_SEND:
+        s.m_iHandler = op == Op::OP_CALL ? VMTranslation::kCall : VMTranslation::kSend;
+        s.m_bA = Byte(i, 1);
+        if (!probe) s.m_iImmediate = static_cast<int32_t>(op == Op::OP_CALL ? calls++ : sends++);
+        return 1;
+      case Op::OP_RETURN:
+        s.m_iHandler = VMTranslation::kReturn;
+        return 1;
+      default:
+        if (StackOperator(op)) {
+          s.m_iHandler = VMTranslation::kOpStack;
+          s.m_bOp = op;
+          return 1 + MatchTail(i + 1, s, true);
+        }
+        return 0;
+    }
+  }
+
+  const VMVectorBlock* m_poFunction;
+  const uint8_t* m_pbCode;
+  int32_t m_iSize;
+  int32_t m_iDecodedEnd = 0;
+  std::vector<int32_t> m_vStarts;
+  std::vector<uint8_t> m_vTarget;
+  int32_t m_iBranchTarget = 0;
+  VMTranslatedStep m_oScratch{};
+};
+
+}  // namespace
+
+VMTranslation* VMTranslation::Build(VMVectorBlock* function) {
+  if (!function || function->m_iSize < 1) return nullptr;
+  const VMValueCell& c = function->Cells()[0];
+  if (c.v_type != DT_STRING || !c.v.pString || !c.v.pString->m_pszText) return nullptr;
+  int32_t size = c.v.pString->m_iCapacity > 0 ? c.v.pString->m_iCapacity : 0;
+  if (size > 0xFFFF) return nullptr;
+  auto* t = new VMTranslation;
+  t->m_poFunction = function;
+  t->m_pbCode = reinterpret_cast<uint8_t*>(c.v.pString->m_pszText);
+  t->m_iCodeSize = size;
+  Translator translator(function, t->m_pbCode, size);
+  translator.Decode();
+  size_t calls = 0, sends = 0;
+  translator.Translate(t->m_vSteps, calls, sends);
+  t->m_vSteps.shrink_to_fit();
+  t->m_vCalls.resize(calls);
+  t->m_vSends.resize(sends);
+  function->AddRef();
+  return t;
+}
+
+VMTranslation::~VMTranslation() {
+  if (m_poFunction) m_poFunction->Release();
+}
+
+VMTranslatedStep* VMTranslation::FindStep(int32_t offset, VMTranslatedStep** next) {
+  VMTranslatedStep* begin = m_vSteps.data();
+  VMTranslatedStep* end = begin + m_vSteps.size();
+  VMTranslatedStep* at = std::lower_bound(begin, end, offset, [](const VMTranslatedStep& s, int32_t off) {
+    return static_cast<int32_t>(s.m_wOffset) < off;
+  });
+  if (at != end && at->m_wOffset == offset) {
+    *next = at + 1 < end ? at + 1 : at;
+    return at;
+  }
+  *next = at != end ? at : end - 1;
+  return nullptr;
+}
+
+size_t VMTranslation::Bytes() const {
+  size_t bytes = sizeof(VMTranslation) + m_vSteps.capacity() * sizeof(VMTranslatedStep) +
+                 m_vCalls.capacity() * sizeof(VMCallSite) + m_vSends.capacity() * sizeof(VMSendSite);
+  for (const VMSendSite& s : m_vSends) bytes += s.m_sSelector.capacity() > 15 ? s.m_sSelector.capacity() + 1 : 0;
+  return bytes;
+}
