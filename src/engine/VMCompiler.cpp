@@ -429,7 +429,7 @@ VMValueCell VMCompiler::BeginFunctionBody(const std::string& name, const VMValue
   function.ShareBlock(DT_BYTECODE, vector);
   StackHold hold(m_poMachine, function);
   VMStringBlock* code = m_poMachine->NewString(static_cast<uint32_t>(m_iCodeLength), true);
-  memcpy(code->m_pszText, m_abCode.data(), static_cast<size_t>(m_iCodeLength));
+  memcpy(code->m_pszText, m_abCode.get(), static_cast<size_t>(m_iCodeLength));
   m_vLiterals[0].MakeString(code);
   VMValueCell* cells = vector->Cells();
   for (int32_t i = 0; i < count; ++i) cells[i] = m_vLiterals[static_cast<size_t>(i)];

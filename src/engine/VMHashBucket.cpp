@@ -49,10 +49,13 @@ void Unmap(void* p, size_t bytes) noexcept {
 namespace {
 
 #if HX_NODE_POOL
-// Freed nodes are linked through their first bytes.
+// Freed nodes are linked through their first bytes; the first node of a list handed
+// back by an ended thread also links the next such list.
 struct FreeNode {
   FreeNode* m_poNext;
+  FreeNode* m_poNextList;
 };
+static_assert(sizeof(FreeNode) <= sizeof(VMHashNode), "a free node fits in a node");
 constexpr size_t kNodesPerChunk = 512;
 constexpr size_t kSmallChunksPerThread = 8;
 constexpr size_t kLargeChunkBytes = size_t{2} << 20;
@@ -64,18 +67,18 @@ thread_local bool t_bBypass = false;
 // Every chunk stays reachable from here (so leak checkers see the free nodes as held).
 std::mutex g_oChunkMutex;
 std::vector<void*>* g_pvChunks = nullptr;
-// Free nodes of threads that have ended: every script run is a thread of its own, so a
-// list left with its thread would keep each run's peak map memory for nobody.
-FreeNode* g_poEndedFree = nullptr;
+// Free lists of threads that have ended: every script run is a thread of its own, so a
+// list left with its thread would keep each run's peak map memory for nobody. The lists
+// are kept whole (linked through their first nodes): handing one back is constant time,
+// however many nodes a large map left on it.
+FreeNode* g_poEndedLists = nullptr;
 thread_local bool t_bEnded = false;
 
 void HandBackList(FreeNode* head) {
   if (!head) return;
-  FreeNode* tail = head;
-  while (tail->m_poNext) tail = tail->m_poNext;
   std::lock_guard<std::mutex> lock(g_oChunkMutex);
-  tail->m_poNext = g_poEndedFree;
-  g_poEndedFree = head;
+  head->m_poNextList = g_poEndedLists;
+  g_poEndedLists = head;
 }
 
 // Made at a thread's first chunk; at the thread's end its free nodes go to the shared list.
@@ -92,8 +95,8 @@ FreeNode* NewChunk() {
   (void)&t_oThreadNodes;
   {
     std::lock_guard<std::mutex> lock(g_oChunkMutex);
-    if (FreeNode* ended = g_poEndedFree) {
-      g_poEndedFree = nullptr;
+    if (FreeNode* ended = g_poEndedLists) {
+      g_poEndedLists = ended->m_poNextList;
       return ended;
     }
   }

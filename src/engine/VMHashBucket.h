@@ -41,8 +41,9 @@ struct VMHashNode final {
   uint64_t m_qwHash = 0;
 
   // Nodes come from a per-thread free list carved from large chunks: a map of many keys
-  // otherwise pays a malloc and a free per entry. Chunks are kept for reuse, never given
-  // back; a node may be freed on another thread than the one that made it.
+  // otherwise pays a malloc and a free per entry. A thread's chunks after its first eight
+  // are 2 MB huge-page mappings. Chunks are kept for reuse, never given back; a node may
+  // be freed on another thread than the one that made it.
   static void* operator new(size_t size);
   static void* operator new(size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* p) noexcept;

@@ -148,6 +148,10 @@ HX_HOT bool SameKey(const VMValueCell& a, const VMValueCell& b) {
   }
 }
 
+HX_HOT uint64_t TextHash(std::string_view text) {
+  return kHashedBit | ((uint64_t{DT_STRING} << 40) ^ HashBytes(text.data(), text.size()));
+}
+
 // Integers keep their value in the low bits (neighbouring keys land in neighbouring
 // slots); the type goes to the high bits, so that INTEGER 1 and DWORD 1 differ.
 HX_HOT uint64_t KeyHash(const VMValueCell& key) {
@@ -159,10 +163,8 @@ HX_HOT uint64_t KeyHash(const VMValueCell& key) {
       return type ^ key.v.dwValue;
     case DT_BYTE:
       return type ^ key.v.bValue;
-    case DT_STRING: {
-      std::string_view text = TextOf(key);
-      return kHashedBit | (type ^ HashBytes(text.data(), text.size()));
-    }
+    case DT_STRING:
+      return TextHash(TextOf(key));
     case DT_FILE:
       return kHashedBit | (type ^ Mix(reinterpret_cast<uintptr_t>(key.v.pFile)));
     case DT_KERNEL_HANDLE:
@@ -236,6 +238,28 @@ HX_HOT VMHashTable::IndexSlot* VMHashTable::Probe(IndexSlot* slots, size_t size,
     perturb >>= 5;
     i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
   }
+}
+
+// The earliest entry whose key is the text, or null.
+HX_HOT VMHashNode* VMHashTable::ProbeText(const IndexSlot* slots, size_t size, std::string_view text,
+                                          uint64_t hash) {
+  if (!slots) return nullptr;
+  size_t mask = size - 1;
+  size_t i = static_cast<size_t>(hash) & mask;
+  uint64_t perturb = hash;
+  for (;;) {
+    VMHashNode* first = slots[i].m_poFirst;
+    if (!first) return nullptr;
+    if (first != kRemoved && first->m_qwHash == hash && first->m_oEntry.m_oKey.v_type == DT_STRING &&
+        TextOf(first->m_oEntry.m_oKey) == text)
+      return first;
+    perturb >>= 5;
+    i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
+  }
+}
+
+VMHashNode* VMHashTable::FindText(std::string_view text, uint64_t hash) const {
+  return ProbeText(m_poIndex, m_szIndexSize, text, hash);
 }
 
 VMHashTable::IndexSlot* VMHashTable::FindSlot(const VMValueCell& key, uint64_t hash) {
@@ -365,7 +389,11 @@ HX_HOT VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
   VMHashBucket& bucket = m_aBuckets[BucketIndex(key)];
   if (!bucket.m_poHead) return nullptr;
   VMHashNode* found = nullptr;
-  if (Comparable(key)) {
+  if (key.v_type == DT_STRING) {
+    // A text key: its text taken once, for the hash and every comparison.
+    std::string_view text = TextOf(key);
+    found = ProbeText(m_poIndex, m_szIndexSize, text, TextHash(text));
+  } else if (Comparable(key)) {
     if (IndexSlot* slot = Probe(m_poIndex, m_szIndexSize, key, KeyHash(key))) found = slot->m_poFirst;
   }
   // Where the walk from the head would stop: on the first equal entry, else at the tail.

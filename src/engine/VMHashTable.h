@@ -30,6 +30,7 @@
 // Errors are collection errors of kind 3 raised from this unit (VMException).
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "engine/VMHashBucket.h"
@@ -128,6 +129,9 @@ class VMHashTable : public VMNativeObject {
   // The slot of the key, or null.
   IndexSlot* FindSlot(const VMValueCell& key, uint64_t hash);
   static IndexSlot* Probe(IndexSlot* slots, size_t size, const VMValueCell& key, uint64_t hash);
+  // The earliest entry whose key is the text, or null.
+  VMHashNode* FindText(std::string_view text, uint64_t hash) const;
+  static VMHashNode* ProbeText(const IndexSlot* slots, size_t size, std::string_view text, uint64_t hash);
   void GrowIndex();
   void CheckUnlocked(int line) const {
     if (m_dwLockCount != 0) RaiseLocked(line);
@@ -146,7 +150,7 @@ class VMHashTable : public VMNativeObject {
   int32_t m_iCount = 0;
   uint32_t m_dwLockCount = 0;
   VMHashBucket m_aBuckets[kBucketCount];
-  IndexSlot* m_poIndex = nullptr;  // zero-filled by calloc (large ones come zeroed from the system)
+  IndexSlot* m_poIndex = nullptr;  // zeroed: calloc'd, or from 2 MB on a mapping of its own
   size_t m_szIndexSize = 0;         // slots, a power of two (0: no index yet)
   size_t m_szIndexUsed = 0;    // slots holding a key
   size_t m_szIndexFilled = 0;  // slots holding a key or the removed marker

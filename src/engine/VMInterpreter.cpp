@@ -403,7 +403,7 @@ void VMInterpreter::ClearTranslations() {
   // Releasing a function may free it: take the entries out first.
   std::unordered_map<const VMVectorBlock*, VMTranslation*> old;
   old.swap(m_mTranslations);
-  for (auto& entry : old) delete entry.second;
+  for (auto& entry : old) VMTranslation::Free(entry.second);
   // Return points of this run name translations that are gone now.
   ++m_uTranslationEpoch;
 }
@@ -826,6 +826,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kBinMemberTemp, x_bin_member_temp);
   XKIND(kBinMemberArg, x_bin_member_arg);
   XKIND(kOpStack, x_op_stack);
+  XKIND(kSumTempLit, x_sum_temp_lit);
+  XKIND(kSumTempTemp, x_sum_temp_temp);
   XKIND(kCounter, x_counter);
   XKIND(kLit, x_lit);
   XKIND(kRef, x_ref);
@@ -1628,6 +1630,33 @@ x_load:
 #undef XRIGHT_TEMP
 #undef XRIGHT_ARG
 
+  // a + (b op x) on plain INTEGER temporaries: the top cell ends as ADD leaves it (the
+  // left cell's first word), the cells below it are free.
+x_sum_temp_lit:
+  b = ip->m_iImmediate;
+  goto x_sum;
+x_sum_temp_temp: {
+  const VMValueCell* right = fp - (ip->m_iImmediate + 1);
+  if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;
+  b = right->v.iValue;
+}
+x_sum: {
+  VMValueCell* left = fp - (ip->m_bA + 1);
+  VMValueCell* middle = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(left < sp || middle < sp || sp - stackBase < 2 || !PlainOfType(left, DT_INTEGER) ||
+                  left->m_poMonitor || !PlainOfType(middle, DT_INTEGER) || middle->m_poMonitor))
+    goto x_fallback;
+  if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);
+  uint32_t inner = static_cast<uint32_t>(SignedArithmetic(ip->m_bOp, middle->v.iValue, b));
+  r = static_cast<uint32_t>(left->v.iValue) + inner;
+  first = Word(left, 0);
+  SetWord(sp, 0, first);
+  SetWord(sp, 1, 0);
+  SetWord(sp, 2, r);
+  SetWord(sp, 3, 0);
+  goto* xbinTailTable[ip->m_bTail];
+}
+
 x_op_stack: {
   // The operator's own integer path on the two top cells.
   if (VM_UNLIKELY(!PlainOfType(sp + 1, DT_INTEGER) || sp[0].v_type != DT_INTEGER)) goto x_fallback;
@@ -1770,19 +1799,20 @@ x_send: {
   const VMClassBlock* cls = receiver->v.pObject->m_oClass.v.pClass;
   const VMStringBlock* selector = selectorCell->v.pString;
   VMSendSite* site = curT->SendSites() + ip->m_iImmediate;
-  if (VM_UNLIKELY(site->m_uEpoch != m_uSendEpoch || site->m_poClass != cls || site->m_poSelector != selector ||
-                  !SameSelector(site->m_sSelector, selector))) {
-    // The site learns from the send cache; a method the cache does not know yet is looked
-    // up (and reported) by SEND itself.
-    VMVarBlock* method = cls ? CachedMethod(cls, selector) : nullptr;
-    if (!method) goto x_fallback;
-    site->m_uEpoch = m_uSendEpoch;
+  if (VM_UNLIKELY(site->m_poClass != cls || site->m_poSelector != selector)) {
+    // The site learns where the send cache keeps the method; a method the cache does not
+    // know yet is looked up (and reported) by SEND itself.
+    if (!cls) goto x_fallback;
     site->m_poClass = cls;
     site->m_poSelector = selector;
-    site->m_poMethod = method;
-    site->m_sSelector = m_aSendCache[SendCacheSlot(cls, selector)].m_sSelector;
+    site->m_uSlot = static_cast<uint32_t>(SendCacheSlot(cls, selector));
   }
-  const VMValueCell& value = site->m_poMethod->m_oValue;
+  // The send cache's entry, as CachedMethod checks it, without finding the slot again.
+  const SendCacheEntry& entry = m_aSendCache[site->m_uSlot];
+  if (VM_UNLIKELY(entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod ||
+                  !SameSelector(entry.m_sSelector, selector)))
+    goto x_fallback;
+  const VMValueCell& value = entry.m_poMethod->m_oValue;
   if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;
   called = value.v.pVector;
   XCALLEE(site);

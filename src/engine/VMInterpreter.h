@@ -251,8 +251,6 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // The symbol whose name the current-name buffer holds (while this run put it there).
   const VMVarBlock* m_poNamed = nullptr;
   SendCacheEntry m_aSendCache[kSendCacheSize];
-  // Counts the clearings of the send cache (the send sites compare it).
-  uint64_t m_uSendEpoch = 1;
   bool m_bTranslate = true;
   std::unordered_map<const VMVectorBlock*, VMTranslation*> m_mTranslations;
   std::vector<ReturnPoint> m_vReturnPoints;

@@ -34,7 +34,6 @@ std::string ClassName(const VMClassBlock* c) {
 }  // namespace
 
 void VMInterpreter::ClearSendCache() {
-  ++m_uSendEpoch;
   for (SendCacheEntry& entry : m_aSendCache) {
     entry.m_poClass = nullptr;
     entry.m_poSelector = nullptr;

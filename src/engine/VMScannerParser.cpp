@@ -90,15 +90,14 @@ const char* VMScannerParser::TokenName(int token) {
 // The code buffer
 
 bool VMScannerParser::AllocateCodeBuffer(int32_t size) {
-  m_abCode.clear();
-  m_abCode.shrink_to_fit();
+  m_abCode.reset();
   m_iCodeLimit = 0;
   m_iCodeBufferSize = 0;
   m_iCodeLength = -1;
   if (size < 0) return false;
   int32_t limit = size < kMaxFunctionCode ? size : kMaxFunctionCode;
   try {
-    m_abCode.assign(static_cast<size_t>(limit), 0);
+    m_abCode.reset(new uint8_t[static_cast<size_t>(limit)]);
   } catch (const std::bad_alloc&) {
     return false;
   }

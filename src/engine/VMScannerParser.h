@@ -16,6 +16,7 @@
 // space" otherwise).
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,9 @@ class VMScannerParser : public VMScreenInfo {
   // Raises "Insufficient code space" unless n more bytes fit.
   void RequireCodeSpace(int32_t n);
 
-  std::vector<uint8_t> m_abCode;  // the code buffer
+  // The code buffer: only the bytes written so far (m_iCodeLength) are ever read, so it is
+  // not zero-filled.
+  std::unique_ptr<uint8_t[]> m_abCode;
   int32_t m_iCodeLength = -1;     // bytes written; -1 between function bodies
   int32_t m_iCodeLimit = 0;       // bytes a function may use
   int32_t m_iCodeBufferSize = 0;  // the size asked for

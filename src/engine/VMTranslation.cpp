@@ -1,6 +1,7 @@
 #include "engine/VMTranslation.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/TarvelBytecode.h"
 
@@ -176,6 +177,20 @@ class Translator {
       case Op::OP_MREF: {
         int left = op == Op::OP_TREF ? 0 : op == Op::OP_AREF ? 1 : 2;
         s.m_bA = Byte(i, 1);
+        // `s = s + i % 7`: TREF, PUSH, TREF, PUSH, operand, arithmetic operator, ADD
+        if (op == Op::OP_TREF && Run(i, 7) && Opcode(i + 1) == Op::OP_PUSH && Opcode(i + 2) == Op::OP_TREF &&
+            Opcode(i + 3) == Op::OP_PUSH && FusedOperator(Opcode(i + 5)) && StackOperator(Opcode(i + 5)) &&
+            Opcode(i + 5) != Op::OP_LT && Opcode(i + 6) == Op::OP_ADD) {
+          int32_t value = 0;
+          bool literal = IntegerLiteral(i + 4, &value);
+          if (literal || Opcode(i + 4) == Op::OP_TREF) {
+            s.m_iHandler = literal ? VMTranslation::kSumTempLit : VMTranslation::kSumTempTemp;
+            s.m_bB = Byte(i + 2, 1);
+            s.m_iImmediate = literal ? value : Byte(i + 4, 1);
+            s.m_bOp = Opcode(i + 5);
+            return 7 + MatchTail(i + 7, s, false);
+          }
+        }
         // load, PUSH, right operand, operator (and its tail)
         if (Run(i, 4) && Opcode(i + 1) == Op::OP_PUSH && FusedOperator(Opcode(i + 3))) {
           int32_t value = 0;
@@ -290,28 +305,45 @@ VMTranslation* VMTranslation::Build(VMVectorBlock* function) {
   if (c.v_type != DT_STRING || !c.v.pString || !c.v.pString->m_pszText) return nullptr;
   int32_t size = c.v.pString->m_iCapacity > 0 ? c.v.pString->m_iCapacity : 0;
   if (size > 0xFFFF) return nullptr;
-  auto* t = new VMTranslation;
-  t->m_poFunction = function;
-  t->m_pbCode = reinterpret_cast<uint8_t*>(c.v.pString->m_pszText);
-  t->m_iCodeSize = size;
-  Translator translator(function, t->m_pbCode, size);
+  uint8_t* code = reinterpret_cast<uint8_t*>(c.v.pString->m_pszText);
+  Translator translator(function, code, size);
   translator.Decode();
+  std::vector<VMTranslatedStep> steps;
   size_t calls = 0, sends = 0;
-  translator.Translate(t->m_vSteps, calls, sends);
-  t->m_vSteps.shrink_to_fit();
-  t->m_vCalls.resize(calls);
-  t->m_vSends.resize(sends);
+  translator.Translate(steps, calls, sends);
+  static_assert(sizeof(VMTranslation) % alignof(VMSendSite) == 0, "the steps follow the header");
+  static_assert(sizeof(VMTranslatedStep) % alignof(VMSendSite) == 0, "the sites follow the steps");
+  size_t stepRoom = steps.size();
+  size_t bytes = sizeof(VMTranslation) + stepRoom * sizeof(VMTranslatedStep) + calls * sizeof(VMCallSite) +
+                 sends * sizeof(VMSendSite);
+  void* memory = ::operator new(bytes, std::nothrow);
+  if (!memory) return nullptr;
+  auto* t = new (memory) VMTranslation;
+  t->m_poFunction = function;
+  t->m_pbCode = code;
+  t->m_iCodeSize = size;
+  t->m_uSteps = static_cast<uint32_t>(stepRoom);
+  t->m_uCalls = static_cast<uint32_t>(calls);
+  t->m_uSends = static_cast<uint32_t>(sends);
+  t->m_szBytes = bytes;
+  std::copy(steps.begin(), steps.end(), t->Steps());
+  for (size_t i = 0; i < calls; ++i) new (t->CallSites() + i) VMCallSite;
+  for (size_t i = 0; i < sends; ++i) new (t->SendSites() + i) VMSendSite;
   function->AddRef();
   return t;
 }
 
-VMTranslation::~VMTranslation() {
-  if (m_poFunction) m_poFunction->Release();
+void VMTranslation::Free(VMTranslation* t) {
+  if (!t) return;
+  VMVectorBlock* function = t->m_poFunction;
+  t->~VMTranslation();
+  ::operator delete(t);
+  if (function) function->Release();
 }
 
 VMTranslatedStep* VMTranslation::FindStep(int32_t offset, VMTranslatedStep** next) {
-  VMTranslatedStep* begin = m_vSteps.data();
-  VMTranslatedStep* end = begin + m_vSteps.size();
+  VMTranslatedStep* begin = Steps();
+  VMTranslatedStep* end = begin + m_uSteps;
   VMTranslatedStep* at = std::lower_bound(begin, end, offset, [](const VMTranslatedStep& s, int32_t off) {
     return static_cast<int32_t>(s.m_wOffset) < off;
   });
@@ -323,9 +355,3 @@ VMTranslatedStep* VMTranslation::FindStep(int32_t offset, VMTranslatedStep** nex
   return nullptr;
 }
 
-size_t VMTranslation::Bytes() const {
-  size_t bytes = sizeof(VMTranslation) + m_vSteps.capacity() * sizeof(VMTranslatedStep) +
-                 m_vCalls.capacity() * sizeof(VMCallSite) + m_vSends.capacity() * sizeof(VMSendSite);
-  for (const VMSendSite& s : m_vSends) bytes += s.m_sSelector.capacity() > 15 ? s.m_sSelector.capacity() + 1 : 0;
-  return bytes;
-}

@@ -19,7 +19,6 @@
 // translation stays true for its whole life. One thread, the interpreter's.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "engine/VMHeapBlocks.h"
@@ -47,15 +46,13 @@ struct VMCallSite {
   VMTranslation* m_poTranslation = nullptr;
 };
 
-// A send site's last look-up (and its method's translation): valid while the interpreter's send cache has not been
-// cleared since (epoch), for the same class and the same selector block with the same
-// text.
+// A send site's last look-up: the slot of the interpreter's send cache that held the
+// method for the class and the selector block; the site is good while that slot still
+// holds them (with the same text), and the method's function is the callee.
 struct VMSendSite : VMCallSite {
-  uint64_t m_uEpoch = 0;
   const VMClassBlock* m_poClass = nullptr;
   const VMStringBlock* m_poSelector = nullptr;
-  VMVarBlock* m_poMethod = nullptr;
-  std::string m_sSelector;
+  uint32_t m_uSlot = 0;
 };
 
 class VMTranslation {
@@ -77,6 +74,9 @@ class VMTranslation {
     kBinMemberTemp,
     kBinMemberArg,
     kOpStack,  // an operator on the two top cells
+    // TREF a, PUSH, TREF b, PUSH, an operand, an arithmetic operator, ADD: a + (b op x)
+    kSumTempLit,
+    kSumTempTemp,
     kCounter,  // TREF k, INC, TSET k (and DEC)
     kLit,
     kRef,
@@ -89,19 +89,21 @@ class VMTranslation {
   enum Tail : uint8_t { kTailNone = 0, kTailPush, kTailReturn, kTailTset, kTailMset, kTailBrf, kTailBrt, kTailBr, kTailCount };
 
   // The translation of a function, or null when its code cannot be translated (no code,
-  // or longer than 16-bit offsets reach). The translation takes a reference to it.
+  // or longer than 16-bit offsets reach). The translation takes a reference to it. It is
+  // one block: this header, the steps, the call sites and the send sites.
   static VMTranslation* Build(VMVectorBlock* function);
-  ~VMTranslation();
+  // Frees the translation and drops its reference to the function.
+  static void Free(VMTranslation* translation);
   VMTranslation(const VMTranslation&) = delete;
   VMTranslation& operator=(const VMTranslation&) = delete;
 
   const VMVectorBlock* GetFunction() const { return m_poFunction; }
   uint8_t* GetCode() const { return m_pbCode; }
   int32_t GetCodeSize() const { return m_iCodeSize; }
-  VMTranslatedStep* Steps() { return m_vSteps.data(); }
-  size_t StepCount() const { return m_vSteps.size(); }
-  VMCallSite* CallSites() { return m_vCalls.data(); }
-  VMSendSite* SendSites() { return m_vSends.data(); }
+  VMTranslatedStep* Steps() { return reinterpret_cast<VMTranslatedStep*>(this + 1); }
+  size_t StepCount() const { return m_uSteps; }
+  VMCallSite* CallSites() { return reinterpret_cast<VMCallSite*>(Steps() + m_uSteps); }
+  VMSendSite* SendSites() { return reinterpret_cast<VMSendSite*>(CallSites() + m_uCalls); }
   // The step that starts at offset, or null; next is then the first step after it (the
   // last step is an end marker at the code's size).
   VMTranslatedStep* FindStep(int32_t offset, VMTranslatedStep** next);
@@ -111,18 +113,20 @@ class VMTranslation {
     static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3};
     return step[1].m_wOffset - kLength[step->m_bTail];
   }
-  // Memory the translation takes (steps, sites and the object itself).
-  size_t Bytes() const;
+  // Memory the translation takes.
+  size_t Bytes() const { return m_szBytes; }
 
   bool m_bResolved = false;
 
  private:
   VMTranslation() = default;
+  ~VMTranslation() = default;
 
   VMVectorBlock* m_poFunction = nullptr;
   uint8_t* m_pbCode = nullptr;
   int32_t m_iCodeSize = 0;
-  std::vector<VMTranslatedStep> m_vSteps;
-  std::vector<VMCallSite> m_vCalls;
-  std::vector<VMSendSite> m_vSends;
+  uint32_t m_uSteps = 0;
+  uint32_t m_uCalls = 0;
+  uint32_t m_uSends = 0;
+  size_t m_szBytes = 0;
 };

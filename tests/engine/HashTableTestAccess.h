@@ -16,4 +16,8 @@ struct VMHashTableTestAccess {
     VMHashTable::IndexSlot* slot = t.FindSlot(key, hash);
     return slot ? slot->m_poFirst : nullptr;
   }
+  // The same through the look-up of text keys.
+  static const VMHashNode* FindTextWithHash(VMHashTable& t, const char* text, uint64_t hash) {
+    return t.FindText(text, hash);
+  }
 };

@@ -143,6 +143,9 @@ TEST_F(HashKeysTest, KeysOfOneHashAreToldApartByValue) {
   EXPECT_NE(VMHashTableTestAccess::FindWithHash(t, Text("alpha"), alpha), nullptr);
   EXPECT_EQ(VMHashTableTestAccess::FindWithHash(t, Text("alphb"), alpha), nullptr);
   EXPECT_EQ(VMHashTableTestAccess::FindWithHash(t, Text("alph"), alpha), nullptr);
+  EXPECT_NE(VMHashTableTestAccess::FindTextWithHash(t, "alpha", alpha), nullptr);
+  EXPECT_EQ(VMHashTableTestAccess::FindTextWithHash(t, "alphb", alpha), nullptr);
+  EXPECT_EQ(VMHashTableTestAccess::FindTextWithHash(t, "alpha1", alpha), nullptr);
   uint64_t d = VMHashTableTestAccess::HashOf(Double(1.5));
   EXPECT_NE(VMHashTableTestAccess::FindWithHash(t, Double(1.5), d), nullptr);
   EXPECT_EQ(VMHashTableTestAccess::FindWithHash(t, Double(2.5), d), nullptr);
@@ -155,8 +158,11 @@ TEST_F(HashKeysTest, KeysOfOneHashAreToldApartByValue) {
   std::vector<VMValueCell> others = {Text(""), Text("1"), Double(1.0), Date(1), File(stdout),
                                      Handle(DT_KERNEL_HANDLE, 1), Handle(DT_GENERIC_HANDLE, 1)};
   for (size_t i = 0; i < exact.size(); ++i) {
-    for (size_t j = 0; j < exact.size(); ++j)
-      if (i != j) EXPECT_NE(VMHashTableTestAccess::HashOf(exact[i]), VMHashTableTestAccess::HashOf(exact[j]));
+    for (size_t j = 0; j < exact.size(); ++j) {
+      if (i != j) {
+        EXPECT_NE(VMHashTableTestAccess::HashOf(exact[i]), VMHashTableTestAccess::HashOf(exact[j]));
+      }
+    }
     for (const VMValueCell& o : others) {
       EXPECT_NE(VMHashTableTestAccess::HashOf(exact[i]) >> 63, VMHashTableTestAccess::HashOf(o) >> 63);
     }
@@ -262,7 +268,9 @@ TEST_F(HashKeysTest, EmptyingAMapReleasesWhatItsEntriesHold) {
     EXPECT_EQ(text.v.pString->GetRefCount(), 1u);  // the entries hold copies of their own
     if (way == 0) t->RemoveAll();
     if (way == 1) t->Close();
-    if (way < 2) EXPECT_EQ(monitor->GetRefCount(), 1);
+    if (way < 2) {
+      EXPECT_EQ(monitor->GetRefCount(), 1);
+    }
     delete t;
     EXPECT_EQ(monitor->GetRefCount(), 1);
   }

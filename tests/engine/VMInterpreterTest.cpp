@@ -814,6 +814,11 @@ TEST_F(TranslationTest, LoopsOverIntegersAtTheEdgesEndAsTheSingleInstructions) {
         a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_REM).Op(op).Op1(Op::OP_TSET, 2);
         a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(op).Branch(Op::OP_BRT, "skip");
         a.Op1(Op::OP_TREF, 3).Op(Op::OP_INC).Op1(Op::OP_TSET, 3).Label("skip");
+        // a + (b op x), with a literal and with a temporary as x
+        a.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(edge)).Op(op);
+        a.Op(Op::OP_ADD).Op1(Op::OP_TSET, 3);
+        a.Op1(Op::OP_TREF, 3).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(op);
+        a.Op(Op::OP_ADD).Op1(Op::OP_TSET, 2);
       });
       a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op(Op::OP_RETURN);
       Define("T", a);
@@ -858,6 +863,10 @@ TEST_F(TranslationTest, OtherTypesInTheSameSlotsTakeTheGenericPaths) {
     a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_MUL).Op1(Op::OP_TSET, 2).Label("eq");
     a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_ADD).Op(Op::OP_PUSH);
     a.Op1(Op::OP_TREF, 0).Op(Op::OP_INC).Op1(Op::OP_TSET, 0).Op(Op::OP_DEC).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(7)).Op(Op::OP_REM);
+    a.Op(Op::OP_ADD).Op(Op::OP_PUSH);
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_SUB);
+    a.Op(Op::OP_ADD).Op(Op::OP_PUSH);
     a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
   });
   a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);

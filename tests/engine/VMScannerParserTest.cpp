@@ -27,7 +27,7 @@ class TestScanner : public VMScannerParser {
     BeginCode();
   }
   std::vector<uint8_t> Code() const {
-    return std::vector<uint8_t>(m_abCode.begin(), m_abCode.begin() + (m_iCodeLength < 0 ? 0 : m_iCodeLength));
+    return std::vector<uint8_t>(m_abCode.get(), m_abCode.get() + (m_iCodeLength < 0 ? 0 : m_iCodeLength));
   }
   int32_t Limit() const { return m_iCodeLimit; }
   using VMScannerParser::AllocateCodeBuffer;
