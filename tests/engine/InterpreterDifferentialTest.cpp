@@ -255,7 +255,7 @@ class ProgramGenerator {
   std::string Statement(const std::string& counter, bool inFor) {
     static const char* const targets[] = {"x", "y", "z", "acc"};
     std::string t = N(m_oRandom.Pick(targets));
-    switch (m_oRandom.Below(19)) {
+    switch (m_oRandom.Below(20)) {
       case 0:
       case 1:
       case 2:
@@ -300,6 +300,8 @@ class ProgramGenerator {
         return t + " = " + IntVar() + " " + Operator() + " " + IntVar() + ";";
       case 17:
         return "if (" + IntVar() + " " + Operator() + " " + Edge() + ") " + t + "--; else " + t + " += 2;";
+      case 19:
+        return t + " = " + IntVar() + " + (" + IntVar() + " " + Operator() + " " + Atom() + ");";
       case 18:
         return N("y") + " = " + Edge() + "; out(" + N("y") + " " + Operator() + " " + IntVar() + ");";
       default:
@@ -351,6 +353,9 @@ class ProgramGenerator {
     text += "      " + z + " = " + x + " " + op + " " + y + ";\n";
     text += "      if (" + x + " " + op + " " + y + ") " + acc + "++;\n";
     text += "      out(" + z + ");\n";
+    // The operator's result as the right operand of another one.
+    text += "      " + z + " = " + acc + " + (" + x + " " + op + " " + y + "); out(" + z + ");\n";
+    text += "      " + z + " = " + y + " - (" + x + " " + op + " " + y + "); out(" + z + ");\n";
     if (op.size() == 1 || op == "<<" || op == ">>") {
       if (op != "%") text += "      " + z + " = " + x + "; " + z + " " + op + "= " + y + "; out(" + z + ");\n";
     }
@@ -365,6 +370,7 @@ class ProgramGenerator {
       text += "    " + z + " = " + x + " " + op + " " + literal + ";\n";
       text += "    if (" + x + " " + op + " " + literal + ") " + acc + " += 2; else " + acc + " -= 3;\n";
       text += "    out(" + z + ");\n";
+      text += "    " + z + " = " + acc + " + (" + x + " " + op + " " + literal + "); out(" + z + ");\n";
     }
     text += "    out(" + acc + ");\n  }\n";
     return text;
