@@ -93,16 +93,6 @@ class Engine {
     return !m_oInterpreter.HasRunError();
   }
 
-  // The result's text (a string by its length).
-  std::string Result() const {
-    const VMValueCell* r = m_oInterpreter.GetResult();
-    if (!r) return "none";
-    if (r->v_type == DT_STRING) return std::to_string(r->v.pString ? r->v.pString->GetTextLength() : 0);
-    char text[VMVirtualMachine::kFormatBufferSize];
-    VMVirtualMachine::FormatValue(text, *r, sizeof text);
-    return text;
-  }
-
   // The BYTECODE function of that name: a global function, or `Class::method`.
   const VMVectorBlock* Function(const std::string& name) {
     const VMVarBlock* entry = nullptr;
@@ -122,6 +112,16 @@ class Engine {
   double TranslatedPerCodeByte() const {
     const VMInterpreter::TranslationFigures& f = m_oInterpreter.GetTranslationFigures();
     return f.m_szCodeBytes ? static_cast<double>(f.m_szTranslatedBytes) / static_cast<double>(f.m_szCodeBytes) : 0;
+  }
+
+  // The result's text (a string by its length).
+  std::string Result() const {
+    const VMValueCell* r = m_oInterpreter.GetResult();
+    if (!r) return "none";
+    if (r->v_type == DT_STRING) return std::to_string(r->v.pString ? r->v.pString->GetTextLength() : 0);
+    char text[VMVirtualMachine::kFormatBufferSize];
+    VMVirtualMachine::FormatValue(text, *r, sizeof text);
+    return text;
   }
 
  private:
@@ -214,23 +214,6 @@ int RunOnce(const char* path, int times) {
   return 0;
 }
 
-// What the interpreter's translated form of the functions run so far costs: the number of
-// functions, the bytes of their bytecode and of their translations. False while the
-// interpreter keeps no translated form (told at compile time, so that this builds against
-// either).
-template <typename Interpreter>
-bool TranslationFigures(const Interpreter& interpreter, size_t* functions, size_t* code, size_t* translated) {
-  if constexpr (requires { interpreter.GetTranslationFigures().m_szTranslatedBytes; }) {
-    const auto& figures = interpreter.GetTranslationFigures();
-    *functions = figures.m_szFunctions;
-    *code = figures.m_szCodeBytes;
-    *translated = figures.m_szTranslatedBytes;
-    return true;
-  } else {
-    return false;
-  }
-}
-
 int PrintTranslationSizes(const char* path, char** names, int count) {
   Engine engine;
   bool ran;
@@ -255,12 +238,10 @@ int PrintTranslationSizes(const char* path, char** names, int count) {
     long cellBytes = static_cast<long>(function->m_iSize) * static_cast<long>(sizeof(VMValueCell));
     printf("%s: bytecode %ld B (+ %ld B of literal cells)\n", names[i], codeBytes, cellBytes);
   }
-  size_t functions = 0, code = 0, translated = 0;
-  if (!TranslationFigures(engine.Interpreter(), &functions, &code, &translated))
-    printf("translated form: not reported by this interpreter\n");
-  else
-    printf("translated form: %zu functions, %zu B of bytecode, %zu B translated (%.1f times the bytecode)\n", functions,
-           code, translated, code ? static_cast<double>(translated) / static_cast<double>(code) : 0.0);
+  // What the translations of every function that ran cost, against their bytecode.
+  const VMInterpreter::TranslationFigures& figures = engine.Interpreter().GetTranslationFigures();
+  printf("translated form: %zu functions, %zu B of bytecode, %zu B translated (%.2f times the bytecode)\n",
+         figures.m_szFunctions, figures.m_szCodeBytes, figures.m_szTranslatedBytes, engine.TranslatedPerCodeByte());
   return 0;
 }
 

@@ -30,11 +30,6 @@ for bench in "$build"/bin/bench_*; do
   echo "== $(basename "$bench")"
   "$bench" || status=1
 done
-# The host's start-up, where a start-up benchmark is there.
-if [ -x "$build/bin/tarvel" ] && [ -x "$here/startup.sh" ]; then
-  echo "== tarvel start-up"
-  "$here/startup.sh" "$build" || status=1
-fi
 # The engine's memory and growth on deep structures, cycles, appends and prepends.
 if [ -x "$build/bin/tarvel" ]; then
   echo "== engine fault workloads"

@@ -8,8 +8,8 @@
 #   script with no iteration (start-up and compile alone), and against two million, so
 #   that growth per call would show. Flat means less than 1 MB between them.
 # - The bytecode of a few workload functions, and what the interpreter's translated form
-#   of the functions that ran costs against their bytecode, where the interpreter keeps
-#   one (bench_interp_workloads --translation, see there).
+#   of the functions that ran costs against their bytecode (bench_interp_workloads
+#   --translation).
 #
 # Exit status 1 when a program failed or a limit was broken.
 set -uo pipefail

@@ -1,8 +1,9 @@
-// Generated Tarvel programs, each run as the interpreter runs it (fast paths, fused
-// sequences, caches, a translated form where there is one), with the trace on (`#pragma
-// trace`: every instruction alone, through the plain path) and, where the interpreter has
-// a translated form, without it. The result, what the program printed and every error
-// text must be the same each way; the trace's own lines are left out of the comparison.
+// Generated Tarvel programs, each run three ways: as the interpreter runs it (the
+// translated form, its fused steps and call and send caches), without the translated form
+// (the bytecode handlers and their fused sequences), and with the trace on (`#pragma
+// trace`: every instruction alone, through the plain path). The result, what the program
+// printed and every error text must be the same each way; the trace's own lines are left
+// out of the comparison.
 //
 // The programs come from a seeded generator, the same ones on every machine: loops of
 // every shape with `++`/`--` before and after, every arithmetic, bit, shift and comparison
@@ -254,7 +255,7 @@ class ProgramGenerator {
   std::string Statement(const std::string& counter, bool inFor) {
     static const char* const targets[] = {"x", "y", "z", "acc"};
     std::string t = N(m_oRandom.Pick(targets));
-    switch (m_oRandom.Below(19)) {
+    switch (m_oRandom.Below(20)) {
       case 0:
       case 1:
       case 2:
@@ -299,6 +300,8 @@ class ProgramGenerator {
         return t + " = " + IntVar() + " " + Operator() + " " + IntVar() + ";";
       case 17:
         return "if (" + IntVar() + " " + Operator() + " " + Edge() + ") " + t + "--; else " + t + " += 2;";
+      case 19:
+        return t + " = " + IntVar() + " + (" + IntVar() + " " + Operator() + " " + Atom() + ");";
       case 18:
         return N("y") + " = " + Edge() + "; out(" + N("y") + " " + Operator() + " " + IntVar() + ");";
       default:
@@ -350,6 +353,9 @@ class ProgramGenerator {
     text += "      " + z + " = " + x + " " + op + " " + y + ";\n";
     text += "      if (" + x + " " + op + " " + y + ") " + acc + "++;\n";
     text += "      out(" + z + ");\n";
+    // The operator's result as the right operand of another one.
+    text += "      " + z + " = " + acc + " + (" + x + " " + op + " " + y + "); out(" + z + ");\n";
+    text += "      " + z + " = " + y + " - (" + x + " " + op + " " + y + "); out(" + z + ");\n";
     if (op.size() == 1 || op == "<<" || op == ">>") {
       if (op != "%") text += "      " + z + " = " + x + "; " + z + " " + op + "= " + y + "; out(" + z + ");\n";
     }
@@ -364,6 +370,7 @@ class ProgramGenerator {
       text += "    " + z + " = " + x + " " + op + " " + literal + ";\n";
       text += "    if (" + x + " " + op + " " + literal + ") " + acc + " += 2; else " + acc + " -= 3;\n";
       text += "    out(" + z + ");\n";
+      text += "    " + z + " = " + acc + " + (" + x + " " + op + " " + literal + "); out(" + z + ");\n";
     }
     text += "    out(" + acc + ");\n  }\n";
     return text;
@@ -511,19 +518,6 @@ class CollectingSink : public VMHostWindowSink {
   size_t m_iOthers = 0;
 };
 
-// Turns the interpreter's translated form of functions on or off where the interpreter
-// has one (told at compile time, so that this builds against either); false when it has
-// none.
-template <typename Interpreter>
-bool SetTranslationIfAny(Interpreter& interpreter, bool on) {
-  if constexpr (requires { interpreter.SetTranslation(on); }) {
-    interpreter.SetTranslation(on);
-    return true;
-  } else {
-    return false;
-  }
-}
-
 class InterpreterDifferentialTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -545,8 +539,8 @@ class InterpreterDifferentialTest : public EngineTest {
     size_t traceLines = 0;
   };
 
-  // How a program runs: as the interpreter runs it by default; without a translated form
-  // where the interpreter has one (the bytecode handlers with their fused steps); or with
+  // How a program runs: as the interpreter runs it by default (in the translated form);
+  // without the translated form (the bytecode handlers with their fused steps); or with
   // the trace (every instruction alone).
   enum class Mode { Default, Untranslated, Traced };
 
@@ -554,7 +548,7 @@ class InterpreterDifferentialTest : public EngineTest {
     Outcome outcome;
     const bool traced = mode == Mode::Traced;
     Init();
-    SetTranslationIfAny(m_oInterpreter, mode != Mode::Untranslated);
+    m_oInterpreter.SetTranslation(mode != Mode::Untranslated);
     // The pragma goes last, so that every line number stays where it was.
     outcome.compileError = Compile(traced ? source + "#pragma trace\n" : source);
     std::string compileErrors = m_oSink.TakeKept();
@@ -566,7 +560,7 @@ class InterpreterDifferentialTest : public EngineTest {
     }
     outcome.exception = Run("Main");
     m_oInterpreter.SetTraceFlag(0);
-    SetTranslationIfAny(m_oInterpreter, true);
+    m_oInterpreter.SetTranslation(true);
     outcome.result = ResultText();
     outcome.runError = m_oInterpreter.HasRunError();
     outcome.lines = m_oSink.TakeKept() + Output();  // nothing should bypass the sink
@@ -624,7 +618,7 @@ TEST_F(InterpreterDifferentialTest, GeneratedProgramsEndTheSameWithEveryInstruct
       EXPECT_EQ(run.runError, single.runError) << how << ", program " << p << ":\n" << source;
     };
     expectSame(fast, "as run by default");
-    if (SetTranslationIfAny(m_oInterpreter, true)) expectSame(RunProgram(source, Mode::Untranslated), "untranslated");
+    expectSame(RunProgram(source, Mode::Untranslated), "untranslated");
     if (fast.runError) ++withErrors;
     if (HasFailure()) break;  // one program's whole text is enough to go on with
   }
