@@ -190,6 +190,19 @@ VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) 
   if (VM_UNLIKELY(counted)) PlaceNil(sp);
 }
 
+// TSET after a fused step: the top cell holds first, 0, r, 0 (plain, no monitor), so
+// only the temporary may hold something counted.
+VM_INLINE void StoreTop(VMValueCell* t, const VMValueCell* top, uint64_t first, uint32_t r) {
+  if (VM_LIKELY(Uncounted(t))) {
+    SetWord(t, 0, first);
+    SetWord(t, 1, 0);
+    SetWord(t, 2, r);
+    SetWord(t, 3, 0);
+  } else {
+    AssignCell(t, top);
+  }
+}
+
 VM_INLINE bool Truth(const VMValueCell* c) {
   if (c->v_type == DT_INTEGER) return c->v.iValue != 0;
   if (c->v_type == DT_BYTE) return c->v.bValue != 0;
@@ -838,9 +851,11 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
-                                                             &&xt_mset, &&xt_brf, &&xt_brt, &&x_taken};
+                                                             &&xt_mset, &&xt_brf, &&xt_brt, &&x_taken,
+                                                             &&xb_tset_br};
   const void* const xbinTailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xb_tset,
-                                                                &&xt_mset, &&xb_brf, &&xb_brt, &&x_taken};
+                                                                &&xt_mset, &&xb_brf, &&xb_brt, &&x_taken,
+                                                                &&xb_tset_br};
   // The fused steps of ADD, SUB and LT, by left and right kind.
   int32_t binHandler[9][3];
 #define XBINKIND(k, label)                                                                          \
@@ -1731,16 +1746,16 @@ xt_brt:
 xb_tset: {
   VMValueCell* t = fp - (ip->m_wTarget + 1);
   if (VM_UNLIKELY(t < sp)) XFALL_AT(VMTranslation::TailOffset(ip));
-  if (VM_LIKELY(Uncounted(t))) {
-    SetWord(t, 0, first);
-    SetWord(t, 1, 0);
-    SetWord(t, 2, r);
-    SetWord(t, 3, 0);
-  } else {
-    AssignCell(t, sp);
-  }
+  StoreTop(t, sp, first, r);
   ++ip;
   XNEXT();
+}
+xb_tset_br: {
+  // A fallback at the TSET repeats the store: the temporary already holds the top cell.
+  VMValueCell* t = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(t < sp)) XFALL_AT(VMTranslation::TailOffset(ip));
+  StoreTop(t, sp, first, r);
+  goto x_taken;
 }
 xb_brf:
   if (r == 0) goto x_taken;

@@ -74,7 +74,8 @@ class Translator {
         while (i + used < n && !IsTarget(i + used) && Match(i + used, *Scratch(), calls, sends, true) == 0) ++used;
       }
       if (s.m_iHandler == VMTranslation::kBranch || s.m_bTail == VMTranslation::kTailBrf ||
-          s.m_bTail == VMTranslation::kTailBrt || s.m_bTail == VMTranslation::kTailBr)
+          s.m_bTail == VMTranslation::kTailBrt || s.m_bTail == VMTranslation::kTailBr ||
+          s.m_bTail == VMTranslation::kTailTsetBr)
         fixups.emplace_back(steps.size(), m_iBranchTarget);
       stepOf[static_cast<size_t>(start)] = static_cast<int32_t>(steps.size());
       steps.push_back(s);
@@ -208,7 +209,19 @@ class Translator {
           if (right >= 0) {
             s.m_iHandler = VMTranslation::kBinTempLit + left * 3 + right;
             s.m_bOp = Opcode(i + 3);
-            return 4 + MatchTail(i + 4, s, false);
+            size_t tail = MatchTail(i + 4, s, false);
+            // `i = i + 1` at the end of a loop's body, and the way back.
+            if (tail == 1 && s.m_bTail == VMTranslation::kTailTset && right == 0 && Run(i + 4, 2) &&
+                Opcode(i + 5) == Op::OP_BR) {
+              uint32_t target = Word16(m_vStarts[i + 5] + 1);
+              if (target < static_cast<uint32_t>(m_iSize) && m_vTarget[target]) {
+                s.m_bB = static_cast<uint8_t>(s.m_wTarget);
+                s.m_bTail = VMTranslation::kTailTsetBr;
+                m_iBranchTarget = static_cast<int32_t>(target);
+                return 6;
+              }
+            }
+            return 4 + tail;
           }
         }
         // k++ / ++k as a statement

@@ -86,7 +86,20 @@ class VMTranslation {
     kReturn,
     kKindCount
   };
-  enum Tail : uint8_t { kTailNone = 0, kTailPush, kTailReturn, kTailTset, kTailMset, kTailBrf, kTailBrt, kTailBr, kTailCount };
+  // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a
+  // literal on the right.
+  enum Tail : uint8_t {
+    kTailNone = 0,
+    kTailPush,
+    kTailReturn,
+    kTailTset,
+    kTailMset,
+    kTailBrf,
+    kTailBrt,
+    kTailBr,
+    kTailTsetBr,
+    kTailCount
+  };
 
   // The translation of a function, or null when its code cannot be translated (no code,
   // or longer than 16-bit offsets reach). The translation takes a reference to it. It is
@@ -110,7 +123,7 @@ class VMTranslation {
   // The bytecode offset where a step's tail instruction (store, branch, RETURN, PUSH)
   // starts: it is the step's last instruction, and the next step starts after it.
   static int32_t TailOffset(const VMTranslatedStep* step) {
-    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3};
+    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5};
     return step[1].m_wOffset - kLength[step->m_bTail];
   }
   // Memory the translation takes.

@@ -823,6 +823,15 @@ TEST_F(TranslationTest, LoopsOverIntegersAtTheEdgesEndAsTheSingleInstructions) {
       a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op(Op::OP_RETURN);
       Define("T", a);
       ExpectTheSameEveryWay("edge " + std::to_string(edge) + " op " + std::to_string(op));
+      // A while loop whose body ends with `i = i + 1` and the way back.
+      Assembler w;
+      w.Op1(Op::OP_TSPACE, 2).Lit(Int(edge)).Op1(Op::OP_TSET, 0).Lit(Int(0)).Op1(Op::OP_TSET, 1).Label("test");
+      w.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(5)).Op(Op::OP_LT).Branch(Op::OP_BRF, "end");
+      w.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(edge)).Op(op).Op1(Op::OP_TSET, 0);
+      w.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 1).Branch(Op::OP_BR, "test");
+      w.Label("end").Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+      Define("T", w);
+      ExpectTheSameEveryWay("while edge " + std::to_string(edge) + " op " + std::to_string(op));
     }
   }
 }
