@@ -155,8 +155,8 @@ HX_HOT uint64_t TextHash(std::string_view text) {
 // Integers keep their value in the low bits (neighbouring keys land in neighbouring
 // slots); the type goes to the high bits, so that INTEGER 1 and DWORD 1 differ.
 HX_HOT uint64_t KeyHash(const VMValueCell& key) {
+  if (key.v_type == DT_INTEGER) return VMHashTable::IntegerHash(key.v.dwValue);  // the usual key, before the switch
   uint64_t type = static_cast<uint64_t>(static_cast<uint32_t>(key.v_type) & 0xFFFFFu) << 40;
-  if (key.v_type == DT_INTEGER) return type ^ key.v.dwValue;  // the usual key, before the switch
   switch (key.v_type) {
     case DT_INTEGER:
     case DT_DWORD:
@@ -214,11 +214,10 @@ void FreeZeroed(void* p, size_t bytes) {
     vmhash::Unmap(p, bytes);
 }
 
-// The marker of a slot whose key was removed (the probe goes on past it).
-VMHashNode g_oRemoved;
-VMHashNode* const kRemoved = &g_oRemoved;
 constexpr size_t kFirstIndexSize = 8;
 }  // namespace
+
+VMHashNode VMHashTable::s_oRemoved;
 
 // The slot of the key, or null; slots is the index of size slots (null when none).
 HX_HOT VMHashTable::IndexSlot* VMHashTable::Probe(IndexSlot* slots, size_t size, const VMValueCell& key,
@@ -233,7 +232,7 @@ HX_HOT VMHashTable::IndexSlot* VMHashTable::Probe(IndexSlot* slots, size_t size,
     VMHashNode* first = slot.m_poFirst;
     if (!first) return nullptr;
     // An integer key is told by the hash alone.
-    if (first != kRemoved && first->m_qwHash == hash && (exact || SameKey(first->m_oEntry.m_oKey, key)))
+    if (first != &s_oRemoved && first->m_qwHash == hash && (exact || SameKey(first->m_oEntry.m_oKey, key)))
       return &slot;
     perturb >>= 5;
     i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
@@ -243,19 +242,9 @@ HX_HOT VMHashTable::IndexSlot* VMHashTable::Probe(IndexSlot* slots, size_t size,
 // The earliest entry whose key is the text, or null.
 HX_HOT VMHashNode* VMHashTable::ProbeText(const IndexSlot* slots, size_t size, std::string_view text,
                                           uint64_t hash) {
-  if (!slots) return nullptr;
-  size_t mask = size - 1;
-  size_t i = static_cast<size_t>(hash) & mask;
-  uint64_t perturb = hash;
-  for (;;) {
-    VMHashNode* first = slots[i].m_poFirst;
-    if (!first) return nullptr;
-    if (first != kRemoved && first->m_qwHash == hash && first->m_oEntry.m_oKey.v_type == DT_STRING &&
-        TextOf(first->m_oEntry.m_oKey) == text)
-      return first;
-    perturb >>= 5;
-    i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
-  }
+  return FirstMatch(slots, size, hash, [text](const VMHashNode* first) {
+    return first->m_oEntry.m_oKey.v_type == DT_STRING && TextOf(first->m_oEntry.m_oKey) == text;
+  });
 }
 
 VMHashNode* VMHashTable::FindText(std::string_view text, uint64_t hash) const {
@@ -279,7 +268,7 @@ void VMHashTable::GrowIndex() {
   size_t mask = size - 1;
   for (size_t k = 0; k < oldSize; ++k) {
     const IndexSlot& slot = old[k];
-    if (!slot.m_poFirst || slot.m_poFirst == kRemoved) continue;
+    if (!slot.m_poFirst || slot.m_poFirst == &s_oRemoved) continue;
     uint64_t hash = slot.m_poFirst->m_qwHash;
     size_t i = static_cast<size_t>(hash) & mask;
     uint64_t perturb = hash;
@@ -340,32 +329,11 @@ HX_HOT void VMHashTable::IndexNode(VMHashNode* node) {
   node->m_qwHash = hash;
   // Grown first, so that one probe finds the equal key or the place of a new one. (An
   // equal key needs no new slot: growing then only comes a little early.)
-  if ((m_szIndexFilled + 1) * 3 > m_szIndexSize * 2) GrowIndex();
-  const bool exact = HashDecidesEquality(key.v_type);
-  IndexSlot* slots = m_poIndex;
-  size_t mask = m_szIndexSize - 1;
-  size_t i = static_cast<size_t>(hash) & mask;
-  uint64_t perturb = hash;
-  IndexSlot* reusable = nullptr;  // the first removed marker on the way
-  for (;;) {
-    IndexSlot& slot = slots[i];
-    VMHashNode* first = slot.m_poFirst;
-    if (!first) break;
-    if (first == kRemoved) {
-      if (!reusable) reusable = &slot;
-    } else if (first->m_qwHash == hash && (exact || SameKey(first->m_oEntry.m_oKey, key))) {
-      first->m_poLastEqual->m_poNextEqual = node;
-      first->m_poLastEqual = node;
-      return;
-    }
-    perturb >>= 5;
-    i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
-  }
-  IndexSlot* slot = reusable ? reusable : &slots[i];
-  if (!slot->m_poFirst) ++m_szIndexFilled;
-  ++m_szIndexUsed;
-  slot->m_poFirst = node;
-  node->m_poLastEqual = node;
+  if (IndexGrowthDue()) GrowIndex();
+  if (HashDecidesEquality(key.v_type))
+    PlaceInIndex(node, hash, [](const VMHashNode*) { return true; });
+  else
+    PlaceInIndex(node, hash, [&key](const VMHashNode* first) { return SameKey(first->m_oEntry.m_oKey, key); });
 }
 
 void VMHashTable::UnindexFirst(VMHashNode* node) {
@@ -381,7 +349,7 @@ void VMHashTable::UnindexFirst(VMHashNode* node) {
     slot->m_poFirst = next;
     return;
   }
-  slot->m_poFirst = kRemoved;
+  slot->m_poFirst = &s_oRemoved;
   --m_szIndexUsed;
 }
 

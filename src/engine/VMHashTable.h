@@ -74,6 +74,15 @@ class VMHashTable : public VMNativeObject {
   bool Lookup(const VMValueCell& key, VMValueCell& out);
   // As Lookup, giving the value cell in place (null when absent).
   const VMValueCell* Find(const VMValueCell& key);
+  // The element access of the interpreter, for an INTEGER key: the same entries, order,
+  // bucket position and errors as Find and AddExpiring, without their type dispatch.
+  // Neither throws. FindInteger is Find for an INTEGER key cell of that value.
+  // TryAddInteger adds as AddExpiring does when the key cell is an INTEGER and both cells
+  // are plain (no monitor, nothing counted), the table is open and unlocked and its index
+  // has room; otherwise it changes nothing and answers false, and the caller takes
+  // AddExpiring (which raises what there is to raise, or grows the index).
+  inline const VMValueCell* FindInteger(int32_t key);
+  inline bool TryAddInteger(const VMValueCell& key, const VMValueCell& value);
   // Error 10 when locked, 2 when empty; the callback sees every entry, bucket 0 to 42,
   // each from head to tail. The table is locked while it runs.
   void ForEach(const Callback& callback);
@@ -95,6 +104,10 @@ class VMHashTable : public VMNativeObject {
   static int HashSigned(int32_t value) { return value % kBucketCount; }
   static unsigned HashUnsigned(uint32_t value) { return value % kBucketCount; }
   static unsigned HashText(const char* text);
+  // The index's hash of an INTEGER key: the type above the value, the top bit clear.
+  static uint64_t IntegerHash(uint32_t value) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(DT_INTEGER) & 0xFFFFFu) << 40) ^ value;
+  }
 
   // The bucket at index, for the debugger's display and the tests.
   const VMHashBucket& GetBucket(int index) const { return m_aBuckets[index]; }
@@ -126,6 +139,61 @@ class VMHashTable : public VMNativeObject {
       vmtype::Bit(DT_QUEUE) | vmtype::Bit(DT_STACK) | vmtype::Bit(DT_HASHTABLE);
   [[noreturn]] static void RaiseRefusedKey();
   static uint64_t HashOf(const VMValueCell& key);
+  // The marker of a slot whose key was removed (a probe goes on past it).
+  static VMHashNode s_oRemoved;
+  // The earliest node whose key has this hash, for the key types whose hash alone
+  // decides equality (INTEGER, DWORD, BYTE); null when none.
+  inline VMHashNode* ProbeExact(uint64_t hash) const;
+  // Links node (its hash set, the index grown beforehand) as the latest entry with its
+  // key: into the chain of the earliest equal entry, or into a slot of its own (the first
+  // removed marker on the probe's way, else the empty slot that ended it). sameKey tells
+  // an indexed node's key from the new one's once their hashes are equal.
+  template <class SameKey>
+  void PlaceInIndex(VMHashNode* node, uint64_t hash, SameKey sameKey) {
+    IndexSlot* table = m_poIndex;
+    size_t mask = m_szIndexSize - 1;
+    size_t i = static_cast<size_t>(hash) & mask;
+    uint64_t perturb = hash;
+    IndexSlot* reusable = nullptr;
+    for (;;) {
+      IndexSlot& slot = table[i];
+      VMHashNode* first = slot.m_poFirst;
+      if (!first) break;
+      if (first == &s_oRemoved) {
+        if (!reusable) reusable = &slot;
+      } else if (first->m_qwHash == hash && sameKey(first)) {
+        first->m_poLastEqual->m_poNextEqual = node;
+        first->m_poLastEqual = node;
+        return;
+      }
+      perturb >>= 5;
+      i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
+    }
+    IndexSlot* slot = reusable ? reusable : &table[i];
+    if (!slot->m_poFirst) ++m_szIndexFilled;
+    ++m_szIndexUsed;
+    slot->m_poFirst = node;
+    node->m_poLastEqual = node;
+  }
+  // The earliest node in the index of size slots whose hash is hash and whose key
+  // matches (the probe's order), or null; index may be null.
+  template <class Match>
+  static VMHashNode* FirstMatch(const IndexSlot* index, size_t size, uint64_t hash, Match match) {
+    if (!index) return nullptr;
+    size_t mask = size - 1;
+    size_t i = static_cast<size_t>(hash) & mask;
+    uint64_t perturb = hash;
+    for (;;) {
+      VMHashNode* first = index[i].m_poFirst;
+      if (!first) return nullptr;
+      if (first != &s_oRemoved && first->m_qwHash == hash && match(first)) return first;
+      perturb >>= 5;
+      i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
+    }
+  }
+  // Whether the next new key makes the index grow (it is grown before the probe, so that
+  // one probe finds the equal key or the new key's place).
+  bool IndexGrowthDue() const { return (m_szIndexFilled + 1) * 3 > m_szIndexSize * 2; }
   // The slot of the key, or null.
   IndexSlot* FindSlot(const VMValueCell& key, uint64_t hash);
   static IndexSlot* Probe(IndexSlot* slots, size_t size, const VMValueCell& key, uint64_t hash);
@@ -155,6 +223,48 @@ class VMHashTable : public VMNativeObject {
   size_t m_szIndexUsed = 0;    // slots holding a key
   size_t m_szIndexFilled = 0;  // slots holding a key or the removed marker
 };
+
+VMHashNode* VMHashTable::ProbeExact(uint64_t hash) const {
+  return FirstMatch(m_poIndex, m_szIndexSize, hash, [](const VMHashNode*) { return true; });
+}
+
+const VMValueCell* VMHashTable::FindInteger(int32_t key) {
+  if (m_iCount == 0) return nullptr;
+  VMHashBucket& bucket = m_aBuckets[0];  // every accepted key's bucket
+  if (!bucket.m_poHead) return nullptr;
+  VMHashNode* found = ProbeExact(IntegerHash(static_cast<uint32_t>(key)));
+  // Where the walk from the head would stop: on the first equal entry, else at the tail.
+  bucket.m_poCurrent = found ? found : bucket.m_poTail;
+  return found ? &found->m_oEntry.m_oValue : nullptr;
+}
+
+bool VMHashTable::TryAddInteger(const VMValueCell& key, const VMValueCell& value) {
+  if (key.v_type != DT_INTEGER || key.m_poMonitor || value.m_poMonitor || vmtype::IsCountedType(value.v_type) ||
+      m_dwLockCount != 0 || IsClosed() || !m_poIndex || IndexGrowthDue())
+    return false;
+  auto* node = new (std::nothrow) VMHashNode;
+  if (!node) return false;
+  // The cells as value assignment gives them to a fresh entry: type, payload and the
+  // const-cast, constant and synchronized flags (the type lock is not taken).
+  VMValueCell& k = node->m_oEntry.m_oKey;
+  k.v_type = DT_INTEGER;
+  k.v = key.v;
+  k.m_bConstCast = key.m_bConstCast;
+  k.m_bConstant = key.m_bConstant;
+  k.m_bSynchronized = key.m_bSynchronized;
+  VMValueCell& v = node->m_oEntry.m_oValue;
+  v.v_type = value.v_type;
+  v.v = value.v;
+  v.m_bConstCast = value.m_bConstCast;
+  v.m_bConstant = value.m_bConstant;
+  v.m_bSynchronized = value.m_bSynchronized;
+  uint64_t hash = IntegerHash(key.v.dwValue);
+  node->m_qwHash = hash;
+  PlaceInIndex(node, hash, [](const VMHashNode*) { return true; });
+  m_aBuckets[0].LinkTail(node);
+  ++m_iCount;
+  return true;
+}
 
 class VMHashTableIterator {
  public:

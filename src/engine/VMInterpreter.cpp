@@ -8,6 +8,7 @@
 #include "builtins/VMVirtualOpSys.h"
 #include "engine/TarvelBytecode.h"
 #include "engine/VMDebuggerHook.h"
+#include "engine/VMElementFastPath.h"
 #include "engine/VMFileTable.h"
 #include "engine/VMIntegerArithmetic.h"
 #include "engine/VMOutput.h"
@@ -1052,6 +1053,10 @@ op_set: {
 
 op_vref: {
   if (VM_UNLIKELY(cold.stackTop - sp < 2)) FATAL("Stack underflow");
+  if (VM_LIKELY(vmelement::ReadInteger(sp))) {
+    POP1();
+    DISPATCH();
+  }
   SAVE();
   int pops = ElementRead();
   sp = chip->m_psStackPointer;
@@ -1061,6 +1066,11 @@ op_vref: {
 
 op_vset: {
   if (VM_UNLIKELY(cold.stackTop - sp < 3)) FATAL("Stack underflow");
+  if (VM_LIKELY(vmelement::WriteInteger(sp))) {
+    POP1();
+    POP1();
+    DISPATCH();
+  }
   SAVE();
   int pops = ElementWrite();
   sp = chip->m_psStackPointer;

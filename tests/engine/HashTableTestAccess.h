@@ -11,6 +11,9 @@ struct VMHashTableTestAccess {
   // so; the checks stand guard all the same).
   static void ForgetCurrent(VMHashBucket& b) { b.m_poCurrent = nullptr; }
   static uint64_t HashOf(const VMValueCell& key) { return VMHashTable::HashOf(key); }
+  // The bucket's nodes and current position as they stand, without moving anything.
+  static const VMHashNode* Head(const VMHashBucket& b) { return b.m_poHead; }
+  static const VMHashNode* Current(const VMHashBucket& b) { return b.m_poCurrent; }
   // The earliest entry the index gives for key under the given hash, or null.
   static const VMHashNode* FindWithHash(VMHashTable& t, const VMValueCell& key, uint64_t hash) {
     VMHashTable::IndexSlot* slot = t.FindSlot(key, hash);

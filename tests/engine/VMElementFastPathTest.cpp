@@ -1,0 +1,298 @@
+// The interpreter's inline element access for maps under INTEGER keys against the generic
+// path it stands in for: the same entries in the same order, the same earliest equal
+// entry and bucket position, the same cell flags, references and monitors, and every case
+// the generic path must handle (locks, closed maps, monitors, counted values, other key
+// types, a full index) left to it untouched. Scripts run once on a plain map (inline path)
+// and once on a map of a derived class (generic path) and must agree.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "HashTableTestAccess.h"
+#include "InterpreterTestSupport.h"
+#include "ValueTestSupport.h"
+#include "engine/VMDataMonitor.h"
+#include "engine/VMElementFastPath.h"
+
+namespace {
+
+VMValueCell IntCell(int32_t v) {
+  VMValueCell c;
+  c.MakeInteger(v);
+  return c;
+}
+
+// One entry as a comparable text: key and value type, payload words and flags.
+std::string Describe(const VMValueCell& c) {
+  std::string s = std::to_string(c.v_type) + "/" + std::to_string(c.m_bConstCast) + std::to_string(c.m_bConstant) +
+                  std::to_string(c.m_bSynchronized) + std::to_string(c.m_bTypeLock) + "/";
+  if (c.v_type == DT_STRING) return s + (c.GetStringText() ? c.GetStringText() : "");
+  for (uint32_t w : c.v.adwWords) s += std::to_string(w) + ",";
+  return s;
+}
+
+std::vector<std::string> Entries(const VMHashTable& t) {
+  std::vector<std::string> out;
+  for (const VMHashNode* n = VMHashTableTestAccess::Head(t.GetBucket(0)); n; n = n->m_poNext)
+    out.push_back(Describe(n->m_oEntry.m_oKey) + " => " + Describe(n->m_oEntry.m_oValue));
+  return out;
+}
+
+// The position of the bucket's current node (-1: none).
+int CurrentIndex(const VMHashTable& t) {
+  int i = 0;
+  for (const VMHashNode* n = VMHashTableTestAccess::Head(t.GetBucket(0)); n; n = n->m_poNext, ++i)
+    if (n == VMHashTableTestAccess::Current(t.GetBucket(0))) return i;
+  return -1;
+}
+
+class ElementFastPathTest : public MachineTest {
+ protected:
+  // Values of every kind, with and without flags (texts are counted: the generic path's).
+  std::vector<VMValueCell> Values() {
+    std::vector<VMValueCell> values(9);
+    values[0].MakeInteger(INT32_MIN);
+    values[1].MakeDword(0xFFFFFFFFu);
+    values[2].MakeByte(200);
+    values[3].MakeDouble(-0.5);
+    SYSTEMTIME st{};
+    st.wYear = 2026;
+    st.wDay = 27;
+    values[4].MakeDateTime(st);
+    values[5].MakeHandle(DT_KERNEL_HANDLE, 77);
+    values[6].MakeInteger(5);
+    values[6].m_bConstant = 1;
+    values[6].m_bSynchronized = 1;
+    values[6].m_bTypeLock = 1;
+    values[7] = Text("text value");
+    // values[8] stays NIL
+    return values;
+  }
+};
+
+TEST_F(ElementFastPathTest, InlineWritesAndReadsGiveTheGenericEntriesOrderAndPositions) {
+  const int32_t edges[] = {INT32_MIN, INT32_MIN + 1, -256, -1, 0, 1, 255, 256, 65536, INT32_MAX - 1, INT32_MAX};
+  std::vector<VMValueCell> keys;
+  for (int32_t e : edges) keys.push_back(IntCell(e));
+  for (int i = 0; i < 3000; ++i) keys.push_back(IntCell((i * 7919) % 1500 - 700));  // repeats
+  VMValueCell flaggedKey = IntCell(42);
+  flaggedKey.m_bConstCast = 1;
+  keys.push_back(flaggedKey);
+  VMValueCell dword;
+  dword.MakeDword(1);  // equal to no INTEGER key
+  std::vector<VMValueCell> values = Values();
+
+  VMHashTable generic, inlined;
+  int fastAdds = 0;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const VMValueCell& key = keys[i];
+    const VMValueCell& value = values[i % values.size()];
+    generic.AddExpiring(key, value);
+    if (inlined.TryAddInteger(key, value))
+      ++fastAdds;
+    else
+      inlined.AddExpiring(key, value);
+    if (i % 97 == 0) {
+      generic.AddExpiring(dword, value);
+      inlined.AddExpiring(dword, value);
+    }
+    if (i % 13 == 5) {  // removals leave markers the inline probe must pass and reuse
+      EXPECT_EQ(generic.Remove(keys[i / 2]), inlined.Remove(keys[i / 2]));
+    }
+  }
+  EXPECT_GT(fastAdds, 2000);
+  ASSERT_EQ(generic.GetCount(), inlined.GetCount());
+  EXPECT_EQ(Entries(generic), Entries(inlined));
+
+  for (int32_t k : {INT32_MIN, INT32_MAX, -1, 0, 1, 42, 799, 800, -701, 123456}) {
+    const VMValueCell* a = generic.Find(IntCell(k));
+    const VMValueCell* b = inlined.FindInteger(k);
+    ASSERT_EQ(a == nullptr, b == nullptr) << k;
+    if (a) EXPECT_EQ(Describe(*a), Describe(*b)) << k;
+    EXPECT_EQ(CurrentIndex(generic), CurrentIndex(inlined)) << k;
+  }
+  // An empty map answers without moving anything.
+  VMHashTable empty;
+  EXPECT_EQ(empty.FindInteger(0), nullptr);
+  EXPECT_EQ(VMHashTableTestAccess::Current(empty.GetBucket(0)), nullptr);
+}
+
+TEST_F(ElementFastPathTest, WhatTheGenericPathMustHandleIsLeftToItUnchanged) {
+  VMValueCell key = IntCell(3), value = IntCell(4);
+  VMHashTable fresh;
+  EXPECT_FALSE(fresh.TryAddInteger(key, value));  // no index yet: the generic path makes it
+
+  auto prepared = [&](VMHashTable& t) {
+    t.Add(IntCell(1), IntCell(1));
+    t.Add(IntCell(2), IntCell(2));
+  };
+  VMValueCell monitored = IntCell(3);
+  monitored.SetMonitor(new VMDataMonitor);
+  monitored.m_bSynchronized = 1;
+  VMValueCell dword;
+  dword.MakeDword(3);
+  VMValueCell text = Text("t");
+  struct Case {
+    const char* what;
+    const VMValueCell& key;
+    const VMValueCell& value;
+  };
+  const Case cases[] = {{"monitored key", monitored, value}, {"monitored value", key, monitored},
+                        {"counted value", key, text},         {"DWORD key", dword, value},
+                        {"text key", text, value}};
+  for (const Case& c : cases) {
+    VMHashTable t;
+    prepared(t);
+    std::vector<std::string> before = Entries(t);
+    EXPECT_FALSE(t.TryAddInteger(c.key, c.value)) << c.what;
+    EXPECT_EQ(Entries(t), before) << c.what;
+    t.AddExpiring(c.key, c.value);  // the generic path: the entry gets its own monitor reference
+    EXPECT_EQ(t.GetCount(), 3) << c.what;
+  }
+
+  // Locked by an iterator: the generic path raises error 10, nothing is added.
+  VMHashTable locked;
+  prepared(locked);
+  {
+    VMHashTableIterator it(&locked);
+    EXPECT_FALSE(locked.TryAddInteger(key, value));
+    std::unique_ptr<VMException> e = CatchException([&] { locked.AddExpiring(key, value); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->GetErrorCode(), 10);
+  }
+  EXPECT_EQ(locked.GetCount(), 2);
+  EXPECT_TRUE(locked.TryAddInteger(key, value));
+
+  // A closed map keeps no entries.
+  VMHashTable closed;
+  prepared(closed);
+  closed.Close();
+  EXPECT_FALSE(closed.TryAddInteger(key, value));
+
+  // The index full to its bound: the generic path grows it first.
+  VMHashTable growing;
+  prepared(growing);
+  int fast = 0;
+  for (int i = 10; i < 200; ++i) {
+    if (growing.TryAddInteger(IntCell(i), value))
+      ++fast;
+    else
+      growing.AddExpiring(IntCell(i), value);
+  }
+  EXPECT_GT(fast, 150);
+  EXPECT_LT(fast, 190);
+  EXPECT_EQ(growing.GetCount(), 192);
+}
+
+TEST_F(ElementFastPathTest, ReadKeepsTheStackCellsFlagsAndMonitorAndGivesTheTableBack) {
+  auto* t = new VMHashTable;
+  t->Add(IntCell(INT32_MAX), Text("found"));
+  VMValueCell holder;
+  holder.AdoptObject(DT_HASHTABLE, t);
+  VMValueCell stack[2];
+  stack[1] = holder;
+  stack[1].SetMonitor(new VMDataMonitor);
+  stack[1].m_bSynchronized = 1;
+  stack[1].m_bConstant = 1;
+  VMDataMonitor* monitor = stack[1].m_poMonitor;
+  stack[0].MakeInteger(INT32_MAX);
+  ASSERT_EQ(t->GetRefCount(), 2);
+  ASSERT_TRUE(vmelement::ReadInteger(stack));
+  EXPECT_EQ(t->GetRefCount(), 1);
+  ASSERT_EQ(stack[1].v_type, DT_STRING);
+  EXPECT_STREQ(stack[1].GetStringText(), "found");
+  EXPECT_EQ(stack[1].v.pString->GetRefCount(), 2);  // shared with the entry, as CopyValue does
+  EXPECT_EQ(stack[1].m_poMonitor, monitor);
+  EXPECT_EQ(stack[1].m_bSynchronized, 1);
+  EXPECT_EQ(stack[1].m_bConstant, 1);
+
+  // A missing key gives NIL; other collections and key types are the generic path's.
+  stack[1] = holder;
+  stack[0].MakeInteger(INT32_MIN);
+  ASSERT_TRUE(vmelement::ReadInteger(stack));
+  EXPECT_EQ(stack[1].v_type, DT_NIL);
+  stack[1] = holder;
+  stack[0].MakeDword(INT32_MAX);
+  EXPECT_FALSE(vmelement::ReadInteger(stack));
+  stack[1] = IntCell(1);
+  stack[0].MakeInteger(0);
+  EXPECT_FALSE(vmelement::ReadInteger(stack));
+  VMValueCell write[3];
+  write[2] = IntCell(1);
+  write[1].MakeInteger(0);
+  write[0].MakeInteger(0);
+  EXPECT_FALSE(vmelement::WriteInteger(write));  // no map: the generic path's error
+  // The last holder going: the read still gives the value it found.
+  auto* last = new VMHashTable;
+  last->Add(IntCell(1), IntCell(2));
+  last->Add(IntCell(2), Text("kept"));
+  stack[1].Clear();
+  stack[1].AdoptObject(DT_HASHTABLE, last);
+  stack[0].MakeInteger(2);
+  holder.Clear();
+  ASSERT_TRUE(vmelement::ReadInteger(stack));
+  EXPECT_STREQ(stack[1].GetStringText(), "kept");
+  EXPECT_EQ(stack[1].v.pString->GetRefCount(), 1);
+}
+
+// A map of a derived class: the interpreter takes the generic element access for it.
+class DerivedMap : public VMHashTable {};
+
+class ElementScriptOpSys : public TestOpSys {
+ public:
+  int GenericMap(int n) {
+    CheckArgumentCount(n, 0);
+    auto* t = new DerivedMap;
+    StackCell(n)->AdoptObject(DT_HASHTABLE, t);
+    GetObjectList().Append(DT_HASHTABLE, t);
+    return 0;
+  }
+};
+
+class ElementScriptTest : public EngineTest {
+ protected:
+  std::string RunMain(const std::string& text) {
+    Init();
+    m_oMachine.RegisterFunction("GenericMap", static_cast<VMBuiltinFunction>(&ElementScriptOpSys::GenericMap));
+    std::string error = Compile(text);
+    if (error.empty()) error = Run("Main");
+    return (error.empty() ? ResultText() : "error: " + error) + "|" + Output();
+  }
+};
+
+TEST_F(ElementScriptTest, ScriptsGiveTheSameOnTheInlineAndTheGenericPath) {
+  struct Case {
+    const char* script;  // MAP stands for the map's constructor
+    const char* result;
+  };
+  const Case cases[] = {
+      {"Main(; m, i, s) { m = MAP(); for (i = 0; i < 5000; i = i + 1) m[i] = i & 255;\n"
+       "  s = 0; for (i = 0; i < 5000; i = i + 1) s = s + m[i]; return s; }",
+       "629340"},
+      // Keys at the 32-bit edges, repeated keys (the earliest entry is found), a missing key.
+      {"Main(; m) { m = MAP(); m[1] = 0; m[2147483647] = 1; m[-2147483647 - 1] = 2; m[-1] = 3; m[0] = 4;\n"
+       "  m[2147483647] = 9; m[-1] = 9;\n"
+       "  return \"\" + m[2147483647] + m[-2147483647 - 1] + m[-1] + m[0] + \":\" + m[5] + \":\" + m[1]; }",
+       "1234::0"},
+      // Values of several kinds, texts and maps among them.
+      {"Main(; m, n) { m = MAP(); n = MAP(); n[7] = \"in\"; m[0] = 1; m[1] = \"text\"; m[2] = 2.5; m[3] = n;\n"
+       "  m[4] = \"a\" + 1; return m[1] + m[4] + m[3][7] + m[0] + m[2]; }",
+       "texta1in12.5"},
+      // An INTEGER key does not find a text key of the same digits, and the other way.
+      {"Main(; m) { m = MAP(); m[\"1\"] = \"t\"; m[1] = \"i\"; return m[1] + m[\"1\"]; }", "it"},
+  };
+  for (const Case& c : cases) {
+    std::string script = c.script;
+    std::string generic = script;
+    for (size_t at; (at = script.find("MAP")) != std::string::npos;) script.replace(at, 3, "Map");
+    for (size_t at; (at = generic.find("MAP")) != std::string::npos;) generic.replace(at, 3, "GenericMap");
+    std::string inlined = RunMain(script);
+    EXPECT_EQ(inlined, std::string(c.result) + "|") << script;
+    EXPECT_EQ(RunMain(generic), inlined) << generic;
+  }
+}
+
+}  // namespace
