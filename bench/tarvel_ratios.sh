@@ -27,22 +27,8 @@ fi
 [ -n "$lua" ] || echo "tarvel_ratios: no lua5.4 (scripts/install-deps.sh installs it)"
 [ -n "$python" ] || echo "tarvel_ratios: no python3 (scripts/install-deps.sh installs it)"
 
-# The command run $repeat times back to back: "<cpu ms> <wall ms>" per run, or nothing
-# when a run failed. The shell's clock counts whole milliseconds; short programs repeat so
-# that a few milliseconds still compare.
-repeat=1
-measure() {
-  local TIMEFORMAT='%3R %3U %3S' out
-  out="$( { time for ((k = 0; k < repeat; k++)); do "$@" > /dev/null 2>&1 || exit 1; done; } 2>&1 )" || return 1
-  awk -v t="$out" -v n="$repeat" 'BEGIN { split(t, f, " "); printf "%.2f %.2f\n", (f[2] + f[3]) * 1000 / n, f[1] * 1000 / n }'
-}
-
-# The median of the numbers given.
-median() {
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-    if (NR == 0) exit
-    if (NR % 2) printf "%.2f", v[(NR + 1) / 2]; else printf "%.2f", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
+# measure (CPU and wall milliseconds of a run) and median.
+source "$here/process_timing.sh"
 
 ratio() {
   if [ -z "$1" ] || [ -z "$2" ]; then echo "-"; return; fi
