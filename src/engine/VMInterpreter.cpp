@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -186,7 +187,15 @@ VM_INLINE bool ReadFrame(const VMValueCell* fp, VMValueCell* stackTop, int32_t& 
 VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
   bool counted = !Uncounted(sp);
   for (VMValueCell* c = sp + 1; c < fp; ++c) ReleaseCell(c);
-  for (VMValueCell* c = fp + 3; c <= fnCell; ++c) ReleaseCell(c);
+  for (VMValueCell* c = fp + 3; c < fnCell; ++c) ReleaseCell(c);
+  // The function's cell takes the result next: a function that others hold too only
+  // loses this reference, and its words need no clearing first. (With the result at or
+  // above the frame the cell is released as any other.)
+  if (VM_LIKELY(sp < fp && fnCell->v_type == DT_BYTECODE && !fnCell->m_poMonitor && fnCell->v.pBlock &&
+                fnCell->v.pBlock->GetRefCount() > 1))
+    fnCell->v.pBlock->Unref();
+  else
+    ReleaseCell(fnCell);
   CopyWords(fnCell, sp);
   if (VM_UNLIKELY(counted)) PlaceNil(sp);
 }
@@ -326,11 +335,14 @@ class VMInterpreterRun {
 // A run of the host (no run around it): afterwards the result is the top cell.
 class VMInterpreterTopRun {
  public:
-  explicit VMInterpreterTopRun(VMInterpreter& interpreter) : m_rInterpreter(interpreter) {
+  explicit VMInterpreterTopRun(VMInterpreter& interpreter)
+      : m_rInterpreter(interpreter), m_iExceptions(std::uncaught_exceptions()) {
     ++m_rInterpreter.m_iRunDepth;
     m_rInterpreter.m_bNestedResult = false;
   }
   ~VMInterpreterTopRun() {
+    // Leaving by an exception skips the pops that clear cells.
+    if (std::uncaught_exceptions() > m_iExceptions) m_rInterpreter.m_bStackUnswept = true;
     --m_rInterpreter.m_iRunDepth;
     m_rInterpreter.ClearTranslations();
     // What runs inside this one left for their callers goes with it.
@@ -340,6 +352,7 @@ class VMInterpreterTopRun {
 
  private:
   VMInterpreter& m_rInterpreter;
+  int m_iExceptions;
 };
 
 // A run started while another runs (a built-in calling back into the script): it runs on
@@ -348,12 +361,14 @@ class VMInterpreterTopRun {
 class VMInterpreterNestedRun {
  public:
   explicit VMInterpreterNestedRun(VMInterpreter& interpreter)
-      : m_rInterpreter(interpreter), m_oSaved(*interpreter.Chip()) {
+      : m_rInterpreter(interpreter), m_oSaved(*interpreter.Chip()), m_iExceptions(std::uncaught_exceptions()) {
     m_bRunError = interpreter.m_bRunError;
     m_bEndRun = interpreter.m_bEndRun;
     ++m_rInterpreter.m_iRunDepth;
   }
   ~VMInterpreterNestedRun() {
+    // A built-in may catch the exception and let the run around this one go on.
+    if (std::uncaught_exceptions() > m_iExceptions) m_rInterpreter.m_bStackUnswept = true;
     VMVirtualChip* chip = m_rInterpreter.Chip();
     VMValueCell* outer = m_oSaved.m_psStackPointer;
     VMValueCell* sp = chip->m_psStackPointer;
@@ -391,6 +406,7 @@ class VMInterpreterNestedRun {
   };
   VMInterpreter& m_rInterpreter;
   Registers m_oSaved;
+  int m_iExceptions;
   bool m_bRunError;
   bool m_bEndRun;
 };
@@ -420,6 +436,15 @@ void VMInterpreter::ClearTranslations() {
   for (auto& entry : old) VMTranslation::Free(entry.second);
   // Return points of this run name translations that are gone now.
   ++m_uTranslationEpoch;
+}
+
+void VMInterpreter::ReleaseStackForRun(VMVirtualChip* chip) {
+  // The free cells below the stack pointer hold no reference (every pop clears its cell),
+  // so only the live part needs releasing; the pages of the free part stay untouched.
+  VMValueCell* from = chip->m_psStackPointer;
+  if (m_bStackUnswept || !from || from < chip->m_psStackBase || from > chip->m_psStackTop) from = chip->m_psStackBase;
+  for (VMValueCell* c = from; c < chip->m_psStackTop; ++c) ReleaseCell(c);
+  m_bStackUnswept = false;
 }
 
 VMInterpreter::ReturnPoint* VMInterpreter::ReturnPoints(size_t cells) {
@@ -604,7 +629,7 @@ void VMInterpreter::CallEntryBuiltin(const VMValueCell& function, bool nested) {
   m_bRunError = false;
   m_bEndRun = false;
   if (!nested) {
-    for (VMValueCell* c = chip->m_psStackBase; c < chip->m_psStackTop; ++c) ReleaseCell(c);
+    ReleaseStackForRun(chip);
     chip->m_psStackPointer = chip->m_psFramePointer = chip->m_psStackTop;
     m_iCurrentLine = 0;
     m_szCurrentFileName[0] = 0;
@@ -643,7 +668,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   // the registers on the function's first code byte.
   VMValueCell* const runTop = nested ? chip->m_psStackPointer : chip->m_psStackTop;
   if (!nested) {
-    for (VMValueCell* c = chip->m_psStackBase; c < chip->m_psStackTop; ++c) ReleaseCell(c);
+    ReleaseStackForRun(chip);
     m_iCurrentLine = 0;
     m_szCurrentFileName[0] = 0;
   }

@@ -207,6 +207,8 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   VMTranslation* TranslationFor(VMVectorBlock* function);
   // Drops every translation (and the references they hold to their functions).
   void ClearTranslations();
+  // Releases what earlier runs left on the stack before an outermost run empties it.
+  void ReleaseStackForRun(VMVirtualChip* chip);
   // Where a translated call returns to, by the callee frame's distance from the stack
   // top: the caller's translation and step, valid for the epoch it was written in.
   struct ReturnPoint {
@@ -258,6 +260,9 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   TranslationFigures m_oTranslationFigures;
   // Runs going on (a built-in may call back into the script while one runs).
   int32_t m_iRunDepth = 0;
+  // An exception left a run: cells below the saved stack pointer may still hold
+  // references, so the next outermost run releases the whole stack.
+  bool m_bStackUnswept = false;
   // The result of the last run that ran inside another one (cleared when the outermost
   // run ends).
   VMValueCell m_oNestedResult;

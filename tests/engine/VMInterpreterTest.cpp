@@ -760,6 +760,7 @@ class TranslationTest : public InterpreterTest {
     for (int way = 0; way < 3; ++way) {
       reset();
       ways[way] = RunT(way == 2, way == 0);
+      ExpectFreeCellsHoldNothing(what + " way " + std::to_string(way));
       // Objects made anew for each run differ in their addresses only.
       for (std::string& cell : ways[way].cells)
         if (cell.rfind("OBJECT:", 0) == 0) cell = "OBJECT";
@@ -777,6 +778,16 @@ class TranslationTest : public InterpreterTest {
       EXPECT_EQ(ways[0].errors, ways[way].errors) << what << " way " << way;
       EXPECT_EQ(ways[0].runError, ways[way].runError) << what << " way " << way;
       EXPECT_EQ(members[0], members[way]) << what << " way " << way;
+    }
+  }
+  // The cells below the stack pointer hold no reference after a run: the next outermost
+  // run releases only the cells above it.
+  void ExpectFreeCellsHoldNothing(const std::string& what) {
+    VMVirtualChip* chip = m_oMachine.GetVirtualChip();
+    for (VMValueCell* c = chip->m_psStackBase; c < chip->m_psStackPointer; ++c) {
+      bool holds = (vmtype::IsCountedType(c->v_type) && c->v.pBlock) || c->m_poMonitor;
+      EXPECT_FALSE(holds) << what << ": free cell " << (chip->m_psStackPointer - c) << " below the stack pointer, type "
+                          << TypeName(c->v_type);
     }
   }
   // A loop of n rounds on temporary 1 (from 0): body runs with the counter in temporary 1.
@@ -1091,3 +1102,47 @@ TEST_F(TranslationTest, TranslationsLiveForOneRunAndHoldTheirFunctions) {
   EXPECT_EQ(Output(), "");
   EXPECT_LT(m_oMachine.GetHeap().GetLiveBlockCount(), live);  // the function and its texts went
 }
+
+namespace {
+
+TEST_F(TranslationTest, EachOutermostRunReleasesWhatTheRunBeforeItLeft) {
+  VMValueCell& keep = Global("keep");
+  keep = Text("kept");
+  VMStringBlock* kept = keep.v.pString;
+  Assembler u;
+  u.Lit(Int(1)).Op(Op::OP_RETURN);
+  Define("U", u);
+  // A run whose result holds the text: the next run lets go of it.
+  Assembler a;
+  a.Op4(Op::OP_REF, a.AddLiteral(Var("keep"))).Op(Op::OP_RETURN);
+  Define("T", a);
+  for (bool translated : {true, false}) {
+    m_oInterpreter.SetTranslation(translated);
+    EXPECT_EQ(Run("T"), "");
+    EXPECT_GT(kept->GetRefCount(), 1u);
+    ExpectFreeCellsHoldNothing("result");
+    EXPECT_EQ(Run("U"), "");
+    EXPECT_EQ(kept->GetRefCount(), 1u) << translated;
+  }
+  m_oInterpreter.SetTranslation(true);
+  // A run that an exception ends (Callback without its argument) with the text in live
+  // cells; a cell below the stack pointer that still holds a reference (what a pop that
+  // the exception skipped leaves) goes with the next run as well.
+  Assembler b;
+  int32_t k = b.AddLiteral(Var("keep"));
+  b.Op4(Op::OP_REF, k).Op(Op::OP_PUSH).Op4(Op::OP_REF, k).Op(Op::OP_PUSH);
+  b.Op4(Op::OP_REF, b.AddLiteral(Var("Callback"))).Op1(Op::OP_CALL, 0).Op(Op::OP_RETURN);
+  Define("T", b);
+  EXPECT_NE(Run("T"), "");
+  Output();
+  VMVirtualChip* chip = m_oMachine.GetVirtualChip();
+  ASSERT_GT(chip->m_psStackPointer - chip->m_psStackBase, 8);
+  VMValueCell* skipped = chip->m_psStackPointer - 5;
+  skipped->ShareBlock(DT_STRING, kept);
+  EXPECT_GT(kept->GetRefCount(), 2u);
+  EXPECT_EQ(Run("U"), "");
+  EXPECT_EQ(kept->GetRefCount(), 1u);
+  ExpectFreeCellsHoldNothing("after the exception");
+}
+
+}  // namespace
