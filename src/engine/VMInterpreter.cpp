@@ -874,6 +874,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kCall, x_call);
   XKIND(kSend, x_send);
   XKIND(kReturn, x_return);
+  XKIND(kLoopLit, x_loop_lit);
+  XKIND(kLoopTemp, x_loop_temp);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -1732,6 +1734,48 @@ x_counter: {
   if (!ip->m_bB) SetIntegerWord(sp, after);
   goto* xtailTable[ip->m_bTail];
 }
+
+  // The counter step, the way back and the loop's test on plain INTEGER cells at once:
+  // the counter and the top cell end as the single instructions leave them (the top cell
+  // holds the test's BYTE), and the run goes on at the body or after the loop. Every
+  // check comes before anything changes, so a failing one leaves the whole step to the
+  // bytecode, whose way back is also where a due collection runs.
+#define XLOOP(label, CHECK_RIGHT, READ_RIGHT)                                                   \
+  label : {                                                                                     \
+    VMValueCell* t = fp - (ip->m_bA + 1);                                                       \
+    VMTranslatedStep* test = curT->Steps() + ip->m_wTarget;                                     \
+    if (VM_UNLIKELY(t < sp || sp <= stackBase || !PlainOfType(t, DT_INTEGER) || t->m_poMonitor || \
+                    m_poMachine->CollectionDue()))                                              \
+      goto x_fallback;                                                                          \
+    CHECK_RIGHT                                                                                 \
+    if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, t); /* what the accumulator held goes */      \
+    first = Word(t, 0);                                                                         \
+    a = static_cast<int32_t>(static_cast<uint32_t>(t->v.iValue) + static_cast<uint32_t>(ip->m_iImmediate)); \
+    SetIntegerWord(t, a);                                                                       \
+    if (ip->m_bB & VMTranslation::kLoopStore) {                                                 \
+      SetWord(t, 1, 0);                                                                         \
+      SetWord(t, 3, 0);                                                                         \
+    }                                                                                           \
+    READ_RIGHT                                                                                  \
+    if (VM_LIKELY(ip->m_bOp == Op::OP_LT)) {                                                    \
+      r = a < b;                                                                                \
+      first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);                 \
+    } else {                                                                                    \
+      FusedOperation(ip->m_bOp, a, b, first, r);                                                \
+    }                                                                                           \
+    SetWord(sp, 0, first);                                                                      \
+    SetWord(sp, 1, 0);                                                                          \
+    SetWord(sp, 2, r);                                                                          \
+    SetWord(sp, 3, 0);                                                                          \
+    bool taken = (r != 0) == ((ip->m_bB & VMTranslation::kLoopOnTrue) != 0);                    \
+    ip = taken ? curT->Steps() + test->m_wTarget : test + 1;                                    \
+    XNEXT();                                                                                    \
+  }
+  XLOOP(x_loop_lit, , b = test->m_iImmediate;)
+  XLOOP(x_loop_temp,
+        const VMValueCell* right = fp - (test->m_bB + 1);
+        if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;, b = right->v.iValue;)
+#undef XLOOP
 
 x_lit:
   LoadValue(sp, cold.literals[ip->m_iImmediate]);

@@ -97,9 +97,41 @@ class Translator {
       }
       s.m_wTarget = static_cast<uint16_t>(target);
     }
+    for (VMTranslatedStep& s : steps) FuseLoopStep(s, steps);
   }
 
  private:
+  // A counter step whose way back leads to a test of the same temporary becomes a loop
+  // step: count, test and branch to the body (or out) at once.
+  static void FuseLoopStep(VMTranslatedStep& s, const std::vector<VMTranslatedStep>& steps) {
+    int32_t add = 0;
+    uint8_t flags = 0;
+    if (s.m_iHandler == VMTranslation::kCounter && s.m_bTail == VMTranslation::kTailBr) {
+      add = 1;
+    } else if (s.m_iHandler == VMTranslation::kBinTempLit && s.m_bTail == VMTranslation::kTailTsetBr &&
+               s.m_bB == s.m_bA && (s.m_bOp == Op::OP_ADD || s.m_bOp == Op::OP_SUB)) {
+      // k - c wraps as k + (-c) does
+      add = s.m_bOp == Op::OP_ADD ? s.m_iImmediate
+                                   : static_cast<int32_t>(0u - static_cast<uint32_t>(s.m_iImmediate));
+      flags = VMTranslation::kLoopStore;
+    } else {
+      return;
+    }
+    if (s.m_wTarget >= steps.size()) return;
+    const VMTranslatedStep& test = steps[s.m_wTarget];
+    bool compare = test.m_bOp >= Op::OP_LT && test.m_bOp <= Op::OP_GT && FusedOperator(test.m_bOp);
+    if ((test.m_iHandler != VMTranslation::kBinTempLit && test.m_iHandler != VMTranslation::kBinTempTemp) ||
+        test.m_bA != s.m_bA || !compare ||
+        (test.m_bTail != VMTranslation::kTailBrf && test.m_bTail != VMTranslation::kTailBrt))
+      return;
+    if (test.m_bTail == VMTranslation::kTailBrt) flags |= VMTranslation::kLoopOnTrue;
+    s.m_iHandler = test.m_iHandler == VMTranslation::kBinTempLit ? VMTranslation::kLoopLit : VMTranslation::kLoopTemp;
+    s.m_bB = flags;
+    s.m_bOp = test.m_bOp;
+    s.m_bTail = VMTranslation::kTailNone;
+    s.m_iImmediate = add;
+  }
+
   uint8_t Opcode(size_t i) const { return m_pbCode[m_vStarts[i]]; }
   uint8_t Byte(size_t i, int k) const { return m_pbCode[m_vStarts[i] + k]; }
   uint32_t Word16(int32_t at) const { return static_cast<uint32_t>(m_pbCode[at] | (m_pbCode[at + 1] << 8)); }

@@ -84,6 +84,12 @@ class VMTranslation {
     kCall,
     kSend,
     kReturn,
+    // A loop's last step and its test in one: the counter step (`k++`, or `k = k + c`
+    // stored back) with the BR to the test, and the test `k op x` with its BRF/BRT, x an
+    // INTEGER literal or a temporary. m_bA the counter, m_iImmediate what it adds,
+    // m_wTarget the test's step (its operand and branch), m_bB the kLoop flags.
+    kLoopLit,
+    kLoopTemp,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a
@@ -126,6 +132,10 @@ class VMTranslation {
     static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5};
     return step[1].m_wOffset - kLength[step->m_bTail];
   }
+  // The flags of a loop step: the counter is stored as a whole cell (`k = k + c`, not
+  // `k++`); the test branches when true (BRT, not BRF).
+  static constexpr uint8_t kLoopStore = 1, kLoopOnTrue = 2;
+
   // Memory the translation takes.
   size_t Bytes() const { return m_szBytes; }
 

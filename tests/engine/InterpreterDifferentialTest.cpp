@@ -629,3 +629,67 @@ TEST_F(InterpreterDifferentialTest, GeneratedProgramsEndTheSameWithEveryInstruct
 }
 
 }  // namespace
+
+// A loop's counter step, its way back and its test run as one step in the translated
+// form: every shape of that step, and every way out of it, ends as the single
+// instructions do.
+TEST_F(InterpreterDifferentialTest, LoopStepsEndTheSameWithEveryInstructionAlone) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"i++ across INT32_MAX against a temporary",
+       "n = (-2147483647 - 1) + 2; s = 0; for (i = 2147483645; i != n; i++) { s = s + 1; out(i); } return s;"},
+      {"i++ across INT32_MAX against a literal",
+       "s = 0; for (i = 2147483645; i > 5; i++) s = s + i % 7; out(i); return s;"},
+      {"i = i + c and i = i - c in while loops against literals",
+       "s = 0; i = 0; while (i < 10) { s = s + 2; i = i + 3; } out(i);"
+       " while (i > 0) { s = s + i; i = i - 5; } out(i); i = 2147483640;"
+       " while (i >= 2147483640) { s = s + 1; i = i + 4; } out(i); return s;"},
+      {"a test against a temporary the body changes",
+       "s = 0; n = 10; for (i = 0; i < n; i++) { n = n - 1; s = s + i; } out(n); i = 0;"
+       " while (i <= n) { s = s * 3 + i; i = i + 1; } return s;"},
+      {"the counter changes type in the body",
+       "s = 0; for (i = 0; i < 6; i++) { if (i == 3) i = 3.5; s = s + i; } out(i);"
+       " for (i = 0; i < 4; i++) { if (i == 2) i = \"two\"; out(i); } out(i);"
+       " for (i = 0; i < 4; i++) { if (i == 1) i = Byte(2); s = s + i; } out(i); return s;"},
+      {"the bound changes type in the body",
+       "s = 0; n = 5; for (i = 0; i < n; i++) { if (i == 2) n = 4.5; s = s + i; } out(n); return s;"},
+      {"break and continue",
+       "s = 0; for (i = 0; i < 20; i++) { if (i % 3 == 1) continue; if (i == 14) break; s = s + i; } out(i);"
+       " i = 0; while (i < 20) { i = i + 1; if (i % 4 == 0) continue; if (i == 17) break; s = s - i; }"
+       " out(i); return s;"},
+      {"nested loops",
+       "s = 0; for (i = 0; i < 6; i++) for (j = 0; j < i; j++) { k = 0; while (k < j) { s = s + i * j + k; k = k + 1; } }"
+       " out(j); out(k); return s;"},
+      {"every comparison",
+       "s = 0; for (i = 0; i <= 4; i++) s++; for (i = (-3); i != 3; i++) s++; for (i = 0; i == 0; i++) s++;"
+       " for (i = 7; 9 > i; i++) s++; n = 2; for (i = 0; i >= n; i++) s++; for (i = 0; i < 0; i++) s++; return s;"},
+      {"collections due at the back edge",
+       "s = 0; for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; s = s + 1; } i = 0;"
+       " while (i < 30000) { v = Vector(); v[0] = v; i = i + 1; } return s + i;"},
+      // The cycles come from a nested run (where nothing is collected): the loop's way
+      // back is the first safe point after it.
+      {"collections due at the back edge alone",
+       "Callback(\"cycles\"); i = 0; while (i < 3) i = i + 1; return i;"},
+  };
+  for (const auto& c : cases) {
+    const std::string source =
+        std::string(kPrelude) + "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n" +
+        "Main(; i, j, k, n, s, v) { " + c.body + " }\n";
+    Outcome ways[3];
+    const Mode modes[3] = {Mode::Default, Mode::Untranslated, Mode::Traced};
+    for (int way = 0; way < 3; ++way) {
+      ways[way] = RunProgram(source, modes[way]);
+    }
+    EXPECT_EQ(ways[0].compileError, "") << c.what;
+    EXPECT_EQ(ways[0].exception, "") << c.what;
+    EXPECT_NE(ways[0].result, "") << c.what;
+    for (int way = 1; way < 3; ++way) {
+      EXPECT_EQ(ways[0].exception, ways[way].exception) << c.what << " way " << way;
+      EXPECT_EQ(ways[0].result, ways[way].result) << c.what << " way " << way;
+      EXPECT_EQ(ways[0].lines, ways[way].lines) << c.what << " way " << way;
+      EXPECT_EQ(ways[0].runError, ways[way].runError) << c.what << " way " << way;
+    }
+  }
+}

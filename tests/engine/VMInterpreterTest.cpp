@@ -1146,3 +1146,38 @@ TEST_F(TranslationTest, EachOutermostRunReleasesWhatTheRunBeforeItLeft) {
 }
 
 }  // namespace
+
+// A loop's counter, its way back and its test run as one step; the way back stays the
+// safe point where a due collection runs, in the loop step as on the bytecode.
+TEST_F(TranslationTest, ALoopStepCollectsAtItsWayBack) {
+  // Three rounds, the counter step with its DEC and the way back the only back edge.
+  Assembler a;
+  a.Op1(Op::OP_TSPACE, 2);
+  Loop(a, 3, "loop", [] {});
+  a.Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
+  Define("T", a);
+  // `k = k + 1` as the step, against a temporary bound.
+  Assembler w;
+  w.Op1(Op::OP_TSPACE, 3).Lit(Int(3)).Op1(Op::OP_TSET, 2).Lit(Int(0)).Op1(Op::OP_TSET, 1).Label("test");
+  w.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_LT).Branch(Op::OP_BRF, "end");
+  w.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 1).Branch(Op::OP_BR, "test");
+  w.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
+  Define("W", w);
+  for (const char* name : {"T", "W"})
+    for (bool translated : {true, false}) {
+      m_oInterpreter.SetTranslation(translated);
+      size_t before = m_oMachine.GetHeap().GetLiveBlockCount();
+      // Vectors that hold only themselves: enough of them to make a collection due.
+      for (int k = 0; k < 3 * static_cast<int>(VMVirtualMachine::kCollectGrowth); ++k) {
+        VMValueCell self;
+        self.ShareBlock(DT_VECTOR, m_oMachine.NewVector(1));
+        self.v.pVector->Cells()[0] = self;
+      }
+      ASSERT_TRUE(m_oMachine.CollectionDue());
+      EXPECT_EQ(Run(name), "") << name;
+      EXPECT_EQ(ResultText(), "3") << name;
+      EXPECT_FALSE(m_oMachine.CollectionDue()) << name << " translated " << translated;
+      EXPECT_LE(m_oMachine.GetHeap().GetLiveBlockCount(), before + 8) << name << " translated " << translated;
+    }
+  m_oInterpreter.SetTranslation(true);
+}
