@@ -425,20 +425,14 @@ namespace {
 // copied (see AddExpiring).
 void AssignInto(VMValueCell& fresh, const VMValueCell& source, bool expiring) {
   if (!source.m_poMonitor && !vmtype::IsCountedType(source.v_type)) {
-    fresh.v_type = source.v_type;
-    fresh.v = source.v;
+    vmhash::TakeInto(fresh, source);
   } else if (expiring && source.v_type == DT_STRING && !source.m_poMonitor && source.v.pString &&
              source.v.pString->GetRefCount() == 1) {
     source.v.pString->AddRef();
-    fresh.v_type = DT_STRING;
-    fresh.v = source.v;
+    vmhash::TakeInto(fresh, source);
   } else {
     AssignValue(fresh, source);
-    return;
   }
-  fresh.m_bConstCast = source.m_bConstCast;
-  fresh.m_bConstant = source.m_bConstant;
-  fresh.m_bSynchronized = source.m_bSynchronized;
 }
 
 }  // namespace

@@ -36,6 +36,19 @@
 #include "engine/VMHashBucket.h"
 #include "engine/VMNativeObject.h"
 
+namespace vmhash {
+// A fresh entry's cell as value assignment gives it when the source's payload needs no
+// copy of its own (a plain value, or a reference the caller has taken): type, payload and
+// the const-cast, constant and synchronized flags (the type lock is not taken).
+inline void TakeInto(VMValueCell& fresh, const VMValueCell& source) {
+  fresh.v_type = source.v_type;
+  fresh.v = source.v;
+  fresh.m_bConstCast = source.m_bConstCast;
+  fresh.m_bConstant = source.m_bConstant;
+  fresh.m_bSynchronized = source.m_bSynchronized;
+}
+}  // namespace vmhash
+
 class VMHashTable : public VMNativeObject {
  public:
   static constexpr const char* kSourceUnit = "Utilities/InterpreterCore/Collections/VMHashTable";
@@ -244,20 +257,8 @@ bool VMHashTable::TryAddInteger(const VMValueCell& key, const VMValueCell& value
     return false;
   auto* node = new (std::nothrow) VMHashNode;
   if (!node) return false;
-  // The cells as value assignment gives them to a fresh entry: type, payload and the
-  // const-cast, constant and synchronized flags (the type lock is not taken).
-  VMValueCell& k = node->m_oEntry.m_oKey;
-  k.v_type = DT_INTEGER;
-  k.v = key.v;
-  k.m_bConstCast = key.m_bConstCast;
-  k.m_bConstant = key.m_bConstant;
-  k.m_bSynchronized = key.m_bSynchronized;
-  VMValueCell& v = node->m_oEntry.m_oValue;
-  v.v_type = value.v_type;
-  v.v = value.v;
-  v.m_bConstCast = value.m_bConstCast;
-  v.m_bConstant = value.m_bConstant;
-  v.m_bSynchronized = value.m_bSynchronized;
+  vmhash::TakeInto(node->m_oEntry.m_oKey, key);
+  vmhash::TakeInto(node->m_oEntry.m_oValue, value);
   uint64_t hash = IntegerHash(key.v.dwValue);
   node->m_qwHash = hash;
   PlaceInIndex(node, hash, [](const VMHashNode*) { return true; });
