@@ -48,11 +48,14 @@ struct VMCallSite {
 
 // A send site's last look-up: the slot of the interpreter's send cache that held the
 // method for the class and the selector block; the site is good while that slot still
-// holds them (with the same text), and the method's function is the callee.
+// holds them (with the same text), and the method's function is the callee. The method
+// entry is the one the slot held when the cache was last seen in state m_uCacheState.
 struct VMSendSite : VMCallSite {
   const VMClassBlock* m_poClass = nullptr;
   const VMStringBlock* m_poSelector = nullptr;
+  VMVarBlock* m_poMethod = nullptr;
   uint32_t m_uSlot = 0;
+  uint64_t m_uCacheState = 0;
 };
 
 class VMTranslation {
