@@ -213,6 +213,45 @@ VM_INLINE void ReleaseCells(VMValueCell* from, VMValueCell* to) {
   if (VM_UNLIKELY(c < to)) ReleaseCellsFrom(c, to);
 }
 
+// The two loads that cover the first width bytes of text (1 to 8 of them).
+VM_INLINE void TextProbe(const char* text, uint32_t width, uint32_t& first, uint32_t& last) {
+  if (width >= 4) {
+    memcpy(&first, text, 4);
+    memcpy(&last, text + width - 4, 4);
+  } else {
+    first = static_cast<uint8_t>(text[0]) | static_cast<uint32_t>(static_cast<uint8_t>(text[width >> 1])) << 8 |
+            static_cast<uint32_t>(static_cast<uint8_t>(text[width - 1])) << 16;
+    last = 0;
+  }
+}
+
+// The site's record of the kept selector text (see VMSendSite) for a selector block of
+// that capacity.
+void LearnSelectorText(VMSendSite* site, const std::string& kept, int32_t capacity) {
+  size_t n = kept.size();
+  int32_t limit = capacity < 255 ? capacity : 255;
+  site->m_iTextCapacity = capacity;
+  site->m_uTextWidth = 0;
+  if (static_cast<int32_t>(n) > limit) return;
+  // The end mark is compared too unless the text fills the block.
+  size_t width = static_cast<int32_t>(n) < limit ? n + 1 : n;
+  if (width == 0 || width > 8) return;
+  char bytes[8] = {};
+  memcpy(bytes, kept.data(), n);
+  site->m_uTextWidth = static_cast<uint32_t>(width);
+  TextProbe(bytes, site->m_uTextWidth, site->m_uTextFirst, site->m_uTextLast);
+}
+
+// Whether the selector block holds the site's kept text, by the record: true only when
+// SameSelector would say so (the kept text unchanged); false means ask SameSelector.
+VM_INLINE bool SiteSelectorText(const VMSendSite* site, const VMStringBlock* selector) {
+  const char* text = selector->m_pszText;
+  if (!text || site->m_uTextWidth == 0 || selector->m_iCapacity != site->m_iTextCapacity) return false;
+  uint32_t first, last;
+  TextProbe(text, site->m_uTextWidth, first, last);
+  return first == site->m_uTextFirst && last == site->m_uTextLast;
+}
+
 VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
   bool counted = !Uncounted(sp);
   ReleaseCells(sp + 1, fp);
@@ -1952,11 +1991,13 @@ x_send: {
     site->m_uSlot = slot;
     site->m_poMethod = entry.m_poMethod;
     site->m_uCacheState = m_uSendCacheState;
+    LearnSelectorText(site, entry.m_sSelector, selector->m_iCapacity);
   }
   // The cache has not changed since the site saw the entry hold its class, selector block
   // and method; the selector's text may have (a block freed and made anew at the same
   // address, or written in place), as CachedMethod checks it.
-  if (VM_UNLIKELY(!SameSelector(m_aSendCache[site->m_uSlot].m_sSelector, selector))) goto x_fallback;
+  if (VM_UNLIKELY(!SiteSelectorText(site, selector) && !SameSelector(m_aSendCache[site->m_uSlot].m_sSelector, selector)))
+    goto x_fallback;
   const VMValueCell& value = site->m_poMethod->m_oValue;
   if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;
   called = value.v.pVector;
