@@ -252,6 +252,12 @@ VM_INLINE bool SiteSelectorText(const VMSendSite* site, const VMStringBlock* sel
   return first == site->m_uTextFirst && last == site->m_uTextLast;
 }
 
+// Argument k of the frame at fp, or null when the call passed fewer.
+VM_INLINE VMValueCell* ArgumentCell(VMValueCell* fp, uint32_t k) {
+  int32_t n = fp[2].v.iValue;
+  return k < static_cast<uint32_t>(n > 0 ? n : 0) ? fp + 3 + k : nullptr;
+}
+
 VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
   bool counted = !Uncounted(sp);
   ReleaseCells(sp + 1, fp);
@@ -942,6 +948,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kReturn, x_return);
   XKIND(kLoopLit, x_loop_lit);
   XKIND(kLoopTemp, x_loop_temp);
+  XKIND(kCallTempLit, x_call_temp_lit);
+  XKIND(kCallArgLit, x_call_arg_lit);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -1941,7 +1949,7 @@ x_branch: {
   // The translation of called through the site's last callee (a site keeps only callees
   // that have one); no room for the frame and the callee's accumulator, or a collection
   // due: the bytecode instruction does the call.
-#define XCALLEE(site)                                                                            \
+#define XCALLEE(site, top)                                                                       \
   do {                                                                                           \
     VMCallSite* callSite = (site);                                                               \
     if (VM_UNLIKELY(callSite->m_poFunction != called)) {                                         \
@@ -1952,7 +1960,7 @@ x_branch: {
       callSite->m_poTranslation = translation;                                                   \
     }                                                                                            \
     calledT = callSite->m_poTranslation;                                                         \
-    if (VM_UNLIKELY(sp - stackBase < 4 || m_poMachine->CollectionDue())) goto x_fallback;        \
+    if (VM_UNLIKELY((top) - stackBase < 4 || m_poMachine->CollectionDue())) goto x_fallback;     \
   } while (0)
 
 x_call: {
@@ -1962,7 +1970,45 @@ x_call: {
   VMValueCell* fnCell = sp + ip->m_bA;
   if (VM_UNLIKELY(fnCell >= fp || fnCell->v_type != DT_BYTECODE || !fnCell->v.pVector)) goto x_fallback;
   called = fnCell->v.pVector;
-  XCALLEE(curT->CallSites() + ip->m_iImmediate);
+  XCALLEE(curT->CallSites() + ip->m_iImmediate, sp);
+  callArgs = ip->m_bA;
+  goto x_enter;
+}
+
+  // f(x op k): REF f, PUSH, the temporary or argument x, PUSH, LIT k, the operator and
+  // CALL 1 as one step, leaving the function in the accumulator and the argument in the
+  // cell above the frame as the single instructions do. Every check comes before
+  // anything changes: a failing one leaves the whole step to the bytecode.
+x_call_temp_lit:
+  // The temporary lies above the accumulator (which takes the function) and its PUSH.
+  src = fp - (ip->m_bA + 1);
+  if (VM_UNLIKELY(src <= sp)) goto x_fallback;
+  goto x_call_operand;
+x_call_arg_lit:
+  src = ArgumentCell(fp, ip->m_bA);
+  if (VM_UNLIKELY(!src)) goto x_fallback;
+x_call_operand: {
+  VMVarBlock* var = cold.literals[ip->m_wTarget].v.pVar;
+  const VMValueCell& value = var->m_oValue;
+  if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector || sp >= fp || CountedType(sp->v_type) ||
+                  !PlainOfType(src, DT_INTEGER) || src->m_poMonitor))
+    goto x_fallback;
+  a = src->v.iValue;
+  b = ip->m_iImmediate;
+  first = Word(src, 0);
+  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
+  called = value.v.pVector;
+  // Room for the argument, the frame and the callee's accumulator (the literal's cell is
+  // the frame's first).
+  XCALLEE(curT->CallSites() + ip->m_bB, sp - 1);
+  RecordName(var);
+  LoadValue(sp, value);
+  --sp;
+  SetWord(sp, 0, first);
+  SetWord(sp, 1, 0);
+  SetWord(sp, 2, r);
+  SetWord(sp, 3, 0);
+  callArgs = 1;
   goto x_enter;
 }
 
@@ -2001,7 +2047,8 @@ x_send: {
   const VMValueCell& value = site->m_poMethod->m_oValue;
   if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;
   called = value.v.pVector;
-  XCALLEE(site);
+  XCALLEE(site, sp);
+  callArgs = n;
   // The receiver becomes argument n-1, s(n) the method. Commonly the selector is a text
   // others hold too (the literal) and no cell has a monitor: the object's reference moves
   // to the selector's cell, the text loses one, the function gains one.
@@ -2018,9 +2065,9 @@ x_send: {
 }
 
 x_enter: {
-  // The frame of called (calledT) with ip->m_bA arguments (room checked: 4 cells); the
+  // The frame of called (calledT) with callArgs arguments (room checked: 4 cells); the
   // call returns to the next step, and the return point keeps what the frame cells hold.
-  uint32_t n = ip->m_bA;
+  uint32_t n = callArgs;
   uint32_t savedFrame = static_cast<uint32_t>(cold.stackTop - fp);
   uint32_t returnOffset = ip[1].m_wOffset;
   VMValueCell* frame = sp - 3;

@@ -101,6 +101,12 @@ class VMTranslation {
     // m_wTarget the test's step (its operand and branch), m_bB the kLoop flags.
     kLoopLit,
     kLoopTemp,
+    // Calls with their argument (the call path's own kinds): REF f, PUSH, a temporary
+    // (m_bA, kCallTempLit) or an argument (kCallArgLit), PUSH, an INTEGER literal
+    // (m_iImmediate), an operator (m_bOp) and CALL 1; m_wTarget the REF's literal, m_bB
+    // the call site.
+    kCallTempLit,
+    kCallArgLit,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a
