@@ -87,14 +87,20 @@ VM_INLINE bool CountedType(int32_t type) {
 // A cell that refers to nothing counted (no block, no object, no monitor).
 VM_INLINE bool Uncounted(const VMValueCell* c) { return !CountedType(c->v_type) && !c->m_poMonitor; }
 
+// A heap type (the block header's reference count is the cell's to drop), by one bit test
+// (vmtype's test is not always inlined into the dispatch loop).
+VM_INLINE bool HeapType(int32_t type) {
+  return static_cast<uint32_t>(type) < 64 && ((vmtype::kHeapMask >> static_cast<uint32_t>(type)) & 1u) != 0;
+}
+
 __attribute__((noinline)) void ClearCell(VMValueCell* c) { c->Clear(true); }
 
 // Drops what a cell refers to (a popped cell, or one about to be written over whole).
 VM_INLINE void ReleaseCell(VMValueCell* c) {
   if (VM_LIKELY(Uncounted(c))) return;
   // A heap block that keeps other references (a function's cell in its frame).
-  if (vmtype::IsHeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1) {
-    c->v.pBlock->Unref();
+  if (HeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1) {
+    --c->v.pBlock->m_dwRefs;
     PlaceNil(c);
     return;
   }
@@ -122,7 +128,7 @@ VM_INLINE void LoadValue(VMValueCell* target, const VMValueCell& source) {
   }
   // A heap block into a cell that holds nothing counted (a function loaded for a call):
   // one more reference, no release.
-  if (VM_LIKELY(!CountedType(target->v_type) && vmtype::IsHeapType(source.v_type) && source.v.pBlock)) {
+  if (VM_LIKELY(!CountedType(target->v_type) && HeapType(source.v_type) && source.v.pBlock)) {
     source.v.pBlock->AddRef();
     uint64_t first = (Word(target, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(source.v_type);
     uint64_t c = Word(&source, 2), d = Word(&source, 3);
@@ -146,7 +152,7 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   // A heap value (an object, a function, a text) without a monitor into a cell that holds
   // nothing counted: one more reference and the words, as the whole-record copy does.
-  bool fromHeap = vmtype::IsHeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock;
+  bool fromHeap = HeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock;
   if (Uncounted(to) && fromHeap) {
     from->v.pBlock->AddRef();
     CopyWords(to, from);
@@ -160,10 +166,10 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   // Over a heap value that others hold too (a variable's object, a shared selector): its
   // block only loses a reference, nothing is freed.
-  if (vmtype::IsHeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&
+  if (HeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&
       (fromHeap || Uncounted(from))) {
     if (fromHeap) from->v.pBlock->AddRef();
-    to->v.pBlock->Unref();
+    --to->v.pBlock->m_dwRefs;
     CopyWords(to, from);
     return;
   }
@@ -182,11 +188,6 @@ VM_INLINE bool ReadFrame(const VMValueCell* fp, VMValueCell* stackTop, int32_t& 
   if (VM_UNLIKELY(n < 0 || savedFrame <= 0)) return false;
   if (VM_UNLIKELY(fnCell >= stackTop || callerFrame <= fnCell || callerFrame >= stackTop)) return false;
   return VM_LIKELY(fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER);
-}
-
-// A heap type (the block header's reference count is the cell's to drop), by one bit test.
-VM_INLINE bool HeapType(int32_t type) {
-  return static_cast<uint32_t>(type) < 64 && ((vmtype::kHeapMask >> static_cast<uint32_t>(type)) & 1u) != 0;
 }
 
 // A heap block without a monitor that other cells hold too: dropping this cell's
