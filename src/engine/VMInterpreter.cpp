@@ -951,6 +951,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kLoopTemp, x_loop_temp);
   XKIND(kCallTempLit, x_call_temp_lit);
   XKIND(kCallArgLit, x_call_arg_lit);
+  XKIND(kReturnArg, x_return_arg);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -2093,23 +2094,38 @@ x_enter: {
   XNEXT();
 }
 
+  // Whether the frame at fp is one a translated call laid in this run, its cells as the
+  // call left them (every other way of laying a frame clears its point, a run's base frame
+  // has a saved frame of 0): the caller and its step are then the point's.
+#define XFRAME_AS_LAID(point)                                                                         \
+  ((point).m_poTranslation &&                                                                       \
+   ((Word(fp, 2) ^ (point).m_uOffset) | (Word(fp + 1, 2) ^ (point).m_uSavedFrame) |                 \
+    (Word(fp + 2, 2) ^ (point).m_uArgs)) == 0 &&                                                    \
+   fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER)
+
+x_return_arg: {
+  // AREF k and RETURN: when the frame returns at once, the argument's words go into the
+  // accumulator and its reference with them (the argument cell, released by the return
+  // anyway, is left NIL), as the load and the release would leave them; anything else is
+  // the load and RETURN one after the other.
+  VMValueCell* arg = ArgumentCell(fp, ip->m_bA);
+  if (VM_UNLIKELY(!arg || !Uncounted(sp) || arg->m_poMonitor || !XFRAME_AS_LAID(*PointOf(fp)))) goto x_load_arg;
+  CopyWords(sp, arg);
+  if (!Uncounted(arg)) PlaceNil(arg);
+  goto x_return_as_laid;
+}
+
 x_return:
 xt_return: {
   // RETURN is the step's last instruction: pc after it is the next step's offset.
-  VMValueCell* const stackTop = cold.stackTop;
-  const ReturnPoint& point = *PointOf(fp);
-  {
-    // A frame a translated call laid, its cells as the call left them: the caller and
-    // its step are the point's.
+  if (VM_UNLIKELY(!XFRAME_AS_LAID(*PointOf(fp)))) goto x_return_checked;
+x_return_as_laid: {
+    const ReturnPoint& point = *PointOf(fp);
     VMTranslation* callerT = point.m_poTranslation;
-    uint64_t differs = (Word(fp, 2) ^ point.m_uOffset) | (Word(fp + 1, 2) ^ point.m_uSavedFrame) |
-                       (Word(fp + 2, 2) ^ point.m_uArgs);
-    if (VM_UNLIKELY(!callerT || differs != 0 || fp[0].v_type != DT_INTEGER || fp[1].v_type != DT_INTEGER))
-      goto x_return_checked;
     VMValueCell* fnCell = fp + 3 + point.m_uArgs;
     DropFrame(sp, fp, fnCell);
     sp = fnCell;
-    fp = stackTop - point.m_uSavedFrame;
+    fp = cold.stackTop - point.m_uSavedFrame;
     cold.literals = callerT->Literals();
     curT = callerT;
     ip = point.m_poStep;
@@ -2117,6 +2133,7 @@ xt_return: {
   }
 x_return_checked:
   XSYNC();
+  VMValueCell* const stackTop = cold.stackTop;
   returnAt = codeBase + ip[1].m_wOffset;
   if (fp == cold.baseFrame) {
     pc = returnAt;
@@ -2148,6 +2165,7 @@ x_return_checked:
 #undef XNEXT
 #undef XCALLEE
 #undef XSYNC
+#undef XFRAME_AS_LAID
 #undef PointOf
 #undef XFALL_AT
 #undef RESOLVE

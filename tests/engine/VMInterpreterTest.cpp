@@ -1186,6 +1186,57 @@ TEST_F(TranslationTest, CallsWithTheirArgumentEndAsTheSingleInstructions) {
   }
 }
 
+TEST_F(TranslationTest, ReturnsOfAnArgumentEndAsTheSingleInstructions) {
+  // AREF k and RETURN: the argument an integer, a text only the argument holds, an
+  // object; the accumulator holding a text before the load; a missing argument; the
+  // entry function's own argument-less return (its base frame).
+  const struct {
+    const char* what;
+    std::function<void(Assembler&)> callee;  // id(x, y) returns one of them
+  } cases[] = {
+      {"integer", [&](Assembler& g) { g.Op1(Op::OP_AREF, 1).Op(Op::OP_RETURN); }},
+      {"text", [&](Assembler& g) { g.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN); }},
+      {"accumulator held a text",
+       [&](Assembler& g) { g.Lit(Text("before")).Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN); }},
+      {"missing", [&](Assembler& g) { g.Op1(Op::OP_AREF, 2).Op(Op::OP_RETURN); }},
+  };
+  for (const auto& c : cases) {
+    Assembler g;
+    c.callee(g);
+    Define("id", g);
+    // T calls id(k, "t" + k) (a text of its own each round) and id(obj, k), keeping what
+    // each returns.
+    Assembler a;
+    int32_t id = a.AddLiteral(Var("id"));
+    a.Op1(Op::OP_TSPACE, 3);
+    Loop(a, 3, "loop", [&] {
+      a.Op4(Op::OP_REF, id).Op(Op::OP_PUSH).Lit(Text("t")).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD);
+      a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op1(Op::OP_CALL, 2).Op1(Op::OP_TSET, 0);
+      a.Op4(Op::OP_REF, id).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH);
+      a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op1(Op::OP_CALL, 2).Op1(Op::OP_TSET, 2);
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_RETURN);
+    Define("T", a);
+    VMValueCell nil;
+    VMValueCell cls = MakeClass("Small", nil, 1);
+    size_t live = 0;
+    auto reset = [&] {
+      Global("obj") = NewObject(cls);
+      live = m_oMachine.GetHeap().GetLiveBlockCount();
+    };
+    ExpectTheSameEveryWay(c.what, reset);
+    // Translated, nothing is left behind but what the run returns (a text at most).
+    reset();
+    RunT(false);
+    EXPECT_LE(m_oMachine.GetHeap().GetLiveBlockCount(), live + 1) << c.what;
+  }
+  // The entry returns its own (missing) argument: the base frame's return.
+  Assembler t;
+  t.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN);
+  Define("T", t);
+  ExpectTheSameEveryWay("entry");
+}
+
 TEST_F(TranslationTest, SelectorsWrittenInPlaceSendAsTheSingleInstructions) {
   // A send site keeps its method while the send cache does not change; a selector text
   // that ToUpper rewrites in place (hand-made code hands the selector literal to it) then
