@@ -521,7 +521,7 @@ void VMInterpreter::ReleaseStackForRun(VMVirtualChip* chip) {
 }
 
 VMInterpreter::ReturnPoint* VMInterpreter::ReturnPoints(size_t cells) {
-  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, nullptr, 0, 0, 0});
+  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, nullptr, nullptr, 0, 0});
   return m_vReturnPoints.data();
 }
 
@@ -992,6 +992,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   const intptr_t pointShift = reinterpret_cast<char*>(ReturnPoints(static_cast<size_t>(cold.stackTop - stackBase))) -
                               reinterpret_cast<char*>(stackBase);
 #define PointOf(cell) reinterpret_cast<ReturnPoint*>(reinterpret_cast<char*>(cell) + pointShift)
+  // The base frame is laid by no call: its RETURN ends the run, whatever its cells hold.
+  PointOf(cold.baseFrame)->m_poTranslation = nullptr;
 
   if (xlateOn) goto enter_at;
   DISPATCH();
@@ -2076,11 +2078,11 @@ x_enter: {
   PlaceInteger(frame + 2, static_cast<int32_t>(n));
   PlaceInteger(frame + 1, static_cast<int32_t>(savedFrame));
   PlaceInteger(frame, static_cast<int32_t>(returnOffset));
-  fp = frame;
   ReturnPoint& point = *PointOf(frame);
   point.m_poTranslation = curT;
   point.m_poStep = ip + 1;
-  point.m_uOffset = returnOffset;
+  point.m_poCallerFrame = fp;
+  fp = frame;
   point.m_uArgs = n;
   point.m_uSavedFrame = savedFrame;
   cold.literals = calledT->Literals();
@@ -2094,12 +2096,12 @@ x_enter: {
   XNEXT();
 }
 
-  // Whether the frame at fp is one a translated call laid in this run, its cells as the
-  // call left them (every other way of laying a frame clears its point, a run's base frame
-  // has a saved frame of 0): the caller and its step are then the point's.
+  // Whether the frame at fp is one a translated call laid, its cells as the call left them
+  // (every other way of laying a frame, a run's base frame too, clears its point): the
+  // caller, its frame and its step are then the point's.
 #define XFRAME_AS_LAID(point)                                                                         \
   ((point).m_poTranslation &&                                                                       \
-   ((Word(fp, 2) ^ (point).m_uOffset) | (Word(fp + 1, 2) ^ (point).m_uSavedFrame) |                 \
+   ((Word(fp, 2) ^ (point).m_poStep->m_wOffset) | (Word(fp + 1, 2) ^ (point).m_uSavedFrame) |       \
     (Word(fp + 2, 2) ^ (point).m_uArgs)) == 0 &&                                                    \
    fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER)
 
@@ -2125,7 +2127,7 @@ x_return_as_laid: {
     VMValueCell* fnCell = fp + 3 + point.m_uArgs;
     DropFrame(sp, fp, fnCell);
     sp = fnCell;
-    fp = cold.stackTop - point.m_uSavedFrame;
+    fp = point.m_poCallerFrame;
     cold.literals = callerT->Literals();
     curT = callerT;
     ip = point.m_poStep;

@@ -1106,6 +1106,32 @@ TEST_F(TranslationTest, FramesThatCalleesChangeReturnAsTheSingleInstructions) {
     Define("T", a);
     ExpectTheSameEveryWay(c.what);
   }
+  // A run inside the run whose base frame lies where a translated call laid a frame
+  // before, its entry (no accumulator) writing the base frame's cells to what that call
+  // wrote: its RETURN still ends the inner run.
+  {
+    Assembler a;
+    int32_t g = a.AddLiteral(Var("g"));
+    a.Op4(Op::OP_REF, g).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_PUSH).Lit(Int(2)).Op1(Op::OP_CALL, 2);
+    const int32_t after = static_cast<int32_t>(a.Size());
+    // Callback's inner run starts two cells lower than g's frame was laid; its base frame
+    // takes the same cells.
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("Callback"))).Op(Op::OP_PUSH).Lit(Text("H")).Op1(Op::OP_CALL, 1);
+    a.Op(Op::OP_RETURN);
+    Define("T", a);
+    Assembler seven;
+    seven.Lit(Int(7)).Op(Op::OP_RETURN);
+    Define("g", seven);
+    // The return offset after g's call, the caller's frame 4 cells below the top, 2
+    // arguments.
+    Assembler h(false);
+    h.Lit(Int(2)).Op(Op::OP_ADD).Op(Op::OP_ADD).Op(Op::OP_PUSH).Lit(Int(4)).Op(Op::OP_PUSH).Lit(Int(after));
+    h.Op(Op::OP_RETURN);
+    Define("H", h);
+    ExpectTheSameEveryWay("base frame with a call's cells");
+    RunT(false);
+    EXPECT_EQ(Result().v.iValue, after);
+  }
   // A call whose function cell lies in the caller's own frame cells (the caller has no
   // accumulator): the callee's RETURN refuses that frame.
   Assembler g;
