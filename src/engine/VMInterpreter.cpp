@@ -771,6 +771,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   };
   volatile ColdState cold{};
   VMValueCell* const stackBase = chip->m_psStackBase;
+  VMVirtualOpSys* const machine = m_poMachine;
   cold.stackTop = chip->m_psStackTop;
   chip->m_psStackPointer = chip->m_psFramePointer = runTop;
 
@@ -1976,7 +1977,7 @@ x_branch: {
       callSite->m_poTranslation = translation;                                                   \
     }                                                                                            \
     calledT = callSite->m_poTranslation;                                                         \
-    if (VM_UNLIKELY((top) - stackBase < 4 || m_poMachine->CollectionDue())) goto x_fallback;     \
+    if (VM_UNLIKELY((top) - stackBase < 4 || machine->CollectionDue())) goto x_fallback;         \
   } while (0)
 
 x_call: {
