@@ -448,7 +448,7 @@ void VMInterpreter::ReleaseStackForRun(VMVirtualChip* chip) {
 }
 
 VMInterpreter::ReturnPoint* VMInterpreter::ReturnPoints(size_t cells) {
-  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, 0, 0});
+  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, nullptr, 0, 0, 0, 0});
   return m_vReturnPoints.data();
 }
 
@@ -1489,6 +1489,14 @@ op_return: {
     fallOffset = (off);   \
     goto x_fall_at;       \
   } while (0)
+  // Calls and returns between steps switch only the literals: the function and the code
+  // the bytecode handlers (and the register record) take are curT's, brought in line
+  // wherever the steps hand over to them.
+#define XSYNC()                                                                                   \
+  do {                                                                                            \
+    if (VM_UNLIKELY(cold.fn != curT->GetFunction()))                                              \
+      SWITCH_FUNCTION(const_cast<VMVectorBlock*>(curT->GetFunction()), curT->GetCode(), curT->GetCodeSize()); \
+  } while (0)
 #define RESOLVE(t)                                                                      \
   do {                                                                                  \
     if ((t) && !(t)->m_bResolved) {                                                     \
@@ -1552,7 +1560,8 @@ op_resume: {
 x_fallback:
   fallOffset = ip->m_wOffset;
 x_fall_at:
-  // The bytecode handlers run from fallOffset until the next step.
+  // The bytecode handlers run from fallOffset until the next step, in curT's function.
+  XSYNC();
   pc = codeBase + fallOffset;
   if (ip + 1 < curT->Steps() + curT->StepCount()) {
     resumeIp = ip + 1;
@@ -1876,7 +1885,9 @@ x_call: {
   uint32_t n = ip->m_bA;
   if (VM_UNLIKELY(static_cast<uint32_t>(cold.stackTop - sp) <= n)) goto x_fallback;
   VMValueCell* fnCell = sp + n;
-  if (VM_UNLIKELY(fnCell->v_type != DT_BYTECODE || !fnCell->v.pVector)) goto x_fallback;
+  // A function cell inside the caller's frame cells (hand-made code that popped past its
+  // frame) makes a frame RETURN refuses: the bytecode lays that one.
+  if (VM_UNLIKELY(fnCell->v_type != DT_BYTECODE || !fnCell->v.pVector || fnCell >= fp)) goto x_fallback;
   called = fnCell->v.pVector;
   XCALLEE(curT->CallSites() + ip->m_iImmediate);
   goto x_enter;
@@ -1888,7 +1899,7 @@ x_send: {
   VMValueCell* receiver = sp + n;
   VMValueCell* selectorCell = receiver - 1;
   if (VM_UNLIKELY(receiver->v_type != DT_OBJECT || !receiver->v.pObject || selectorCell->v_type != DT_STRING ||
-                  !selectorCell->v.pString || receiver->v.pObject->m_oClass.v_type != DT_CLASS))
+                  !selectorCell->v.pString || receiver->v.pObject->m_oClass.v_type != DT_CLASS || receiver >= fp))
     goto x_fallback;
   const VMClassBlock* cls = receiver->v.pObject->m_oClass.v.pClass;
   const VMStringBlock* selector = selectorCell->v.pString;
@@ -1917,27 +1928,61 @@ x_send: {
 }
 
 x_enter: {
-  // The frame of called (calledT) with ip->m_bA arguments; the call returns to the next
-  // step.
-  int32_t savedFrame = static_cast<int32_t>(cold.stackTop - fp);
-  int32_t returnOffset = ip[1].m_wOffset;
-  PlaceInteger(--sp, static_cast<int32_t>(ip->m_bA));
-  PlaceInteger(--sp, savedFrame);
-  PlaceInteger(--sp, returnOffset);
+  // The frame of called (calledT) with ip->m_bA arguments (room checked: 3 cells); the
+  // call returns to the next step, and the return point keeps what the frame cells hold.
+  VMValueCell* const stackTop = cold.stackTop;
+  uint32_t n = ip->m_bA;
+  uint32_t savedFrame = static_cast<uint32_t>(stackTop - fp);
+  uint32_t returnOffset = ip[1].m_wOffset;
+  PlaceInteger(sp - 1, static_cast<int32_t>(n));
+  PlaceInteger(sp - 2, static_cast<int32_t>(savedFrame));
+  PlaceInteger(sp - 3, static_cast<int32_t>(returnOffset));
+  sp -= 3;
   fp = sp;
-  ReturnPoint& point = returnPoints[cold.stackTop - fp];
+  ReturnPoint& point = returnPoints[stackTop - fp];
   point.m_poTranslation = curT;
-  point.m_uStep = static_cast<uint32_t>(ip + 1 - curT->Steps());
+  point.m_poStep = ip + 1;
   point.m_uEpoch = m_uTranslationEpoch;
-  SWITCH_FUNCTION(called, calledT->GetCode(), calledT->GetCodeSize());
+  point.m_uArgs = n;
+  point.m_uOffset = returnOffset;
+  point.m_uSavedFrame = savedFrame;
+  cold.literals = calledT->Literals();
   curT = calledT;
   ip = calledT->Steps();
+  // The function number and the accumulator's PUSH: the first step at once.
+  if (VM_LIKELY(calledT->m_bEntryPush && sp > stackBase)) {
+    PlaceInteger(--sp, 0);
+    ++ip;
+  }
   XNEXT();
 }
 
 x_return:
 xt_return: {
   // RETURN is the step's last instruction: pc after it is the next step's offset.
+  VMValueCell* const stackTop = cold.stackTop;
+  const ReturnPoint& point = returnPoints[stackTop - fp];
+  {
+    // A frame a translated call laid in this run (every other way of laying one clears
+    // its point, a run's base frame has a saved frame of 0), its cells as the call left
+    // them: the caller and its step are the point's.
+    uint64_t differs = (Word(fp, 2) ^ point.m_uOffset) | (Word(fp + 1, 2) ^ point.m_uSavedFrame) |
+                       (Word(fp + 2, 2) ^ point.m_uArgs) |
+                       static_cast<uint32_t>((Word(fp, 0) ^ static_cast<uint32_t>(DT_INTEGER)) |
+                                             (Word(fp + 1, 0) ^ static_cast<uint32_t>(DT_INTEGER)));
+    if (VM_UNLIKELY(differs != 0 || point.m_uEpoch != m_uTranslationEpoch)) goto x_return_checked;
+    VMTranslation* callerT = point.m_poTranslation;
+    VMValueCell* fnCell = fp + 3 + point.m_uArgs;
+    DropFrame(sp, fp, fnCell);
+    sp = fnCell;
+    fp = stackTop - point.m_uSavedFrame;
+    cold.literals = callerT->Literals();
+    curT = callerT;
+    ip = point.m_poStep;
+    XNEXT();
+  }
+x_return_checked:
+  XSYNC();
   returnAt = codeBase + ip[1].m_wOffset;
   if (fp == cold.baseFrame) {
     pc = returnAt;
@@ -1947,44 +1992,28 @@ xt_return: {
   int32_t returnOffset = 0;
   VMValueCell* fnCell = nullptr;
   VMValueCell* callerFrame = nullptr;
-  VMValueCell* const stackTop = cold.stackTop;
   if (VM_UNLIKELY(!ReadFrame(fp, stackTop, returnOffset, fnCell, callerFrame))) XFALL_AT(returnFall);
-  const ReturnPoint& point = returnPoints[stackTop - fp];
-  VMTranslation* callerT = point.m_poTranslation;
   VMVectorBlock* caller = nullptr;
   uint8_t* code = nullptr;
   int32_t size = 0;
-  // A frame that a translated call laid in this run (every other way of laying one
-  // clears its point): the caller is the point's function, and it goes on at its step.
-  bool known = point.m_uEpoch == m_uTranslationEpoch && callerT->Steps()[point.m_uStep].m_wOffset == returnOffset;
-  if (VM_LIKELY(known)) {
-    caller = const_cast<VMVectorBlock*>(callerT->GetFunction());
-    code = callerT->GetCode();
-    size = callerT->GetCodeSize();
-  } else {
-    int32_t callerArgs = callerFrame[2].v.iValue;
-    VMValueCell* callerFnCell = callerFrame + 3 + (callerArgs > 0 ? callerArgs : 0);
-    if (VM_UNLIKELY(callerArgs < 0 || callerFnCell >= stackTop || callerFnCell->v_type != DT_BYTECODE ||
-                    !callerFnCell->v.pVector))
-      XFALL_AT(returnFall);
-    caller = callerFnCell->v.pVector;
-    if (VM_UNLIKELY(!FunctionCode(caller, code, size) || returnOffset < 0 || returnOffset > size))
-      XFALL_AT(returnFall);
-  }
+  int32_t callerArgs = callerFrame[2].v.iValue;
+  VMValueCell* callerFnCell = callerFrame + 3 + (callerArgs > 0 ? callerArgs : 0);
+  if (VM_UNLIKELY(callerArgs < 0 || callerFnCell >= stackTop || callerFnCell->v_type != DT_BYTECODE ||
+                  !callerFnCell->v.pVector))
+    XFALL_AT(returnFall);
+  caller = callerFnCell->v.pVector;
+  if (VM_UNLIKELY(!FunctionCode(caller, code, size) || returnOffset < 0 || returnOffset > size))
+    XFALL_AT(returnFall);
   DropFrame(sp, fp, fnCell);
   sp = fnCell;
   fp = callerFrame;
   SWITCH_FUNCTION(caller, code, size);
-  if (known) {
-    curT = callerT;
-    ip = callerT->Steps() + point.m_uStep;
-    XNEXT();
-  }
   pc = codeBase + returnOffset;
   goto enter_at;
 }
 #undef XNEXT
 #undef XCALLEE
+#undef XSYNC
 #undef XFALL_AT
 #undef RESOLVE
 

@@ -68,6 +68,7 @@
 class VMVirtualOpSys;
 class VMCompiler;
 class VMTranslation;
+struct VMTranslatedStep;
 
 class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
  public:
@@ -210,11 +211,18 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // Releases what earlier runs left on the stack before an outermost run empties it.
   void ReleaseStackForRun(VMVirtualChip* chip);
   // Where a translated call returns to, by the callee frame's distance from the stack
-  // top: the caller's translation and step, valid for the epoch it was written in.
+  // top: the caller's translation and step, valid for the epoch it was written in, and
+  // the payloads of the three frame cells as the call laid them (return offset, the
+  // caller's frame distance, the argument count). A frame whose cells still hold exactly
+  // these returns without RETURN's frame checks: the call checked the frame's shape
+  // when it laid it.
   struct ReturnPoint {
     VMTranslation* m_poTranslation;
-    uint32_t m_uStep;
+    VMTranslatedStep* m_poStep;
     uint32_t m_uEpoch;
+    uint32_t m_uArgs;
+    uint32_t m_uOffset;
+    uint32_t m_uSavedFrame;
   };
   ReturnPoint* ReturnPoints(size_t cells);
   // Pops n cells (a call that made no call leaves its function cell as the value).

@@ -366,12 +366,14 @@ VMTranslation* VMTranslation::Build(VMVectorBlock* function) {
   auto* t = new (memory) VMTranslation;
   t->m_poFunction = function;
   t->m_pbCode = code;
+  t->m_poLiterals = function->Cells();
   t->m_iCodeSize = size;
   t->m_uSteps = static_cast<uint32_t>(stepRoom);
   t->m_uCalls = static_cast<uint32_t>(calls);
   t->m_uSends = static_cast<uint32_t>(sends);
   t->m_szBytes = bytes;
   std::copy(steps.begin(), steps.end(), t->Steps());
+  t->m_bEntryPush = steps.size() > 1 && steps[0].m_iHandler == kPush && steps[0].m_wOffset == 0;
   for (size_t i = 0; i < calls; ++i) new (t->CallSites() + i) VMCallSite;
   for (size_t i = 0; i < sends; ++i) new (t->SendSites() + i) VMSendSite;
   function->AddRef();

@@ -118,6 +118,7 @@ class VMTranslation {
 
   const VMVectorBlock* GetFunction() const { return m_poFunction; }
   uint8_t* GetCode() const { return m_pbCode; }
+  VMValueCell* Literals() const { return m_poLiterals; }
   int32_t GetCodeSize() const { return m_iCodeSize; }
   VMTranslatedStep* Steps() { return reinterpret_cast<VMTranslatedStep*>(this + 1); }
   size_t StepCount() const { return m_uSteps; }
@@ -140,6 +141,9 @@ class VMTranslation {
   size_t Bytes() const { return m_szBytes; }
 
   bool m_bResolved = false;
+  // The first step is the accumulator's PUSH (after the function number): a translated
+  // call lays the frame and runs it at once.
+  bool m_bEntryPush = false;
 
  private:
   VMTranslation() = default;
@@ -147,6 +151,7 @@ class VMTranslation {
 
   VMVectorBlock* m_poFunction = nullptr;
   uint8_t* m_pbCode = nullptr;
+  VMValueCell* m_poLiterals = nullptr;
   int32_t m_iCodeSize = 0;
   uint32_t m_uSteps = 0;
   uint32_t m_uCalls = 0;

@@ -568,6 +568,25 @@ class InterpreterDifferentialTest : public EngineTest {
     return outcome;
   }
 
+  // Runs the source the three ways and expects each to end as the traced run does: no
+  // compile error, no exception, a result, the same lines and the same error flag.
+  void ExpectTheSameEveryWay(const std::string& source, const char* what) {
+    Outcome ways[3];
+    const Mode modes[3] = {Mode::Default, Mode::Untranslated, Mode::Traced};
+    for (int way = 0; way < 3; ++way) {
+      ways[way] = RunProgram(source, modes[way]);
+    }
+    EXPECT_EQ(ways[0].compileError, "") << what;
+    EXPECT_EQ(ways[0].exception, "") << what;
+    EXPECT_NE(ways[0].result, "") << what;
+    for (int way = 1; way < 3; ++way) {
+      EXPECT_EQ(ways[0].exception, ways[way].exception) << what << " way " << way;
+      EXPECT_EQ(ways[0].result, ways[way].result) << what << " way " << way;
+      EXPECT_EQ(ways[0].lines, ways[way].lines) << what << " way " << way;
+      EXPECT_EQ(ways[0].runError, ways[way].runError) << what << " way " << way;
+    }
+  }
+
   CollectingSink m_oSink;
 };
 
@@ -677,19 +696,50 @@ TEST_F(InterpreterDifferentialTest, LoopStepsEndTheSameWithEveryInstructionAlone
     const std::string source =
         std::string(kPrelude) + "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n" +
         "Main(; i, j, k, n, s, v) { " + c.body + " }\n";
-    Outcome ways[3];
-    const Mode modes[3] = {Mode::Default, Mode::Untranslated, Mode::Traced};
-    for (int way = 0; way < 3; ++way) {
-      ways[way] = RunProgram(source, modes[way]);
-    }
-    EXPECT_EQ(ways[0].compileError, "") << c.what;
-    EXPECT_EQ(ways[0].exception, "") << c.what;
-    EXPECT_NE(ways[0].result, "") << c.what;
-    for (int way = 1; way < 3; ++way) {
-      EXPECT_EQ(ways[0].exception, ways[way].exception) << c.what << " way " << way;
-      EXPECT_EQ(ways[0].result, ways[way].result) << c.what << " way " << way;
-      EXPECT_EQ(ways[0].lines, ways[way].lines) << c.what << " way " << way;
-      EXPECT_EQ(ways[0].runError, ways[way].runError) << c.what << " way " << way;
-    }
+    ExpectTheSameEveryWay(source, c.what);
+  }
+}
+
+// Calls, sends and returns run through call and send sites that keep their last callee,
+// frames laid and left without RETURN's frame checks, and the accumulator's PUSH done with
+// the call: every way a site can change its callee, every error inside a callee and every
+// run inside a built-in ends as the single instructions do.
+TEST_F(InterpreterDifferentialTest, CallsAndSendsEndTheSameWithEveryInstructionAlone) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"recursion to the stack overflow after results",
+       "s = 0; for (i = 0; i < 5; i++) s = s + fact(i) + even(i * 3); out(s); out(deep(0)); return s;"},
+      {"recursion through a built-in to the stack overflow", "out(Callback(\"nest\")); return 1;"},
+      {"sends along the class chain",
+       "o = new Leaf(3); s = 0; for (i = 0; i < 20; i++) { o->add(i); s = s + o->get(); o->both(i, 2); }"
+       " out(o->total()); return s;"},
+      {"another class at the same site each round",
+       "a = new Base(1); b = new Mid(2); c = new Leaf(3); s = 0;"
+       " for (i = 0; i < 24; i++) { if (i % 3 == 0) o = a; else if (i % 3 == 1) o = b; else o = c;"
+       " s = s + o->get(); o->add(i); } out(a->get()); out(c->total()); return s;"},
+      {"a site whose object loses the method",
+       "o = new Leaf(1); s = 0; for (i = 0; i < 6; i++) { if (i == 3) o = new Base(2); s = s + o->get(); out(o->total()); }"
+       " return s;"},
+      {"a call site whose callee changes",
+       "f = fact; s = 0; for (i = 0; i < 8; i++) { if (i == 4) f = first; s = s + f(i); } out(s);"
+       " f = notfunction; for (i = 0; i < 3; i++) s = s + f(i); f = Echo; f(\"echo\"); return s;"},
+      {"errors inside callees",
+       "s = 0; for (i = 0; i < 4; i++) { s = s + add3(i); s = s + cberr(); o = new Base(i); o->nosuch(i);"
+       " s = s + first(); out(s); } return s;"},
+      {"too many arguments and results left for the caller",
+       "s = 0; for (i = 0; i < 5; i++) s = s + first(i, i + 1, i + 2) + add3(i, 1, 2, 3); return s;"},
+      {"runs inside built-ins calling back", "s = 0; for (i = 0; i < 4; i++) { s = s + Callback(\"cbloop\") + Callback(\"cbnest\"); }"
+       " out(cbn); return s;"},
+      {"a method that returns this through a send",
+       "o = new Mid(1); for (i = 0; i < 10; i++) o = o->set(i)->add(i & 3); out(o->get()); return o->get() - 1;"},
+  };
+  for (const auto& c : cases) {
+    const std::string source = std::string(kPrelude) +
+                               "nest(; n) { nestn = nestn + 1; if (nestn > 40) return nestn; return Callback(\"nest\") + 1; }\n" +
+                               "Main(; a, b, c, f, i, o, s) { nestn = 0; cbn = 0; cbobj = new Mid(2); notfunction = 5; " +
+                               c.body + " }\n";
+    ExpectTheSameEveryWay(source, c.what);
   }
 }

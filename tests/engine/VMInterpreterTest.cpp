@@ -1067,6 +1067,79 @@ TEST_F(TranslationTest, ErrorsInTheMiddleOfFusedStepsEndAsTheSingleInstructions)
   }
 }
 
+TEST_F(TranslationTest, FramesThatCalleesChangeReturnAsTheSingleInstructions) {
+  // A callee without the accumulator's PUSH has its frame cells under the stack pointer:
+  // what it loads or adds there changes the return offset, the caller's frame or the
+  // argument count RETURN reads, and RETURN must go by the cells, not by the call.
+  VMValueCell three;
+  three.MakeDouble(3.0);
+  const struct {
+    const char* what;
+    std::function<void(Assembler&, int32_t)> callee;  // with the offset of an instruction of T
+  } cases[] = {
+      {"return offset moved on", [&](Assembler& g, int32_t later) { g.Lit(Int(later)).Op(Op::OP_RETURN); }},
+      {"return offset past the caller", [&](Assembler& g, int32_t) { g.Lit(Int(9999)).Op(Op::OP_RETURN); }},
+      {"return offset no integer", [&](Assembler& g, int32_t) { g.Op(Op::OP_NIL).Op(Op::OP_RETURN); }},
+      {"return offset a double", [&](Assembler& g, int32_t) { g.Lit(three).Op(Op::OP_RETURN); }},
+      {"caller's frame moved", [&](Assembler& g, int32_t) { g.Op(Op::OP_ADD).Op(Op::OP_RETURN); }},
+      {"argument count moved", [&](Assembler& g, int32_t) { g.Op(Op::OP_ADD).Op(Op::OP_ADD).Op(Op::OP_RETURN); }},
+      {"cells changed and put back",
+       [&](Assembler& g, int32_t) { g.Op(Op::OP_PUSH).Lit(Int(0)).Op(Op::OP_ADD).Op(Op::OP_RETURN); }},
+  };
+  for (const auto& c : cases) {
+    // T calls g three times (a site that has seen it before) and adds 10 and 100 to what
+    // each call left.
+    Assembler a;
+    int32_t callee = a.AddLiteral(Var("g"));
+    int32_t later = 0;
+    a.Op1(Op::OP_TSPACE, 2);
+    Loop(a, 3, "loop", [&] {
+      a.Op4(Op::OP_REF, callee).Op(Op::OP_PUSH).Lit(Int(1)).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Lit(Int(10));
+      a.Op(Op::OP_ADD);
+      later = static_cast<int32_t>(a.Size());  // the PUSH after the first ADD
+      a.Op(Op::OP_PUSH).Lit(Int(100)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    Assembler g(false);
+    c.callee(g, later);
+    Define("g", g);
+    Define("T", a);
+    ExpectTheSameEveryWay(c.what);
+  }
+  // A call whose function cell lies in the caller's own frame cells (the caller has no
+  // accumulator): the callee's RETURN refuses that frame.
+  Assembler g;
+  g.Lit(Int(4)).Op(Op::OP_RETURN);
+  Define("g", g);
+  Assembler t(false);
+  t.Op4(Op::OP_REF, t.AddLiteral(Var("g"))).Op1(Op::OP_CALL, 0).Op(Op::OP_RETURN);
+  Define("T", t);
+  ExpectTheSameEveryWay("function cell in the frame");
+  EXPECT_NE(RunT(false).errors.find("Bad frame"), std::string::npos);
+}
+
+TEST_F(TranslationTest, CallsAtTheEndOfTheStackOverflowAsTheSingleInstructions) {
+  // A recursion as the compiler lays it (function number, accumulator) on stacks of every
+  // size around where it runs out: the last call finds no room for its frame, or for the
+  // accumulator the call pushes with it, or for the callee's first operand.
+  for (int cells = 200; cells < 208; ++cells) {
+    Init(cells);
+    Assembler down(false);
+    down.Op4(Op::OP_FUNCTION, 1).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_LT);
+    down.Branch(Op::OP_BRF, "go").Lit(Int(0)).Op(Op::OP_RETURN).Label("go");
+    down.Op4(Op::OP_REF, down.AddLiteral(Var("down"))).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH);
+    down.Lit(Int(1)).Op(Op::OP_SUB).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD);
+    down.Op(Op::OP_RETURN);
+    Define("down", down);
+    Assembler a;
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("down"))).Op(Op::OP_PUSH).Lit(Int(100)).Op1(Op::OP_CALL, 1);
+    a.Op(Op::OP_RETURN);
+    Define("T", a);
+    ExpectTheSameEveryWay("stack of " + std::to_string(cells));
+    EXPECT_NE(RunT(false).errors.find("Stack overflow"), std::string::npos) << cells;
+  }
+}
+
 TEST_F(TranslationTest, TranslationsLiveForOneRunAndHoldTheirFunctions) {
   // A new function at the address of an old one (freed between runs) runs its own code.
   for (int32_t k = 0; k < 20; ++k) {
