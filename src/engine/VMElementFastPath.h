@@ -39,12 +39,55 @@ inline bool ReadInteger(VMValueCell* sp) {
   return true;
 }
 
+// ReadInteger for a STRING key.
+inline bool ReadText(VMValueCell* sp) {
+  if (sp[0].v_type != DT_STRING) return false;
+  VMHashTable* table = OpenTable(sp[1]);
+  if (!table) return false;
+  static const VMValueCell kNil;
+  const VMValueCell* found = table->Find(sp[0]);  // a text key is never refused: no throw
+  sp[1].CopyValue(found ? *found : kNil);
+  return true;
+}
+
+// collection[key] for a collection cell its holder keeps (a temporary): what TREF of the
+// collection, PUSH, TREF of the key and VREF leave in the top cell, written into out, a
+// cell that holds nothing counted: the collection cell's flags with the entry's type and
+// payload (NIL when there is none), no monitor. False, with nothing changed, for anything
+// but an open plain map in a cell without a monitor.
+inline bool ReadIntegerInto(const VMValueCell& collection, int32_t key, VMValueCell* out) {
+  if (collection.m_poMonitor) return false;
+  VMHashTable* table = OpenTable(collection);
+  if (!table) return false;
+  static const VMValueCell kNil;
+  const VMValueCell& found = *[&] {
+    const VMValueCell* entry = table->FindInteger(key);
+    return entry ? entry : &kNil;
+  }();
+  VMValueCell::Retain(found.v_type, found.v);
+  out->v_type = found.v_type;
+  out->m_bConstCast = collection.m_bConstCast;
+  out->m_bConstant = collection.m_bConstant;
+  out->m_bSynchronized = collection.m_bSynchronized;
+  out->m_bTypeLock = collection.m_bTypeLock;
+  out->m_poMonitor = nullptr;
+  out->v = found.v;
+  return true;
+}
+
 // collection[index] = value with collection = sp[2], index = sp[1], value = sp[0]: the
 // entry added; the collection cell stays the map. The caller pops value and index.
 inline bool WriteInteger(VMValueCell* sp) {
   if (sp[1].v_type != DT_INTEGER) return false;
   VMHashTable* table = OpenTable(sp[2]);
   return table && table->TryAddInteger(sp[1], sp[0]);
+}
+
+// WriteInteger for a STRING key that only the key cell holds.
+inline bool WriteText(VMValueCell* sp) {
+  if (sp[1].v_type != DT_STRING) return false;
+  VMHashTable* table = OpenTable(sp[2]);
+  return table && table->TryAddText(sp[1], sp[0]);
 }
 
 }  // namespace vmelement

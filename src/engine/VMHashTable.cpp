@@ -458,6 +458,27 @@ void VMHashTable::AddNode(const VMValueCell& key, const VMValueCell& value, bool
   ++m_iCount;
 }
 
+bool VMHashTable::TryAddText(const VMValueCell& key, const VMValueCell& value) noexcept {
+  if (key.v_type != DT_STRING || key.m_poMonitor || !key.v.pString || key.v.pString->GetRefCount() != 1 ||
+      value.m_poMonitor || vmtype::IsCountedType(value.v_type) || m_dwLockCount != 0 || IsClosed() || !m_poIndex ||
+      IndexGrowthDue())
+    return false;
+  auto* node = new (std::nothrow) VMHashNode;
+  if (!node) return false;
+  key.v.pString->AddRef();
+  vmhash::TakeInto(node->m_oEntry.m_oKey, key);
+  vmhash::TakeInto(node->m_oEntry.m_oValue, value);
+  std::string_view text = TextOf(key);
+  uint64_t hash = TextHash(text);
+  node->m_qwHash = hash;
+  PlaceInIndex(node, hash, [text](const VMHashNode* first) {
+    return first->m_oEntry.m_oKey.v_type == DT_STRING && TextOf(first->m_oEntry.m_oKey) == text;
+  });
+  m_aBuckets[0].LinkTail(node);
+  ++m_iCount;
+  return true;
+}
+
 void VMHashTable::Add(const VMValueCell& key, const VMValueCell& value) { AddNode(key, value, false); }
 
 void VMHashTable::AddExpiring(const VMValueCell& key, const VMValueCell& value) { AddNode(key, value, true); }

@@ -96,6 +96,9 @@ class VMHashTable : public VMNativeObject {
   // AddExpiring (which raises what there is to raise, or grows the index).
   inline const VMValueCell* FindInteger(int32_t key);
   inline bool TryAddInteger(const VMValueCell& key, const VMValueCell& value);
+  // TryAddInteger for a STRING key whose text only the key cell holds (it is taken over,
+  // as AddExpiring takes it), with the same conditions on the cells and the table.
+  bool TryAddText(const VMValueCell& key, const VMValueCell& value) noexcept;
   // Error 10 when locked, 2 when empty; the callback sees every entry, bucket 0 to 42,
   // each from head to tail. The table is locked while it runs.
   void ForEach(const Callback& callback);

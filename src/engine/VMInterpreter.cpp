@@ -876,6 +876,10 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kReturn, x_return);
   XKIND(kLoopLit, x_loop_lit);
   XKIND(kLoopTemp, x_loop_temp);
+  // The element steps (their handlers stand in a block of their own below).
+  XKIND(kElementRead, x_element_read);
+  XKIND(kElementWrite, x_element_write);
+  XKIND(kElementReadTemp, x_element_read_temp);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -1080,7 +1084,7 @@ op_set: {
 
 op_vref: {
   if (VM_UNLIKELY(cold.stackTop - sp < 2)) FATAL("Stack underflow");
-  if (VM_LIKELY(vmelement::ReadInteger(sp))) {
+  if (VM_LIKELY(vmelement::ReadInteger(sp) || vmelement::ReadText(sp))) {
     POP1();
     DISPATCH();
   }
@@ -1093,7 +1097,7 @@ op_vref: {
 
 op_vset: {
   if (VM_UNLIKELY(cold.stackTop - sp < 3)) FATAL("Stack underflow");
-  if (VM_LIKELY(vmelement::WriteInteger(sp))) {
+  if (VM_LIKELY(vmelement::WriteInteger(sp) || vmelement::WriteText(sp))) {
     POP1();
     POP1();
     DISPATCH();
@@ -2010,6 +2014,34 @@ x_return_checked:
   SWITCH_FUNCTION(caller, code, size);
   pc = codeBase + returnOffset;
   goto enter_at;
+}
+
+  // -------------------------------------------------------------------------------------
+  // The element steps: a map's read and write under an INTEGER key (VMElementFastPath)
+  // without the way out to the bytecode handlers and back. What the inline paths refuse,
+  // they refuse before anything changes, and the bytecode handlers take it.
+x_element_read:
+  if (VM_UNLIKELY(cold.stackTop - sp < 2 || !(vmelement::ReadInteger(sp) || vmelement::ReadText(sp)))) goto x_fallback;
+  POP1();
+  ++ip;
+  XNEXT();
+x_element_write:
+  if (VM_UNLIKELY(cold.stackTop - sp < 3 || !(vmelement::WriteInteger(sp) || vmelement::WriteText(sp)))) goto x_fallback;
+  POP1();
+  POP1();
+  ++ip;
+  XNEXT();
+x_element_read_temp: {
+  // TREF c, PUSH, TREF k, VREF: the top cell ends as VREF leaves it, and the map is never
+  // loaded (nor its reference taken and given back); the cell the key was loaded into is
+  // free again afterwards, so it is not written.
+  const VMValueCell* collection = fp - (ip->m_bA + 1);
+  const VMValueCell* key = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(collection < sp || key < sp || sp <= stackBase || !Uncounted(sp) || key->v_type != DT_INTEGER ||
+                  key->m_poMonitor || !vmelement::ReadIntegerInto(*collection, key->v.iValue, sp)))
+    goto x_fallback;
+  ++ip;
+  XNEXT();
 }
 #undef XNEXT
 #undef XCALLEE

@@ -190,6 +190,29 @@ class Translator {
     }
   }
 
+  // An element read or write: VREF, VSET, or the read of a temporary collection under a
+  // temporary key.
+  size_t MatchElement(size_t i, VMTranslatedStep& s) {
+    switch (Opcode(i)) {
+      case Op::OP_VREF:
+        s.m_iHandler = VMTranslation::kElementRead;
+        return 1;
+      case Op::OP_VSET:
+        s.m_iHandler = VMTranslation::kElementWrite;
+        return 1;
+      case Op::OP_TREF:
+        if (Run(i, 4) && Opcode(i + 1) == Op::OP_PUSH && Opcode(i + 2) == Op::OP_TREF && Opcode(i + 3) == Op::OP_VREF) {
+          s.m_iHandler = VMTranslation::kElementReadTemp;
+          s.m_bA = Byte(i, 1);
+          s.m_bB = Byte(i + 2, 1);
+          return 4;
+        }
+        return 0;
+      default:
+        return 0;
+    }
+  }
+
   // LIT or REF of the literal (and the PUSH after it).
   size_t LiteralStep(size_t i, VMTranslatedStep& s, int32_t kind) {
     s.m_iHandler = kind;
@@ -203,6 +226,7 @@ class Translator {
 
   // The step starting at instruction i: the number of instructions it covers (0: none).
   size_t Match(size_t i, VMTranslatedStep& s, size_t& calls, size_t& sends, bool probe = false) {
+    if (size_t used = MatchElement(i, s)) return used;
     uint8_t op = Opcode(i);
     switch (op) {
       case Op::OP_TREF:

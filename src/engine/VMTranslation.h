@@ -90,6 +90,11 @@ class VMTranslation {
     // m_wTarget the test's step (its operand and branch), m_bB the kLoop flags.
     kLoopLit,
     kLoopTemp,
+    // Element access: VREF and VSET alone, and `TREF c, PUSH, TREF k, VREF` (the
+    // collection and the key in temporaries m_bA and m_bB) as one read.
+    kElementRead,
+    kElementWrite,
+    kElementReadTemp,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a

@@ -743,3 +743,55 @@ TEST_F(InterpreterDifferentialTest, CallsAndSendsEndTheSameWithEveryInstructionA
     ExpectTheSameEveryWay(source, c.what);
   }
 }
+
+// A map's element read and write run as steps of their own in the translated form (and
+// `m[k]` with the map and the key in temporaries as one step): every shape the inline
+// paths take and every one they leave to the bytecode ends as the single instructions do.
+TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAlone) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"dense keys in order, then read back",
+       "m = Map(); for (i = 0; i < 3000; i++) m[i] = i & 255; s = 0; for (i = 0; i < 3000; i++) s = s + m[i];"
+       " out(m[2999]); out(m[3000]); out(m[-1]); return s;"},
+      {"keys from 1, backwards, sparse, negative and at the 32-bit edges",
+       "m = Map(); for (i = 1; i < 200; i++) m[i] = i; for (i = 500; i > 300; i--) m[i] = -i;"
+       " for (i = 0; i < 100; i++) m[i * 9973] = i; m[-2147483647 - 1] = 7; m[2147483647] = 8; m[-5] = 9;"
+       " s = 0; for (i = -10; i < 1000; i++) { v = m[i]; if (!IsNull(v)) s = s + v; }"
+       " out(m[2147483647]); out(m[-2147483647 - 1]); out(m[9973 * 99]); return s;"},
+      {"equal keys: the earliest entry is found, later ones after a removal",
+       "m = Map(); for (i = 0; i < 50; i++) m[i] = \"a\" + i; for (i = 0; i < 50; i++) m[i] = \"b\" + i;"
+       " out(m[7]); MapRemoveKey(m, 7); out(m[7]); MapRemoveKey(m, 7); out(m[7]); m[7] = \"c\"; out(m[7]);"
+       " s = \"\"; for (i = 0; i < 50; i += 7) s = s + m[i]; return s;"},
+      {"removal during and after the writes, keys added again",
+       "m = Map(); for (i = 0; i < 100; i++) { m[i] = i; if (i % 3 == 0) MapRemoveKey(m, i / 2); }"
+       " s = 0; for (i = 0; i < 100; i++) { v = m[i]; if (IsNull(v)) s = s + 1000; else s = s + v; }"
+       " for (i = 0; i < 100; i++) if (MapHasKey(m, i)) MapRemoveKey(m, i); out(m[5]);"
+       " for (i = 0; i < 20; i++) m[i] = i * 2; for (i = 0; i < 20; i++) s = s + m[i]; return s;"},
+      {"keys of other types beside the integers",
+       "m = Map(); for (i = 0; i < 10; i++) m[i] = i; m[\"3\"] = \"t\"; m[3.0] = \"d\"; m[Byte(3)] = \"b\";"
+       " m[DWORD(3)] = \"w\"; out(m[3]); out(m[\"3\"]); out(m[3.0]); out(m[Byte(3)]); out(m[DWORD(3)]);"
+       " s = 0; for (i = 0; i < 12; i++) { k = i; if (i == 5) k = 5.0; if (i == 6) k = \"6\"; v = m[k];"
+       " if (!IsNull(v)) s = s + v; m[k] = i; } return s;"},
+      {"the collection changes under the steps",
+       "m = Map(); s = 0; for (i = 0; i < 8; i++) { if (i == 3) m = Vector(); if (i == 5) m = \"text\";"
+       " if (i == 6) m = nil; m[i] = i; s = s + m[i]; out(s); } return s;"},
+      {"a freed map, and maps of maps",
+       "m = Map(); n = Map(); m[0] = n; n[1] = m; m[1] = 5; out(m[0][1][1]); FreeObject(n); out(m[0][1]);"
+       " m[0][1] = 3; out(m[0][1]); return m[1];"},
+      {"what the write leaves as its value; ConstCast and Synchronize on the map",
+       "m = Map(); v = m[1] = 4; out(IsHashTable(v)); out(v[1]); ConstCast(m, Byte(1)); v = m[1]; out(v); out(IsConstCast(v));"
+       " Synchronize(m, Byte(1)); m[2] = 6; v = m[2]; out(v); Synchronize(m, Byte(0)); out(m[2] + m[1]); return v;"},
+      {"text and map values, cycles through maps for the collector",
+       "s = 0; for (i = 0; i < 20000; i++) { m = Map(); m[0] = m; m[1] = \"x\" + i; m[2] = i; s = s + m[2]; }"
+       " out(m[1]); return s;"},
+      {"Synchronize on a key and a value",
+       "m = Map(); k = 4; Synchronize(k, Byte(1)); m[k] = 1; v = 2; Synchronize(v, Byte(1)); m[5] = v; out(m[k]);"
+       " out(m[5]); return m[4] + m[5];"},
+  };
+  for (const auto& c : cases) {
+    const std::string source = std::string(kPrelude) + "Main(; i, k, m, n, s, v) { " + c.body + " }\n";
+    ExpectTheSameEveryWay(source, c.what);
+  }
+}
