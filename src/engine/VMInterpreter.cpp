@@ -52,6 +52,10 @@ constexpr uint64_t kStoreFlagsMask = 0x00FFFFFFFFFFFFFFull;
 VM_INLINE bool PlainOfType(const VMValueCell* c, int32_t type) {
   return (Word(c, 0) & kStoreFlagsMask) == static_cast<uint32_t>(type);
 }
+// A plain INTEGER without a monitor, in one test of the first two words.
+VM_INLINE bool PlainInteger(const VMValueCell* c) {
+  return (((Word(c, 0) & kStoreFlagsMask) ^ static_cast<uint32_t>(DT_INTEGER)) | Word(c, 1)) == 0;
+}
 // An INTEGER payload written as its whole first word.
 VM_INLINE void SetIntegerWord(VMValueCell* c, int32_t v) { SetWord(c, 2, static_cast<uint32_t>(v)); }
 // Type BYTE with value b, the flags kept.
@@ -885,10 +889,10 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
                                                              &&xt_mset, &&xt_brf, &&xt_brt, &&x_taken,
-                                                             &&xb_tset_br, &&xt_tset};
+                                                             &&xb_tset_br, &&xt_tset, &&xt_tset};
   const void* const xbinTailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xb_tset,
                                                                 &&xt_mset, &&xb_brf, &&xb_brt, &&x_taken,
-                                                                &&xb_tset_br, &&xb_tset_left};
+                                                                &&xb_tset_br, &&xb_tset_left, &&xb_tset_left};
   // The fused steps of ADD, SUB and LT, by left and right kind.
   int32_t binHandler[9][3];
 #define XBINKIND(k, label)                                                                          \
@@ -925,9 +929,11 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XLOOPKIND(1, x_loop_temp);
 #undef XLOOPKIND
   // The sum steps by right kind and XSUM_VARIANT.
-  const int32_t sumHandler[2][4] = {
-      {XOFFSET(x_sum_temp_lit), XOFFSET(x_sum_temp_lit_rem), XOFFSET(x_sum_temp_lit_left), XOFFSET(x_sum_temp_lit_rem_left)},
-      {XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp_left), XOFFSET(x_sum_temp_temp_left)}};
+  const int32_t sumHandler[2][6] = {
+      {XOFFSET(x_sum_temp_lit), XOFFSET(x_sum_temp_lit_rem), XOFFSET(x_sum_temp_lit_left),
+       XOFFSET(x_sum_temp_lit_rem_left), XOFFSET(x_sum_temp_lit_left_loop), XOFFSET(x_sum_temp_lit_rem_left_loop)},
+      {XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp_left),
+       XOFFSET(x_sum_temp_temp_left), XOFFSET(x_sum_temp_temp_left_loop), XOFFSET(x_sum_temp_temp_left_loop)}};
 #undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
@@ -1521,11 +1527,12 @@ op_return: {
 // A loop step's handler: by its bound kind, and for a `<` test by its flags.
 #define XLOOP_VARIANT(step) ((step).m_bOp == Op::OP_LT ? ((step).m_bB & 3) : 4)
 // A sum step's handler: [1] `%` by a literal the processor's remainder takes as the
-// operator does; [2] a store into its left temporary, [3] both.
+// operator does; [2] a store into its left temporary, [3] both; [4] and [5] as [2] and [3]
+// with a BR into a loop step after them.
 #define XSUM_VARIANT(step)                                                                        \
   (((step).m_iHandler == VMTranslation::kSumTempLit && (step).m_bOp == Op::OP_REM && (step).m_iImmediate != 0 && \
     (step).m_iImmediate != -1) |                                                                  \
-   ((step).m_bTail == VMTranslation::kTailTsetLeft) << 1)
+   ((step).m_bTail == VMTranslation::kTailTsetLeft) << 1 | ((step).m_bTail == VMTranslation::kTailTsetLeftLoop) << 2)
 #define RESOLVE(t)                                                                      \
   do {                                                                                  \
     if ((t) && !(t)->m_bResolved) {                                                     \
@@ -1683,7 +1690,7 @@ x_load:
 #define XBIN(label, LEFT, RIGHT, OPERATION)                                                          \
   label : {                                                                                         \
     LEFT                                                                                            \
-    if (VM_UNLIKELY(!PlainOfType(left, DT_INTEGER) || left->m_poMonitor || sp <= stackBase))         \
+    if (VM_UNLIKELY(!PlainInteger(left) || sp <= stackBase))                                        \
       goto x_fallback;                                                                              \
     /* The load lets go of what the accumulator held (a send's result). */                          \
     if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);                                            \
@@ -1735,7 +1742,8 @@ x_load:
   // left cell's first word; its monitor word is 0 as the left cell's), the cells below it
   // are free. TEMP: x is a temporary (else a literal). REM: the operator is `%` by a
   // literal that is neither 0 nor -1, so the processor's remainder is the operator's.
-  // LEFT: the tail stores into the left temporary, whose first two words stay as they are.
+  // LEFT: the tail stores into the left temporary, whose first two words stay as they are
+  // (2: and the BR into a loop step after it runs at once).
 #define XSUM(label, TEMP, REM, LEFT)                                                           \
   label : {                                                                                    \
     VMValueCell* left = fp - (ip->m_bA + 1);                                                   \
@@ -1745,8 +1753,8 @@ x_load:
       right = fp - (ip->m_iImmediate + 1);                                                     \
       if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;             \
     }                                                                                          \
-    if (VM_UNLIKELY(left < sp || middle < sp || sp - stackBase < 2 || !PlainOfType(left, DT_INTEGER) || \
-                    left->m_poMonitor || !PlainOfType(middle, DT_INTEGER) || middle->m_poMonitor)) \
+    if (VM_UNLIKELY(left < sp || middle < sp || sp <= stackBase + 1 || !PlainInteger(left) ||  \
+                    !PlainInteger(middle)))                                                    \
       goto x_fallback;                                                                         \
     if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, left);                              \
     int32_t x = TEMP ? right->v.iValue : ip->m_iImmediate;                                     \
@@ -1761,6 +1769,7 @@ x_load:
       SetWord(left, 2, sum);                                                                   \
       SetWord(left, 3, 0);                                                                     \
       ++ip;                                                                                    \
+      if (LEFT == 2) goto x_branch_loop;                                                       \
       XNEXT();                                                                                 \
     }                                                                                          \
     first = sumFirst;                                                                          \
@@ -1771,8 +1780,11 @@ x_load:
   XSUM(x_sum_temp_lit_rem, false, true, false)
   XSUM(x_sum_temp_lit_left, false, false, true)
   XSUM(x_sum_temp_lit_rem_left, false, true, true)
+  XSUM(x_sum_temp_lit_left_loop, false, false, 2)
+  XSUM(x_sum_temp_lit_rem_left_loop, false, true, 2)
   XSUM(x_sum_temp_temp, true, false, false)
   XSUM(x_sum_temp_temp_left, true, false, true)
+  XSUM(x_sum_temp_temp_left_loop, true, false, 2)
 #undef XSUM
 
 x_op_stack: {
@@ -1790,7 +1802,7 @@ x_op_stack: {
 x_counter: {
   // k++ (with the DEC after it) or ++k on a plain INTEGER temporary.
   VMValueCell* t = fp - (ip->m_bA + 1);
-  if (VM_UNLIKELY(t < sp || !PlainOfType(t, DT_INTEGER) || t->m_poMonitor)) goto x_fallback;
+  if (VM_UNLIKELY(t < sp || !PlainInteger(t))) goto x_fallback;
   int32_t after = Wrap(int64_t{t->v.iValue} + 1);
   if (VM_LIKELY(Uncounted(sp)))
     CopyWords(sp, t);
@@ -1816,7 +1828,7 @@ x_counter: {
   label##_in : {                                                                                \
     VMValueCell* t = fp - (ip->m_bA + 1);                                                       \
     VMTranslatedStep* test = curT->Steps() + ip->m_wTarget;                                     \
-    if (VM_UNLIKELY(t < sp || sp <= stackBase || !PlainOfType(t, DT_INTEGER) || t->m_poMonitor)) \
+    if (VM_UNLIKELY(t < sp || sp <= stackBase || !PlainInteger(t)))                             \
       goto x_fallback;                                                                          \
     const VMValueCell* right = nullptr;                                                         \
     if (TEMP) {                                                                                 \
@@ -1836,7 +1848,8 @@ x_counter: {
     uint32_t truth;                                                                             \
     if (LT) {                                                                                   \
       truth = count < bound;                                                                    \
-      loopFirst = (loopFirst & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);         \
+      /* a plain INTEGER's first word: the type code and, at most, the type lock */            \
+      loopFirst ^= static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE);          \
     } else {                                                                                    \
       FusedOperation(ip->m_bOp, count, bound, loopFirst, truth);                                \
     }                                                                                           \

@@ -105,6 +105,9 @@ class Translator {
            steps[s.m_wTarget].m_iHandler == VMTranslation::kLoopTemp))
         s.m_iHandler = VMTranslation::kBranchLoop;
     }
+    for (size_t k = 0; k + 1 < steps.size(); ++k)
+      if (steps[k].m_bTail == VMTranslation::kTailTsetLeft && steps[k + 1].m_iHandler == VMTranslation::kBranchLoop)
+        steps[k].m_bTail = VMTranslation::kTailTsetLeftLoop;
   }
 
  private:

@@ -883,17 +883,19 @@ TEST_F(TranslationTest, ForLoopBodiesIntoTheLoopStepEndAsTheSingleInstructions) 
           // the body's way back enters the loop step.
           VMTranslation* t = VMTranslation::Build(f);
           ASSERT_NE(t, nullptr);
-          int sums = 0, into = 0, loops = 0;
+          int sums = 0, last = 0, into = 0, loops = 0;
           for (size_t k = 0; k < t->StepCount(); ++k) {
             const VMTranslatedStep& step = t->Steps()[k];
             int32_t kind = step.m_iHandler;
-            sums += (kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) &&
-                    step.m_bTail == VMTranslation::kTailTsetLeft;
+            bool sum = kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp;
+            sums += sum && step.m_bTail == VMTranslation::kTailTsetLeft;
+            last += sum && step.m_bTail == VMTranslation::kTailTsetLeftLoop;
             into += kind == VMTranslation::kBranchLoop;
             loops += kind == VMTranslation::kLoopLit;
           }
           VMTranslation::Free(t);
-          EXPECT_EQ(sums, 2) << literal;
+          EXPECT_EQ(sums, 1) << literal;
+          EXPECT_EQ(last, 1) << literal;
           EXPECT_EQ(into, 1) << literal;
           EXPECT_EQ(loops, 1) << literal;
         }
