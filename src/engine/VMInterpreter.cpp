@@ -52,6 +52,10 @@ constexpr uint64_t kStoreFlagsMask = 0x00FFFFFFFFFFFFFFull;
 VM_INLINE bool PlainOfType(const VMValueCell* c, int32_t type) {
   return (Word(c, 0) & kStoreFlagsMask) == static_cast<uint32_t>(type);
 }
+// A plain INTEGER without a monitor, in one test of the first two words.
+VM_INLINE bool PlainInteger(const VMValueCell* c) {
+  return (((Word(c, 0) & kStoreFlagsMask) ^ static_cast<uint32_t>(DT_INTEGER)) | Word(c, 1)) == 0;
+}
 // An INTEGER payload written as its whole first word.
 VM_INLINE void SetIntegerWord(VMValueCell* c, int32_t v) { SetWord(c, 2, static_cast<uint32_t>(v)); }
 // Type BYTE with value b, the flags kept.
@@ -169,6 +173,10 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   AssignCell(to, from);
 }
+
+// The same out of line: a fused step's accumulator that held something counted (a send's
+// result) before the step writes over it, a rare case kept out of the hot code's registers.
+__attribute__((noinline)) void CopyCellOutOfLine(VMValueCell* to, const VMValueCell* from) { CopyCell(to, from); }
 
 // The frame at fp (RETURN's view of it): the return offset, the called function's cell
 // and the caller's frame; false when the cells do not make a frame on this stack.
@@ -880,14 +888,15 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kElementRead, x_element_read);
   XKIND(kElementWrite, x_element_write);
   XKIND(kElementReadTemp, x_element_read_temp);
+  XKIND(kBranchLoop, x_branch_loop);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
                                                              &&xt_mset, &&xt_brf, &&xt_brt, &&x_taken,
-                                                             &&xb_tset_br};
+                                                             &&xb_tset_br, &&xt_tset, &&xt_tset};
   const void* const xbinTailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xb_tset,
                                                                 &&xt_mset, &&xb_brf, &&xb_brt, &&x_taken,
-                                                                &&xb_tset_br};
+                                                                &&xb_tset_br, &&xb_tset_left, &&xb_tset_left};
   // The fused steps of ADD, SUB and LT, by left and right kind.
   int32_t binHandler[9][3];
 #define XBINKIND(k, label)                                                                          \
@@ -904,6 +913,32 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XBINKIND(7, x_bin_member_temp);
   XBINKIND(8, x_bin_member_arg);
 #undef XBINKIND
+  // The loop steps by bound kind: for a `<` test by kLoop flags, [4] any other test; and
+  // their entries past the due check.
+  int32_t loopHandler[2][5];
+  int32_t loopInHandler[2][5];
+#define XOFFSET(label) static_cast<int32_t>(static_cast<const char*>(&&label) - static_cast<const char*>(&&x_fallback))
+#define XLOOPKIND(k, label)                                                                  \
+  loopHandler[k][0] = XOFFSET(label##_lt);                                                   \
+  loopHandler[k][VMTranslation::kLoopStore] = XOFFSET(label##_lt_s);                         \
+  loopHandler[k][VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_t);                        \
+  loopHandler[k][VMTranslation::kLoopStore | VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_st); \
+  loopHandler[k][4] = XOFFSET(label);                                                        \
+  loopInHandler[k][0] = XOFFSET(label##_lt_in);                                              \
+  loopInHandler[k][VMTranslation::kLoopStore] = XOFFSET(label##_lt_s_in);                    \
+  loopInHandler[k][VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_t_in);                   \
+  loopInHandler[k][VMTranslation::kLoopStore | VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_st_in); \
+  loopInHandler[k][4] = XOFFSET(label##_in)
+  XLOOPKIND(0, x_loop_lit);
+  XLOOPKIND(1, x_loop_temp);
+#undef XLOOPKIND
+  // The sum steps by right kind and XSUM_VARIANT.
+  const int32_t sumHandler[2][6] = {
+      {XOFFSET(x_sum_temp_lit), XOFFSET(x_sum_temp_lit_rem), XOFFSET(x_sum_temp_lit_left),
+       XOFFSET(x_sum_temp_lit_rem_left), XOFFSET(x_sum_temp_lit_left_loop), XOFFSET(x_sum_temp_lit_rem_left_loop)},
+      {XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp_left),
+       XOFFSET(x_sum_temp_temp_left), XOFFSET(x_sum_temp_temp_left_loop), XOFFSET(x_sum_temp_temp_left_loop)}};
+#undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
   VMTranslatedStep* resumeIp = nullptr;
@@ -1501,15 +1536,36 @@ op_return: {
     if (VM_UNLIKELY(cold.fn != curT->GetFunction()))                                              \
       SWITCH_FUNCTION(const_cast<VMVectorBlock*>(curT->GetFunction()), curT->GetCode(), curT->GetCodeSize()); \
   } while (0)
+// A loop step's handler: by its bound kind, and for a `<` test by its flags.
+#define XLOOP_VARIANT(step) ((step).m_bOp == Op::OP_LT ? ((step).m_bB & 3) : 4)
+// A sum step's handler: [1] `%` by a literal the processor's remainder takes as the
+// operator does; [2] a store into its left temporary, [3] both; [4] and [5] as [2] and [3]
+// with a BR into a loop step after them.
+#define XSUM_VARIANT(step)                                                                        \
+  (((step).m_iHandler == VMTranslation::kSumTempLit && (step).m_bOp == Op::OP_REM && (step).m_iImmediate != 0 && \
+    (step).m_iImmediate != -1) |                                                                  \
+   ((step).m_bTail == VMTranslation::kTailTsetLeft) << 1 | ((step).m_bTail == VMTranslation::kTailTsetLeftLoop) << 2)
 #define RESOLVE(t)                                                                      \
   do {                                                                                  \
     if ((t) && !(t)->m_bResolved) {                                                     \
+      VMTranslatedStep* steps = (t)->Steps();                                           \
+      /* First the BRs into loop steps, while their targets still hold their kind. */   \
       for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
-        VMTranslatedStep& step = (t)->Steps()[q];                                       \
+        VMTranslatedStep& step = steps[q];                                              \
+        if (step.m_iHandler != VMTranslation::kBranchLoop) continue;                    \
+        const VMTranslatedStep& loop = steps[step.m_wTarget];                           \
+        step.m_iImmediate = loopInHandler[loop.m_iHandler - VMTranslation::kLoopLit][XLOOP_VARIANT(loop)]; \
+      }                                                                                 \
+      for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
+        VMTranslatedStep& step = steps[q];                                              \
         int32_t kind = step.m_iHandler;                                                 \
         int special = step.m_bOp == Op::OP_ADD ? 0 : step.m_bOp == Op::OP_SUB ? 1 : step.m_bOp == Op::OP_LT ? 2 : -1; \
         if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
           step.m_iHandler = binHandler[kind - VMTranslation::kBinTempLit][special];     \
+        else if (kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) \
+          step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step)]; \
+        else if (kind == VMTranslation::kLoopLit || kind == VMTranslation::kLoopTemp)   \
+          step.m_iHandler = loopHandler[kind - VMTranslation::kLoopLit][XLOOP_VARIANT(step)]; \
         else                                                                            \
           step.m_iHandler = kindHandler[kind];                                          \
       }                                                                                 \
@@ -1647,7 +1703,7 @@ x_load:
 #define XBIN(label, LEFT, RIGHT, OPERATION)                                                          \
   label : {                                                                                         \
     LEFT                                                                                            \
-    if (VM_UNLIKELY(!PlainOfType(left, DT_INTEGER) || left->m_poMonitor || sp <= stackBase))         \
+    if (VM_UNLIKELY(!PlainInteger(left) || sp <= stackBase))                                        \
       goto x_fallback;                                                                              \
     /* The load lets go of what the accumulator held (a send's result). */                          \
     if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);                                            \
@@ -1655,8 +1711,8 @@ x_load:
     a = left->v.iValue;                                                                             \
     first = Word(left, 0);                                                                          \
     OPERATION                                                                                       \
+    /* the monitor word is 0 already: the accumulator's, or the left cell's it took */              \
     SetWord(sp, 0, first);                                                                          \
-    SetWord(sp, 1, 0);                                                                              \
     SetWord(sp, 2, r);                                                                              \
     SetWord(sp, 3, 0);                                                                              \
     goto* xbinTailTable[ip->m_bTail];                                                               \
@@ -1696,31 +1752,53 @@ x_load:
 #undef XRIGHT_ARG
 
   // a + (b op x) on plain INTEGER temporaries: the top cell ends as ADD leaves it (the
-  // left cell's first word), the cells below it are free.
-x_sum_temp_lit:
-  b = ip->m_iImmediate;
-  goto x_sum;
-x_sum_temp_temp: {
-  const VMValueCell* right = fp - (ip->m_iImmediate + 1);
-  if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;
-  b = right->v.iValue;
-}
-x_sum: {
-  VMValueCell* left = fp - (ip->m_bA + 1);
-  VMValueCell* middle = fp - (ip->m_bB + 1);
-  if (VM_UNLIKELY(left < sp || middle < sp || sp - stackBase < 2 || !PlainOfType(left, DT_INTEGER) ||
-                  left->m_poMonitor || !PlainOfType(middle, DT_INTEGER) || middle->m_poMonitor))
-    goto x_fallback;
-  if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);
-  uint32_t inner = static_cast<uint32_t>(SignedArithmetic(ip->m_bOp, middle->v.iValue, b));
-  r = static_cast<uint32_t>(left->v.iValue) + inner;
-  first = Word(left, 0);
-  SetWord(sp, 0, first);
-  SetWord(sp, 1, 0);
-  SetWord(sp, 2, r);
-  SetWord(sp, 3, 0);
-  goto* xbinTailTable[ip->m_bTail];
-}
+  // left cell's first word; its monitor word is 0 as the left cell's), the cells below it
+  // are free. TEMP: x is a temporary (else a literal). REM: the operator is `%` by a
+  // literal that is neither 0 nor -1, so the processor's remainder is the operator's.
+  // LEFT: the tail stores into the left temporary, whose first two words stay as they are
+  // (2: and the BR into a loop step after it runs at once).
+#define XSUM(label, TEMP, REM, LEFT)                                                           \
+  label : {                                                                                    \
+    VMValueCell* left = fp - (ip->m_bA + 1);                                                   \
+    VMValueCell* middle = fp - (ip->m_bB + 1);                                                 \
+    const VMValueCell* right = nullptr;                                                        \
+    if (TEMP) {                                                                                \
+      right = fp - (ip->m_iImmediate + 1);                                                     \
+      if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;             \
+    }                                                                                          \
+    if (VM_UNLIKELY(left < sp || middle < sp || sp <= stackBase + 1 || !PlainInteger(left) ||  \
+                    !PlainInteger(middle)))                                                    \
+      goto x_fallback;                                                                         \
+    if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, left);                              \
+    int32_t x = TEMP ? right->v.iValue : ip->m_iImmediate;                                     \
+    uint32_t inner = REM ? static_cast<uint32_t>(middle->v.iValue % x)                         \
+                         : static_cast<uint32_t>(SignedArithmetic(ip->m_bOp, middle->v.iValue, x)); \
+    uint32_t sum = static_cast<uint32_t>(left->v.iValue) + inner;                              \
+    uint64_t sumFirst = Word(left, 0);                                                         \
+    SetWord(sp, 0, sumFirst);                                                                  \
+    SetWord(sp, 2, sum);                                                                       \
+    SetWord(sp, 3, 0);                                                                         \
+    if (LEFT) {                                                                                \
+      SetWord(left, 2, sum);                                                                   \
+      SetWord(left, 3, 0);                                                                     \
+      ++ip;                                                                                    \
+      if (LEFT == 2) goto x_branch_loop;                                                       \
+      XNEXT();                                                                                 \
+    }                                                                                          \
+    first = sumFirst;                                                                          \
+    r = sum;                                                                                   \
+    goto* xbinTailTable[ip->m_bTail];                                                          \
+  }
+  XSUM(x_sum_temp_lit, false, false, false)
+  XSUM(x_sum_temp_lit_rem, false, true, false)
+  XSUM(x_sum_temp_lit_left, false, false, true)
+  XSUM(x_sum_temp_lit_rem_left, false, true, true)
+  XSUM(x_sum_temp_lit_left_loop, false, false, 2)
+  XSUM(x_sum_temp_lit_rem_left_loop, false, true, 2)
+  XSUM(x_sum_temp_temp, true, false, false)
+  XSUM(x_sum_temp_temp_left, true, false, true)
+  XSUM(x_sum_temp_temp_left_loop, true, false, 2)
+#undef XSUM
 
 x_op_stack: {
   // The operator's own integer path on the two top cells.
@@ -1737,7 +1815,7 @@ x_op_stack: {
 x_counter: {
   // k++ (with the DEC after it) or ++k on a plain INTEGER temporary.
   VMValueCell* t = fp - (ip->m_bA + 1);
-  if (VM_UNLIKELY(t < sp || !PlainOfType(t, DT_INTEGER) || t->m_poMonitor)) goto x_fallback;
+  if (VM_UNLIKELY(t < sp || !PlainInteger(t))) goto x_fallback;
   int32_t after = Wrap(int64_t{t->v.iValue} + 1);
   if (VM_LIKELY(Uncounted(sp)))
     CopyWords(sp, t);
@@ -1753,41 +1831,56 @@ x_counter: {
   // holds the test's BYTE), and the run goes on at the body or after the loop. Every
   // check comes before anything changes, so a failing one leaves the whole step to the
   // bytecode, whose way back is also where a due collection runs.
-#define XLOOP(label, CHECK_RIGHT, READ_RIGHT)                                                   \
-  label : {                                                                                     \
+// TEMP: the bound is a temporary (else a literal). STORE and ON_TRUE are the step's kLoop
+// flags, LT whether the test is `<`: the handlers for a `<` test have them as constants,
+// the ones for any other test read them.
+// label##_in is the entry of a BR that did the due check of the way back (see x_branch_loop).
+#define XLOOP(label, TEMP, STORE, ON_TRUE, LT)                                                  \
+  label:                                                                                        \
+  if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                               \
+  label##_in : {                                                                                \
     VMValueCell* t = fp - (ip->m_bA + 1);                                                       \
     VMTranslatedStep* test = curT->Steps() + ip->m_wTarget;                                     \
-    if (VM_UNLIKELY(t < sp || sp <= stackBase || !PlainOfType(t, DT_INTEGER) || t->m_poMonitor || \
-                    m_poMachine->CollectionDue()))                                              \
+    if (VM_UNLIKELY(t < sp || sp <= stackBase || !PlainInteger(t)))                             \
       goto x_fallback;                                                                          \
-    CHECK_RIGHT                                                                                 \
-    if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, t); /* what the accumulator held goes */      \
-    first = Word(t, 0);                                                                         \
-    a = static_cast<int32_t>(static_cast<uint32_t>(t->v.iValue) + static_cast<uint32_t>(ip->m_iImmediate)); \
-    SetIntegerWord(t, a);                                                                       \
-    if (ip->m_bB & VMTranslation::kLoopStore) {                                                 \
+    const VMValueCell* right = nullptr;                                                         \
+    if (TEMP) {                                                                                 \
+      right = fp - (test->m_bB + 1);                                                            \
+      if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;              \
+    }                                                                                           \
+    if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, t); /* what the accumulator held goes */ \
+    uint64_t loopFirst = Word(t, 0);                                                            \
+    int32_t count = static_cast<int32_t>(static_cast<uint32_t>(t->v.iValue) + static_cast<uint32_t>(ip->m_iImmediate)); \
+    SetIntegerWord(t, count);                                                                   \
+    if (STORE) {                                                                                \
       SetWord(t, 1, 0);                                                                         \
       SetWord(t, 3, 0);                                                                         \
     }                                                                                           \
-    READ_RIGHT                                                                                  \
-    if (VM_LIKELY(ip->m_bOp == Op::OP_LT)) {                                                    \
-      r = a < b;                                                                                \
-      first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);                 \
+    /* read after the store: the bound may be the counter itself */                             \
+    int32_t bound = TEMP ? right->v.iValue : test->m_iImmediate;                                \
+    uint32_t truth;                                                                             \
+    if (LT) {                                                                                   \
+      truth = count < bound;                                                                    \
+      /* a plain INTEGER's first word: the type code and, at most, the type lock */            \
+      loopFirst ^= static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE);          \
     } else {                                                                                    \
-      FusedOperation(ip->m_bOp, a, b, first, r);                                                \
+      FusedOperation(ip->m_bOp, count, bound, loopFirst, truth);                                \
     }                                                                                           \
-    SetWord(sp, 0, first);                                                                      \
-    SetWord(sp, 1, 0);                                                                          \
-    SetWord(sp, 2, r);                                                                          \
+    SetWord(sp, 0, loopFirst); /* the monitor word is 0 already, as in the sum */            \
+    SetWord(sp, 2, truth);                                                                      \
     SetWord(sp, 3, 0);                                                                          \
-    bool taken = (r != 0) == ((ip->m_bB & VMTranslation::kLoopOnTrue) != 0);                    \
-    ip = taken ? curT->Steps() + test->m_wTarget : test + 1;                                    \
+    ip = (truth != 0) == (ON_TRUE) ? curT->Steps() + test->m_wTarget : test + 1;                \
     XNEXT();                                                                                    \
   }
-  XLOOP(x_loop_lit, , b = test->m_iImmediate;)
-  XLOOP(x_loop_temp,
-        const VMValueCell* right = fp - (test->m_bB + 1);
-        if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;, b = right->v.iValue;)
+#define XLOOP_ALL(label, TEMP)                                                                  \
+  XLOOP(label, TEMP, (ip->m_bB & VMTranslation::kLoopStore), ((ip->m_bB & VMTranslation::kLoopOnTrue) != 0), false) \
+  XLOOP(label##_lt, TEMP, false, false, true)                                                   \
+  XLOOP(label##_lt_s, TEMP, true, false, true)                                                  \
+  XLOOP(label##_lt_t, TEMP, false, true, true)                                                  \
+  XLOOP(label##_lt_st, TEMP, true, true, true)
+  XLOOP_ALL(x_loop_lit, false)
+  XLOOP_ALL(x_loop_temp, true)
+#undef XLOOP_ALL
 #undef XLOOP
 
 x_lit:
@@ -1849,6 +1942,16 @@ xb_tset_br: {
   StoreTop(t, sp, first, r);
   goto x_taken;
 }
+xb_tset_left: {
+  // The step checked its left temporary (inside the frame, plain INTEGER, no monitor), so
+  // the store is the top cell's words, the monitor word already 0.
+  VMValueCell* t = fp - (ip->m_bA + 1);
+  SetWord(t, 0, first);
+  SetWord(t, 2, r);
+  SetWord(t, 3, 0);
+  ++ip;
+  XNEXT();
+}
 xb_brf:
   if (r == 0) goto x_taken;
   ++ip;
@@ -1869,6 +1972,19 @@ x_branch: {
   if (VM_UNLIKELY(target <= ip && m_poMachine->CollectionDue())) goto x_fallback;
   ip = target;
   XNEXT();
+}
+x_branch_loop: {
+  // A BR to a loop step. Going back, its due check stands for the loop step's too: the
+  // counter step between the two allocates nothing. Due, a BR back collects in the
+  // bytecode, and one forward leaves it to the loop step's own way back.
+  VMTranslatedStep* target = curT->Steps() + ip->m_wTarget;
+  if (VM_UNLIKELY(m_poMachine->CollectionDue())) {
+    if (target > ip) ip = target;
+    goto x_fallback;
+  }
+  int32_t in = ip->m_iImmediate;
+  ip = target;
+  goto*(static_cast<const char*>(&&x_fallback) + in);
 }
 
   // The translation of called through the site's last callee; no translation, no room
@@ -2048,6 +2164,8 @@ x_element_read_temp: {
 #undef XSYNC
 #undef XFALL_AT
 #undef RESOLVE
+#undef XLOOP_VARIANT
+#undef XSUM_VARIANT
 
 end_run:
   SAVE();

@@ -98,6 +98,16 @@ class Translator {
       s.m_wTarget = static_cast<uint16_t>(target);
     }
     for (VMTranslatedStep& s : steps) FuseLoopStep(s, steps);
+    for (VMTranslatedStep& s : steps) {
+      FuseStoreLeft(s);
+      if (s.m_iHandler == VMTranslation::kBranch && s.m_wTarget < steps.size() &&
+          (steps[s.m_wTarget].m_iHandler == VMTranslation::kLoopLit ||
+           steps[s.m_wTarget].m_iHandler == VMTranslation::kLoopTemp))
+        s.m_iHandler = VMTranslation::kBranchLoop;
+    }
+    for (size_t k = 0; k + 1 < steps.size(); ++k)
+      if (steps[k].m_bTail == VMTranslation::kTailTsetLeft && steps[k + 1].m_iHandler == VMTranslation::kBranchLoop)
+        steps[k].m_bTail = VMTranslation::kTailTsetLeftLoop;
   }
 
  private:
@@ -130,6 +140,22 @@ class Translator {
     s.m_bOp = test.m_bOp;
     s.m_bTail = VMTranslation::kTailNone;
     s.m_iImmediate = add;
+  }
+
+  // A step on a left temporary that stores its result back into it (`s = s + x`): the
+  // store needs no look at the temporary again.
+  static void FuseStoreLeft(VMTranslatedStep& s) {
+    switch (s.m_iHandler) {
+      case VMTranslation::kBinTempLit:
+      case VMTranslation::kBinTempTemp:
+      case VMTranslation::kBinTempArg:
+      case VMTranslation::kSumTempLit:
+      case VMTranslation::kSumTempTemp:
+        break;
+      default:
+        return;
+    }
+    if (s.m_bTail == VMTranslation::kTailTset && s.m_wTarget == s.m_bA) s.m_bTail = VMTranslation::kTailTsetLeft;
   }
 
   uint8_t Opcode(size_t i) const { return m_pbCode[m_vStarts[i]]; }

@@ -95,6 +95,9 @@ class VMTranslation {
     kElementRead,
     kElementWrite,
     kElementReadTemp,
+    // Added for the loops: a BR whose target is a loop step. It does the due check of the
+    // way back itself and enters the loop step past its own.
+    kBranchLoop,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a
@@ -109,6 +112,10 @@ class VMTranslation {
     kTailBrt,
     kTailBr,
     kTailTsetBr,
+    // TSET into the step's own left temporary, which the step has checked (`s = s + x`);
+    // kTailTsetLeftLoop when the next step is a kBranchLoop (a for loop's body end).
+    kTailTsetLeft,
+    kTailTsetLeftLoop,
     kTailCount
   };
 
@@ -135,7 +142,7 @@ class VMTranslation {
   // The bytecode offset where a step's tail instruction (store, branch, RETURN, PUSH)
   // starts: it is the step's last instruction, and the next step starts after it.
   static int32_t TailOffset(const VMTranslatedStep* step) {
-    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5};
+    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5, 2, 2};
     return step[1].m_wOffset - kLength[step->m_bTail];
   }
   // The flags of a loop step: the counter is stored as a whole cell (`k = k + c`, not

@@ -691,6 +691,34 @@ TEST_F(InterpreterDifferentialTest, LoopStepsEndTheSameWithEveryInstructionAlone
       // back is the first safe point after it.
       {"collections due at the back edge alone",
        "Callback(\"cycles\"); i = 0; while (i < 3) i = i + 1; return i;"},
+      // The body's last statement stores into its own left temporary, and the body's way
+      // back goes into the loop step.
+      {"a sum into its left temporary across INT32_MAX",
+       "s = 2147483600; n = 40; for (i = 0; i < n; i++) s = s + i % 7; out(s); s = (-2147483647 - 1) + 3;"
+       " for (i = 0; i < 9; i++) s = s - 1; out(s); for (i = 0; i < 30; i++) s = s + i * 99999999; return s;"},
+      {"remainders by 0, -1, INT32_MIN and a temporary",
+       "s = 0; for (i = (-5); i < 5; i++) s = s + i % 0; out(s); for (i = (-5); i < 5; i++) s = s + i % -1; out(s);"
+       " n = (-2147483647 - 1); for (i = (-5); i < 5; i++) s = s + n % (-2147483647 - 1); out(s);"
+       " for (i = (-5); i < 5; i++) s = s + n % i; out(s); for (i = 1; i < 9; i++) s = s + i % (-3); return s;"},
+      {"other operators in the sum and the store",
+       "s = 7; for (i = 0; i < 12; i++) s = s + i / 2; out(s); for (i = 0; i < 12; i++) s = s + i & 5; out(s);"
+       " for (i = 0; i < 12; i++) s = s + i ^ 3; out(s); n = 4; for (i = 0; i < 12; i++) s = s + i % n; out(s);"
+       " for (i = 0; i < 12; i++) s = s * 3; out(s); for (i = 0; i < 6; i++) s = s < i; out(s);"
+       " for (i = 0; i < 6; i++) s = s - n; return s;"},
+      {"the sum's cells change type mid-loop",
+       "s = 0; for (i = 0; i < 8; i++) { s = s + i % 3; if (i == 4) s = 0.5; } out(s);"
+       " s = 0; for (i = 0; i < 8; i++) { if (i == 3) i = 3.25; s = s + i % 3; } out(i); out(s);"
+       " s = \"t\"; for (i = 0; i < 4; i++) s = s + i % 3; out(s); s = 1; for (i = 0; i < 4; i++) s = s + i;"
+       " s = Byte(3); for (i = 0; i < 4; i++) s = s + i % 2; out(s); return s;"},
+      {"break and continue in for loops with sum bodies",
+       "s = 0; for (i = 0; i < 30; i++) { if (i % 4 == 0) continue; if (i == 25) break; s = s + i % 5; } out(i);"
+       " for (i = 0; i < 10; i++) { s = s + i % 3; if (s > 20) continue; s = s + 1; } return s;"},
+      {"nested for loops with sum bodies",
+       "s = 0; for (i = 0; i < 7; i++) for (j = 0; j < i; j++) s = s + j % 4;"
+       " for (i = 0; i < 5; i++) { for (j = 0; j < 3; j++) s = s + i % (j + 1); s = s + 1; } out(j); return s;"},
+      {"a collection due at the body's way back",
+       "Callback(\"cycles\"); s = 0; for (i = 0; i < 3; i++) s = s + i % 2; out(s);"
+       " Callback(\"cycles\"); for (i = 0; i < 3; i++) { if (i == 1) continue; s = s + 1; } return s;"},
   };
   for (const auto& c : cases) {
     const std::string source =
