@@ -141,7 +141,19 @@ VM_INLINE void LoadValue(VMValueCell* target, const VMValueCell& source) {
 }
 
 // Whole-cell copy (TREF, TSET, AREF): plain words when neither side counts anything.
-__attribute__((noinline)) void AssignCell(VMValueCell* to, const VMValueCell* from) { *to = *from; }
+__attribute__((noinline)) void AssignCell(VMValueCell* to, const VMValueCell* from) {
+  // Over a native object (the map an element write leaves in the top cell) from a cell
+  // that holds nothing counted: the object loses this reference once the cell is written,
+  // as the whole-record copy does it.
+  if (vmtype::IsObjectType(to->v_type) && !to->m_poMonitor && to->v.pNative && !from->m_poMonitor &&
+      !vmtype::IsCountedType(from->v_type)) {
+    VMNativeObject* object = to->v.pNative;
+    memcpy(static_cast<void*>(to), from, sizeof(VMValueCell));
+    object->Release();
+    return;
+  }
+  *to = *from;
+}
 
 VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   if (VM_LIKELY(Uncounted(from) && Uncounted(to))) {
