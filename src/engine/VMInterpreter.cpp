@@ -204,16 +204,45 @@ VM_INLINE bool ReadFrame(const VMValueCell* fp, VMValueCell* stackTop, int32_t& 
   return VM_LIKELY(fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER);
 }
 
+// A heap type (the block header's reference count is the cell's to drop), by one bit test.
+VM_INLINE bool HeapType(int32_t type) {
+  return static_cast<uint32_t>(type) < 64 && ((vmtype::kHeapMask >> static_cast<uint32_t>(type)) & 1u) != 0;
+}
+
+// A heap block without a monitor that other cells hold too: dropping this cell's
+// reference frees nothing.
+VM_INLINE bool SharedBlock(const VMValueCell* c) {
+  return HeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1;
+}
+
+__attribute__((noinline)) void ReleaseCellsFrom(VMValueCell* from, VMValueCell* to) {
+  for (VMValueCell* c = from; c < to; ++c) ReleaseCell(c);
+}
+
+// ReleaseCell on from .. to-1 in order: cells that hold nothing counted, or a block others
+// hold too, here; from the first that may free something on, in one call (so that the
+// loop keeps no registers across calls).
+VM_INLINE void ReleaseCells(VMValueCell* from, VMValueCell* to) {
+  VMValueCell* c = from;
+  for (; c < to; ++c) {
+    if (VM_LIKELY(Uncounted(c))) continue;
+    if (!SharedBlock(c)) break;
+    --c->v.pBlock->m_dwRefs;
+    PlaceNil(c);
+  }
+  if (VM_UNLIKELY(c < to)) ReleaseCellsFrom(c, to);
+}
+
 VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
   bool counted = !Uncounted(sp);
-  for (VMValueCell* c = sp + 1; c < fp; ++c) ReleaseCell(c);
-  for (VMValueCell* c = fp + 3; c < fnCell; ++c) ReleaseCell(c);
+  ReleaseCells(sp + 1, fp);
+  ReleaseCells(fp + 3, fnCell);
   // The function's cell takes the result next: a function that others hold too only
   // loses this reference, and its words need no clearing first. (With the result at or
   // above the frame the cell is released as any other.)
   if (VM_LIKELY(sp < fp && fnCell->v_type == DT_BYTECODE && !fnCell->m_poMonitor && fnCell->v.pBlock &&
                 fnCell->v.pBlock->GetRefCount() > 1))
-    fnCell->v.pBlock->Unref();
+    --fnCell->v.pBlock->m_dwRefs;
   else
     ReleaseCell(fnCell);
   CopyWords(fnCell, sp);
@@ -454,8 +483,6 @@ void VMInterpreter::ClearTranslations() {
   std::unordered_map<const VMVectorBlock*, VMTranslation*> old;
   old.swap(m_mTranslations);
   for (auto& entry : old) VMTranslation::Free(entry.second);
-  // Return points of this run name translations that are gone now.
-  ++m_uTranslationEpoch;
 }
 
 void VMInterpreter::ReleaseStackForRun(VMVirtualChip* chip) {
@@ -468,7 +495,7 @@ void VMInterpreter::ReleaseStackForRun(VMVirtualChip* chip) {
 }
 
 VMInterpreter::ReturnPoint* VMInterpreter::ReturnPoints(size_t cells) {
-  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, nullptr, 0, 0, 0, 0});
+  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, nullptr, 0, 0, 0});
   return m_vReturnPoints.data();
 }
 
@@ -598,8 +625,8 @@ bool VMInterpreter::EnterBytecode(VMValueCell* fnCell, int n) {
   PlaceInteger(--sp, returnOffset);
   chip->m_psStackPointer = chip->m_psFramePointer = sp;
   // No translated call laid this frame: RETURN must not take a return point for it.
-  size_t distance = static_cast<size_t>(chip->m_psStackTop - sp);
-  if (distance < m_vReturnPoints.size()) m_vReturnPoints[distance].m_uEpoch = 0;
+  size_t cell = static_cast<size_t>(sp - chip->m_psStackBase);
+  if (cell < m_vReturnPoints.size()) m_vReturnPoints[cell].m_poTranslation = nullptr;
   chip->m_poCurrentFunction = fnCell->v.pVector;
   chip->m_pbCodeBase = chip->m_pbProgramCounter = code;
   return true;
@@ -961,7 +988,12 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   const uint8_t* returnAt = nullptr;
   VMTranslation* calledT = nullptr;
   VMVectorBlock* called = nullptr;
-  ReturnPoint* returnPoints = ReturnPoints(static_cast<size_t>(cold.stackTop - stackBase));
+  static_assert(sizeof(ReturnPoint) == sizeof(VMValueCell), "a return point per stack cell");
+  // The return point of the frame at a cell lies as far from that cell as the points from
+  // the stack's base.
+  const intptr_t pointShift = reinterpret_cast<char*>(ReturnPoints(static_cast<size_t>(cold.stackTop - stackBase))) -
+                              reinterpret_cast<char*>(stackBase);
+#define PointOf(cell) reinterpret_cast<ReturnPoint*>(reinterpret_cast<char*>(cell) + pointShift)
 
   if (xlateOn) goto enter_at;
   DISPATCH();
@@ -1437,7 +1469,7 @@ call_bytecode: {
   PlaceInteger(--sp, savedFrame);
   PlaceInteger(--sp, returnOffset);
   fp = sp;
-  returnPoints[cold.stackTop - fp].m_uEpoch = 0;  // no translated call laid it
+  PointOf(fp)->m_poTranslation = nullptr;  // no translated call laid it
   VMVectorBlock* called = callCell->v.pVector;
   cold.fn = called;
   cold.literals = called->Cells();
@@ -2071,12 +2103,11 @@ x_enter: {
   PlaceInteger(sp - 3, static_cast<int32_t>(returnOffset));
   sp -= 3;
   fp = sp;
-  ReturnPoint& point = returnPoints[stackTop - fp];
+  ReturnPoint& point = *PointOf(fp);
   point.m_poTranslation = curT;
   point.m_poStep = ip + 1;
-  point.m_uEpoch = m_uTranslationEpoch;
-  point.m_uArgs = n;
   point.m_uOffset = returnOffset;
+  point.m_uArgs = n;
   point.m_uSavedFrame = savedFrame;
   cold.literals = calledT->Literals();
   curT = calledT;
@@ -2093,17 +2124,15 @@ x_return:
 xt_return: {
   // RETURN is the step's last instruction: pc after it is the next step's offset.
   VMValueCell* const stackTop = cold.stackTop;
-  const ReturnPoint& point = returnPoints[stackTop - fp];
+  const ReturnPoint& point = *PointOf(fp);
   {
-    // A frame a translated call laid in this run (every other way of laying one clears
-    // its point, a run's base frame has a saved frame of 0), its cells as the call left
-    // them: the caller and its step are the point's.
-    uint64_t differs = (Word(fp, 2) ^ point.m_uOffset) | (Word(fp + 1, 2) ^ point.m_uSavedFrame) |
-                       (Word(fp + 2, 2) ^ point.m_uArgs) |
-                       static_cast<uint32_t>((Word(fp, 0) ^ static_cast<uint32_t>(DT_INTEGER)) |
-                                             (Word(fp + 1, 0) ^ static_cast<uint32_t>(DT_INTEGER)));
-    if (VM_UNLIKELY(differs != 0 || point.m_uEpoch != m_uTranslationEpoch)) goto x_return_checked;
+    // A frame a translated call laid, its cells as the call left them: the caller and
+    // its step are the point's.
     VMTranslation* callerT = point.m_poTranslation;
+    uint64_t differs = (Word(fp, 2) ^ point.m_uOffset) | (Word(fp + 1, 2) ^ point.m_uSavedFrame) |
+                       (Word(fp + 2, 2) ^ point.m_uArgs);
+    if (VM_UNLIKELY(!callerT || differs != 0 || fp[0].v_type != DT_INTEGER || fp[1].v_type != DT_INTEGER))
+      goto x_return_checked;
     VMValueCell* fnCell = fp + 3 + point.m_uArgs;
     DropFrame(sp, fp, fnCell);
     sp = fnCell;
@@ -2174,6 +2203,7 @@ x_element_read_temp: {
 #undef XNEXT
 #undef XCALLEE
 #undef XSYNC
+#undef PointOf
 #undef XFALL_AT
 #undef RESOLVE
 #undef XLOOP_VARIANT

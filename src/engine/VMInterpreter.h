@@ -210,19 +210,20 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   void ClearTranslations();
   // Releases what earlier runs left on the stack before an outermost run empties it.
   void ReleaseStackForRun(VMVirtualChip* chip);
-  // Where a translated call returns to, by the callee frame's distance from the stack
-  // top: the caller's translation and step, valid for the epoch it was written in, and
-  // the payloads of the three frame cells as the call laid them (return offset, the
-  // caller's frame distance, the argument count). A frame whose cells still hold exactly
-  // these returns without RETURN's frame checks: the call checked the frame's shape
-  // when it laid it.
+  // Where a translated call returns to, one per stack cell (the callee frame's fp): the
+  // caller's translation and step, and the payloads of the three frame cells as the call
+  // laid them (return offset, argument count, the caller's frame distance). A frame whose
+  // cells still hold exactly these returns without RETURN's frame checks: the call
+  // checked the frame's shape when it laid it. Every other way of laying a frame clears
+  // the point of its cell (no translation); a run's base frame has a saved frame of 0,
+  // which no translated call lays. As large as a cell, so that the point of a frame is
+  // at a fixed distance from its frame pointer.
   struct ReturnPoint {
     VMTranslation* m_poTranslation;
     VMTranslatedStep* m_poStep;
-    uint32_t m_uEpoch;
-    uint32_t m_uArgs;
     uint32_t m_uOffset;
-    uint32_t m_uSavedFrame;
+    uint32_t m_uArgs;
+    uint64_t m_uSavedFrame;
   };
   ReturnPoint* ReturnPoints(size_t cells);
   // Pops n cells (a call that made no call leaves its function cell as the value).
@@ -264,7 +265,6 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   bool m_bTranslate = true;
   std::unordered_map<const VMVectorBlock*, VMTranslation*> m_mTranslations;
   std::vector<ReturnPoint> m_vReturnPoints;
-  uint32_t m_uTranslationEpoch = 1;
   TranslationFigures m_oTranslationFigures;
   // Runs going on (a built-in may call back into the script while one runs).
   int32_t m_iRunDepth = 0;
