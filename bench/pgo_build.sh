@@ -30,7 +30,7 @@ if [ ! -f "$profile/trained.stamp" ] || [ "$(cat "$profile/trained.stamp")" != "
   rm -f "$profile/trained.stamp"
   find "$profile" -name '*.gcda' -delete
   train=$SECONDS
-  "$here/pgo_train.sh" "$gen/bin/tarvel"
+  "$here/pgo_train.sh" "$gen/bin/tarvel" "$jobs"
   echo "pgo_build: training took $((SECONDS - train)) s"
   echo "$trained" > "$profile/trained.stamp"
 fi

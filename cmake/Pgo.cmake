@@ -82,12 +82,12 @@ else()
     message(FATAL_ERROR "HX_PGO=USE: no trained profile in ${HX_PGO_DIR} (build with HX_PGO=GENERATE and "
                         "train first; `make pgo` does both)")
   endif()
-  # Code the training never ran is compiled as without a profile rather than for size:
-  # the training programs are not the programs users run. Objects the training never
-  # reached at all have no profile; that is expected, not worth a warning each.
-  # -fprofile-correction: counts written at exit while a detached thread still runs may
-  # disagree slightly; smoothing them beats failing the build.
+  # Objects the training never reached have no profile at all: expected, not worth a
+  # warning each. -fprofile-correction: counts written at exit while a detached thread
+  # still runs may disagree slightly; smoothing them beats failing the build.
   add_compile_options(-fprofile-use=${HX_PGO_DIR} -fprofile-correction -Wno-missing-profile ${hx_pgo_common})
+  # Without it, code the training never ran is compiled for size; the training programs
+  # are not the programs users run, so a path they missed may well be someone's hot one.
   if(HX_PGO_PARTIAL)
     add_compile_options(-fprofile-partial-training)
   endif()
