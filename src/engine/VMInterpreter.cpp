@@ -233,6 +233,45 @@ VM_INLINE void ReleaseCells(VMValueCell* from, VMValueCell* to) {
   if (VM_UNLIKELY(c < to)) ReleaseCellsFrom(c, to);
 }
 
+// The two loads that cover the first width bytes of text (1 to 8 of them).
+VM_INLINE void TextProbe(const char* text, uint32_t width, uint32_t& first, uint32_t& last) {
+  if (width >= 4) {
+    memcpy(&first, text, 4);
+    memcpy(&last, text + width - 4, 4);
+  } else {
+    first = static_cast<uint8_t>(text[0]) | static_cast<uint32_t>(static_cast<uint8_t>(text[width >> 1])) << 8 |
+            static_cast<uint32_t>(static_cast<uint8_t>(text[width - 1])) << 16;
+    last = 0;
+  }
+}
+
+// The site's record of the kept selector text (see VMSendSite) for a selector block of
+// that capacity.
+void LearnSelectorText(VMSendSite* site, const std::string& kept, int32_t capacity) {
+  size_t n = kept.size();
+  int32_t limit = capacity < 255 ? capacity : 255;
+  site->m_iTextCapacity = capacity;
+  site->m_uTextWidth = 0;
+  if (static_cast<int32_t>(n) > limit) return;
+  // The end mark is compared too unless the text fills the block.
+  size_t width = static_cast<int32_t>(n) < limit ? n + 1 : n;
+  if (width == 0 || width > 8) return;
+  char bytes[8] = {};
+  memcpy(bytes, kept.data(), n);
+  site->m_uTextWidth = static_cast<uint32_t>(width);
+  TextProbe(bytes, site->m_uTextWidth, site->m_uTextFirst, site->m_uTextLast);
+}
+
+// Whether the selector block holds the site's kept text, by the record: true only when
+// SameSelector would say so (the kept text unchanged); false means ask SameSelector.
+VM_INLINE bool SiteSelectorText(const VMSendSite* site, const VMStringBlock* selector) {
+  const char* text = selector->m_pszText;
+  if (!text || site->m_uTextWidth == 0 || selector->m_iCapacity != site->m_iTextCapacity) return false;
+  uint32_t first, last;
+  TextProbe(text, site->m_uTextWidth, first, last);
+  return first == site->m_uTextFirst && last == site->m_uTextLast;
+}
+
 VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
   bool counted = !Uncounted(sp);
   ReleaseCells(sp + 1, fp);
@@ -2031,79 +2070,97 @@ x_branch_loop: {
   goto*(static_cast<const char*>(&&x_fallback) + in);
 }
 
-  // The translation of called through the site's last callee; no translation, no room
-  // for the frame, or a collection due: the bytecode instruction does the call.
+  // The translation of called through the site's last callee (a site keeps only callees
+  // that have one); no room for the frame and the callee's accumulator, or a collection
+  // due: the bytecode instruction does the call.
 #define XCALLEE(site)                                                                            \
   do {                                                                                           \
     VMCallSite* callSite = (site);                                                               \
     if (VM_UNLIKELY(callSite->m_poFunction != called)) {                                         \
+      VMTranslation* translation = TranslationFor(called);                                       \
+      if (!translation) goto x_fallback;                                                         \
+      RESOLVE(translation);                                                                      \
       callSite->m_poFunction = called;                                                           \
-      callSite->m_poTranslation = TranslationFor(called);                                        \
-      RESOLVE(callSite->m_poTranslation);                                                        \
+      callSite->m_poTranslation = translation;                                                   \
     }                                                                                            \
     calledT = callSite->m_poTranslation;                                                         \
-    if (VM_UNLIKELY(!calledT || sp - stackBase < 3 || m_poMachine->CollectionDue())) goto x_fallback; \
+    if (VM_UNLIKELY(sp - stackBase < 4 || m_poMachine->CollectionDue())) goto x_fallback;        \
   } while (0)
 
 x_call: {
-  uint32_t n = ip->m_bA;
-  if (VM_UNLIKELY(static_cast<uint32_t>(cold.stackTop - sp) <= n)) goto x_fallback;
-  VMValueCell* fnCell = sp + n;
-  // A function cell inside the caller's frame cells (hand-made code that popped past its
-  // frame) makes a frame RETURN refuses: the bytecode lays that one.
-  if (VM_UNLIKELY(fnCell->v_type != DT_BYTECODE || !fnCell->v.pVector || fnCell >= fp)) goto x_fallback;
+  // A function cell at or above the frame pointer: outside the stack, or in the caller's
+  // frame cells (hand-made code that popped past its frame), a frame RETURN refuses; the
+  // bytecode CALL does those.
+  VMValueCell* fnCell = sp + ip->m_bA;
+  if (VM_UNLIKELY(fnCell >= fp || fnCell->v_type != DT_BYTECODE || !fnCell->v.pVector)) goto x_fallback;
   called = fnCell->v.pVector;
   XCALLEE(curT->CallSites() + ip->m_iImmediate);
   goto x_enter;
 }
 
 x_send: {
+  // The receiver below the frame pointer, as for CALL's function cell.
   uint32_t n = ip->m_bA;
-  if (VM_UNLIKELY(n < 1 || static_cast<uint32_t>(cold.stackTop - sp) <= n)) goto x_fallback;
   VMValueCell* receiver = sp + n;
   VMValueCell* selectorCell = receiver - 1;
+  if (VM_UNLIKELY(n < 1 || receiver >= fp)) goto x_fallback;
   if (VM_UNLIKELY(receiver->v_type != DT_OBJECT || !receiver->v.pObject || selectorCell->v_type != DT_STRING ||
-                  !selectorCell->v.pString || receiver->v.pObject->m_oClass.v_type != DT_CLASS || receiver >= fp))
+                  !selectorCell->v.pString || receiver->v.pObject->m_oClass.v_type != DT_CLASS))
     goto x_fallback;
   const VMClassBlock* cls = receiver->v.pObject->m_oClass.v.pClass;
   const VMStringBlock* selector = selectorCell->v.pString;
   VMSendSite* site = curT->SendSites() + ip->m_iImmediate;
-  if (VM_UNLIKELY(site->m_poClass != cls || site->m_poSelector != selector)) {
+  if (VM_UNLIKELY(site->m_poClass != cls || site->m_poSelector != selector ||
+                  site->m_uCacheState != m_uSendCacheState)) {
     // The site learns where the send cache keeps the method; a method the cache does not
     // know yet is looked up (and reported) by SEND itself.
     if (!cls) goto x_fallback;
+    uint32_t slot = static_cast<uint32_t>(SendCacheSlot(cls, selector));
+    const SendCacheEntry& entry = m_aSendCache[slot];
+    if (entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod) goto x_fallback;
     site->m_poClass = cls;
     site->m_poSelector = selector;
-    site->m_uSlot = static_cast<uint32_t>(SendCacheSlot(cls, selector));
+    site->m_uSlot = slot;
+    site->m_poMethod = entry.m_poMethod;
+    site->m_uCacheState = m_uSendCacheState;
+    LearnSelectorText(site, entry.m_sSelector, selector->m_iCapacity);
   }
-  // The send cache's entry, as CachedMethod checks it, without finding the slot again.
-  const SendCacheEntry& entry = m_aSendCache[site->m_uSlot];
-  if (VM_UNLIKELY(entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod ||
-                  !SameSelector(entry.m_sSelector, selector)))
+  // The cache has not changed since the site saw the entry hold its class, selector block
+  // and method; the selector's text may have (a block freed and made anew at the same
+  // address, or written in place), as CachedMethod checks it.
+  if (VM_UNLIKELY(!SiteSelectorText(site, selector) && !SameSelector(m_aSendCache[site->m_uSlot].m_sSelector, selector)))
     goto x_fallback;
-  const VMValueCell& value = entry.m_poMethod->m_oValue;
+  const VMValueCell& value = site->m_poMethod->m_oValue;
   if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;
   called = value.v.pVector;
   XCALLEE(site);
-  // The receiver becomes argument n-1, s(n) the method.
-  CopyCell(selectorCell, receiver);
-  CopyCell(receiver, &value);
+  // The receiver becomes argument n-1, s(n) the method. Commonly the selector is a text
+  // others hold too (the literal) and no cell has a monitor: the object's reference moves
+  // to the selector's cell, the text loses one, the function gains one.
+  if (VM_LIKELY(SharedBlock(selectorCell) && !receiver->m_poMonitor && !value.m_poMonitor)) {
+    --selectorCell->v.pBlock->m_dwRefs;
+    CopyWords(selectorCell, receiver);
+    ++value.v.pVector->m_dwRefs;
+    CopyWords(receiver, &value);
+  } else {
+    CopyCell(selectorCell, receiver);
+    CopyCell(receiver, &value);
+  }
   goto x_enter;
 }
 
 x_enter: {
-  // The frame of called (calledT) with ip->m_bA arguments (room checked: 3 cells); the
+  // The frame of called (calledT) with ip->m_bA arguments (room checked: 4 cells); the
   // call returns to the next step, and the return point keeps what the frame cells hold.
-  VMValueCell* const stackTop = cold.stackTop;
   uint32_t n = ip->m_bA;
-  uint32_t savedFrame = static_cast<uint32_t>(stackTop - fp);
+  uint32_t savedFrame = static_cast<uint32_t>(cold.stackTop - fp);
   uint32_t returnOffset = ip[1].m_wOffset;
-  PlaceInteger(sp - 1, static_cast<int32_t>(n));
-  PlaceInteger(sp - 2, static_cast<int32_t>(savedFrame));
-  PlaceInteger(sp - 3, static_cast<int32_t>(returnOffset));
-  sp -= 3;
-  fp = sp;
-  ReturnPoint& point = *PointOf(fp);
+  VMValueCell* frame = sp - 3;
+  PlaceInteger(frame + 2, static_cast<int32_t>(n));
+  PlaceInteger(frame + 1, static_cast<int32_t>(savedFrame));
+  PlaceInteger(frame, static_cast<int32_t>(returnOffset));
+  fp = frame;
+  ReturnPoint& point = *PointOf(frame);
   point.m_poTranslation = curT;
   point.m_poStep = ip + 1;
   point.m_uOffset = returnOffset;
@@ -2111,12 +2168,12 @@ x_enter: {
   point.m_uSavedFrame = savedFrame;
   cold.literals = calledT->Literals();
   curT = calledT;
-  ip = calledT->Steps();
-  // The function number and the accumulator's PUSH: the first step at once.
-  if (VM_LIKELY(calledT->m_bEntryPush && sp > stackBase)) {
-    PlaceInteger(--sp, 0);
-    ++ip;
-  }
+  // The function number and the accumulator's PUSH: the first step at once. (The cell is
+  // free either way: an INTEGER 0 there holds nothing.)
+  PlaceInteger(frame - 1, 0);
+  uint32_t entry = calledT->m_bEntryPush ? 1u : 0u;
+  sp = frame - entry;
+  ip = calledT->Steps() + entry;
   XNEXT();
 }
 

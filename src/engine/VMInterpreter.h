@@ -262,6 +262,10 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // The symbol whose name the current-name buffer holds (while this run put it there).
   const VMVarBlock* m_poNamed = nullptr;
   SendCacheEntry m_aSendCache[kSendCacheSize];
+  // Counts the changes of the send cache (an entry written, the cache cleared): a send
+  // site that checked its entry in this state of the cache need not look at its class,
+  // selector and method again.
+  uint64_t m_uSendCacheState = 1;
   bool m_bTranslate = true;
   std::unordered_map<const VMVectorBlock*, VMTranslation*> m_mTranslations;
   std::vector<ReturnPoint> m_vReturnPoints;

@@ -422,6 +422,8 @@ VMTranslation* VMTranslation::Build(VMVectorBlock* function) {
   t->m_uCalls = static_cast<uint32_t>(calls);
   t->m_uSends = static_cast<uint32_t>(sends);
   t->m_szBytes = bytes;
+  t->m_poCallSites = reinterpret_cast<VMCallSite*>(t->Steps() + stepRoom);
+  t->m_poSendSites = reinterpret_cast<VMSendSite*>(t->m_poCallSites + calls);
   std::copy(steps.begin(), steps.end(), t->Steps());
   t->m_bEntryPush = steps.size() > 1 && steps[0].m_iHandler == kPush && steps[0].m_wOffset == 0;
   for (size_t i = 0; i < calls; ++i) new (t->CallSites() + i) VMCallSite;

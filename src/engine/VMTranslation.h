@@ -48,11 +48,22 @@ struct VMCallSite {
 
 // A send site's last look-up: the slot of the interpreter's send cache that held the
 // method for the class and the selector block; the site is good while that slot still
-// holds them (with the same text), and the method's function is the callee.
+// holds them (with the same text), and the method's function is the callee. The method
+// entry is the one the slot held when the cache was last seen in state m_uCacheState.
 struct VMSendSite : VMCallSite {
   const VMClassBlock* m_poClass = nullptr;
   const VMStringBlock* m_poSelector = nullptr;
+  VMVarBlock* m_poMethod = nullptr;
   uint32_t m_uSlot = 0;
+  uint64_t m_uCacheState = 0;
+  // The selector's text as the entry keeps it, for a check in two loads: the bytes to
+  // compare (the kept text and the end mark after it; 0 when more than 8 or none) at the
+  // block's capacity then, and the values of the two 4-byte loads that cover them (for
+  // fewer than 4 bytes: the first, middle and last byte).
+  int32_t m_iTextCapacity = 0;
+  uint32_t m_uTextWidth = 0;
+  uint32_t m_uTextFirst = 0;
+  uint32_t m_uTextLast = 0;
 };
 
 class VMTranslation {
@@ -134,8 +145,10 @@ class VMTranslation {
   int32_t GetCodeSize() const { return m_iCodeSize; }
   VMTranslatedStep* Steps() { return reinterpret_cast<VMTranslatedStep*>(this + 1); }
   size_t StepCount() const { return m_uSteps; }
-  VMCallSite* CallSites() { return reinterpret_cast<VMCallSite*>(Steps() + m_uSteps); }
-  VMSendSite* SendSites() { return reinterpret_cast<VMSendSite*>(CallSites() + m_uCalls); }
+  // The call and send sites after the steps (kept as pointers: a call or send finds its
+  // site with one load).
+  VMCallSite* CallSites() { return m_poCallSites; }
+  VMSendSite* SendSites() { return m_poSendSites; }
   // The step that starts at offset, or null; next is then the first step after it (the
   // last step is an end marker at the code's size).
   VMTranslatedStep* FindStep(int32_t offset, VMTranslatedStep** next);
@@ -168,5 +181,7 @@ class VMTranslation {
   uint32_t m_uSteps = 0;
   uint32_t m_uCalls = 0;
   uint32_t m_uSends = 0;
+  VMCallSite* m_poCallSites = nullptr;
+  VMSendSite* m_poSendSites = nullptr;
   size_t m_szBytes = 0;
 };

@@ -1197,6 +1197,46 @@ TEST_F(TranslationTest, CallsAtTheEndOfTheStackOverflowAsTheSingleInstructions) 
   }
 }
 
+TEST_F(TranslationTest, SelectorsWrittenInPlaceSendAsTheSingleInstructions) {
+  // A send site keeps its method while the send cache does not change; a selector text
+  // that ToUpper rewrites in place (hand-made code hands the selector literal to it) then
+  // names another method, of every length the site's check tells apart.
+  for (const char* name : {"ab", "abcdef", "abcdefg", "abcdefghijkl"}) {
+    std::string lower = name, upper = name;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    VMValueCell nil;
+    VMValueCell cls = MakeClass("C", nil, 1);
+    Assembler one, two;
+    one.Lit(Int(1)).Op(Op::OP_RETURN);
+    two.Lit(Int(2)).Op(Op::OP_RETURN);
+    AddMethod(cls, "C::" + lower, Method(one, "C::lower"));
+    AddMethod(cls, "C::" + upper, Method(two, "C::upper"));
+    Assembler a;
+    VMValueCell kept = Text(name);
+    kept.m_bTypeLock = 1;  // as the compiler marks a selector: loaded shared
+    int32_t selector = a.AddLiteral(kept);
+    a.Op1(Op::OP_TSPACE, 2).Lit(Int(0)).Op1(Op::OP_TSET, 0);
+    Loop(a, 6, "loop", [&] {
+      // Each round adds what the method returns; after round 2 the literal's own text
+      // becomes upper case.
+      a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector);
+      a.Op1(Op::OP_SEND, 1).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+      a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_EQ).Branch(Op::OP_BRF, "keep");
+      a.Op4(Op::OP_REF, a.AddLiteral(Var("ToUpper"))).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector);
+      a.Op1(Op::OP_CALL, 1).Label("keep");
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    Define("T", a);
+    VMStringBlock* text = kept.v.pString;
+    ExpectTheSameEveryWay(lower, [&] {
+      memcpy(text->m_pszText, lower.data(), lower.size());
+      Global("obj") = NewObject(cls);
+    });
+    EXPECT_EQ(std::string(text->m_pszText), upper);
+    EXPECT_EQ(Result().v.iValue, 3 + 2 * 3) << name;  // rounds 0-2 the lower method, 3-5 the upper
+  }
+}
+
 TEST_F(TranslationTest, TranslationsLiveForOneRunAndHoldTheirFunctions) {
   // A new function at the address of an old one (freed between runs) runs its own code.
   for (int32_t k = 0; k < 20; ++k) {
