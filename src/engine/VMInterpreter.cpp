@@ -772,6 +772,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   };
   volatile ColdState cold{};
   VMValueCell* const stackBase = chip->m_psStackBase;
+  VMValueCell* const stackRoom2 = stackBase + 1;  // above it, room for two pushes
   cold.stackTop = chip->m_psStackTop;
   chip->m_psStackPointer = chip->m_psFramePointer = runTop;
 
@@ -991,25 +992,26 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XBINKIND(7, x_bin_member_temp);
   XBINKIND(8, x_bin_member_arg);
 #undef XBINKIND
-  // The loop steps by bound kind: for a `<` test by kLoop flags, [4] any other test; and
-  // their entries past the due check.
+  // The loop steps by bound kind: for a `<` test by kLoop flags, [4] any other test; their
+  // entries past the due check, and past the accumulator's look as well.
   int32_t loopHandler[2][5];
   int32_t loopInHandler[2][5];
+  int32_t loopInPlainHandler[2][5];
 #define XOFFSET(label) static_cast<int32_t>(static_cast<const char*>(&&label) - static_cast<const char*>(&&x_fallback))
-#define XLOOPKIND(k, label)                                                                  \
-  loopHandler[k][0] = XOFFSET(label##_lt);                                                   \
-  loopHandler[k][VMTranslation::kLoopStore] = XOFFSET(label##_lt_s);                         \
-  loopHandler[k][VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_t);                        \
-  loopHandler[k][VMTranslation::kLoopStore | VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_st); \
-  loopHandler[k][4] = XOFFSET(label);                                                        \
-  loopInHandler[k][0] = XOFFSET(label##_lt_in);                                              \
-  loopInHandler[k][VMTranslation::kLoopStore] = XOFFSET(label##_lt_s_in);                    \
-  loopInHandler[k][VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_t_in);                   \
-  loopInHandler[k][VMTranslation::kLoopStore | VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_st_in); \
-  loopInHandler[k][4] = XOFFSET(label##_in)
+#define XLOOPENTRY(table, k, label, in)                                                      \
+  table[k][0] = XOFFSET(label##_lt##in);                                                     \
+  table[k][VMTranslation::kLoopStore] = XOFFSET(label##_lt_s##in);                           \
+  table[k][VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_t##in);                          \
+  table[k][VMTranslation::kLoopStore | VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_st##in); \
+  table[k][4] = XOFFSET(label##in)
+#define XLOOPKIND(k, label)                          \
+  XLOOPENTRY(loopHandler, k, label, );               \
+  XLOOPENTRY(loopInHandler, k, label, _in);          \
+  XLOOPENTRY(loopInPlainHandler, k, label, _in_plain)
   XLOOPKIND(0, x_loop_lit);
   XLOOPKIND(1, x_loop_temp);
 #undef XLOOPKIND
+#undef XLOOPENTRY
   // The sum steps by right kind and XSUM_VARIANT.
   const int32_t sumHandler[2][6] = {
       {XOFFSET(x_sum_temp_lit), XOFFSET(x_sum_temp_lit_rem), XOFFSET(x_sum_temp_lit_left),
@@ -1637,7 +1639,7 @@ op_return: {
         VMTranslatedStep& step = steps[q];                                              \
         if (step.m_iHandler != VMTranslation::kBranchLoop) continue;                    \
         const VMTranslatedStep& loop = steps[step.m_wTarget];                           \
-        step.m_iImmediate = loopInHandler[loop.m_iHandler - VMTranslation::kLoopLit][XLOOP_VARIANT(loop)]; \
+        step.m_iImmediate = (loop.m_iHandler - VMTranslation::kLoopLit) * 5 + XLOOP_VARIANT(loop); \
       }                                                                                 \
       for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
         VMTranslatedStep& step = steps[q];                                              \
@@ -1849,7 +1851,7 @@ x_load:
       right = fp - (ip->m_iImmediate + 1);                                                     \
       if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;             \
     }                                                                                          \
-    if (VM_UNLIKELY(left < sp || middle < sp || sp <= stackBase + 1 || !PlainInteger(left) ||  \
+    if (VM_UNLIKELY(left < sp || middle < sp || sp <= stackRoom2 || !PlainInteger(left) ||     \
                     !PlainInteger(middle)))                                                    \
       goto x_fallback;                                                                         \
     if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, left);                              \
@@ -1865,7 +1867,13 @@ x_load:
       SetWord(left, 2, sum);                                                                   \
       SetWord(left, 3, 0);                                                                     \
       ++ip;                                                                                    \
-      if (LEFT == 2) goto x_branch_loop;                                                       \
+      if (LEFT == 2) {                                                                         \
+        /* the BR into the loop step, whose accumulator this step has just written */          \
+        if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_branch_loop;                     \
+        int32_t in = (&loopInPlainHandler[0][0])[ip->m_iImmediate];                            \
+        ip = curT->Steps() + ip->m_wTarget;                                                    \
+        goto*(static_cast<const char*>(&&x_fallback) + in);                                    \
+      }                                                                                        \
       XNEXT();                                                                                 \
     }                                                                                          \
     first = sumFirst;                                                                          \
@@ -1917,11 +1925,10 @@ x_counter: {
 // TEMP: the bound is a temporary (else a literal). STORE and ON_TRUE are the step's kLoop
 // flags, LT whether the test is `<`: the handlers for a `<` test have them as constants,
 // the ones for any other test read them.
-// label##_in is the entry of a BR that did the due check of the way back (see x_branch_loop).
-#define XLOOP(label, TEMP, STORE, ON_TRUE, LT)                                                  \
-  label:                                                                                        \
-  if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                               \
-  label##_in : {                                                                                \
+// label##_in is the entry of a BR that did the due check of the way back (see x_branch_loop),
+// label##_in_plain that of a sum that has just left a plain INTEGER in the accumulator.
+#define XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, ACCUMULATOR)                                       \
+  {                                                                                             \
     VMValueCell* t = fp - (ip->m_bA + 1);                                                       \
     VMTranslatedStep* test = curT->Steps() + ip->m_wTarget;                                     \
     if (VM_UNLIKELY(t < sp || sp <= stackBase || !PlainInteger(t)))                             \
@@ -1931,7 +1938,10 @@ x_counter: {
       right = fp - (test->m_bB + 1);                                                            \
       if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;              \
     }                                                                                           \
-    if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, t); /* what the accumulator held goes */ \
+    /* what the accumulator held goes */                                                        \
+    if (ACCUMULATOR) {                                                                          \
+      if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, t);                                \
+    }                                                                                           \
     uint64_t loopFirst = Word(t, 0);                                                            \
     int32_t count = static_cast<int32_t>(static_cast<uint32_t>(t->v.iValue) + static_cast<uint32_t>(ip->m_iImmediate)); \
     SetIntegerWord(t, count);                                                                   \
@@ -1955,6 +1965,11 @@ x_counter: {
     ip = (truth != 0) == (ON_TRUE) ? curT->Steps() + test->m_wTarget : test + 1;                \
     XNEXT();                                                                                    \
   }
+#define XLOOP(label, TEMP, STORE, ON_TRUE, LT)                                                  \
+  label:                                                                                        \
+  if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                               \
+  label##_in : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, true)                                       \
+  label##_in_plain : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, false)
 #define XLOOP_ALL(label, TEMP)                                                                  \
   XLOOP(label, TEMP, (ip->m_bB & VMTranslation::kLoopStore), ((ip->m_bB & VMTranslation::kLoopOnTrue) != 0), false) \
   XLOOP(label##_lt, TEMP, false, false, true)                                                   \
@@ -1965,6 +1980,7 @@ x_counter: {
   XLOOP_ALL(x_loop_temp, true)
 #undef XLOOP_ALL
 #undef XLOOP
+#undef XLOOP_BODY
 
 x_lit:
   LoadValue(sp, cold.literals[ip->m_iImmediate]);
@@ -2065,7 +2081,8 @@ x_branch_loop: {
     if (target > ip) ip = target;
     goto x_fallback;
   }
-  int32_t in = ip->m_iImmediate;
+  // m_iImmediate: the loop step's kind and variant (see RESOLVE)
+  int32_t in = (&loopInHandler[0][0])[ip->m_iImmediate];
   ip = target;
   goto*(static_cast<const char*>(&&x_fallback) + in);
 }
