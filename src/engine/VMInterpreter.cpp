@@ -968,6 +968,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kElementWrite, x_element_write);
   XKIND(kElementReadTemp, x_element_read_temp);
   XKIND(kBranchLoop, x_branch_loop);
+  XKIND(kElementWriteTemp, x_element_write_temp);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -2271,6 +2272,42 @@ x_element_read_temp: {
   if (VM_UNLIKELY(collection < sp || key < sp || sp <= stackBase || !Uncounted(sp) || key->v_type != DT_INTEGER ||
                   key->m_poMonitor || !vmelement::ReadIntegerInto(*collection, key->v.iValue, sp)))
     goto x_fallback;
+  ++ip;
+  XNEXT();
+}
+x_element_write_temp: {
+  // TREF c, PUSH, TREF k, PUSH, the value, VSET: the entry as VSET adds it, and the top
+  // cell ends holding the map, as VSET leaves it. The value is made in a free cell below
+  // the stack (where the single instructions would have it); the key and a temporary
+  // value are taken from their temporaries, whose type, payload and flags their loaded
+  // copies would have.
+  const VMValueCell* collection = fp - (ip->m_bA + 1);
+  const VMValueCell* key = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(collection < sp || key < sp || sp - stackBase < 3 || !Uncounted(sp) ||
+                  collection->m_poMonitor))
+    goto x_fallback;
+  VMHashTable* table = vmelement::OpenTable(*collection);
+  if (VM_UNLIKELY(!table)) goto x_fallback;
+  const VMValueCell* value = sp - 3;
+  if (ip->m_wTarget == VMTranslation::kNoSlot) {
+    PlaceInteger(sp - 3, ip->m_iImmediate);
+  } else {
+    value = fp - (ip->m_wTarget + 1);
+    if (VM_UNLIKELY(value < sp)) goto x_fallback;
+    if (ip->m_bOp) {
+      if (VM_UNLIKELY(!PlainOfType(value, DT_INTEGER) || value->m_poMonitor)) goto x_fallback;
+      first = Word(value, 0);
+      if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, value->v.iValue, ip->m_iImmediate, first, r))) goto x_fallback;
+      SetWord(sp - 3, 0, first);
+      SetWord(sp - 3, 1, 0);
+      SetWord(sp - 3, 2, r);
+      SetWord(sp - 3, 3, 0);
+      value = sp - 3;
+    }
+  }
+  if (VM_UNLIKELY(!table->TryAddInteger(*key, *value))) goto x_fallback;
+  table->AddRef();
+  CopyWords(sp, collection);
   ++ip;
   XNEXT();
 }

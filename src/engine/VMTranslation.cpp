@@ -216,8 +216,9 @@ class Translator {
     }
   }
 
-  // An element read or write: VREF, VSET, or the read of a temporary collection under a
-  // temporary key.
+  // An element read or write: VREF, VSET, the read of a temporary collection under a
+  // temporary key, or the write of a temporary, an INTEGER literal or a temporary and an
+  // operator with a literal into it.
   size_t MatchElement(size_t i, VMTranslatedStep& s) {
     switch (Opcode(i)) {
       case Op::OP_VREF:
@@ -226,14 +227,39 @@ class Translator {
       case Op::OP_VSET:
         s.m_iHandler = VMTranslation::kElementWrite;
         return 1;
-      case Op::OP_TREF:
-        if (Run(i, 4) && Opcode(i + 1) == Op::OP_PUSH && Opcode(i + 2) == Op::OP_TREF && Opcode(i + 3) == Op::OP_VREF) {
-          s.m_iHandler = VMTranslation::kElementReadTemp;
-          s.m_bA = Byte(i, 1);
-          s.m_bB = Byte(i + 2, 1);
-          return 4;
+      case Op::OP_TREF: {
+        if (!Run(i, 4) || Opcode(i + 1) != Op::OP_PUSH || Opcode(i + 2) != Op::OP_TREF) return 0;
+        // Nothing of s changes unless a step is found: the other matches start from it.
+        VMTranslatedStep e = s;
+        e.m_bA = Byte(i, 1);
+        e.m_bB = Byte(i + 2, 1);
+        size_t used = 0;
+        int32_t value = 0;
+        if (Opcode(i + 3) == Op::OP_VREF) {
+          e.m_iHandler = VMTranslation::kElementReadTemp;
+          used = 4;
+        } else if (Opcode(i + 3) != Op::OP_PUSH || !Run(i, 6)) {
+          return 0;
+        } else if (Opcode(i + 4) == Op::OP_TREF && Opcode(i + 5) == Op::OP_VSET) {
+          e.m_wTarget = Byte(i + 4, 1);
+          used = 6;
+        } else if (IntegerLiteral(i + 4, &value) && Opcode(i + 5) == Op::OP_VSET) {
+          e.m_wTarget = VMTranslation::kNoSlot;
+          e.m_iImmediate = value;
+          used = 6;
+        } else if (Run(i, 9) && Opcode(i + 4) == Op::OP_TREF && Opcode(i + 5) == Op::OP_PUSH &&
+                   IntegerLiteral(i + 6, &value) && FusedOperator(Opcode(i + 7)) && Opcode(i + 8) == Op::OP_VSET) {
+          e.m_wTarget = Byte(i + 4, 1);
+          e.m_bOp = Opcode(i + 7);
+          e.m_iImmediate = value;
+          used = 9;
+        } else {
+          return 0;
         }
-        return 0;
+        if (used > 4) e.m_iHandler = VMTranslation::kElementWriteTemp;
+        s = e;
+        return used;
+      }
       default:
         return 0;
     }

@@ -109,6 +109,10 @@ class VMTranslation {
     // Added for the loops: a BR whose target is a loop step. It does the due check of the
     // way back itself and enters the loop step past its own.
     kBranchLoop,
+    // `TREF c, PUSH, TREF k, PUSH`, a value, VSET: the value `TREF v` (m_wTarget v,
+    // m_bOp 0), an INTEGER literal (m_wTarget kNoSlot, m_iImmediate its value) or
+    // `TREF v, PUSH, literal, operator` (m_bOp the operator).
+    kElementWriteTemp,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a
@@ -161,6 +165,8 @@ class VMTranslation {
   // The flags of a loop step: the counter is stored as a whole cell (`k = k + c`, not
   // `k++`); the test branches when true (BRT, not BRF).
   static constexpr uint8_t kLoopStore = 1, kLoopOnTrue = 2;
+  // The value of an element write step that is a literal.
+  static constexpr uint16_t kNoSlot = 0xFFFF;
 
   // Memory the translation takes.
   size_t Bytes() const { return m_szBytes; }

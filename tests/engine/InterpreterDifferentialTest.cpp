@@ -814,6 +814,11 @@ TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAl
       {"text and map values, cycles through maps for the collector",
        "s = 0; for (i = 0; i < 20000; i++) { m = Map(); m[0] = m; m[1] = \"x\" + i; m[2] = i; s = s + m[2]; }"
        " out(m[1]); return s;"},
+      {"written values: a literal, a temporary, a temporary and an operator, and what the bytecode keeps",
+       "m = Map(); v = \"t\"; for (i = 0; i < 30; i++) { k = i * 3; m[k] = 5; m[i] = k; m[k] = i - 7; m[i] = v;"
+       " m[i] = i << 2; m[k] = i / 4; m[i] = i < 9; if (i == 20) v = 2.5; if (i == 25) k = \"k\"; }"
+       " s = 0; for (i = 0; i < 90; i++) { v = m[i]; if (IsNumber(v)) s = s + v; } out(m[3]); out(m[\"k\"]);"
+       " for (i = 0; i < 3; i++) m[i] = i / (i - 1); out(m[0]); return s;"},
       {"Synchronize on a key and a value",
        "m = Map(); k = 4; Synchronize(k, Byte(1)); m[k] = 1; v = 2; Synchronize(v, Byte(1)); m[5] = v; out(m[k]);"
        " out(m[5]); return m[4] + m[5];"},
