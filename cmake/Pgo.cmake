@@ -84,8 +84,11 @@ else()
   endif()
   # Objects the training never reached have no profile at all: expected, not worth a
   # warning each. -fprofile-correction: counts written at exit while a detached thread
-  # still runs may disagree slightly; smoothing them beats failing the build.
-  add_compile_options(-fprofile-use=${HX_PGO_DIR} -fprofile-correction -Wno-missing-profile ${hx_pgo_common})
+  # still runs may disagree slightly; smoothing them beats failing the build. A profile
+  # older than the sources (this folder rebuilt by hand after an edit, without training
+  # again) is a warning, not an error: the functions that changed get no profile.
+  add_compile_options(-fprofile-use=${HX_PGO_DIR} -fprofile-correction -Wno-missing-profile
+                      -Wno-error=coverage-mismatch ${hx_pgo_common})
   # Without it, code the training never ran is compiled for size; the training programs
   # are not the programs users run, so a path they missed may well be someone's hot one.
   if(HX_PGO_PARTIAL)
