@@ -973,10 +973,11 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
                                                              &&xt_mset, &&xt_brf, &&xt_brt, &&x_taken,
-                                                             &&xb_tset_br, &&xt_tset, &&xt_tset};
+                                                             &&xb_tset_br, &&xt_tset_left, &&xt_tset_left,
+                                                             &&xt_tset_left};
   const void* const xbinTailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xb_tset,
                                                                 &&xt_mset, &&xb_brf, &&xb_brt, &&x_taken,
-                                                                &&xb_tset_br, &&xb_tset_left, &&xb_tset_left};
+                                                                &&xb_tset_br, &&xb_tset_left, &&xb_tset_left, &&xb_tset_left_step};
   // The fused steps of ADD, SUB and LT, by left and right kind.
   int32_t binHandler[9][3];
 #define XBINKIND(k, label)                                                                          \
@@ -1014,11 +1015,13 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
 #undef XLOOPKIND
 #undef XLOOPENTRY
   // The sum steps by right kind and XSUM_VARIANT.
-  const int32_t sumHandler[2][6] = {
+  const int32_t sumHandler[2][8] = {
       {XOFFSET(x_sum_temp_lit), XOFFSET(x_sum_temp_lit_rem), XOFFSET(x_sum_temp_lit_left),
-       XOFFSET(x_sum_temp_lit_rem_left), XOFFSET(x_sum_temp_lit_left_loop), XOFFSET(x_sum_temp_lit_rem_left_loop)},
+       XOFFSET(x_sum_temp_lit_rem_left), XOFFSET(x_sum_temp_lit_left_loop), XOFFSET(x_sum_temp_lit_rem_left_loop),
+       XOFFSET(x_sum_temp_lit_left_step), XOFFSET(x_sum_temp_lit_rem_left_step)},
       {XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp_left),
-       XOFFSET(x_sum_temp_temp_left), XOFFSET(x_sum_temp_temp_left_loop), XOFFSET(x_sum_temp_temp_left_loop)}};
+       XOFFSET(x_sum_temp_temp_left), XOFFSET(x_sum_temp_temp_left_loop), XOFFSET(x_sum_temp_temp_left_loop),
+       XOFFSET(x_sum_temp_temp_left_step), XOFFSET(x_sum_temp_temp_left_step)}};
 #undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
@@ -1624,13 +1627,14 @@ op_return: {
   } while (0)
 // A loop step's handler: by its bound kind, and for a `<` test by its flags.
 #define XLOOP_VARIANT(step) ((step).m_bOp == Op::OP_LT ? ((step).m_bB & 3) : 4)
-// A sum step's handler: [1] `%` by a literal the processor's remainder takes as the
-// operator does; [2] a store into its left temporary, [3] both; [4] and [5] as [2] and [3]
-// with a BR into a loop step after them.
+// A sum step's handler: bit 0 `%` by a literal the processor's remainder takes as the
+// operator does; above it the tail: 1 a store into its left temporary, 2 that and a BR
+// into a loop step, 3 that and the loop step itself next.
 #define XSUM_VARIANT(step)                                                                        \
   (((step).m_iHandler == VMTranslation::kSumTempLit && (step).m_bOp == Op::OP_REM && (step).m_iImmediate != 0 && \
     (step).m_iImmediate != -1) |                                                                  \
-   ((step).m_bTail == VMTranslation::kTailTsetLeft) << 1 | ((step).m_bTail == VMTranslation::kTailTsetLeftLoop) << 2)
+   ((step).m_bTail == VMTranslation::kTailTsetLeft) << 1 | ((step).m_bTail == VMTranslation::kTailTsetLeftLoop) << 2 | \
+   ((step).m_bTail == VMTranslation::kTailTsetLeftStep) * 6)
 #define RESOLVE(t)                                                                      \
   do {                                                                                  \
     if ((t) && !(t)->m_bResolved) {                                                     \
@@ -1642,6 +1646,11 @@ op_return: {
         const VMTranslatedStep& loop = steps[step.m_wTarget];                           \
         step.m_iImmediate = (loop.m_iHandler - VMTranslation::kLoopLit) * 5 + XLOOP_VARIANT(loop); \
       }                                                                                 \
+      /* and the steps with the loop step itself next */                                \
+      for (size_t q = 0; q + 1 < (t)->StepCount(); ++q)                                 \
+        if (steps[q].m_bTail == VMTranslation::kTailTsetLeftStep)                       \
+          steps[q].m_wTarget = static_cast<uint16_t>((steps[q + 1].m_iHandler - VMTranslation::kLoopLit) * 5 + \
+                                                     XLOOP_VARIANT(steps[q + 1]));      \
       for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
         VMTranslatedStep& step = steps[q];                                              \
         int32_t kind = step.m_iHandler;                                                 \
@@ -1842,7 +1851,7 @@ x_load:
   // are free. TEMP: x is a temporary (else a literal). REM: the operator is `%` by a
   // literal that is neither 0 nor -1, so the processor's remainder is the operator's.
   // LEFT: the tail stores into the left temporary, whose first two words stay as they are
-  // (2: and the BR into a loop step after it runs at once).
+  // (2: and the BR into a loop step after it runs at once; 3: the loop step is next).
 #define XSUM(label, TEMP, REM, LEFT)                                                           \
   label : {                                                                                    \
     VMValueCell* left = fp - (ip->m_bA + 1);                                                   \
@@ -1875,6 +1884,11 @@ x_load:
         ip = curT->Steps() + ip->m_wTarget;                                                    \
         goto*(static_cast<const char*>(&&x_fallback) + in);                                    \
       }                                                                                        \
+      if (LEFT == 3) {                                                                         \
+        /* the loop step next: the accumulator is this step's plain INTEGER */                 \
+        if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                        \
+        goto*(static_cast<const char*>(&&x_fallback) + (&loopInPlainHandler[0][0])[ip[-1].m_wTarget]); \
+      }                                                                                        \
       XNEXT();                                                                                 \
     }                                                                                          \
     first = sumFirst;                                                                          \
@@ -1887,9 +1901,12 @@ x_load:
   XSUM(x_sum_temp_lit_rem_left, false, true, true)
   XSUM(x_sum_temp_lit_left_loop, false, false, 2)
   XSUM(x_sum_temp_lit_rem_left_loop, false, true, 2)
+  XSUM(x_sum_temp_lit_left_step, false, false, 3)
+  XSUM(x_sum_temp_lit_rem_left_step, false, true, 3)
   XSUM(x_sum_temp_temp, true, false, false)
   XSUM(x_sum_temp_temp_left, true, false, true)
   XSUM(x_sum_temp_temp_left_loop, true, false, 2)
+  XSUM(x_sum_temp_temp_left_step, true, false, 3)
 #undef XSUM
 
 x_op_stack: {
@@ -2002,13 +2019,17 @@ xt_push:
   PlaceInteger(--sp, 0);
   ++ip;
   XNEXT();
-xt_tset: {
-  VMValueCell* t = fp - (ip->m_wTarget + 1);
-  if (VM_UNLIKELY(t < sp)) XFALL_AT(VMTranslation::TailOffset(ip));
-  CopyCell(t, sp);
+xt_tset_left:
+  // (Only fused operand steps have these tails, and their own table does the store.)
+  src = fp - (ip->m_bA + 1);
+  goto xt_tset_to;
+xt_tset:
+  src = fp - (ip->m_wTarget + 1);
+xt_tset_to:
+  if (VM_UNLIKELY(src < sp)) XFALL_AT(VMTranslation::TailOffset(ip));
+  CopyCell(src, sp);
   ++ip;
   XNEXT();
-}
 xt_mset: {
   int32_t n = fp[2].v.iValue;
   VMValueCell* receiver = fp + 2 + n;
@@ -2051,6 +2072,17 @@ xb_tset_left: {
   SetWord(t, 3, 0);
   ++ip;
   XNEXT();
+}
+xb_tset_left_step: {
+  // The same with the loop step next, which finds the accumulator plain.
+  VMValueCell* t = fp - (ip->m_bA + 1);
+  SetWord(t, 0, first);
+  SetWord(t, 2, r);
+  SetWord(t, 3, 0);
+  int32_t in = (&loopInPlainHandler[0][0])[ip->m_wTarget];
+  ++ip;
+  if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;
+  goto*(static_cast<const char*>(&&x_fallback) + in);
 }
 xb_brf:
   if (r == 0) goto x_taken;

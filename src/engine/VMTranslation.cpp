@@ -105,9 +105,14 @@ class Translator {
            steps[s.m_wTarget].m_iHandler == VMTranslation::kLoopTemp))
         s.m_iHandler = VMTranslation::kBranchLoop;
     }
-    for (size_t k = 0; k + 1 < steps.size(); ++k)
-      if (steps[k].m_bTail == VMTranslation::kTailTsetLeft && steps[k + 1].m_iHandler == VMTranslation::kBranchLoop)
+    for (size_t k = 0; k + 1 < steps.size(); ++k) {
+      if (steps[k].m_bTail != VMTranslation::kTailTsetLeft) continue;
+      int32_t next = steps[k + 1].m_iHandler;
+      if (next == VMTranslation::kBranchLoop)
         steps[k].m_bTail = VMTranslation::kTailTsetLeftLoop;
+      else if (next == VMTranslation::kLoopLit || next == VMTranslation::kLoopTemp)
+        steps[k].m_bTail = VMTranslation::kTailTsetLeftStep;
+    }
   }
 
  private:

@@ -128,9 +128,13 @@ class VMTranslation {
     kTailBr,
     kTailTsetBr,
     // TSET into the step's own left temporary, which the step has checked (`s = s + x`);
-    // kTailTsetLeftLoop when the next step is a kBranchLoop (a for loop's body end).
+    // kTailTsetLeftLoop when the next step is a kBranchLoop (a for loop's body end),
+    // kTailTsetLeftStep when it is a loop step (a while loop's). Resolved, a
+    // kTailTsetLeftStep step's m_wTarget names the loop step's handler (its store slot
+    // is m_bA).
     kTailTsetLeft,
     kTailTsetLeftLoop,
+    kTailTsetLeftStep,
     kTailCount
   };
 
@@ -159,7 +163,7 @@ class VMTranslation {
   // The bytecode offset where a step's tail instruction (store, branch, RETURN, PUSH)
   // starts: it is the step's last instruction, and the next step starts after it.
   static int32_t TailOffset(const VMTranslatedStep* step) {
-    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5, 2, 2};
+    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5, 2, 2, 2};
     return step[1].m_wOffset - kLength[step->m_bTail];
   }
   // The flags of a loop step: the counter is stored as a whole cell (`k = k + c`, not

@@ -716,9 +716,15 @@ TEST_F(InterpreterDifferentialTest, LoopStepsEndTheSameWithEveryInstructionAlone
       {"nested for loops with sum bodies",
        "s = 0; for (i = 0; i < 7; i++) for (j = 0; j < i; j++) s = s + j % 4;"
        " for (i = 0; i < 5; i++) { for (j = 0; j < 3; j++) s = s + i % (j + 1); s = s + 1; } out(j); return s;"},
+      {"while loops whose body ends in a store into its left temporary",
+       "s = 2147483600; i = 0; while (i < 40) { s = s + i % 7; i = i + 1; } out(s); n = 3; i = 0;"
+       " while (i < 12) { s = s + i % n; i = i + 2; } out(s); i = 20; while (i > 0) { s = s - 3; i = i - 1; } out(s);"
+       " i = 0; while (i < 8) { s = s + i; if (i == 5) s = 1.5; i = i + 1; } out(s);"
+       " i = 0; while (i < 9) { s = s < i; i = i + 1; } return s;"},
       {"a collection due at the body's way back",
        "Callback(\"cycles\"); s = 0; for (i = 0; i < 3; i++) s = s + i % 2; out(s);"
-       " Callback(\"cycles\"); for (i = 0; i < 3; i++) { if (i == 1) continue; s = s + 1; } return s;"},
+       " Callback(\"cycles\"); for (i = 0; i < 3; i++) { if (i == 1) continue; s = s + 1; }"
+       " Callback(\"cycles\"); i = 0; while (i < 3) { s = s + i % 2; i = i + 1; } return s;"},
   };
   for (const auto& c : cases) {
     const std::string source =

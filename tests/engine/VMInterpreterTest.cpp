@@ -1352,7 +1352,22 @@ TEST_F(TranslationTest, ALoopStepCollectsAtItsWayBack) {
   g.Op1(Op::OP_TREF, 1).Op(Op::OP_INC).Op1(Op::OP_TSET, 1).Op(Op::OP_DEC).Branch(Op::OP_BR, "test");
   g.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
   Define("G", g);
-  for (const char* name : {"T", "W", "F", "G"})
+  // While loops whose body ends in a store into the left temporary with the loop step
+  // next: a sum (S) and an operand step (B).
+  for (bool sum : {true, false}) {
+    Assembler l;
+    l.Op1(Op::OP_TSPACE, 3).Lit(Int(0)).Op1(Op::OP_TSET, 2).Lit(Int(0)).Op1(Op::OP_TSET, 1).Label("test");
+    l.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_LT).Branch(Op::OP_BRF, "end");
+    if (sum)
+      l.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(7)).Op(Op::OP_REM).Op(Op::OP_ADD);
+    else
+      l.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_ADD);
+    l.Op1(Op::OP_TSET, 2);
+    l.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 1).Branch(Op::OP_BR, "test");
+    l.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
+    Define(sum ? "S" : "B", l);
+  }
+  for (const char* name : {"T", "W", "F", "G", "S", "B"})
     for (bool translated : {true, false}) {
       m_oInterpreter.SetTranslation(translated);
       size_t before = m_oMachine.GetHeap().GetLiveBlockCount();
