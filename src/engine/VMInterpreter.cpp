@@ -969,6 +969,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kElementReadTemp, x_element_read_temp);
   XKIND(kBranchLoop, x_branch_loop);
   XKIND(kElementWriteTemp, x_element_write_temp);
+  XKIND(kElementReadOp, x_element_read_op);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -2342,6 +2343,26 @@ x_element_write_temp: {
   CopyWords(sp, collection);
   ++ip;
   XNEXT();
+}
+x_element_read_op: {
+  // TREF a, PUSH, TREF c, PUSH, TREF k, VREF, ADD (SUB) on plain INTEGERs: the top cell
+  // ends as the operator's integer path leaves its left cell, a's words with the result
+  // as payload, and the operator's tail follows.
+  const VMValueCell* left = fp - (ip->m_iImmediate + 1);
+  const VMValueCell* collection = fp - (ip->m_bA + 1);
+  const VMValueCell* key = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(left < sp || collection < sp || key < sp || sp - stackBase < 2 || !Uncounted(sp) ||
+                  !PlainOfType(left, DT_INTEGER) || left->m_poMonitor || collection->m_poMonitor ||
+                  key->v_type != DT_INTEGER || key->m_poMonitor))
+    goto x_fallback;
+  VMHashTable* table = vmelement::OpenTable(*collection);
+  if (VM_UNLIKELY(!table)) goto x_fallback;
+  const VMValueCell* right = table->FindInteger(key->v.iValue);
+  if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) goto x_fallback;
+  uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue);
+  CopyWords(sp, left);
+  SetIntegerWord(sp, static_cast<int32_t>(ip->m_bOp == Op::OP_ADD ? a32 + b32 : a32 - b32));
+  goto* xtailTable[ip->m_bTail];
 }
 #undef XNEXT
 #undef XCALLEE

@@ -222,8 +222,9 @@ class Translator {
   }
 
   // An element read or write: VREF, VSET, the read of a temporary collection under a
-  // temporary key, or the write of a temporary, an INTEGER literal or a temporary and an
-  // operator with a literal into it.
+  // temporary key (also as the right operand of ADD or SUB on a temporary), or the write
+  // of a temporary, an INTEGER literal or a temporary and an operator with a literal into
+  // it.
   size_t MatchElement(size_t i, VMTranslatedStep& s) {
     switch (Opcode(i)) {
       case Op::OP_VREF:
@@ -233,6 +234,19 @@ class Translator {
         s.m_iHandler = VMTranslation::kElementWrite;
         return 1;
       case Op::OP_TREF: {
+        if (Run(i, 7) && Opcode(i + 1) == Op::OP_PUSH && Opcode(i + 2) == Op::OP_TREF &&
+            Opcode(i + 3) == Op::OP_PUSH && Opcode(i + 4) == Op::OP_TREF && Opcode(i + 5) == Op::OP_VREF &&
+            (Opcode(i + 6) == Op::OP_ADD || Opcode(i + 6) == Op::OP_SUB)) {
+          VMTranslatedStep e = s;
+          e.m_iHandler = VMTranslation::kElementReadOp;
+          e.m_iImmediate = Byte(i, 1);
+          e.m_bA = Byte(i + 2, 1);
+          e.m_bB = Byte(i + 4, 1);
+          e.m_bOp = Opcode(i + 6);
+          size_t tail = MatchTail(i + 7, e, false);
+          s = e;
+          return 7 + tail;
+        }
         if (!Run(i, 4) || Opcode(i + 1) != Op::OP_PUSH || Opcode(i + 2) != Op::OP_TREF) return 0;
         // Nothing of s changes unless a step is found: the other matches start from it.
         VMTranslatedStep e = s;

@@ -113,6 +113,9 @@ class VMTranslation {
     // m_bOp 0), an INTEGER literal (m_wTarget kNoSlot, m_iImmediate its value) or
     // `TREF v, PUSH, literal, operator` (m_bOp the operator).
     kElementWriteTemp,
+    // `TREF a, PUSH`, the read above, ADD or SUB (m_bOp), and the operator's tail:
+    // a + c[k]; a's slot in m_iImmediate.
+    kElementReadOp,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a

@@ -825,6 +825,12 @@ TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAl
        " m[i] = i << 2; m[k] = i / 4; m[i] = i < 9; if (i == 20) v = 2.5; if (i == 25) k = \"k\"; }"
        " s = 0; for (i = 0; i < 90; i++) { v = m[i]; if (IsNumber(v)) s = s + v; } out(m[3]); out(m[\"k\"]);"
        " for (i = 0; i < 3; i++) m[i] = i / (i - 1); out(m[0]); return s;"},
+      {"reads added to and taken from a temporary, with every tail",
+       "m = Map(); for (i = 0; i < 40; i++) m[i] = i * 1000003; m[7] = \"seven\"; m[8] = 2.5; MapRemoveKey(m, 9);"
+       " s = 0; k = 2147483000; for (i = 0; i < 40; i++) { if (i == 7 || i == 8 || i == 9) continue;"
+       " s = s + m[i]; k = k - m[i]; out(s + m[i]); if (k - m[i]) v = s - m[i]; n = 0; while (v - m[i] > 0 && n < 3) { v = v - 1; n++; } }"
+       " out(k); out(v); s = 0.5; for (i = 0; i < 12; i++) s = s + m[i]; out(s); s = \"t\";"
+       " for (i = 0; i < 9; i++) s = s + m[i]; return s;"},
       {"Synchronize on a key and a value",
        "m = Map(); k = 4; Synchronize(k, Byte(1)); m[k] = 1; v = 2; Synchronize(v, Byte(1)); m[5] = v; out(m[k]);"
        " out(m[5]); return m[4] + m[5];"},
