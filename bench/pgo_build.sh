@@ -3,7 +3,8 @@
 #
 #  1. GEN_DIR (default build-pgo-gen): the host instrumented (HX_PGO=GENERATE);
 #  2. training (bench/pgo_train.sh) into GEN_DIR/profile, whenever the instrumented host
-#     is not the one the profile there came from (first build, changed sources);
+#     or a training program is not the one the profile there came from (first build,
+#     changed sources, changed training);
 #  3. USE_DIR (default build-pgo): the host compiled with that profile (HX_PGO=USE).
 # Both are Release builds without the Qt parts and the benchmarks. Nothing here touches
 # the normal build folders, and the profile is made, never stored: a clean clone builds
@@ -24,8 +25,8 @@ cmake --build "$gen" -j "$jobs" --target tarvel_host
 # writing it (only after a complete training) is what makes the optimised build compile
 # again.
 trained="$( { sha256sum < "$gen/bin/tarvel"
-             find "$here/pgo_train.sh" "$here/training" "$root/examples" "$root/tests/scripts" -type f |
-               LC_ALL=C sort | xargs cat; } | sha256sum)"
+             find "$here/pgo_train.sh" "$here/training" "$root/examples" "$root/tests/scripts" -type f -print0 |
+               LC_ALL=C sort -z | xargs -0 cat; } | sha256sum)"
 if [ ! -f "$profile/trained.stamp" ] || [ "$(cat "$profile/trained.stamp")" != "$trained" ]; then
   rm -f "$profile/trained.stamp"
   find "$profile" -name '*.gcda' -delete
