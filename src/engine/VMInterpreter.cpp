@@ -91,14 +91,20 @@ VM_INLINE bool CountedType(int32_t type) {
 // A cell that refers to nothing counted (no block, no object, no monitor).
 VM_INLINE bool Uncounted(const VMValueCell* c) { return !CountedType(c->v_type) && !c->m_poMonitor; }
 
+// A heap type (the block header's reference count is the cell's to drop), by one bit test
+// (vmtype's test is not always inlined into the dispatch loop).
+VM_INLINE bool HeapType(int32_t type) {
+  return static_cast<uint32_t>(type) < 64 && ((vmtype::kHeapMask >> static_cast<uint32_t>(type)) & 1u) != 0;
+}
+
 __attribute__((noinline)) void ClearCell(VMValueCell* c) { c->Clear(true); }
 
 // Drops what a cell refers to (a popped cell, or one about to be written over whole).
 VM_INLINE void ReleaseCell(VMValueCell* c) {
   if (VM_LIKELY(Uncounted(c))) return;
   // A heap block that keeps other references (a function's cell in its frame).
-  if (vmtype::IsHeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1) {
-    c->v.pBlock->Unref();
+  if (HeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1) {
+    --c->v.pBlock->m_dwRefs;
     PlaceNil(c);
     return;
   }
@@ -126,7 +132,7 @@ VM_INLINE void LoadValue(VMValueCell* target, const VMValueCell& source) {
   }
   // A heap block into a cell that holds nothing counted (a function loaded for a call):
   // one more reference, no release.
-  if (VM_LIKELY(!CountedType(target->v_type) && vmtype::IsHeapType(source.v_type) && source.v.pBlock)) {
+  if (VM_LIKELY(!CountedType(target->v_type) && HeapType(source.v_type) && source.v.pBlock)) {
     source.v.pBlock->AddRef();
     uint64_t first = (Word(target, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(source.v_type);
     uint64_t c = Word(&source, 2), d = Word(&source, 3);
@@ -162,7 +168,7 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   // A heap value (an object, a function, a text) without a monitor into a cell that holds
   // nothing counted: one more reference and the words, as the whole-record copy does.
-  bool fromHeap = vmtype::IsHeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock;
+  bool fromHeap = HeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock;
   if (Uncounted(to) && fromHeap) {
     from->v.pBlock->AddRef();
     CopyWords(to, from);
@@ -176,10 +182,10 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   // Over a heap value that others hold too (a variable's object, a shared selector): its
   // block only loses a reference, nothing is freed.
-  if (vmtype::IsHeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&
+  if (HeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&
       (fromHeap || Uncounted(from))) {
     if (fromHeap) from->v.pBlock->AddRef();
-    to->v.pBlock->Unref();
+    --to->v.pBlock->m_dwRefs;
     CopyWords(to, from);
     return;
   }
@@ -202,11 +208,6 @@ VM_INLINE bool ReadFrame(const VMValueCell* fp, VMValueCell* stackTop, int32_t& 
   if (VM_UNLIKELY(n < 0 || savedFrame <= 0)) return false;
   if (VM_UNLIKELY(fnCell >= stackTop || callerFrame <= fnCell || callerFrame >= stackTop)) return false;
   return VM_LIKELY(fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER);
-}
-
-// A heap type (the block header's reference count is the cell's to drop), by one bit test.
-VM_INLINE bool HeapType(int32_t type) {
-  return static_cast<uint32_t>(type) < 64 && ((vmtype::kHeapMask >> static_cast<uint32_t>(type)) & 1u) != 0;
 }
 
 // A heap block without a monitor that other cells hold too: dropping this cell's
@@ -270,6 +271,12 @@ VM_INLINE bool SiteSelectorText(const VMSendSite* site, const VMStringBlock* sel
   uint32_t first, last;
   TextProbe(text, site->m_uTextWidth, first, last);
   return first == site->m_uTextFirst && last == site->m_uTextLast;
+}
+
+// Argument k of the frame at fp, or null when the call passed fewer.
+VM_INLINE VMValueCell* ArgumentCell(VMValueCell* fp, uint32_t k) {
+  int32_t n = fp[2].v.iValue;
+  return k < static_cast<uint32_t>(n > 0 ? n : 0) ? fp + 3 + k : nullptr;
 }
 
 VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
@@ -970,6 +977,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kBranchLoop, x_branch_loop);
   XKIND(kElementWriteTemp, x_element_write_temp);
   XKIND(kElementReadOp, x_element_read_op);
+  XKIND(kCallTempLit, x_call_temp_lit);
+  XKIND(kCallArgLit, x_call_arg_lit);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -2124,7 +2133,7 @@ x_branch_loop: {
   // The translation of called through the site's last callee (a site keeps only callees
   // that have one); no room for the frame and the callee's accumulator, or a collection
   // due: the bytecode instruction does the call.
-#define XCALLEE(site)                                                                            \
+#define XCALLEE(site, top)                                                                       \
   do {                                                                                           \
     VMCallSite* callSite = (site);                                                               \
     if (VM_UNLIKELY(callSite->m_poFunction != called)) {                                         \
@@ -2135,7 +2144,7 @@ x_branch_loop: {
       callSite->m_poTranslation = translation;                                                   \
     }                                                                                            \
     calledT = callSite->m_poTranslation;                                                         \
-    if (VM_UNLIKELY(sp - stackBase < 4 || m_poMachine->CollectionDue())) goto x_fallback;        \
+    if (VM_UNLIKELY((top) - stackBase < 4 || m_poMachine->CollectionDue())) goto x_fallback;     \
   } while (0)
 
 x_call: {
@@ -2145,7 +2154,45 @@ x_call: {
   VMValueCell* fnCell = sp + ip->m_bA;
   if (VM_UNLIKELY(fnCell >= fp || fnCell->v_type != DT_BYTECODE || !fnCell->v.pVector)) goto x_fallback;
   called = fnCell->v.pVector;
-  XCALLEE(curT->CallSites() + ip->m_iImmediate);
+  XCALLEE(curT->CallSites() + ip->m_iImmediate, sp);
+  callArgs = ip->m_bA;
+  goto x_enter;
+}
+
+  // f(x op k): REF f, PUSH, the temporary or argument x, PUSH, LIT k, the operator and
+  // CALL 1 as one step, leaving the function in the accumulator and the argument in the
+  // cell above the frame as the single instructions do. Every check comes before
+  // anything changes: a failing one leaves the whole step to the bytecode.
+x_call_temp_lit:
+  // The temporary lies above the accumulator (which takes the function) and its PUSH.
+  src = fp - (ip->m_bA + 1);
+  if (VM_UNLIKELY(src <= sp)) goto x_fallback;
+  goto x_call_operand;
+x_call_arg_lit:
+  src = ArgumentCell(fp, ip->m_bA);
+  if (VM_UNLIKELY(!src)) goto x_fallback;
+x_call_operand: {
+  VMVarBlock* var = cold.literals[ip->m_wTarget].v.pVar;
+  const VMValueCell& value = var->m_oValue;
+  if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector || sp >= fp || CountedType(sp->v_type) ||
+                  !PlainOfType(src, DT_INTEGER) || src->m_poMonitor))
+    goto x_fallback;
+  a = src->v.iValue;
+  b = ip->m_iImmediate;
+  first = Word(src, 0);
+  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
+  called = value.v.pVector;
+  // Room for the argument, the frame and the callee's accumulator (the literal's cell is
+  // the frame's first).
+  XCALLEE(curT->CallSites() + ip->m_bB, sp - 1);
+  RecordName(var);
+  LoadValue(sp, value);
+  --sp;
+  SetWord(sp, 0, first);
+  SetWord(sp, 1, 0);
+  SetWord(sp, 2, r);
+  SetWord(sp, 3, 0);
+  callArgs = 1;
   goto x_enter;
 }
 
@@ -2184,7 +2231,8 @@ x_send: {
   const VMValueCell& value = site->m_poMethod->m_oValue;
   if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;
   called = value.v.pVector;
-  XCALLEE(site);
+  XCALLEE(site, sp);
+  callArgs = n;
   // The receiver becomes argument n-1, s(n) the method. Commonly the selector is a text
   // others hold too (the literal) and no cell has a monitor: the object's reference moves
   // to the selector's cell, the text loses one, the function gains one.
@@ -2201,9 +2249,9 @@ x_send: {
 }
 
 x_enter: {
-  // The frame of called (calledT) with ip->m_bA arguments (room checked: 4 cells); the
+  // The frame of called (calledT) with callArgs arguments (room checked: 4 cells); the
   // call returns to the next step, and the return point keeps what the frame cells hold.
-  uint32_t n = ip->m_bA;
+  uint32_t n = callArgs;
   uint32_t savedFrame = static_cast<uint32_t>(cold.stackTop - fp);
   uint32_t returnOffset = ip[1].m_wOffset;
   VMValueCell* frame = sp - 3;

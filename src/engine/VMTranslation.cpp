@@ -399,6 +399,20 @@ class Translator {
       case Op::OP_REF: {
         const VMValueCell* c = LiteralCell(Literal(i));
         if (!c || c->v_type != DT_VAR || !c->v.pVar) return 0;
+        // f(x op k) with one argument: the function, its argument and the call as one step.
+        int32_t value = 0;
+        if (Run(i, 7) && Opcode(i + 1) == Op::OP_PUSH && (Opcode(i + 2) == Op::OP_TREF || Opcode(i + 2) == Op::OP_AREF) &&
+            Opcode(i + 3) == Op::OP_PUSH && IntegerLiteral(i + 4, &value) && FusedOperator(Opcode(i + 5)) &&
+            Opcode(i + 6) == Op::OP_CALL && Byte(i + 6, 1) == 1 && Literal(i) <= 0xFFFF && calls < 256) {
+          s.m_iHandler = Opcode(i + 2) == Op::OP_TREF ? VMTranslation::kCallTempLit : VMTranslation::kCallArgLit;
+          s.m_bA = Byte(i + 2, 1);
+          s.m_bOp = Opcode(i + 5);
+          s.m_iImmediate = value;
+          s.m_wTarget = static_cast<uint16_t>(Literal(i));
+          s.m_bB = static_cast<uint8_t>(calls);
+          if (!probe) ++calls;
+          return 7;
+        }
         return LiteralStep(i, s, VMTranslation::kRef);
       }
       case Op::OP_BR: {

@@ -116,6 +116,12 @@ class VMTranslation {
     // `TREF a, PUSH`, the read above, ADD or SUB (m_bOp), and the operator's tail:
     // a + c[k]; a's slot in m_iImmediate.
     kElementReadOp,
+    // Calls with their argument (the call path's own kinds): REF f, PUSH, a temporary
+    // (m_bA, kCallTempLit) or an argument (kCallArgLit), PUSH, an INTEGER literal
+    // (m_iImmediate), an operator (m_bOp) and CALL 1; m_wTarget the REF's literal, m_bB
+    // the call site.
+    kCallTempLit,
+    kCallArgLit,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a

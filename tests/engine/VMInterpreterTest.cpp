@@ -1197,6 +1197,52 @@ TEST_F(TranslationTest, CallsAtTheEndOfTheStackOverflowAsTheSingleInstructions) 
   }
 }
 
+TEST_F(TranslationTest, CallsWithTheirArgumentEndAsTheSingleInstructions) {
+  // f(x op k), the function, its argument and the call run as one step: x a temporary or
+  // an argument at the 32-bit edges, of another type, missing, or the accumulator the
+  // function is loaded into; f a script function, a built-in or no function.
+  Assembler echo;
+  echo.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN);
+  Define("echo", echo);
+  Global("notAFunction").MakeInteger(3);
+  VMValueCell half;
+  half.MakeDouble(0.5);
+  const uint8_t ops[] = {Op::OP_ADD, Op::OP_SUB, Op::OP_MUL, Op::OP_LT, Op::OP_DIV};
+  for (const char* callee : {"echo", "Sum", "notAFunction"}) {
+    for (uint8_t op : ops) {
+      // g(x) calls the callee with x op 1, and with a missing second argument.
+      Assembler g;
+      int32_t f = g.AddLiteral(Var(callee));
+      g.Op4(Op::OP_REF, f).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(op).Op1(Op::OP_CALL, 1);
+      g.Op(Op::OP_PUSH).Op4(Op::OP_REF, f).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(op);
+      g.Op1(Op::OP_CALL, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+      Define("g", g);
+      Assembler a;
+      int32_t fn = a.AddLiteral(Var(callee));
+      int32_t gn = a.AddLiteral(Var("g"));
+      a.Op1(Op::OP_TSPACE, 3).Lit(Int(INT32_MAX - 2)).Op1(Op::OP_TSET, 0).Lit(Int(0)).Op1(Op::OP_TSET, 2);
+      Loop(a, 6, "loop", [&] {
+        // temporary 0 op an edge; temporary 3 is the accumulator itself
+        a.Op4(Op::OP_REF, fn).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(INT32_MIN)).Op(op);
+        a.Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op1(Op::OP_TSET, 2);
+        a.Op4(Op::OP_REF, fn).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 3).Op(Op::OP_PUSH).Lit(Int(7)).Op(op);
+        a.Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op1(Op::OP_TSET, 2);
+        a.Op4(Op::OP_REF, gn).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH);
+        a.Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op1(Op::OP_TSET, 2);
+        // temporary 0 counts across INT32_MAX and turns into a double in round 4
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_INC).Op1(Op::OP_TSET, 0);
+        a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(4)).Op(Op::OP_EQ).Branch(Op::OP_BRF, "same");
+        a.Lit(half).Op1(Op::OP_TSET, 0).Label("same");
+      });
+      // The last call's result (its type too) is the run's.
+      a.Op4(Op::OP_REF, fn).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Lit(Int(5)).Op(op);
+      a.Op1(Op::OP_CALL, 1).Op(Op::OP_RETURN);
+      Define("T", a);
+      ExpectTheSameEveryWay(std::string(callee) + " op " + std::to_string(op));
+    }
+  }
+}
+
 TEST_F(TranslationTest, SelectorsWrittenInPlaceSendAsTheSingleInstructions) {
   // A send site keeps its method while the send cache does not change; a selector text
   // that ToUpper rewrites in place (hand-made code hands the selector literal to it) then
