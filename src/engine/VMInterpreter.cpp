@@ -1009,6 +1009,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   int32_t loopHandler[2][5];
   int32_t loopInHandler[2][5];
   int32_t loopInPlainHandler[2][5];
+  int32_t loopInKnownHandler[2][5];
 #define XOFFSET(label) static_cast<int32_t>(static_cast<const char*>(&&label) - static_cast<const char*>(&&x_fallback))
 #define XLOOPENTRY(table, k, label, in)                                                      \
   table[k][0] = XOFFSET(label##_lt##in);                                                     \
@@ -1019,19 +1020,21 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
 #define XLOOPKIND(k, label)                          \
   XLOOPENTRY(loopHandler, k, label, );               \
   XLOOPENTRY(loopInHandler, k, label, _in);          \
-  XLOOPENTRY(loopInPlainHandler, k, label, _in_plain)
+  XLOOPENTRY(loopInPlainHandler, k, label, _in_plain); \
+  XLOOPENTRY(loopInKnownHandler, k, label, _in_known)
   XLOOPKIND(0, x_loop_lit);
   XLOOPKIND(1, x_loop_temp);
 #undef XLOOPKIND
 #undef XLOOPENTRY
   // The sum steps by right kind and XSUM_VARIANT.
-  const int32_t sumHandler[2][8] = {
-      {XOFFSET(x_sum_temp_lit), XOFFSET(x_sum_temp_lit_rem), XOFFSET(x_sum_temp_lit_left),
-       XOFFSET(x_sum_temp_lit_rem_left), XOFFSET(x_sum_temp_lit_left_loop), XOFFSET(x_sum_temp_lit_rem_left_loop),
-       XOFFSET(x_sum_temp_lit_left_step), XOFFSET(x_sum_temp_lit_rem_left_step)},
-      {XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp), XOFFSET(x_sum_temp_temp_left),
-       XOFFSET(x_sum_temp_temp_left), XOFFSET(x_sum_temp_temp_left_loop), XOFFSET(x_sum_temp_temp_left_loop),
-       XOFFSET(x_sum_temp_temp_left_step), XOFFSET(x_sum_temp_temp_left_step)}};
+  // (A temporary x has no remainder variant.)
+#define XSUMROW(plain, rem)                                                                      \
+  {XOFFSET(plain), XOFFSET(rem), XOFFSET(plain##_left), XOFFSET(rem##_left), XOFFSET(plain##_left_loop), \
+   XOFFSET(rem##_left_loop), XOFFSET(plain##_left_step), XOFFSET(rem##_left_step),                 \
+   XOFFSET(plain##_left_loop_known), XOFFSET(rem##_left_loop_known), XOFFSET(plain##_left_step_known), \
+   XOFFSET(rem##_left_step_known)}
+  const int32_t sumHandler[2][12] = {XSUMROW(x_sum_temp_lit, x_sum_temp_lit_rem), XSUMROW(x_sum_temp_temp, x_sum_temp_temp)};
+#undef XSUMROW
 #undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
@@ -1639,12 +1642,17 @@ op_return: {
 #define XLOOP_VARIANT(step) ((step).m_bOp == Op::OP_LT ? ((step).m_bB & 3) : 4)
 // A sum step's handler: bit 0 `%` by a literal the processor's remainder takes as the
 // operator does; above it the tail: 1 a store into its left temporary, 2 that and a BR
-// into a loop step, 3 that and the loop step itself next.
-#define XSUM_VARIANT(step)                                                                        \
+// into a loop step, 3 that and the loop step itself next, 4 and 5 as 2 and 3 when the
+// loop step counts the sum's middle operand. q is the step's number.
+#define XSUM_COUNTS_MIDDLE(step, q)                                                              \
+  ((step).m_bTail == VMTranslation::kTailTsetLeftLoop ? steps[steps[(q) + 1].m_wTarget].m_bA == (step).m_bB \
+   : (step).m_bTail == VMTranslation::kTailTsetLeftStep ? steps[(q) + 1].m_bA == (step).m_bB : false)
+#define XSUM_VARIANT(step, q)                                                                     \
   (((step).m_iHandler == VMTranslation::kSumTempLit && (step).m_bOp == Op::OP_REM && (step).m_iImmediate != 0 && \
     (step).m_iImmediate != -1) |                                                                  \
-   ((step).m_bTail == VMTranslation::kTailTsetLeft) << 1 | ((step).m_bTail == VMTranslation::kTailTsetLeftLoop) << 2 | \
-   ((step).m_bTail == VMTranslation::kTailTsetLeftStep) * 6)
+   (((step).m_bTail == VMTranslation::kTailTsetLeft ? 1                                           \
+     : (step).m_bTail == VMTranslation::kTailTsetLeftLoop ? 2                                     \
+     : (step).m_bTail == VMTranslation::kTailTsetLeftStep ? 3 : 0) + 2 * XSUM_COUNTS_MIDDLE(step, q)) << 1)
 #define RESOLVE(t)                                                                      \
   do {                                                                                  \
     if ((t) && !(t)->m_bResolved) {                                                     \
@@ -1668,7 +1676,7 @@ op_return: {
         if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
           step.m_iHandler = binHandler[kind - VMTranslation::kBinTempLit][special];     \
         else if (kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) \
-          step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step)]; \
+          step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step, q)]; \
         else if (kind == VMTranslation::kLoopLit || kind == VMTranslation::kLoopTemp)   \
           step.m_iHandler = loopHandler[kind - VMTranslation::kLoopLit][XLOOP_VARIANT(step)]; \
         else                                                                            \
@@ -1862,7 +1870,8 @@ x_load:
   // literal that is neither 0 nor -1, so the processor's remainder is the operator's.
   // LEFT: the tail stores into the left temporary, whose first two words stay as they are
   // (2: and the BR into a loop step after it runs at once; 3: the loop step is next).
-#define XSUM(label, TEMP, REM, LEFT)                                                           \
+  // ENTRY: the loop step's entries to go to (see XLOOP).
+#define XSUM(label, TEMP, REM, LEFT, ENTRY)                                                    \
   label : {                                                                                    \
     VMValueCell* left = fp - (ip->m_bA + 1);                                                   \
     VMValueCell* middle = fp - (ip->m_bB + 1);                                                 \
@@ -1890,14 +1899,14 @@ x_load:
       if (LEFT == 2) {                                                                         \
         /* the BR into the loop step, whose accumulator this step has just written */          \
         if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_branch_loop;                     \
-        int32_t in = (&loopInPlainHandler[0][0])[ip->m_iImmediate];                            \
+        int32_t in = (&ENTRY[0][0])[ip->m_iImmediate];                                         \
         ip = curT->Steps() + ip->m_wTarget;                                                    \
         goto*(static_cast<const char*>(&&x_fallback) + in);                                    \
       }                                                                                        \
       if (LEFT == 3) {                                                                         \
         /* the loop step next: the accumulator is this step's plain INTEGER */                 \
         if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                        \
-        goto*(static_cast<const char*>(&&x_fallback) + (&loopInPlainHandler[0][0])[ip[-1].m_wTarget]); \
+        goto*(static_cast<const char*>(&&x_fallback) + (&ENTRY[0][0])[ip[-1].m_wTarget]);      \
       }                                                                                        \
       XNEXT();                                                                                 \
     }                                                                                          \
@@ -1905,18 +1914,17 @@ x_load:
     r = sum;                                                                                   \
     goto* xbinTailTable[ip->m_bTail];                                                          \
   }
-  XSUM(x_sum_temp_lit, false, false, false)
-  XSUM(x_sum_temp_lit_rem, false, true, false)
-  XSUM(x_sum_temp_lit_left, false, false, true)
-  XSUM(x_sum_temp_lit_rem_left, false, true, true)
-  XSUM(x_sum_temp_lit_left_loop, false, false, 2)
-  XSUM(x_sum_temp_lit_rem_left_loop, false, true, 2)
-  XSUM(x_sum_temp_lit_left_step, false, false, 3)
-  XSUM(x_sum_temp_lit_rem_left_step, false, true, 3)
-  XSUM(x_sum_temp_temp, true, false, false)
-  XSUM(x_sum_temp_temp_left, true, false, true)
-  XSUM(x_sum_temp_temp_left_loop, true, false, 2)
-  XSUM(x_sum_temp_temp_left_step, true, false, 3)
+#define XSUM_TAILS(label, TEMP, REM)                              \
+  XSUM(label, TEMP, REM, false, loopInPlainHandler)               \
+  XSUM(label##_left, TEMP, REM, true, loopInPlainHandler)         \
+  XSUM(label##_left_loop, TEMP, REM, 2, loopInPlainHandler)       \
+  XSUM(label##_left_step, TEMP, REM, 3, loopInPlainHandler)       \
+  XSUM(label##_left_loop_known, TEMP, REM, 2, loopInKnownHandler) \
+  XSUM(label##_left_step_known, TEMP, REM, 3, loopInKnownHandler)
+  XSUM_TAILS(x_sum_temp_lit, false, false)
+  XSUM_TAILS(x_sum_temp_lit_rem, false, true)
+  XSUM_TAILS(x_sum_temp_temp, true, false)
+#undef XSUM_TAILS
 #undef XSUM
 
 x_op_stack: {
@@ -1954,12 +1962,14 @@ x_counter: {
 // flags, LT whether the test is `<`: the handlers for a `<` test have them as constants,
 // the ones for any other test read them.
 // label##_in is the entry of a BR that did the due check of the way back (see x_branch_loop),
-// label##_in_plain that of a sum that has just left a plain INTEGER in the accumulator.
-#define XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, ACCUMULATOR)                                       \
+// label##_in_plain that of a sum that has just left a plain INTEGER in the accumulator, and
+// label##_in_known that of a sum whose middle operand is the counter: the sum has checked
+// it (inside the frame, plain INTEGER, no monitor; the room for two pushes).
+#define XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, ACCUMULATOR, KNOWN)                                \
   {                                                                                             \
     VMValueCell* t = fp - (ip->m_bA + 1);                                                       \
     VMTranslatedStep* test = curT->Steps() + ip->m_wTarget;                                     \
-    if (VM_UNLIKELY(t < sp || sp <= stackBase || !PlainInteger(t)))                             \
+    if (!KNOWN && VM_UNLIKELY(t < sp || sp <= stackBase || !PlainInteger(t)))                   \
       goto x_fallback;                                                                          \
     const VMValueCell* right = nullptr;                                                         \
     if (TEMP) {                                                                                 \
@@ -1996,8 +2006,9 @@ x_counter: {
 #define XLOOP(label, TEMP, STORE, ON_TRUE, LT)                                                  \
   label:                                                                                        \
   if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                               \
-  label##_in : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, true)                                       \
-  label##_in_plain : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, false)
+  label##_in : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, true, false)                                \
+  label##_in_plain : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, false, false)                         \
+  label##_in_known : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, false, true)
 #define XLOOP_ALL(label, TEMP)                                                                  \
   XLOOP(label, TEMP, (ip->m_bB & VMTranslation::kLoopStore), ((ip->m_bB & VMTranslation::kLoopOnTrue) != 0), false) \
   XLOOP(label##_lt, TEMP, false, false, true)                                                   \
@@ -2420,6 +2431,7 @@ x_element_read_op: {
 #undef RESOLVE
 #undef XLOOP_VARIANT
 #undef XSUM_VARIANT
+#undef XSUM_COUNTS_MIDDLE
 
 end_run:
   SAVE();

@@ -710,6 +710,9 @@ TEST_F(InterpreterDifferentialTest, LoopStepsEndTheSameWithEveryInstructionAlone
        " s = 0; for (i = 0; i < 8; i++) { if (i == 3) i = 3.25; s = s + i % 3; } out(i); out(s);"
        " s = \"t\"; for (i = 0; i < 4; i++) s = s + i % 3; out(s); s = 1; for (i = 0; i < 4; i++) s = s + i;"
        " s = Byte(3); for (i = 0; i < 4; i++) s = s + i % 2; out(s); return s;"},
+      {"the counter changes type beside a sum on another temporary",
+       "s = 0; n = 9; for (i = 0; i < 6; i++) { if (i == 3) i = 3.5; s = s + n % 4; } out(i); i = 0;"
+       " while (i < 6) { if (i == 2) i = \"x\"; s = s + n % 4; i = i + 1; } out(i); return s;"},
       {"break and continue in for loops with sum bodies",
        "s = 0; for (i = 0; i < 30; i++) { if (i % 4 == 0) continue; if (i == 25) break; s = s + i % 5; } out(i);"
        " for (i = 0; i < 10; i++) { s = s + i % 3; if (s > 20) continue; s = s + 1; } return s;"},

@@ -849,7 +849,7 @@ TEST_F(TranslationTest, LoopsOverIntegersAtTheEdgesEndAsTheSingleInstructions) {
 }
 
 // A for loop whose body ends in a sum stored into its own left temporary and the way back
-// into the loop step: `for (i = 0; i < 4; i++) { s = s + i op x; s = s + m op x; }`, with
+// into the loop step: `for (i = 0; i < 4; i++) { s = s + m op x; s = s + i op x; }`, with
 // x a literal and a temporary, m INT32_MIN.
 TEST_F(TranslationTest, ForLoopBodiesIntoTheLoopStepEndAsTheSingleInstructions) {
   const int32_t edges[] = {0, 1, -1, 7, -7, INT32_MAX, INT32_MIN, INT32_MAX - 1};
@@ -870,10 +870,11 @@ TEST_F(TranslationTest, ForLoopBodiesIntoTheLoopStepEndAsTheSingleInstructions) 
         a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(4)).Op(Op::OP_LT).Branch(Op::OP_BRT, "body");
         a.Branch(Op::OP_BR, "end").Label("step");
         a.Op1(Op::OP_TREF, 1).Op(Op::OP_INC).Op1(Op::OP_TSET, 1).Op(Op::OP_DEC).Branch(Op::OP_BR, "test");
-        a.Label("body").Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH);
+        a.Label("body").Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH);
         x();
         a.Op(op).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
-        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH);
+        // the last sum's middle operand is the counter
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH);
         x();
         a.Op(op).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0).Branch(Op::OP_BR, "step");
         a.Label("end").Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
