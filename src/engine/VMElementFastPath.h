@@ -16,6 +16,9 @@
 
 namespace vmelement {
 
+// What a read of a missing entry gives (made at start-up: no guard on the way in).
+inline const VMValueCell kNilCell;
+
 // The map of a HASHTABLE cell when it is an open VMHashTable of exactly that class (a
 // derived class may change what access means: it takes the generic path).
 inline VMHashTable* OpenTable(const VMValueCell& cell) {
@@ -32,10 +35,9 @@ inline bool ReadInteger(VMValueCell* sp) {
   if (sp[0].v_type != DT_INTEGER) return false;
   VMHashTable* table = OpenTable(sp[1]);
   if (!table) return false;
-  static const VMValueCell kNil;
   const VMValueCell* found = table->FindInteger(sp[0].v.iValue);
   // CopyValue takes the entry's reference before it lets go of the table.
-  sp[1].CopyValue(found ? *found : kNil);
+  sp[1].CopyValue(found ? *found : kNilCell);
   return true;
 }
 
@@ -44,9 +46,8 @@ inline bool ReadText(VMValueCell* sp) {
   if (sp[0].v_type != DT_STRING) return false;
   VMHashTable* table = OpenTable(sp[1]);
   if (!table) return false;
-  static const VMValueCell kNil;
   const VMValueCell* found = table->Find(sp[0]);  // a text key is never refused: no throw
-  sp[1].CopyValue(found ? *found : kNil);
+  sp[1].CopyValue(found ? *found : kNilCell);
   return true;
 }
 
@@ -59,10 +60,9 @@ inline bool ReadIntegerInto(const VMValueCell& collection, int32_t key, VMValueC
   if (collection.m_poMonitor) return false;
   VMHashTable* table = OpenTable(collection);
   if (!table) return false;
-  static const VMValueCell kNil;
   const VMValueCell& found = *[&] {
     const VMValueCell* entry = table->FindInteger(key);
-    return entry ? entry : &kNil;
+    return entry ? entry : &kNilCell;
   }();
   VMValueCell::Retain(found.v_type, found.v);
   out->v_type = found.v_type;

@@ -328,9 +328,20 @@ void VMHashTable::OnClose() { FreeAll(); }
 
 void VMHashTable::GrowDense() {
   uint32_t capacity = m_uDenseCapacity ? m_uDenseCapacity * 2 : 8;
-  auto* dense = static_cast<VMHashNode**>(AllocateZeroed(size_t{capacity} * sizeof(VMHashNode*)));
-  if (m_uDenseSize) memcpy(dense, m_ppDense, size_t{m_uDenseSize} * sizeof(VMHashNode*));
-  FreeZeroed(m_ppDense, size_t{m_uDenseCapacity} * sizeof(VMHashNode*));
+  size_t bytes = size_t{capacity} * sizeof(VMHashNode*);
+  size_t oldBytes = size_t{m_uDenseCapacity} * sizeof(VMHashNode*);
+  VMHashNode** dense;
+  if (bytes < kMappedIndexBytes) {
+    // Below the mapped sizes the array is the allocator's: realloc moves large blocks by
+    // remapping them. Slots past the size are written before they are read, so the new
+    // ones need no clearing.
+    dense = static_cast<VMHashNode**>(realloc(m_ppDense, bytes));
+    if (!dense) throw std::bad_alloc();
+  } else {
+    dense = static_cast<VMHashNode**>(AllocateZeroed(bytes));
+    if (m_uDenseSize) memcpy(dense, m_ppDense, size_t{m_uDenseSize} * sizeof(VMHashNode*));
+    FreeZeroed(m_ppDense, oldBytes);
+  }
   m_ppDense = dense;
   m_uDenseCapacity = capacity;
 }
@@ -349,6 +360,7 @@ void VMHashTable::IndexInteger(VMHashNode* node, uint32_t key) {
   if (key == DenseEnd() && (m_uDenseSize < m_uDenseCapacity || m_uDenseCapacity < kMaxDense)) {
     if (m_uDenseSize == m_uDenseCapacity) GrowDense();  // before anything changes
     VMHashNode*& slot = m_ppDense[m_uDenseSize++];
+    slot = nullptr;
     if (m_szHashedIntegers) {
       // The key came before its turn: its entries move over from the hashed index.
       VMValueCell probe;

@@ -281,7 +281,7 @@ class VMHashTable : public VMNativeObject {
   size_t m_szIndexUsed = 0;    // slots holding a key
   size_t m_szIndexFilled = 0;  // slots holding a key or the removed marker
   size_t m_szHashedIntegers = 0;  // slots holding an INTEGER key
-  VMHashNode** m_ppDense = nullptr;  // the direct part (zeroed, as the index)
+  VMHashNode** m_ppDense = nullptr;  // the direct part; slots past m_uDenseSize unset
   uint32_t m_uDenseSize = 0;
   uint32_t m_uDenseCapacity = 0;  // 0: not started
   int32_t m_iDenseBase = 0;
@@ -320,7 +320,10 @@ bool VMHashTable::TryAddInteger(const VMValueCell& key, const VMValueCell& value
   vmhash::TakeInto(node->m_oEntry.m_oKey, key);
   vmhash::TakeInto(node->m_oEntry.m_oValue, value);
   node->m_qwHash = IntegerHash(k);
-  if (append) slot = m_ppDense + m_uDenseSize++;
+  if (append) {
+    slot = m_ppDense + m_uDenseSize++;
+    *slot = nullptr;  // slots past the size hold nothing yet (not even null)
+  }
   if (slot)
     LinkEqual(*slot, node);
   else
