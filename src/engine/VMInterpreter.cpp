@@ -2389,7 +2389,18 @@ x_element_write_temp: {
     if (ip->m_bOp) {
       if (VM_UNLIKELY(!PlainOfType(value, DT_INTEGER) || value->m_poMonitor)) goto x_fallback;
       first = Word(value, 0);
-      if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, value->v.iValue, ip->m_iImmediate, first, r))) goto x_fallback;
+      uint32_t a32 = static_cast<uint32_t>(value->v.iValue), b32 = static_cast<uint32_t>(ip->m_iImmediate);
+      // The bit operators and the wrapping ones here; the rest (and the comparisons, which
+      // make a BYTE) as every fused step computes them.
+      switch (ip->m_bOp) {
+        case Op::OP_BAND: r = a32 & b32; break;
+        case Op::OP_BOR: r = a32 | b32; break;
+        case Op::OP_XOR: r = a32 ^ b32; break;
+        case Op::OP_ADD: r = a32 + b32; break;
+        case Op::OP_SUB: r = a32 - b32; break;
+        default:
+          if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, value->v.iValue, ip->m_iImmediate, first, r))) goto x_fallback;
+      }
       SetWord(sp - 3, 0, first);
       SetWord(sp - 3, 1, 0);
       SetWord(sp - 3, 2, r);

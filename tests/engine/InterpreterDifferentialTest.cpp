@@ -825,8 +825,13 @@ TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAl
        " out(m[1]); return s;"},
       {"written values: a literal, a temporary, a temporary and an operator, and what the bytecode keeps",
        "m = Map(); v = \"t\"; for (i = 0; i < 30; i++) { k = i * 3; m[k] = 5; m[i] = k; m[k] = i - 7; m[i] = v;"
-       " m[i] = i << 2; m[k] = i / 4; m[i] = i < 9; if (i == 20) v = 2.5; if (i == 25) k = \"k\"; }"
-       " s = 0; for (i = 0; i < 90; i++) { v = m[i]; if (IsNumber(v)) s = s + v; } out(m[3]); out(m[\"k\"]);"
+       " m[i] = i << 2; m[k] = i / 4; m[i] = i < 9; if (i == 20) v = 2.5; if (i == 25) k = \"k\"; }\n"
+       // Each form under keys of its own, so that every value written is read back.
+       " for (i = 0; i < 30; i++) { k = i + 100; m[k] = k + 2147483000; k = i + 200; m[k] = k | 5;"
+       " k = i + 300; m[k] = i ^ 9; k = i + 400; m[k] = i & 6; k = i + 500; m[k] = i - 2147483000;"
+       "\n k = i + 600; m[k] = i * 3; k = i + 700; m[k] = i >= 15; k = i + 800; m[k] = 7; k = i + 900; m[k] = v; }\n"
+       " s = 0; for (i = 0; i < 1000; i++) { v = m[i]; if (IsNumber(v)) s = s + v; } out(m[3]); out(m[\"k\"]);"
+       " out(m[129]); out(m[715]); out(m[910]);"
        " for (i = 0; i < 3; i++) m[i] = i / (i - 1); out(m[0]); return s;"},
       {"reads added to and taken from a temporary, with every tail",
        "m = Map(); for (i = 0; i < 40; i++) m[i] = i * 1000003; m[7] = \"seven\"; m[8] = 2.5; MapRemoveKey(m, 9);"
