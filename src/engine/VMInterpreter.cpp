@@ -541,7 +541,7 @@ void VMInterpreter::ReleaseStackForRun(VMVirtualChip* chip) {
 }
 
 VMInterpreter::ReturnPoint* VMInterpreter::ReturnPoints(size_t cells) {
-  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, nullptr, 0, 0, 0});
+  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, nullptr, nullptr, 0, 0});
   return m_vReturnPoints.data();
 }
 
@@ -979,6 +979,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kElementReadOp, x_element_read_op);
   XKIND(kCallTempLit, x_call_temp_lit);
   XKIND(kCallArgLit, x_call_arg_lit);
+  XKIND(kReturnArg, x_return_arg);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -1052,6 +1053,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   const intptr_t pointShift = reinterpret_cast<char*>(ReturnPoints(static_cast<size_t>(cold.stackTop - stackBase))) -
                               reinterpret_cast<char*>(stackBase);
 #define PointOf(cell) reinterpret_cast<ReturnPoint*>(reinterpret_cast<char*>(cell) + pointShift)
+  // The base frame is laid by no call: its RETURN ends the run, whatever its cells hold.
+  PointOf(cold.baseFrame)->m_poTranslation = nullptr;
 
   if (xlateOn) goto enter_at;
   DISPATCH();
@@ -2269,11 +2272,11 @@ x_enter: {
   PlaceInteger(frame + 2, static_cast<int32_t>(n));
   PlaceInteger(frame + 1, static_cast<int32_t>(savedFrame));
   PlaceInteger(frame, static_cast<int32_t>(returnOffset));
-  fp = frame;
   ReturnPoint& point = *PointOf(frame);
   point.m_poTranslation = curT;
   point.m_poStep = ip + 1;
-  point.m_uOffset = returnOffset;
+  point.m_poCallerFrame = fp;
+  fp = frame;
   point.m_uArgs = n;
   point.m_uSavedFrame = savedFrame;
   cold.literals = calledT->Literals();
@@ -2287,23 +2290,38 @@ x_enter: {
   XNEXT();
 }
 
+  // Whether the frame at fp is one a translated call laid, its cells as the call left them
+  // (every other way of laying a frame, a run's base frame too, clears its point): the
+  // caller, its frame and its step are then the point's.
+#define XFRAME_AS_LAID(point)                                                                         \
+  ((point).m_poTranslation &&                                                                       \
+   ((Word(fp, 2) ^ (point).m_poStep->m_wOffset) | (Word(fp + 1, 2) ^ (point).m_uSavedFrame) |       \
+    (Word(fp + 2, 2) ^ (point).m_uArgs)) == 0 &&                                                    \
+   fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER)
+
+x_return_arg: {
+  // AREF k and RETURN: when the frame returns at once, the argument's words go into the
+  // accumulator and its reference with them (the argument cell, released by the return
+  // anyway, is left NIL), as the load and the release would leave them; anything else is
+  // the load and RETURN one after the other.
+  VMValueCell* arg = ArgumentCell(fp, ip->m_bA);
+  if (VM_UNLIKELY(!arg || !Uncounted(sp) || arg->m_poMonitor || !XFRAME_AS_LAID(*PointOf(fp)))) goto x_load_arg;
+  CopyWords(sp, arg);
+  if (!Uncounted(arg)) PlaceNil(arg);
+  goto x_return_as_laid;
+}
+
 x_return:
 xt_return: {
   // RETURN is the step's last instruction: pc after it is the next step's offset.
-  VMValueCell* const stackTop = cold.stackTop;
-  const ReturnPoint& point = *PointOf(fp);
-  {
-    // A frame a translated call laid, its cells as the call left them: the caller and
-    // its step are the point's.
+  if (VM_UNLIKELY(!XFRAME_AS_LAID(*PointOf(fp)))) goto x_return_checked;
+x_return_as_laid: {
+    const ReturnPoint& point = *PointOf(fp);
     VMTranslation* callerT = point.m_poTranslation;
-    uint64_t differs = (Word(fp, 2) ^ point.m_uOffset) | (Word(fp + 1, 2) ^ point.m_uSavedFrame) |
-                       (Word(fp + 2, 2) ^ point.m_uArgs);
-    if (VM_UNLIKELY(!callerT || differs != 0 || fp[0].v_type != DT_INTEGER || fp[1].v_type != DT_INTEGER))
-      goto x_return_checked;
     VMValueCell* fnCell = fp + 3 + point.m_uArgs;
     DropFrame(sp, fp, fnCell);
     sp = fnCell;
-    fp = stackTop - point.m_uSavedFrame;
+    fp = point.m_poCallerFrame;
     cold.literals = callerT->Literals();
     curT = callerT;
     ip = point.m_poStep;
@@ -2311,6 +2329,7 @@ xt_return: {
   }
 x_return_checked:
   XSYNC();
+  VMValueCell* const stackTop = cold.stackTop;
   returnAt = codeBase + ip[1].m_wOffset;
   if (fp == cold.baseFrame) {
     pc = returnAt;
@@ -2437,6 +2456,7 @@ x_element_read_op: {
 #undef XNEXT
 #undef XCALLEE
 #undef XSYNC
+#undef XFRAME_AS_LAID
 #undef PointOf
 #undef XFALL_AT
 #undef RESOLVE

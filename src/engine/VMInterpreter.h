@@ -211,19 +211,20 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // Releases what earlier runs left on the stack before an outermost run empties it.
   void ReleaseStackForRun(VMVirtualChip* chip);
   // Where a translated call returns to, one per stack cell (the callee frame's fp): the
-  // caller's translation and step, and the payloads of the three frame cells as the call
-  // laid them (return offset, argument count, the caller's frame distance). A frame whose
+  // caller's translation, step (whose offset is the return offset) and frame, and the
+  // payloads of the other two frame cells as the call laid them (the caller's frame
+  // distance, the argument count). A frame whose
   // cells still hold exactly these returns without RETURN's frame checks: the call
-  // checked the frame's shape when it laid it. Every other way of laying a frame clears
-  // the point of its cell (no translation); a run's base frame has a saved frame of 0,
-  // which no translated call lays. As large as a cell, so that the point of a frame is
+  // checked the frame's shape when it laid it. Every other way of laying a frame (a run's
+  // base frame too) clears the point of its cell (no translation), so a point with a
+  // translation always belongs to the frame at its cell. As large as a cell, so that the point of a frame is
   // at a fixed distance from its frame pointer.
   struct ReturnPoint {
     VMTranslation* m_poTranslation;
     VMTranslatedStep* m_poStep;
-    uint32_t m_uOffset;
+    VMValueCell* m_poCallerFrame;
+    uint32_t m_uSavedFrame;
     uint32_t m_uArgs;
-    uint64_t m_uSavedFrame;
   };
   ReturnPoint* ReturnPoints(size_t cells);
   // Pops n cells (a call that made no call leaves its function cell as the value).

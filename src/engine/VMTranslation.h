@@ -122,6 +122,8 @@ class VMTranslation {
     // the call site.
     kCallTempLit,
     kCallArgLit,
+    // AREF m_bA and RETURN (`return n`, `return this`), its tail kTailReturn.
+    kReturnArg,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a

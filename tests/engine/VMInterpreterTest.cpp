@@ -1164,6 +1164,32 @@ TEST_F(TranslationTest, FramesThatCalleesChangeReturnAsTheSingleInstructions) {
     Define("T", a);
     ExpectTheSameEveryWay(c.what);
   }
+  // A run inside the run whose base frame lies where a translated call laid a frame
+  // before, its entry (no accumulator) writing the base frame's cells to what that call
+  // wrote: its RETURN still ends the inner run.
+  {
+    Assembler a;
+    int32_t g = a.AddLiteral(Var("g"));
+    a.Op4(Op::OP_REF, g).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_PUSH).Lit(Int(2)).Op1(Op::OP_CALL, 2);
+    const int32_t after = static_cast<int32_t>(a.Size());
+    // Callback's inner run starts two cells lower than g's frame was laid; its base frame
+    // takes the same cells.
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("Callback"))).Op(Op::OP_PUSH).Lit(Text("H")).Op1(Op::OP_CALL, 1);
+    a.Op(Op::OP_RETURN);
+    Define("T", a);
+    Assembler seven;
+    seven.Lit(Int(7)).Op(Op::OP_RETURN);
+    Define("g", seven);
+    // The return offset after g's call, the caller's frame 4 cells below the top, 2
+    // arguments.
+    Assembler h(false);
+    h.Lit(Int(2)).Op(Op::OP_ADD).Op(Op::OP_ADD).Op(Op::OP_PUSH).Lit(Int(4)).Op(Op::OP_PUSH).Lit(Int(after));
+    h.Op(Op::OP_RETURN);
+    Define("H", h);
+    ExpectTheSameEveryWay("base frame with a call's cells");
+    RunT(false);
+    EXPECT_EQ(Result().v.iValue, after);
+  }
   // A call whose function cell lies in the caller's own frame cells (the caller has no
   // accumulator): the callee's RETURN refuses that frame.
   Assembler g;
@@ -1242,6 +1268,57 @@ TEST_F(TranslationTest, CallsWithTheirArgumentEndAsTheSingleInstructions) {
       ExpectTheSameEveryWay(std::string(callee) + " op " + std::to_string(op));
     }
   }
+}
+
+TEST_F(TranslationTest, ReturnsOfAnArgumentEndAsTheSingleInstructions) {
+  // AREF k and RETURN: the argument an integer, a text only the argument holds, an
+  // object; the accumulator holding a text before the load; a missing argument; the
+  // entry function's own argument-less return (its base frame).
+  const struct {
+    const char* what;
+    std::function<void(Assembler&)> callee;  // id(x, y) returns one of them
+  } cases[] = {
+      {"integer", [&](Assembler& g) { g.Op1(Op::OP_AREF, 1).Op(Op::OP_RETURN); }},
+      {"text", [&](Assembler& g) { g.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN); }},
+      {"accumulator held a text",
+       [&](Assembler& g) { g.Lit(Text("before")).Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN); }},
+      {"missing", [&](Assembler& g) { g.Op1(Op::OP_AREF, 2).Op(Op::OP_RETURN); }},
+  };
+  for (const auto& c : cases) {
+    Assembler g;
+    c.callee(g);
+    Define("id", g);
+    // T calls id(k, "t" + k) (a text of its own each round) and id(obj, k), keeping what
+    // each returns.
+    Assembler a;
+    int32_t id = a.AddLiteral(Var("id"));
+    a.Op1(Op::OP_TSPACE, 3);
+    Loop(a, 3, "loop", [&] {
+      a.Op4(Op::OP_REF, id).Op(Op::OP_PUSH).Lit(Text("t")).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD);
+      a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op1(Op::OP_CALL, 2).Op1(Op::OP_TSET, 0);
+      a.Op4(Op::OP_REF, id).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH);
+      a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op1(Op::OP_CALL, 2).Op1(Op::OP_TSET, 2);
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_RETURN);
+    Define("T", a);
+    VMValueCell nil;
+    VMValueCell cls = MakeClass("Small", nil, 1);
+    size_t live = 0;
+    auto reset = [&] {
+      Global("obj") = NewObject(cls);
+      live = m_oMachine.GetHeap().GetLiveBlockCount();
+    };
+    ExpectTheSameEveryWay(c.what, reset);
+    // Translated, nothing is left behind but what the run returns (a text at most).
+    reset();
+    RunT(false);
+    EXPECT_LE(m_oMachine.GetHeap().GetLiveBlockCount(), live + 1) << c.what;
+  }
+  // The entry returns its own (missing) argument: the base frame's return.
+  Assembler t;
+  t.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN);
+  Define("T", t);
+  ExpectTheSameEveryWay("entry");
 }
 
 TEST_F(TranslationTest, SelectorsWrittenInPlaceSendAsTheSingleInstructions) {
