@@ -1866,10 +1866,11 @@ x_op_stack: {
 }
 
 x_counter: {
-  // k++ (with the DEC after it) or ++k on a plain INTEGER temporary.
+  // k++ (with the DEC after it), ++k, k-- (with the INC after it) or --k on a plain
+  // INTEGER temporary.
   VMValueCell* t = fp - (ip->m_bA + 1);
   if (VM_UNLIKELY(t < sp || !PlainInteger(t))) goto x_fallback;
-  int32_t after = Wrap(int64_t{t->v.iValue} + 1);
+  int32_t after = Wrap(int64_t{t->v.iValue} + ip->m_iImmediate);
   if (VM_LIKELY(Uncounted(sp)))
     CopyWords(sp, t);
   else
