@@ -1005,6 +1005,15 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XBINKIND(7, x_bin_member_temp);
   XBINKIND(8, x_bin_member_arg);
 #undef XBINKIND
+  // ADD and SUB on a left temporary stored back into it with the loop step next.
+  int32_t binStepHandler[3][2];
+#define XBINSTEP(k, label)                                                                          \
+  binStepHandler[k][0] = static_cast<int32_t>(static_cast<const char*>(&&label##_add_step) - static_cast<const char*>(&&x_fallback)); \
+  binStepHandler[k][1] = static_cast<int32_t>(static_cast<const char*>(&&label##_sub_step) - static_cast<const char*>(&&x_fallback))
+  XBINSTEP(0, x_bin_temp_lit);
+  XBINSTEP(1, x_bin_temp_temp);
+  XBINSTEP(2, x_bin_temp_arg);
+#undef XBINSTEP
   // The loop steps by bound kind: for a `<` test by kLoop flags, [4] any other test; their
   // entries past the due check, and past the accumulator's look as well.
   int32_t loopHandler[2][5];
@@ -1676,7 +1685,10 @@ op_return: {
         VMTranslatedStep& step = steps[q];                                              \
         int32_t kind = step.m_iHandler;                                                 \
         int special = step.m_bOp == Op::OP_ADD ? 0 : step.m_bOp == Op::OP_SUB ? 1 : step.m_bOp == Op::OP_LT ? 2 : -1; \
-        if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
+        if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinTempArg && special >= 0 && \
+            special < 2 && step.m_bTail == VMTranslation::kTailTsetLeftStep)             \
+          step.m_iHandler = binStepHandler[kind - VMTranslation::kBinTempLit][special]; \
+        else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
           step.m_iHandler = binHandler[kind - VMTranslation::kBinTempLit][special];     \
         else if (kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) \
           step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step, q)]; \
@@ -1816,7 +1828,9 @@ x_load:
   }
 // OPERATION computes r (and turns first into a BYTE's for a comparison): ADD, SUB and LT
 // have handlers of their own, the other operators share one.
-#define XBIN(label, LEFT, RIGHT, OPERATION)                                                          \
+// TAIL: what follows (XTAIL_TABLE, or XTAIL_LEFT_STEP: the store into the left temporary
+// with the loop step next, as xb_tset_left_step does).
+#define XBIN(label, LEFT, RIGHT, OPERATION, TAIL)                                                    \
   label : {                                                                                         \
     LEFT                                                                                            \
     if (VM_UNLIKELY(!PlainInteger(left) || sp <= stackBase))                                        \
@@ -1831,7 +1845,18 @@ x_load:
     SetWord(sp, 0, first);                                                                          \
     SetWord(sp, 2, r);                                                                              \
     SetWord(sp, 3, 0);                                                                              \
-    goto* xbinTailTable[ip->m_bTail];                                                               \
+    TAIL                                                                                            \
+  }
+#define XTAIL_TABLE goto* xbinTailTable[ip->m_bTail];
+#define XTAIL_LEFT_STEP                                                                             \
+  SetWord(left, 0, first);                                                                          \
+  SetWord(left, 2, r);                                                                              \
+  SetWord(left, 3, 0);                                                                              \
+  {                                                                                                 \
+    int32_t in = (&loopInPlainHandler[0][0])[ip->m_wTarget];                                        \
+    ++ip;                                                                                           \
+    if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                                 \
+    goto*(static_cast<const char*>(&&x_fallback) + in);                                             \
   }
 #define XOP_ANY \
   if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
@@ -1840,21 +1865,29 @@ x_load:
 #define XOP_LT       \
   r = a < b;         \
   first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);
-#define XBIN4(label, LEFT, RIGHT)                 \
-  XBIN(label, LEFT, RIGHT, XOP_ANY)               \
-  XBIN(label##_add, LEFT, RIGHT, XOP_ADD)         \
-  XBIN(label##_sub, LEFT, RIGHT, XOP_SUB)         \
-  XBIN(label##_lt, LEFT, RIGHT, XOP_LT)
-  XBIN4(x_bin_temp_lit, XLEFT_TEMP, XRIGHT_LIT)
-  XBIN4(x_bin_temp_temp, XLEFT_TEMP, XRIGHT_TEMP)
-  XBIN4(x_bin_temp_arg, XLEFT_TEMP, XRIGHT_ARG)
+#define XBIN4(label, LEFT, RIGHT)                              \
+  XBIN(label, LEFT, RIGHT, XOP_ANY, XTAIL_TABLE)               \
+  XBIN(label##_add, LEFT, RIGHT, XOP_ADD, XTAIL_TABLE)         \
+  XBIN(label##_sub, LEFT, RIGHT, XOP_SUB, XTAIL_TABLE)         \
+  XBIN(label##_lt, LEFT, RIGHT, XOP_LT, XTAIL_TABLE)
+// On a left temporary, ADD and SUB stored back into it with the loop step next.
+#define XBIN4_TEMP(label, RIGHT)                                     \
+  XBIN4(label, XLEFT_TEMP, RIGHT)                                    \
+  XBIN(label##_add_step, XLEFT_TEMP, RIGHT, XOP_ADD, XTAIL_LEFT_STEP) \
+  XBIN(label##_sub_step, XLEFT_TEMP, RIGHT, XOP_SUB, XTAIL_LEFT_STEP)
+  XBIN4_TEMP(x_bin_temp_lit, XRIGHT_LIT)
+  XBIN4_TEMP(x_bin_temp_temp, XRIGHT_TEMP)
+  XBIN4_TEMP(x_bin_temp_arg, XRIGHT_ARG)
   XBIN4(x_bin_arg_lit, XLEFT_ARG, XRIGHT_LIT)
   XBIN4(x_bin_arg_temp, XLEFT_ARG, XRIGHT_TEMP)
   XBIN4(x_bin_arg_arg, XLEFT_ARG, XRIGHT_ARG)
   XBIN4(x_bin_member_lit, XLEFT_MEMBER, XRIGHT_LIT)
   XBIN4(x_bin_member_temp, XLEFT_MEMBER, XRIGHT_TEMP)
   XBIN4(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_ARG)
+#undef XBIN4_TEMP
 #undef XBIN4
+#undef XTAIL_TABLE
+#undef XTAIL_LEFT_STEP
 #undef XOP_ANY
 #undef XOP_ADD
 #undef XOP_SUB
@@ -1943,10 +1976,11 @@ x_op_stack: {
 }
 
 x_counter: {
-  // k++ (with the DEC after it) or ++k on a plain INTEGER temporary.
+  // k++ (with the DEC after it), ++k, k-- (with the INC after it) or --k on a plain
+  // INTEGER temporary.
   VMValueCell* t = fp - (ip->m_bA + 1);
   if (VM_UNLIKELY(t < sp || !PlainInteger(t))) goto x_fallback;
-  int32_t after = Wrap(int64_t{t->v.iValue} + 1);
+  int32_t after = Wrap(int64_t{t->v.iValue} + ip->m_iImmediate);
   if (VM_LIKELY(Uncounted(sp)))
     CopyWords(sp, t);
   else

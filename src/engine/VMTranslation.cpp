@@ -122,7 +122,7 @@ class Translator {
     int32_t add = 0;
     uint8_t flags = 0;
     if (s.m_iHandler == VMTranslation::kCounter && s.m_bTail == VMTranslation::kTailBr) {
-      add = 1;
+      add = s.m_iImmediate;
     } else if (s.m_iHandler == VMTranslation::kBinTempLit && s.m_bTail == VMTranslation::kTailTsetBr &&
                s.m_bB == s.m_bA && (s.m_bOp == Op::OP_ADD || s.m_bOp == Op::OP_SUB)) {
       // k - c wraps as k + (-c) does
@@ -351,12 +351,14 @@ class Translator {
             return 4 + tail;
           }
         }
-        // k++ / ++k as a statement
-        if (op == Op::OP_TREF && Run(i, 3) && Opcode(i + 1) == Op::OP_INC && Opcode(i + 2) == Op::OP_TSET &&
-            Byte(i + 2, 1) == s.m_bA) {
+        // k++ / ++k / k-- / --k as a statement
+        if (op == Op::OP_TREF && Run(i, 3) && (Opcode(i + 1) == Op::OP_INC || Opcode(i + 1) == Op::OP_DEC) &&
+            Opcode(i + 2) == Op::OP_TSET && Byte(i + 2, 1) == s.m_bA) {
           s.m_iHandler = VMTranslation::kCounter;
+          bool up = Opcode(i + 1) == Op::OP_INC;
+          s.m_iImmediate = up ? 1 : -1;
           size_t count = 3;
-          if (Run(i, 4) && Opcode(i + 3) == Op::OP_DEC) {
+          if (Run(i, 4) && Opcode(i + 3) == (up ? Op::OP_DEC : Op::OP_INC)) {
             s.m_bB = 1;
             count = 4;
           }

@@ -88,14 +88,14 @@ class VMTranslation {
     // TREF a, PUSH, TREF b, PUSH, an operand, an arithmetic operator, ADD: a + (b op x)
     kSumTempLit,
     kSumTempTemp,
-    kCounter,  // TREF k, INC, TSET k (and DEC)
+    kCounter,  // TREF k, INC or DEC, TSET k (and the other one); m_iImmediate +1 or -1
     kLit,
     kRef,
     kBranch,
     kCall,
     kSend,
     kReturn,
-    // A loop's last step and its test in one: the counter step (`k++`, or `k = k + c`
+    // A loop's last step and its test in one: the counter step (`k++`, `k--`, or `k = k + c`
     // stored back) with the BR to the test, and the test `k op x` with its BRF/BRT, x an
     // INTEGER literal or a temporary. m_bA the counter, m_iImmediate what it adds,
     // m_wTarget the test's step (its operand and branch), m_bB the kLoop flags.

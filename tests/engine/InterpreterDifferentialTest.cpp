@@ -724,6 +724,11 @@ TEST_F(InterpreterDifferentialTest, LoopStepsEndTheSameWithEveryInstructionAlone
        " while (i < 12) { s = s + i % n; i = i + 2; } out(s); i = 20; while (i > 0) { s = s - 3; i = i - 1; } out(s);"
        " i = 0; while (i < 8) { s = s + i; if (i == 5) s = 1.5; i = i + 1; } out(s);"
        " i = 0; while (i < 9) { s = s < i; i = i + 1; } return s;"},
+      {"counting down with k-- and --k",
+       "s = 0; for (i = 5; i > 0; i--) s = s + i % 3; out(i); for (i = (-2147483647 - 1) + 2; i != 2147483646; i--)"
+       " s = s + 1; out(i); i = 4; while (i >= 0) { s = s + i; --i; } out(i); n = 2;"
+       " for (i = 3; i > n; --i) { if (i == 4) i = 1.5; s = s + i; } out(i); k = 3; k--; --k; out(k);"
+       " for (i = 3; i > 0; i--) { if (i == 2) i = \"x\"; s = s + 1; } out(i); return s;"},
       {"a collection due at the body's way back",
        "Callback(\"cycles\"); s = 0; for (i = 0; i < 3; i++) s = s + i % 2; out(s);"
        " Callback(\"cycles\"); for (i = 0; i < 3; i++) { if (i == 1) continue; s = s + 1; }"

@@ -1491,7 +1491,14 @@ TEST_F(TranslationTest, ALoopStepCollectsAtItsWayBack) {
     l.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
     Define(sum ? "S" : "B", l);
   }
-  for (const char* name : {"T", "W", "F", "G", "S", "B"})
+  // Counting down (`k--`, a `>` test): from 6 to 3.
+  Assembler d;
+  d.Op1(Op::OP_TSPACE, 2).Lit(Int(6)).Op1(Op::OP_TSET, 1).Label("test");
+  d.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_GT).Branch(Op::OP_BRF, "end");
+  d.Op1(Op::OP_TREF, 1).Op(Op::OP_DEC).Op1(Op::OP_TSET, 1).Op(Op::OP_INC).Branch(Op::OP_BR, "test");
+  d.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
+  Define("D", d);
+  for (const char* name : {"T", "W", "F", "G", "S", "B", "D"})
     for (bool translated : {true, false}) {
       m_oInterpreter.SetTranslation(translated);
       size_t before = m_oMachine.GetHeap().GetLiveBlockCount();
