@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <regex>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,9 @@ out(value) { Echo("#" + ">" + value); }
 show(v) { if (IsNull(v)) return "n,"; return "" + v + ","; }
 freem() { FreeObject(gm); return 5; }
 five() { return 5; }
+wideframe(n; a, b, c, d, e, f, g, h, p, q, r, t, u, w, x, y) { a = n; y = n; return wideframe(n + 1) + a + y; }
+fewer(n) { if (n > 0) return fewer() + 1; return 0; }
+overflow() { return wideframe(0); }
 cycles(; i, v) { for (i = 0; i < 20000; i++) { v = Map(); v[0] = v; v["self"] = v; } return 0; }
 
 class Node {
@@ -54,6 +58,7 @@ Node::rec(n) { return this->rec(n + 1) + 1; }
 Node::wide(a, b, c, d, e, f, g, h) { return this->wide(a + 1, b, c, d, e, f, g, h) + a; }
 Node::viacb(n) { depth = n; return Callback("recb") + 1; }
 recb() { return gnode->viacb(depth + 1); }
+Node::dropself() { gnode = nil; val = val + 1; return this; }
 Node::walk(k) { if (k <= 0) return val; return next->walk(k - 1) + val; }
 Node::poly(d; x) { x = 0; if (d > 0) { pd = d - 1; x = Callback("repoly"); } return this->get() * 100 + x; }
 repoly() { if (pd % 2) return gtwin->poly(pd); return gnode->poly(pd); }
@@ -159,6 +164,25 @@ const Case kCases[] = {
      " if (i % 4 == 3) k = \"t\" + i; m[k] = i; m[k] = -1; v = m[k]; if (v != i) bad++; t = 0; t = t + m[k];"
      " if (t != i) bad++; } return bad;",
      "0"},
+    {Group::Maps, "type-locked cells as keys, values, counters and sum operands",
+     "m = Map(); k = Locked(3); s = Locked(10); for (i = Locked(0); i < 6; i++) { m[i] = i; m[k] = s;"
+     " m[i + 10] = s; s = s + m[i]; s = s + i % 4; t = m[k]; } out(s); out(t); k = Locked(2);"
+     " for (j = Locked(1); j < 5; j++) { s = s + m[j] + j; m[j] = j; } out(j); m[k] = 99; return s + m[1] + m[3] + m[k];",
+     nullptr},
+    {Group::Maps, "constant cells as keys and values of element steps",
+     "m = Map(); for (i = 0; i < 4; i++) m[i] = i * 2; v = Constant(); m[v] = v; m[v] = 5; t = m[v]; out(t);"
+     " out(IsConstant(t)); s = 0; s = s + m[v]; m[i] = v; k = v; m[k] = k; return s + m[k];",
+     nullptr},
+    {Group::Maps, "MapAddKey and MapFindByKey beside element writes over the direct part",
+     "m = Map(); for (i = 0; i < 6; i++) MapAddKey(m, i, i * 2); m[6] = 12; MapAddKey(m, 3, \"again\"); m[8] = 16;"
+     " MapAddKey(m, 7, 14); s = show(m[3]) + show(MapFindByKey(m, 3)) + show(m[7]) + show(MapFindByKey(m, 8));"
+     " MapRemoveKey(m, 3); return s + show(m[3]) + show(MapFindByKey(m, 7));",
+     nullptr},
+    {Group::Maps, "element steps on collections that are no map",
+     "v = Vector(); for (i = 0; i < 4; i++) v[i] = i * 5; s = 0; for (i = 0; i < 6; i++) { s = s + v[i]; out(s); }"
+     " t = \"abcdef\"; for (i = 0; i < 8; i++) out(t[i]); n = Queue(); k = 1; n[k] = 4; out(n[k]); m = 7; m[k] = 1;"
+     " out(m[k]); return s;",
+     nullptr},
     // Text keys: the earliest entry, removal, texts made in a loop and texts in temporaries.
     {Group::TextKeys, "texts made in a loop, equal ones added again, removal",
      "m = Map(); for (i = 0; i < 300; i++) m[\"k\" + i] = i; for (i = 0; i < 300; i += 3) m[\"k\" + i] = -i;"
@@ -230,6 +254,14 @@ const Case kCases[] = {
      "o = new Node(4); m = Map(); for (i = 0; i < 10; i++) m[i] = i; s = 0; for (i = 0; i < 10; i++) { o->get();"
      " s = s + i % 3; o; s = s + m[i]; m[o->get()] = o->get() + i; s = s + m[o->get()]; o->link(m); } return s;",
      nullptr},
+    {Group::Sends, "a receiver whose last other holder lets go inside the method",
+     "gnode = new Node(5); o = gnode->dropself(); out(o->get()); gnode = new Node(6); t = 0;"
+     " for (i = 0; i < 5; i++) { gnode = new Node(i); t = t + gnode->dropself()->get(); } return t;",
+     "15"},
+    {Group::Sends, "calls to the stack overflow with wide frames, too few arguments, inside a nested run",
+     "out(fewer(5)); s = 0; for (i = 0; i < 3; i++) { s = s + Callback(\"overflow\"); out(s); s = s + fewer(i); }"
+     " out(wideframe(0)); out(\"unreached\"); return s;",
+     nullptr},
     // Loop steps, sums into their left temporary and the operators' edges inside them.
     {Group::Loops, "counters stepping by a billion across the 32-bit edge",
      "s = 0; for (i = 0; i >= 0; i = i + 1000000000) s++; out(i); for (i = 5; i <= 5; i = i - 1000000000) s++;"
@@ -275,6 +307,13 @@ class FastPathReviewTest : public EngineTest {
   };
   enum class Way { Translated, Untranslated, Traced };
 
+  // An object shows its address, which differs between runs (a run that ends on a stack
+  // overflow leaves the receiver as its result).
+  static std::string WithoutAddresses(const std::string& text) {
+    static const std::regex address("#<([A-Za-z]+)-[0-9a-fA-F]+>");
+    return std::regex_replace(text, address, "#<$1>");
+  }
+
   void Take(const char* text) {
     if (strncmp(text, "#>", 2) == 0 || strncmp(text, "Error:", 6) == 0)
       m_oNow.lines += text;
@@ -290,9 +329,9 @@ class FastPathReviewTest : public EngineTest {
     m_oNow = Ending();  // the compiler's announcements are not the run's
     if (compiled.empty()) {
       m_oNow.exception = Run("Main");
-      m_oNow.result = ResultText();
+      m_oNow.result = WithoutAddresses(ResultText());
       m_oNow.runError = m_oInterpreter.HasRunError();
-      m_oNow.lines += Output();  // nothing should bypass the log
+      m_oNow.lines = WithoutAddresses(m_oNow.lines + Output());  // nothing should bypass the log
     } else {
       m_oNow.compile = compiled;
     }
@@ -317,7 +356,9 @@ class FastPathReviewTest : public EngineTest {
                fast.runError ? ", run error" : "", fast.exception.empty() ? "" : (", " + fast.exception).c_str());
       EXPECT_EQ(fast.other, 0u) << k.what;
       EXPECT_GT(traced.other, 0u) << k.what;
-      if (k.expected) EXPECT_EQ(fast.result, k.expected) << k.what << "\n" << fast.lines;
+      if (k.expected) {
+        EXPECT_EQ(fast.result, k.expected) << k.what << "\n" << fast.lines;
+      }
       const std::pair<const Ending*, const char*> others[] = {{&plain, "untranslated"}, {&traced, "traced"}};
       for (const auto& [other, how] : others) {
         EXPECT_EQ(fast.exception, other->exception) << k.what << " (" << how << ")";
