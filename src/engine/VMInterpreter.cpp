@@ -53,6 +53,10 @@ constexpr uint64_t kStoreFlagsMask = 0x00FFFFFFFFFFFFFFull;
 VM_INLINE bool PlainOfType(const VMValueCell* c, int32_t type) {
   return (Word(c, 0) & kStoreFlagsMask) == static_cast<uint32_t>(type);
 }
+// A plain INTEGER without a monitor, in one test of the first two words.
+VM_INLINE bool PlainInteger(const VMValueCell* c) {
+  return (((Word(c, 0) & kStoreFlagsMask) ^ static_cast<uint32_t>(DT_INTEGER)) | Word(c, 1)) == 0;
+}
 // An INTEGER payload written as its whole first word.
 VM_INLINE void SetIntegerWord(VMValueCell* c, int32_t v) { SetWord(c, 2, static_cast<uint32_t>(v)); }
 // Type BYTE with value b, the flags kept.
@@ -144,7 +148,19 @@ VM_INLINE void LoadValue(VMValueCell* target, const VMValueCell& source) {
 }
 
 // Whole-cell copy (TREF, TSET, AREF): plain words when neither side counts anything.
-__attribute__((noinline)) void AssignCell(VMValueCell* to, const VMValueCell* from) { *to = *from; }
+__attribute__((noinline)) void AssignCell(VMValueCell* to, const VMValueCell* from) {
+  // Over a native object (the map an element write leaves in the top cell) from a cell
+  // that holds nothing counted: the object loses this reference once the cell is written,
+  // as the whole-record copy does it.
+  if (vmtype::IsObjectType(to->v_type) && !to->m_poMonitor && to->v.pNative && !from->m_poMonitor &&
+      !vmtype::IsCountedType(from->v_type)) {
+    VMNativeObject* object = to->v.pNative;
+    memcpy(static_cast<void*>(to), from, sizeof(VMValueCell));
+    object->Release();
+    return;
+  }
+  *to = *from;
+}
 
 VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   if (VM_LIKELY(Uncounted(from) && Uncounted(to))) {
@@ -176,6 +192,10 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   AssignCell(to, from);
 }
+
+// The same out of line: a fused step's accumulator that held something counted (a send's
+// result) before the step writes over it, a rare case kept out of the hot code's registers.
+__attribute__((noinline)) void CopyCellOutOfLine(VMValueCell* to, const VMValueCell* from) { CopyCell(to, from); }
 
 // The frame at fp (RETURN's view of it): the return offset, the called function's cell
 // and the caller's frame; false when the cells do not make a frame on this stack.
@@ -772,6 +792,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   volatile ColdState cold{};
   VMValueCell* const stackBase = chip->m_psStackBase;
   VMVirtualOpSys* const machine = m_poMachine;
+  VMValueCell* const stackRoom2 = stackBase + 1;  // above it, room for two pushes
   cold.stackTop = chip->m_psStackTop;
   chip->m_psStackPointer = chip->m_psFramePointer = runTop;
 
@@ -962,6 +983,13 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kReturn, x_return);
   XKIND(kLoopLit, x_loop_lit);
   XKIND(kLoopTemp, x_loop_temp);
+  // The element steps (their handlers stand in a block of their own below).
+  XKIND(kElementRead, x_element_read);
+  XKIND(kElementWrite, x_element_write);
+  XKIND(kElementReadTemp, x_element_read_temp);
+  XKIND(kBranchLoop, x_branch_loop);
+  XKIND(kElementWriteTemp, x_element_write_temp);
+  XKIND(kElementReadOp, x_element_read_op);
   XKIND(kCallTempLit, x_call_temp_lit);
   XKIND(kCallArgLit, x_call_arg_lit);
   XKIND(kReturnArg, x_return_arg);
@@ -969,10 +997,11 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
                                                              &&xt_mset, &&xt_brf, &&xt_brt, &&x_taken,
-                                                             &&xb_tset_br};
+                                                             &&xb_tset_br, &&xt_tset_left, &&xt_tset_left,
+                                                             &&xt_tset_left};
   const void* const xbinTailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xb_tset,
                                                                 &&xt_mset, &&xb_brf, &&xb_brt, &&x_taken,
-                                                                &&xb_tset_br};
+                                                                &&xb_tset_br, &&xb_tset_left, &&xb_tset_left, &&xb_tset_left_step};
   // The fused steps of ADD, SUB and LT, by left and right kind.
   int32_t binHandler[9][3];
 #define XBINKIND(k, label)                                                                          \
@@ -989,6 +1018,47 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XBINKIND(7, x_bin_member_temp);
   XBINKIND(8, x_bin_member_arg);
 #undef XBINKIND
+  // ADD and SUB on a left temporary stored back into it with the loop step next.
+  int32_t binStepHandler[3][2];
+#define XBINSTEP(k, label)                                                                          \
+  binStepHandler[k][0] = static_cast<int32_t>(static_cast<const char*>(&&label##_add_step) - static_cast<const char*>(&&x_fallback)); \
+  binStepHandler[k][1] = static_cast<int32_t>(static_cast<const char*>(&&label##_sub_step) - static_cast<const char*>(&&x_fallback))
+  XBINSTEP(0, x_bin_temp_lit);
+  XBINSTEP(1, x_bin_temp_temp);
+  XBINSTEP(2, x_bin_temp_arg);
+#undef XBINSTEP
+  // The loop steps by bound kind: for a `<` test by kLoop flags, [4] any other test; their
+  // entries past the due check, and past the accumulator's look as well.
+  int32_t loopHandler[2][5];
+  int32_t loopInHandler[2][5];
+  int32_t loopInPlainHandler[2][5];
+  int32_t loopInKnownHandler[2][5];
+#define XOFFSET(label) static_cast<int32_t>(static_cast<const char*>(&&label) - static_cast<const char*>(&&x_fallback))
+#define XLOOPENTRY(table, k, label, in)                                                      \
+  table[k][0] = XOFFSET(label##_lt##in);                                                     \
+  table[k][VMTranslation::kLoopStore] = XOFFSET(label##_lt_s##in);                           \
+  table[k][VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_t##in);                          \
+  table[k][VMTranslation::kLoopStore | VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_st##in); \
+  table[k][4] = XOFFSET(label##in)
+#define XLOOPKIND(k, label)                          \
+  XLOOPENTRY(loopHandler, k, label, );               \
+  XLOOPENTRY(loopInHandler, k, label, _in);          \
+  XLOOPENTRY(loopInPlainHandler, k, label, _in_plain); \
+  XLOOPENTRY(loopInKnownHandler, k, label, _in_known)
+  XLOOPKIND(0, x_loop_lit);
+  XLOOPKIND(1, x_loop_temp);
+#undef XLOOPKIND
+#undef XLOOPENTRY
+  // The sum steps by right kind and XSUM_VARIANT.
+  // (A temporary x has no remainder variant.)
+#define XSUMROW(plain, rem)                                                                      \
+  {XOFFSET(plain), XOFFSET(rem), XOFFSET(plain##_left), XOFFSET(rem##_left), XOFFSET(plain##_left_loop), \
+   XOFFSET(rem##_left_loop), XOFFSET(plain##_left_step), XOFFSET(rem##_left_step),                 \
+   XOFFSET(plain##_left_loop_known), XOFFSET(rem##_left_loop_known), XOFFSET(plain##_left_step_known), \
+   XOFFSET(rem##_left_step_known)}
+  const int32_t sumHandler[2][12] = {XSUMROW(x_sum_temp_lit, x_sum_temp_lit_rem), XSUMROW(x_sum_temp_temp, x_sum_temp_temp)};
+#undef XSUMROW
+#undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
   VMTranslatedStep* resumeIp = nullptr;
@@ -1176,7 +1246,7 @@ op_set: {
 
 op_vref: {
   if (VM_UNLIKELY(cold.stackTop - sp < 2)) FATAL("Stack underflow");
-  if (VM_LIKELY(vmelement::ReadInteger(sp))) {
+  if (VM_LIKELY(vmelement::ReadInteger(sp) || vmelement::ReadText(sp))) {
     POP1();
     DISPATCH();
   }
@@ -1189,7 +1259,7 @@ op_vref: {
 
 op_vset: {
   if (VM_UNLIKELY(cold.stackTop - sp < 3)) FATAL("Stack underflow");
-  if (VM_LIKELY(vmelement::WriteInteger(sp))) {
+  if (VM_LIKELY(vmelement::WriteInteger(sp) || vmelement::WriteText(sp))) {
     POP1();
     POP1();
     DISPATCH();
@@ -1593,15 +1663,50 @@ op_return: {
     if (VM_UNLIKELY(cold.fn != curT->GetFunction()))                                              \
       SWITCH_FUNCTION(const_cast<VMVectorBlock*>(curT->GetFunction()), curT->GetCode(), curT->GetCodeSize()); \
   } while (0)
+// A loop step's handler: by its bound kind, and for a `<` test by its flags.
+#define XLOOP_VARIANT(step) ((step).m_bOp == Op::OP_LT ? ((step).m_bB & 3) : 4)
+// A sum step's handler: bit 0 `%` by a literal the processor's remainder takes as the
+// operator does; above it the tail: 1 a store into its left temporary, 2 that and a BR
+// into a loop step, 3 that and the loop step itself next, 4 and 5 as 2 and 3 when the
+// loop step counts the sum's middle operand. q is the step's number.
+#define XSUM_COUNTS_MIDDLE(step, q)                                                              \
+  ((step).m_bTail == VMTranslation::kTailTsetLeftLoop ? steps[steps[(q) + 1].m_wTarget].m_bA == (step).m_bB \
+   : (step).m_bTail == VMTranslation::kTailTsetLeftStep ? steps[(q) + 1].m_bA == (step).m_bB : false)
+#define XSUM_VARIANT(step, q)                                                                     \
+  (((step).m_iHandler == VMTranslation::kSumTempLit && (step).m_bOp == Op::OP_REM && (step).m_iImmediate != 0 && \
+    (step).m_iImmediate != -1) |                                                                  \
+   (((step).m_bTail == VMTranslation::kTailTsetLeft ? 1                                           \
+     : (step).m_bTail == VMTranslation::kTailTsetLeftLoop ? 2                                     \
+     : (step).m_bTail == VMTranslation::kTailTsetLeftStep ? 3 : 0) + 2 * XSUM_COUNTS_MIDDLE(step, q)) << 1)
 #define RESOLVE(t)                                                                      \
   do {                                                                                  \
     if ((t) && !(t)->m_bResolved) {                                                     \
+      VMTranslatedStep* steps = (t)->Steps();                                           \
+      /* First the BRs into loop steps, while their targets still hold their kind. */   \
       for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
-        VMTranslatedStep& step = (t)->Steps()[q];                                       \
+        VMTranslatedStep& step = steps[q];                                              \
+        if (step.m_iHandler != VMTranslation::kBranchLoop) continue;                    \
+        const VMTranslatedStep& loop = steps[step.m_wTarget];                           \
+        step.m_iImmediate = (loop.m_iHandler - VMTranslation::kLoopLit) * 5 + XLOOP_VARIANT(loop); \
+      }                                                                                 \
+      /* and the steps with the loop step itself next */                                \
+      for (size_t q = 0; q + 1 < (t)->StepCount(); ++q)                                 \
+        if (steps[q].m_bTail == VMTranslation::kTailTsetLeftStep)                       \
+          steps[q].m_wTarget = static_cast<uint16_t>((steps[q + 1].m_iHandler - VMTranslation::kLoopLit) * 5 + \
+                                                     XLOOP_VARIANT(steps[q + 1]));      \
+      for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
+        VMTranslatedStep& step = steps[q];                                              \
         int32_t kind = step.m_iHandler;                                                 \
         int special = step.m_bOp == Op::OP_ADD ? 0 : step.m_bOp == Op::OP_SUB ? 1 : step.m_bOp == Op::OP_LT ? 2 : -1; \
-        if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
+        if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinTempArg && special >= 0 && \
+            special < 2 && step.m_bTail == VMTranslation::kTailTsetLeftStep)             \
+          step.m_iHandler = binStepHandler[kind - VMTranslation::kBinTempLit][special]; \
+        else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
           step.m_iHandler = binHandler[kind - VMTranslation::kBinTempLit][special];     \
+        else if (kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) \
+          step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step, q)]; \
+        else if (kind == VMTranslation::kLoopLit || kind == VMTranslation::kLoopTemp)   \
+          step.m_iHandler = loopHandler[kind - VMTranslation::kLoopLit][XLOOP_VARIANT(step)]; \
         else                                                                            \
           step.m_iHandler = kindHandler[kind];                                          \
       }                                                                                 \
@@ -1736,10 +1841,12 @@ x_load:
   }
 // OPERATION computes r (and turns first into a BYTE's for a comparison): ADD, SUB and LT
 // have handlers of their own, the other operators share one.
-#define XBIN(label, LEFT, RIGHT, OPERATION)                                                          \
+// TAIL: what follows (XTAIL_TABLE, or XTAIL_LEFT_STEP: the store into the left temporary
+// with the loop step next, as xb_tset_left_step does).
+#define XBIN(label, LEFT, RIGHT, OPERATION, TAIL)                                                    \
   label : {                                                                                         \
     LEFT                                                                                            \
-    if (VM_UNLIKELY(!PlainOfType(left, DT_INTEGER) || left->m_poMonitor || sp <= stackBase))         \
+    if (VM_UNLIKELY(!PlainInteger(left) || sp <= stackBase))                                        \
       goto x_fallback;                                                                              \
     /* The load lets go of what the accumulator held (a send's result). */                          \
     if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);                                            \
@@ -1747,11 +1854,22 @@ x_load:
     a = left->v.iValue;                                                                             \
     first = Word(left, 0);                                                                          \
     OPERATION                                                                                       \
+    /* the monitor word is 0 already: the accumulator's, or the left cell's it took */              \
     SetWord(sp, 0, first);                                                                          \
-    SetWord(sp, 1, 0);                                                                              \
     SetWord(sp, 2, r);                                                                              \
     SetWord(sp, 3, 0);                                                                              \
-    goto* xbinTailTable[ip->m_bTail];                                                               \
+    TAIL                                                                                            \
+  }
+#define XTAIL_TABLE goto* xbinTailTable[ip->m_bTail];
+#define XTAIL_LEFT_STEP                                                                             \
+  SetWord(left, 0, first);                                                                          \
+  SetWord(left, 2, r);                                                                              \
+  SetWord(left, 3, 0);                                                                              \
+  {                                                                                                 \
+    int32_t in = (&loopInPlainHandler[0][0])[ip->m_wTarget];                                        \
+    ++ip;                                                                                           \
+    if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                                 \
+    goto*(static_cast<const char*>(&&x_fallback) + in);                                             \
   }
 #define XOP_ANY \
   if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
@@ -1760,21 +1878,29 @@ x_load:
 #define XOP_LT       \
   r = a < b;         \
   first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);
-#define XBIN4(label, LEFT, RIGHT)                 \
-  XBIN(label, LEFT, RIGHT, XOP_ANY)               \
-  XBIN(label##_add, LEFT, RIGHT, XOP_ADD)         \
-  XBIN(label##_sub, LEFT, RIGHT, XOP_SUB)         \
-  XBIN(label##_lt, LEFT, RIGHT, XOP_LT)
-  XBIN4(x_bin_temp_lit, XLEFT_TEMP, XRIGHT_LIT)
-  XBIN4(x_bin_temp_temp, XLEFT_TEMP, XRIGHT_TEMP)
-  XBIN4(x_bin_temp_arg, XLEFT_TEMP, XRIGHT_ARG)
+#define XBIN4(label, LEFT, RIGHT)                              \
+  XBIN(label, LEFT, RIGHT, XOP_ANY, XTAIL_TABLE)               \
+  XBIN(label##_add, LEFT, RIGHT, XOP_ADD, XTAIL_TABLE)         \
+  XBIN(label##_sub, LEFT, RIGHT, XOP_SUB, XTAIL_TABLE)         \
+  XBIN(label##_lt, LEFT, RIGHT, XOP_LT, XTAIL_TABLE)
+// On a left temporary, ADD and SUB stored back into it with the loop step next.
+#define XBIN4_TEMP(label, RIGHT)                                     \
+  XBIN4(label, XLEFT_TEMP, RIGHT)                                    \
+  XBIN(label##_add_step, XLEFT_TEMP, RIGHT, XOP_ADD, XTAIL_LEFT_STEP) \
+  XBIN(label##_sub_step, XLEFT_TEMP, RIGHT, XOP_SUB, XTAIL_LEFT_STEP)
+  XBIN4_TEMP(x_bin_temp_lit, XRIGHT_LIT)
+  XBIN4_TEMP(x_bin_temp_temp, XRIGHT_TEMP)
+  XBIN4_TEMP(x_bin_temp_arg, XRIGHT_ARG)
   XBIN4(x_bin_arg_lit, XLEFT_ARG, XRIGHT_LIT)
   XBIN4(x_bin_arg_temp, XLEFT_ARG, XRIGHT_TEMP)
   XBIN4(x_bin_arg_arg, XLEFT_ARG, XRIGHT_ARG)
   XBIN4(x_bin_member_lit, XLEFT_MEMBER, XRIGHT_LIT)
   XBIN4(x_bin_member_temp, XLEFT_MEMBER, XRIGHT_TEMP)
   XBIN4(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_ARG)
+#undef XBIN4_TEMP
 #undef XBIN4
+#undef XTAIL_TABLE
+#undef XTAIL_LEFT_STEP
 #undef XOP_ANY
 #undef XOP_ADD
 #undef XOP_SUB
@@ -1788,31 +1914,67 @@ x_load:
 #undef XRIGHT_ARG
 
   // a + (b op x) on plain INTEGER temporaries: the top cell ends as ADD leaves it (the
-  // left cell's first word), the cells below it are free.
-x_sum_temp_lit:
-  b = ip->m_iImmediate;
-  goto x_sum;
-x_sum_temp_temp: {
-  const VMValueCell* right = fp - (ip->m_iImmediate + 1);
-  if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;
-  b = right->v.iValue;
-}
-x_sum: {
-  VMValueCell* left = fp - (ip->m_bA + 1);
-  VMValueCell* middle = fp - (ip->m_bB + 1);
-  if (VM_UNLIKELY(left < sp || middle < sp || sp - stackBase < 2 || !PlainOfType(left, DT_INTEGER) ||
-                  left->m_poMonitor || !PlainOfType(middle, DT_INTEGER) || middle->m_poMonitor))
-    goto x_fallback;
-  if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);
-  uint32_t inner = static_cast<uint32_t>(SignedArithmetic(ip->m_bOp, middle->v.iValue, b));
-  r = static_cast<uint32_t>(left->v.iValue) + inner;
-  first = Word(left, 0);
-  SetWord(sp, 0, first);
-  SetWord(sp, 1, 0);
-  SetWord(sp, 2, r);
-  SetWord(sp, 3, 0);
-  goto* xbinTailTable[ip->m_bTail];
-}
+  // left cell's first word; its monitor word is 0 as the left cell's), the cells below it
+  // are free. TEMP: x is a temporary (else a literal). REM: the operator is `%` by a
+  // literal that is neither 0 nor -1, so the processor's remainder is the operator's.
+  // LEFT: the tail stores into the left temporary, whose first two words stay as they are
+  // (2: and the BR into a loop step after it runs at once; 3: the loop step is next).
+  // ENTRY: the loop step's entries to go to (see XLOOP).
+#define XSUM(label, TEMP, REM, LEFT, ENTRY)                                                    \
+  label : {                                                                                    \
+    VMValueCell* left = fp - (ip->m_bA + 1);                                                   \
+    VMValueCell* middle = fp - (ip->m_bB + 1);                                                 \
+    const VMValueCell* right = nullptr;                                                        \
+    if (TEMP) {                                                                                \
+      right = fp - (ip->m_iImmediate + 1);                                                     \
+      if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;             \
+    }                                                                                          \
+    if (VM_UNLIKELY(left < sp || middle < sp || sp <= stackRoom2 || !PlainInteger(left) ||     \
+                    !PlainInteger(middle)))                                                    \
+      goto x_fallback;                                                                         \
+    if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, left);                              \
+    int32_t x = TEMP ? right->v.iValue : ip->m_iImmediate;                                     \
+    uint32_t inner = REM ? static_cast<uint32_t>(middle->v.iValue % x)                         \
+                         : static_cast<uint32_t>(SignedArithmetic(ip->m_bOp, middle->v.iValue, x)); \
+    uint32_t sum = static_cast<uint32_t>(left->v.iValue) + inner;                              \
+    uint64_t sumFirst = Word(left, 0);                                                         \
+    SetWord(sp, 0, sumFirst);                                                                  \
+    SetWord(sp, 2, sum);                                                                       \
+    SetWord(sp, 3, 0);                                                                         \
+    if (LEFT) {                                                                                \
+      SetWord(left, 2, sum);                                                                   \
+      SetWord(left, 3, 0);                                                                     \
+      ++ip;                                                                                    \
+      if (LEFT == 2) {                                                                         \
+        /* the BR into the loop step, whose accumulator this step has just written */          \
+        if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_branch_loop;                     \
+        int32_t in = (&ENTRY[0][0])[ip->m_iImmediate];                                         \
+        ip = curT->Steps() + ip->m_wTarget;                                                    \
+        goto*(static_cast<const char*>(&&x_fallback) + in);                                    \
+      }                                                                                        \
+      if (LEFT == 3) {                                                                         \
+        /* the loop step next: the accumulator is this step's plain INTEGER */                 \
+        if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                        \
+        goto*(static_cast<const char*>(&&x_fallback) + (&ENTRY[0][0])[ip[-1].m_wTarget]);      \
+      }                                                                                        \
+      XNEXT();                                                                                 \
+    }                                                                                          \
+    first = sumFirst;                                                                          \
+    r = sum;                                                                                   \
+    goto* xbinTailTable[ip->m_bTail];                                                          \
+  }
+#define XSUM_TAILS(label, TEMP, REM)                              \
+  XSUM(label, TEMP, REM, false, loopInPlainHandler)               \
+  XSUM(label##_left, TEMP, REM, true, loopInPlainHandler)         \
+  XSUM(label##_left_loop, TEMP, REM, 2, loopInPlainHandler)       \
+  XSUM(label##_left_step, TEMP, REM, 3, loopInPlainHandler)       \
+  XSUM(label##_left_loop_known, TEMP, REM, 2, loopInKnownHandler) \
+  XSUM(label##_left_step_known, TEMP, REM, 3, loopInKnownHandler)
+  XSUM_TAILS(x_sum_temp_lit, false, false)
+  XSUM_TAILS(x_sum_temp_lit_rem, false, true)
+  XSUM_TAILS(x_sum_temp_temp, true, false)
+#undef XSUM_TAILS
+#undef XSUM
 
 x_op_stack: {
   // The operator's own integer path on the two top cells.
@@ -1827,10 +1989,11 @@ x_op_stack: {
 }
 
 x_counter: {
-  // k++ (with the DEC after it) or ++k on a plain INTEGER temporary.
+  // k++ (with the DEC after it), ++k, k-- (with the INC after it) or --k on a plain
+  // INTEGER temporary.
   VMValueCell* t = fp - (ip->m_bA + 1);
-  if (VM_UNLIKELY(t < sp || !PlainOfType(t, DT_INTEGER) || t->m_poMonitor)) goto x_fallback;
-  int32_t after = Wrap(int64_t{t->v.iValue} + 1);
+  if (VM_UNLIKELY(t < sp || !PlainInteger(t))) goto x_fallback;
+  int32_t after = Wrap(int64_t{t->v.iValue} + ip->m_iImmediate);
   if (VM_LIKELY(Uncounted(sp)))
     CopyWords(sp, t);
   else
@@ -1845,42 +2008,68 @@ x_counter: {
   // holds the test's BYTE), and the run goes on at the body or after the loop. Every
   // check comes before anything changes, so a failing one leaves the whole step to the
   // bytecode, whose way back is also where a due collection runs.
-#define XLOOP(label, CHECK_RIGHT, READ_RIGHT)                                                   \
-  label : {                                                                                     \
+// TEMP: the bound is a temporary (else a literal). STORE and ON_TRUE are the step's kLoop
+// flags, LT whether the test is `<`: the handlers for a `<` test have them as constants,
+// the ones for any other test read them.
+// label##_in is the entry of a BR that did the due check of the way back (see x_branch_loop),
+// label##_in_plain that of a sum that has just left a plain INTEGER in the accumulator, and
+// label##_in_known that of a sum whose middle operand is the counter: the sum has checked
+// it (inside the frame, plain INTEGER, no monitor; the room for two pushes).
+#define XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, ACCUMULATOR, KNOWN)                                \
+  {                                                                                             \
     VMValueCell* t = fp - (ip->m_bA + 1);                                                       \
     VMTranslatedStep* test = curT->Steps() + ip->m_wTarget;                                     \
-    if (VM_UNLIKELY(t < sp || sp <= stackBase || !PlainOfType(t, DT_INTEGER) || t->m_poMonitor || \
-                    m_poMachine->CollectionDue()))                                              \
+    if (!KNOWN && VM_UNLIKELY(t < sp || sp <= stackBase || !PlainInteger(t)))                   \
       goto x_fallback;                                                                          \
-    CHECK_RIGHT                                                                                 \
-    if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, t); /* what the accumulator held goes */      \
-    first = Word(t, 0);                                                                         \
-    a = static_cast<int32_t>(static_cast<uint32_t>(t->v.iValue) + static_cast<uint32_t>(ip->m_iImmediate)); \
-    SetIntegerWord(t, a);                                                                       \
-    if (ip->m_bB & VMTranslation::kLoopStore) {                                                 \
+    const VMValueCell* right = nullptr;                                                         \
+    if (TEMP) {                                                                                 \
+      right = fp - (test->m_bB + 1);                                                            \
+      if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;              \
+    }                                                                                           \
+    /* what the accumulator held goes */                                                        \
+    if (ACCUMULATOR) {                                                                          \
+      if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, t);                                \
+    }                                                                                           \
+    uint64_t loopFirst = Word(t, 0);                                                            \
+    int32_t count = static_cast<int32_t>(static_cast<uint32_t>(t->v.iValue) + static_cast<uint32_t>(ip->m_iImmediate)); \
+    SetIntegerWord(t, count);                                                                   \
+    if (STORE) {                                                                                \
       SetWord(t, 1, 0);                                                                         \
       SetWord(t, 3, 0);                                                                         \
     }                                                                                           \
-    READ_RIGHT                                                                                  \
-    if (VM_LIKELY(ip->m_bOp == Op::OP_LT)) {                                                    \
-      r = a < b;                                                                                \
-      first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);                 \
+    /* read after the store: the bound may be the counter itself */                             \
+    int32_t bound = TEMP ? right->v.iValue : test->m_iImmediate;                                \
+    uint32_t truth;                                                                             \
+    if (LT) {                                                                                   \
+      truth = count < bound;                                                                    \
+      /* a plain INTEGER's first word: the type code and, at most, the type lock */            \
+      loopFirst ^= static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE);          \
     } else {                                                                                    \
-      FusedOperation(ip->m_bOp, a, b, first, r);                                                \
+      FusedOperation(ip->m_bOp, count, bound, loopFirst, truth);                                \
     }                                                                                           \
-    SetWord(sp, 0, first);                                                                      \
-    SetWord(sp, 1, 0);                                                                          \
-    SetWord(sp, 2, r);                                                                          \
+    SetWord(sp, 0, loopFirst); /* the monitor word is 0 already, as in the sum */            \
+    SetWord(sp, 2, truth);                                                                      \
     SetWord(sp, 3, 0);                                                                          \
-    bool taken = (r != 0) == ((ip->m_bB & VMTranslation::kLoopOnTrue) != 0);                    \
-    ip = taken ? curT->Steps() + test->m_wTarget : test + 1;                                    \
+    ip = (truth != 0) == (ON_TRUE) ? curT->Steps() + test->m_wTarget : test + 1;                \
     XNEXT();                                                                                    \
   }
-  XLOOP(x_loop_lit, , b = test->m_iImmediate;)
-  XLOOP(x_loop_temp,
-        const VMValueCell* right = fp - (test->m_bB + 1);
-        if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;, b = right->v.iValue;)
+#define XLOOP(label, TEMP, STORE, ON_TRUE, LT)                                                  \
+  label:                                                                                        \
+  if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                               \
+  label##_in : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, true, false)                                \
+  label##_in_plain : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, false, false)                         \
+  label##_in_known : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, false, true)
+#define XLOOP_ALL(label, TEMP)                                                                  \
+  XLOOP(label, TEMP, (ip->m_bB & VMTranslation::kLoopStore), ((ip->m_bB & VMTranslation::kLoopOnTrue) != 0), false) \
+  XLOOP(label##_lt, TEMP, false, false, true)                                                   \
+  XLOOP(label##_lt_s, TEMP, true, false, true)                                                  \
+  XLOOP(label##_lt_t, TEMP, false, true, true)                                                  \
+  XLOOP(label##_lt_st, TEMP, true, true, true)
+  XLOOP_ALL(x_loop_lit, false)
+  XLOOP_ALL(x_loop_temp, true)
+#undef XLOOP_ALL
 #undef XLOOP
+#undef XLOOP_BODY
 
 x_lit:
   LoadValue(sp, cold.literals[ip->m_iImmediate]);
@@ -1901,13 +2090,17 @@ xt_push:
   PlaceInteger(--sp, 0);
   ++ip;
   XNEXT();
-xt_tset: {
-  VMValueCell* t = fp - (ip->m_wTarget + 1);
-  if (VM_UNLIKELY(t < sp)) XFALL_AT(VMTranslation::TailOffset(ip));
-  CopyCell(t, sp);
+xt_tset_left:
+  // (Only fused operand steps have these tails, and their own table does the store.)
+  src = fp - (ip->m_bA + 1);
+  goto xt_tset_to;
+xt_tset:
+  src = fp - (ip->m_wTarget + 1);
+xt_tset_to:
+  if (VM_UNLIKELY(src < sp)) XFALL_AT(VMTranslation::TailOffset(ip));
+  CopyCell(src, sp);
   ++ip;
   XNEXT();
-}
 xt_mset: {
   int32_t n = fp[2].v.iValue;
   VMValueCell* receiver = fp + 2 + n;
@@ -1941,6 +2134,27 @@ xb_tset_br: {
   StoreTop(t, sp, first, r);
   goto x_taken;
 }
+xb_tset_left: {
+  // The step checked its left temporary (inside the frame, plain INTEGER, no monitor), so
+  // the store is the top cell's words, the monitor word already 0.
+  VMValueCell* t = fp - (ip->m_bA + 1);
+  SetWord(t, 0, first);
+  SetWord(t, 2, r);
+  SetWord(t, 3, 0);
+  ++ip;
+  XNEXT();
+}
+xb_tset_left_step: {
+  // The same with the loop step next, which finds the accumulator plain.
+  VMValueCell* t = fp - (ip->m_bA + 1);
+  SetWord(t, 0, first);
+  SetWord(t, 2, r);
+  SetWord(t, 3, 0);
+  int32_t in = (&loopInPlainHandler[0][0])[ip->m_wTarget];
+  ++ip;
+  if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;
+  goto*(static_cast<const char*>(&&x_fallback) + in);
+}
 xb_brf:
   if (r == 0) goto x_taken;
   ++ip;
@@ -1961,6 +2175,20 @@ x_branch: {
   if (VM_UNLIKELY(target <= ip && m_poMachine->CollectionDue())) goto x_fallback;
   ip = target;
   XNEXT();
+}
+x_branch_loop: {
+  // A BR to a loop step. Going back, its due check stands for the loop step's too: the
+  // counter step between the two allocates nothing. Due, a BR back collects in the
+  // bytecode, and one forward leaves it to the loop step's own way back.
+  VMTranslatedStep* target = curT->Steps() + ip->m_wTarget;
+  if (VM_UNLIKELY(m_poMachine->CollectionDue())) {
+    if (target > ip) ip = target;
+    goto x_fallback;
+  }
+  // m_iImmediate: the loop step's kind and variant (see RESOLVE)
+  int32_t in = (&loopInHandler[0][0])[ip->m_iImmediate];
+  ip = target;
+  goto*(static_cast<const char*>(&&x_fallback) + in);
 }
 
   // The translation of called through the site's last callee (a site keeps only callees
@@ -2177,6 +2405,101 @@ x_return_checked:
   pc = codeBase + returnOffset;
   goto enter_at;
 }
+
+  // -------------------------------------------------------------------------------------
+  // The element steps: a map's read and write under an INTEGER key (VMElementFastPath)
+  // without the way out to the bytecode handlers and back. What the inline paths refuse,
+  // they refuse before anything changes, and the bytecode handlers take it.
+x_element_read:
+  if (VM_UNLIKELY(cold.stackTop - sp < 2 || !(vmelement::ReadInteger(sp) || vmelement::ReadText(sp)))) goto x_fallback;
+  POP1();
+  ++ip;
+  XNEXT();
+x_element_write:
+  if (VM_UNLIKELY(cold.stackTop - sp < 3 || !(vmelement::WriteInteger(sp) || vmelement::WriteText(sp)))) goto x_fallback;
+  POP1();
+  POP1();
+  ++ip;
+  XNEXT();
+x_element_read_temp: {
+  // TREF c, PUSH, TREF k, VREF: the top cell ends as VREF leaves it, and the map is never
+  // loaded (nor its reference taken and given back); the cell the key was loaded into is
+  // free again afterwards, so it is not written.
+  const VMValueCell* collection = fp - (ip->m_bA + 1);
+  const VMValueCell* key = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(collection < sp || key < sp || sp <= stackBase || !Uncounted(sp) || key->v_type != DT_INTEGER ||
+                  key->m_poMonitor || !vmelement::ReadIntegerInto(*collection, key->v.iValue, sp)))
+    goto x_fallback;
+  ++ip;
+  XNEXT();
+}
+x_element_write_temp: {
+  // TREF c, PUSH, TREF k, PUSH, the value, VSET: the entry as VSET adds it, and the top
+  // cell ends holding the map, as VSET leaves it. The value is made in a free cell below
+  // the stack (where the single instructions would have it); the key and a temporary
+  // value are taken from their temporaries, whose type, payload and flags their loaded
+  // copies would have.
+  const VMValueCell* collection = fp - (ip->m_bA + 1);
+  const VMValueCell* key = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(collection < sp || key < sp || sp - stackBase < 3 || !Uncounted(sp) ||
+                  collection->m_poMonitor))
+    goto x_fallback;
+  VMHashTable* table = vmelement::OpenTable(*collection);
+  if (VM_UNLIKELY(!table)) goto x_fallback;
+  const VMValueCell* value = sp - 3;
+  if (ip->m_wTarget == VMTranslation::kNoSlot) {
+    PlaceInteger(sp - 3, ip->m_iImmediate);
+  } else {
+    value = fp - (ip->m_wTarget + 1);
+    if (VM_UNLIKELY(value < sp)) goto x_fallback;
+    if (ip->m_bOp) {
+      if (VM_UNLIKELY(!PlainOfType(value, DT_INTEGER) || value->m_poMonitor)) goto x_fallback;
+      first = Word(value, 0);
+      uint32_t a32 = static_cast<uint32_t>(value->v.iValue), b32 = static_cast<uint32_t>(ip->m_iImmediate);
+      // The bit operators and the wrapping ones here; the rest (and the comparisons, which
+      // make a BYTE) as every fused step computes them.
+      switch (ip->m_bOp) {
+        case Op::OP_BAND: r = a32 & b32; break;
+        case Op::OP_BOR: r = a32 | b32; break;
+        case Op::OP_XOR: r = a32 ^ b32; break;
+        case Op::OP_ADD: r = a32 + b32; break;
+        case Op::OP_SUB: r = a32 - b32; break;
+        default:
+          if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, value->v.iValue, ip->m_iImmediate, first, r))) goto x_fallback;
+      }
+      SetWord(sp - 3, 0, first);
+      SetWord(sp - 3, 1, 0);
+      SetWord(sp - 3, 2, r);
+      SetWord(sp - 3, 3, 0);
+      value = sp - 3;
+    }
+  }
+  if (VM_UNLIKELY(!table->TryAddInteger(*key, *value))) goto x_fallback;
+  table->AddRef();
+  CopyWords(sp, collection);
+  ++ip;
+  XNEXT();
+}
+x_element_read_op: {
+  // TREF a, PUSH, TREF c, PUSH, TREF k, VREF, ADD (SUB) on plain INTEGERs: the top cell
+  // ends as the operator's integer path leaves its left cell, a's words with the result
+  // as payload, and the operator's tail follows.
+  const VMValueCell* left = fp - (ip->m_iImmediate + 1);
+  const VMValueCell* collection = fp - (ip->m_bA + 1);
+  const VMValueCell* key = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(left < sp || collection < sp || key < sp || sp - stackBase < 2 || !Uncounted(sp) ||
+                  !PlainOfType(left, DT_INTEGER) || left->m_poMonitor || collection->m_poMonitor ||
+                  key->v_type != DT_INTEGER || key->m_poMonitor))
+    goto x_fallback;
+  VMHashTable* table = vmelement::OpenTable(*collection);
+  if (VM_UNLIKELY(!table)) goto x_fallback;
+  const VMValueCell* right = table->FindInteger(key->v.iValue);
+  if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) goto x_fallback;
+  uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue);
+  CopyWords(sp, left);
+  SetIntegerWord(sp, static_cast<int32_t>(ip->m_bOp == Op::OP_ADD ? a32 + b32 : a32 - b32));
+  goto* xtailTable[ip->m_bTail];
+}
 #undef XNEXT
 #undef XCALLEE
 #undef XSYNC
@@ -2184,6 +2507,9 @@ x_return_checked:
 #undef PointOf
 #undef XFALL_AT
 #undef RESOLVE
+#undef XLOOP_VARIANT
+#undef XSUM_VARIANT
+#undef XSUM_COUNTS_MIDDLE
 
 end_run:
   SAVE();

@@ -98,6 +98,21 @@ class Translator {
       s.m_wTarget = static_cast<uint16_t>(target);
     }
     for (VMTranslatedStep& s : steps) FuseLoopStep(s, steps);
+    for (VMTranslatedStep& s : steps) {
+      FuseStoreLeft(s);
+      if (s.m_iHandler == VMTranslation::kBranch && s.m_wTarget < steps.size() &&
+          (steps[s.m_wTarget].m_iHandler == VMTranslation::kLoopLit ||
+           steps[s.m_wTarget].m_iHandler == VMTranslation::kLoopTemp))
+        s.m_iHandler = VMTranslation::kBranchLoop;
+    }
+    for (size_t k = 0; k + 1 < steps.size(); ++k) {
+      if (steps[k].m_bTail != VMTranslation::kTailTsetLeft) continue;
+      int32_t next = steps[k + 1].m_iHandler;
+      if (next == VMTranslation::kBranchLoop)
+        steps[k].m_bTail = VMTranslation::kTailTsetLeftLoop;
+      else if (next == VMTranslation::kLoopLit || next == VMTranslation::kLoopTemp)
+        steps[k].m_bTail = VMTranslation::kTailTsetLeftStep;
+    }
   }
 
  private:
@@ -107,7 +122,7 @@ class Translator {
     int32_t add = 0;
     uint8_t flags = 0;
     if (s.m_iHandler == VMTranslation::kCounter && s.m_bTail == VMTranslation::kTailBr) {
-      add = 1;
+      add = s.m_iImmediate;
     } else if (s.m_iHandler == VMTranslation::kBinTempLit && s.m_bTail == VMTranslation::kTailTsetBr &&
                s.m_bB == s.m_bA && (s.m_bOp == Op::OP_ADD || s.m_bOp == Op::OP_SUB)) {
       // k - c wraps as k + (-c) does
@@ -130,6 +145,22 @@ class Translator {
     s.m_bOp = test.m_bOp;
     s.m_bTail = VMTranslation::kTailNone;
     s.m_iImmediate = add;
+  }
+
+  // A step on a left temporary that stores its result back into it (`s = s + x`): the
+  // store needs no look at the temporary again.
+  static void FuseStoreLeft(VMTranslatedStep& s) {
+    switch (s.m_iHandler) {
+      case VMTranslation::kBinTempLit:
+      case VMTranslation::kBinTempTemp:
+      case VMTranslation::kBinTempArg:
+      case VMTranslation::kSumTempLit:
+      case VMTranslation::kSumTempTemp:
+        break;
+      default:
+        return;
+    }
+    if (s.m_bTail == VMTranslation::kTailTset && s.m_wTarget == s.m_bA) s.m_bTail = VMTranslation::kTailTsetLeft;
   }
 
   uint8_t Opcode(size_t i) const { return m_pbCode[m_vStarts[i]]; }
@@ -190,6 +221,69 @@ class Translator {
     }
   }
 
+  // An element read or write: VREF, VSET, the read of a temporary collection under a
+  // temporary key (also as the right operand of ADD or SUB on a temporary), or the write
+  // of a temporary, an INTEGER literal or a temporary and an operator with a literal into
+  // it.
+  size_t MatchElement(size_t i, VMTranslatedStep& s) {
+    switch (Opcode(i)) {
+      case Op::OP_VREF:
+        s.m_iHandler = VMTranslation::kElementRead;
+        return 1;
+      case Op::OP_VSET:
+        s.m_iHandler = VMTranslation::kElementWrite;
+        return 1;
+      case Op::OP_TREF: {
+        if (Run(i, 7) && Opcode(i + 1) == Op::OP_PUSH && Opcode(i + 2) == Op::OP_TREF &&
+            Opcode(i + 3) == Op::OP_PUSH && Opcode(i + 4) == Op::OP_TREF && Opcode(i + 5) == Op::OP_VREF &&
+            (Opcode(i + 6) == Op::OP_ADD || Opcode(i + 6) == Op::OP_SUB)) {
+          VMTranslatedStep e = s;
+          e.m_iHandler = VMTranslation::kElementReadOp;
+          e.m_iImmediate = Byte(i, 1);
+          e.m_bA = Byte(i + 2, 1);
+          e.m_bB = Byte(i + 4, 1);
+          e.m_bOp = Opcode(i + 6);
+          size_t tail = MatchTail(i + 7, e, false);
+          s = e;
+          return 7 + tail;
+        }
+        if (!Run(i, 4) || Opcode(i + 1) != Op::OP_PUSH || Opcode(i + 2) != Op::OP_TREF) return 0;
+        // Nothing of s changes unless a step is found: the other matches start from it.
+        VMTranslatedStep e = s;
+        e.m_bA = Byte(i, 1);
+        e.m_bB = Byte(i + 2, 1);
+        size_t used = 0;
+        int32_t value = 0;
+        if (Opcode(i + 3) == Op::OP_VREF) {
+          e.m_iHandler = VMTranslation::kElementReadTemp;
+          used = 4;
+        } else if (Opcode(i + 3) != Op::OP_PUSH || !Run(i, 6)) {
+          return 0;
+        } else if (Opcode(i + 4) == Op::OP_TREF && Opcode(i + 5) == Op::OP_VSET) {
+          e.m_wTarget = Byte(i + 4, 1);
+          used = 6;
+        } else if (IntegerLiteral(i + 4, &value) && Opcode(i + 5) == Op::OP_VSET) {
+          e.m_wTarget = VMTranslation::kNoSlot;
+          e.m_iImmediate = value;
+          used = 6;
+        } else if (Run(i, 9) && Opcode(i + 4) == Op::OP_TREF && Opcode(i + 5) == Op::OP_PUSH &&
+                   IntegerLiteral(i + 6, &value) && FusedOperator(Opcode(i + 7)) && Opcode(i + 8) == Op::OP_VSET) {
+          e.m_wTarget = Byte(i + 4, 1);
+          e.m_bOp = Opcode(i + 7);
+          e.m_iImmediate = value;
+          used = 9;
+        } else {
+          return 0;
+        }
+        if (used > 4) e.m_iHandler = VMTranslation::kElementWriteTemp;
+        s = e;
+        return used;
+      }
+      default:
+        return 0;
+    }
+  }
+
   // LIT or REF of the literal (and the PUSH after it).
   size_t LiteralStep(size_t i, VMTranslatedStep& s, int32_t kind) {
     s.m_iHandler = kind;
@@ -203,6 +297,7 @@ class Translator {
 
   // The step starting at instruction i: the number of instructions it covers (0: none).
   size_t Match(size_t i, VMTranslatedStep& s, size_t& calls, size_t& sends, bool probe = false) {
+    if (size_t used = MatchElement(i, s)) return used;
     uint8_t op = Opcode(i);
     switch (op) {
       case Op::OP_TREF:
@@ -256,12 +351,14 @@ class Translator {
             return 4 + tail;
           }
         }
-        // k++ / ++k as a statement
-        if (op == Op::OP_TREF && Run(i, 3) && Opcode(i + 1) == Op::OP_INC && Opcode(i + 2) == Op::OP_TSET &&
-            Byte(i + 2, 1) == s.m_bA) {
+        // k++ / ++k / k-- / --k as a statement
+        if (op == Op::OP_TREF && Run(i, 3) && (Opcode(i + 1) == Op::OP_INC || Opcode(i + 1) == Op::OP_DEC) &&
+            Opcode(i + 2) == Op::OP_TSET && Byte(i + 2, 1) == s.m_bA) {
           s.m_iHandler = VMTranslation::kCounter;
+          bool up = Opcode(i + 1) == Op::OP_INC;
+          s.m_iImmediate = up ? 1 : -1;
           size_t count = 3;
-          if (Run(i, 4) && Opcode(i + 3) == Op::OP_DEC) {
+          if (Run(i, 4) && Opcode(i + 3) == (up ? Op::OP_DEC : Op::OP_INC)) {
             s.m_bB = 1;
             count = 4;
           }

@@ -88,19 +88,34 @@ class VMTranslation {
     // TREF a, PUSH, TREF b, PUSH, an operand, an arithmetic operator, ADD: a + (b op x)
     kSumTempLit,
     kSumTempTemp,
-    kCounter,  // TREF k, INC, TSET k (and DEC)
+    kCounter,  // TREF k, INC or DEC, TSET k (and the other one); m_iImmediate +1 or -1
     kLit,
     kRef,
     kBranch,
     kCall,
     kSend,
     kReturn,
-    // A loop's last step and its test in one: the counter step (`k++`, or `k = k + c`
+    // A loop's last step and its test in one: the counter step (`k++`, `k--`, or `k = k + c`
     // stored back) with the BR to the test, and the test `k op x` with its BRF/BRT, x an
     // INTEGER literal or a temporary. m_bA the counter, m_iImmediate what it adds,
     // m_wTarget the test's step (its operand and branch), m_bB the kLoop flags.
     kLoopLit,
     kLoopTemp,
+    // Element access: VREF and VSET alone, and `TREF c, PUSH, TREF k, VREF` (the
+    // collection and the key in temporaries m_bA and m_bB) as one read.
+    kElementRead,
+    kElementWrite,
+    kElementReadTemp,
+    // Added for the loops: a BR whose target is a loop step. It does the due check of the
+    // way back itself and enters the loop step past its own.
+    kBranchLoop,
+    // `TREF c, PUSH, TREF k, PUSH`, a value, VSET: the value `TREF v` (m_wTarget v,
+    // m_bOp 0), an INTEGER literal (m_wTarget kNoSlot, m_iImmediate its value) or
+    // `TREF v, PUSH, literal, operator` (m_bOp the operator).
+    kElementWriteTemp,
+    // `TREF a, PUSH`, the read above, ADD or SUB (m_bOp), and the operator's tail:
+    // a + c[k]; a's slot in m_iImmediate.
+    kElementReadOp,
     // Calls with their argument (the call path's own kinds): REF f, PUSH, a temporary
     // (m_bA, kCallTempLit) or an argument (kCallArgLit), PUSH, an INTEGER literal
     // (m_iImmediate), an operator (m_bOp) and CALL 1; m_wTarget the REF's literal, m_bB
@@ -123,6 +138,14 @@ class VMTranslation {
     kTailBrt,
     kTailBr,
     kTailTsetBr,
+    // TSET into the step's own left temporary, which the step has checked (`s = s + x`);
+    // kTailTsetLeftLoop when the next step is a kBranchLoop (a for loop's body end),
+    // kTailTsetLeftStep when it is a loop step (a while loop's). Resolved, a
+    // kTailTsetLeftStep step's m_wTarget names the loop step's handler (its store slot
+    // is m_bA).
+    kTailTsetLeft,
+    kTailTsetLeftLoop,
+    kTailTsetLeftStep,
     kTailCount
   };
 
@@ -151,12 +174,14 @@ class VMTranslation {
   // The bytecode offset where a step's tail instruction (store, branch, RETURN, PUSH)
   // starts: it is the step's last instruction, and the next step starts after it.
   static int32_t TailOffset(const VMTranslatedStep* step) {
-    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5};
+    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5, 2, 2, 2};
     return step[1].m_wOffset - kLength[step->m_bTail];
   }
   // The flags of a loop step: the counter is stored as a whole cell (`k = k + c`, not
   // `k++`); the test branches when true (BRT, not BRF).
   static constexpr uint8_t kLoopStore = 1, kLoopOnTrue = 2;
+  // The value of an element write step that is a literal.
+  static constexpr uint16_t kNoSlot = 0xFFFF;
 
   // Memory the translation takes.
   size_t Bytes() const { return m_szBytes; }

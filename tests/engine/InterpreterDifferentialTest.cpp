@@ -691,6 +691,48 @@ TEST_F(InterpreterDifferentialTest, LoopStepsEndTheSameWithEveryInstructionAlone
       // back is the first safe point after it.
       {"collections due at the back edge alone",
        "Callback(\"cycles\"); i = 0; while (i < 3) i = i + 1; return i;"},
+      // The body's last statement stores into its own left temporary, and the body's way
+      // back goes into the loop step.
+      {"a sum into its left temporary across INT32_MAX",
+       "s = 2147483600; n = 40; for (i = 0; i < n; i++) s = s + i % 7; out(s); s = (-2147483647 - 1) + 3;"
+       " for (i = 0; i < 9; i++) s = s - 1; out(s); for (i = 0; i < 30; i++) s = s + i * 99999999; return s;"},
+      {"remainders by 0, -1, INT32_MIN and a temporary",
+       "s = 0; for (i = (-5); i < 5; i++) s = s + i % 0; out(s); for (i = (-5); i < 5; i++) s = s + i % -1; out(s);"
+       " n = (-2147483647 - 1); for (i = (-5); i < 5; i++) s = s + n % (-2147483647 - 1); out(s);"
+       " for (i = (-5); i < 5; i++) s = s + n % i; out(s); for (i = 1; i < 9; i++) s = s + i % (-3); return s;"},
+      {"other operators in the sum and the store",
+       "s = 7; for (i = 0; i < 12; i++) s = s + i / 2; out(s); for (i = 0; i < 12; i++) s = s + i & 5; out(s);"
+       " for (i = 0; i < 12; i++) s = s + i ^ 3; out(s); n = 4; for (i = 0; i < 12; i++) s = s + i % n; out(s);"
+       " for (i = 0; i < 12; i++) s = s * 3; out(s); for (i = 0; i < 6; i++) s = s < i; out(s);"
+       " for (i = 0; i < 6; i++) s = s - n; return s;"},
+      {"the sum's cells change type mid-loop",
+       "s = 0; for (i = 0; i < 8; i++) { s = s + i % 3; if (i == 4) s = 0.5; } out(s);"
+       " s = 0; for (i = 0; i < 8; i++) { if (i == 3) i = 3.25; s = s + i % 3; } out(i); out(s);"
+       " s = \"t\"; for (i = 0; i < 4; i++) s = s + i % 3; out(s); s = 1; for (i = 0; i < 4; i++) s = s + i;"
+       " s = Byte(3); for (i = 0; i < 4; i++) s = s + i % 2; out(s); return s;"},
+      {"the counter changes type beside a sum on another temporary",
+       "s = 0; n = 9; for (i = 0; i < 6; i++) { if (i == 3) i = 3.5; s = s + n % 4; } out(i); i = 0;"
+       " while (i < 6) { if (i == 2) i = \"x\"; s = s + n % 4; i = i + 1; } out(i); return s;"},
+      {"break and continue in for loops with sum bodies",
+       "s = 0; for (i = 0; i < 30; i++) { if (i % 4 == 0) continue; if (i == 25) break; s = s + i % 5; } out(i);"
+       " for (i = 0; i < 10; i++) { s = s + i % 3; if (s > 20) continue; s = s + 1; } return s;"},
+      {"nested for loops with sum bodies",
+       "s = 0; for (i = 0; i < 7; i++) for (j = 0; j < i; j++) s = s + j % 4;"
+       " for (i = 0; i < 5; i++) { for (j = 0; j < 3; j++) s = s + i % (j + 1); s = s + 1; } out(j); return s;"},
+      {"while loops whose body ends in a store into its left temporary",
+       "s = 2147483600; i = 0; while (i < 40) { s = s + i % 7; i = i + 1; } out(s); n = 3; i = 0;"
+       " while (i < 12) { s = s + i % n; i = i + 2; } out(s); i = 20; while (i > 0) { s = s - 3; i = i - 1; } out(s);"
+       " i = 0; while (i < 8) { s = s + i; if (i == 5) s = 1.5; i = i + 1; } out(s);"
+       " i = 0; while (i < 9) { s = s < i; i = i + 1; } return s;"},
+      {"counting down with k-- and --k",
+       "s = 0; for (i = 5; i > 0; i--) s = s + i % 3; out(i); for (i = (-2147483647 - 1) + 2; i != 2147483646; i--)"
+       " s = s + 1; out(i); i = 4; while (i >= 0) { s = s + i; --i; } out(i); n = 2;"
+       " for (i = 3; i > n; --i) { if (i == 4) i = 1.5; s = s + i; } out(i); k = 3; k--; --k; out(k);"
+       " for (i = 3; i > 0; i--) { if (i == 2) i = \"x\"; s = s + 1; } out(i); return s;"},
+      {"a collection due at the body's way back",
+       "Callback(\"cycles\"); s = 0; for (i = 0; i < 3; i++) s = s + i % 2; out(s);"
+       " Callback(\"cycles\"); for (i = 0; i < 3; i++) { if (i == 1) continue; s = s + 1; }"
+       " Callback(\"cycles\"); i = 0; while (i < 3) { s = s + i % 2; i = i + 1; } return s;"},
   };
   for (const auto& c : cases) {
     const std::string source =
@@ -740,6 +782,74 @@ TEST_F(InterpreterDifferentialTest, CallsAndSendsEndTheSameWithEveryInstructionA
                                "nest(; n) { nestn = nestn + 1; if (nestn > 40) return nestn; return Callback(\"nest\") + 1; }\n" +
                                "Main(; a, b, c, f, i, o, s) { nestn = 0; cbn = 0; cbobj = new Mid(2); notfunction = 5; " +
                                c.body + " }\n";
+    ExpectTheSameEveryWay(source, c.what);
+  }
+}
+
+// A map's element read and write run as steps of their own in the translated form (and
+// `m[k]` with the map and the key in temporaries as one step): every shape the inline
+// paths take and every one they leave to the bytecode ends as the single instructions do.
+TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAlone) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"dense keys in order, then read back",
+       "m = Map(); for (i = 0; i < 3000; i++) m[i] = i & 255; s = 0; for (i = 0; i < 3000; i++) s = s + m[i];"
+       " out(m[2999]); out(m[3000]); out(m[-1]); return s;"},
+      {"keys from 1, backwards, sparse, negative and at the 32-bit edges",
+       "m = Map(); for (i = 1; i < 200; i++) m[i] = i; for (i = 500; i > 300; i--) m[i] = -i;"
+       " for (i = 0; i < 100; i++) m[i * 9973] = i; m[-2147483647 - 1] = 7; m[2147483647] = 8; m[-5] = 9;"
+       " s = 0; for (i = -10; i < 1000; i++) { v = m[i]; if (!IsNull(v)) s = s + v; }"
+       " out(m[2147483647]); out(m[-2147483647 - 1]); out(m[9973 * 99]); return s;"},
+      {"equal keys: the earliest entry is found, later ones after a removal",
+       "m = Map(); for (i = 0; i < 50; i++) m[i] = \"a\" + i; for (i = 0; i < 50; i++) m[i] = \"b\" + i;"
+       " out(m[7]); MapRemoveKey(m, 7); out(m[7]); MapRemoveKey(m, 7); out(m[7]); m[7] = \"c\"; out(m[7]);"
+       " s = \"\"; for (i = 0; i < 50; i += 7) s = s + m[i]; return s;"},
+      {"removal during and after the writes, keys added again",
+       "m = Map(); for (i = 0; i < 100; i++) { m[i] = i; if (i % 3 == 0) MapRemoveKey(m, i / 2); }"
+       " s = 0; for (i = 0; i < 100; i++) { v = m[i]; if (IsNull(v)) s = s + 1000; else s = s + v; }"
+       " for (i = 0; i < 100; i++) if (MapHasKey(m, i)) MapRemoveKey(m, i); out(m[5]);"
+       " for (i = 0; i < 20; i++) m[i] = i * 2; for (i = 0; i < 20; i++) s = s + m[i]; return s;"},
+      {"keys of other types beside the integers",
+       "m = Map(); for (i = 0; i < 10; i++) m[i] = i; m[\"3\"] = \"t\"; m[3.0] = \"d\"; m[Byte(3)] = \"b\";"
+       " m[DWORD(3)] = \"w\"; out(m[3]); out(m[\"3\"]); out(m[3.0]); out(m[Byte(3)]); out(m[DWORD(3)]);"
+       " s = 0; for (i = 0; i < 12; i++) { k = i; if (i == 5) k = 5.0; if (i == 6) k = \"6\"; v = m[k];"
+       " if (!IsNull(v)) s = s + v; m[k] = i; } return s;"},
+      {"the collection changes under the steps",
+       "m = Map(); s = 0; for (i = 0; i < 8; i++) { if (i == 3) m = Vector(); if (i == 5) m = \"text\";"
+       " if (i == 6) m = nil; m[i] = i; s = s + m[i]; out(s); } return s;"},
+      {"a freed map, and maps of maps",
+       "m = Map(); n = Map(); m[0] = n; n[1] = m; m[1] = 5; out(m[0][1][1]); FreeObject(n); out(m[0][1]);"
+       " m[0][1] = 3; out(m[0][1]); return m[1];"},
+      {"what the write leaves as its value; ConstCast and Synchronize on the map",
+       "m = Map(); v = m[1] = 4; out(IsHashTable(v)); out(v[1]); ConstCast(m, Byte(1)); v = m[1]; out(v); out(IsConstCast(v));"
+       " Synchronize(m, Byte(1)); m[2] = 6; v = m[2]; out(v); Synchronize(m, Byte(0)); out(m[2] + m[1]); return v;"},
+      {"text and map values, cycles through maps for the collector",
+       "s = 0; for (i = 0; i < 20000; i++) { m = Map(); m[0] = m; m[1] = \"x\" + i; m[2] = i; s = s + m[2]; }"
+       " out(m[1]); return s;"},
+      {"written values: a literal, a temporary, a temporary and an operator, and what the bytecode keeps",
+       "m = Map(); v = \"t\"; for (i = 0; i < 30; i++) { k = i * 3; m[k] = 5; m[i] = k; m[k] = i - 7; m[i] = v;"
+       " m[i] = i << 2; m[k] = i / 4; m[i] = i < 9; if (i == 20) v = 2.5; if (i == 25) k = \"k\"; }\n"
+       // Each form under keys of its own, so that every value written is read back.
+       " for (i = 0; i < 30; i++) { k = i + 100; m[k] = k + 2147483000; k = i + 200; m[k] = k | 5;"
+       " k = i + 300; m[k] = i ^ 9; k = i + 400; m[k] = i & 6; k = i + 500; m[k] = i - 2147483000;"
+       "\n k = i + 600; m[k] = i * 3; k = i + 700; m[k] = i >= 15; k = i + 800; m[k] = 7; k = i + 900; m[k] = v; }\n"
+       " s = 0; for (i = 0; i < 1000; i++) { v = m[i]; if (IsNumber(v)) s = s + v; } out(m[3]); out(m[\"k\"]);"
+       " out(m[129]); out(m[715]); out(m[910]);"
+       " for (i = 0; i < 3; i++) m[i] = i / (i - 1); out(m[0]); return s;"},
+      {"reads added to and taken from a temporary, with every tail",
+       "m = Map(); for (i = 0; i < 40; i++) m[i] = i * 1000003; m[7] = \"seven\"; m[8] = 2.5; MapRemoveKey(m, 9);"
+       " s = 0; k = 2147483000; for (i = 0; i < 40; i++) { if (i == 7 || i == 8 || i == 9) continue;"
+       " s = s + m[i]; k = k - m[i]; out(s + m[i]); if (k - m[i]) v = s - m[i]; n = 0; while (v - m[i] > 0 && n < 3) { v = v - 1; n++; } }"
+       " out(k); out(v); s = 0.5; for (i = 0; i < 12; i++) s = s + m[i]; out(s); s = \"t\";"
+       " for (i = 0; i < 9; i++) s = s + m[i]; return s;"},
+      {"Synchronize on a key and a value",
+       "m = Map(); k = 4; Synchronize(k, Byte(1)); m[k] = 1; v = 2; Synchronize(v, Byte(1)); m[5] = v; out(m[k]);"
+       " out(m[5]); return m[4] + m[5];"},
+  };
+  for (const auto& c : cases) {
+    const std::string source = std::string(kPrelude) + "Main(; i, k, m, n, s, v) { " + c.body + " }\n";
     ExpectTheSameEveryWay(source, c.what);
   }
 }

@@ -10,6 +10,7 @@
 #include "InterpreterTestSupport.h"
 #include "engine/VMDebuggerHook.h"
 #include "engine/VMFileTable.h"
+#include "engine/VMTranslation.h"
 
 namespace {
 
@@ -847,6 +848,63 @@ TEST_F(TranslationTest, LoopsOverIntegersAtTheEdgesEndAsTheSingleInstructions) {
   }
 }
 
+// A for loop whose body ends in a sum stored into its own left temporary and the way back
+// into the loop step: `for (i = 0; i < 4; i++) { s = s + m op x; s = s + i op x; }`, with
+// x a literal and a temporary, m INT32_MIN.
+TEST_F(TranslationTest, ForLoopBodiesIntoTheLoopStepEndAsTheSingleInstructions) {
+  const int32_t edges[] = {0, 1, -1, 7, -7, INT32_MAX, INT32_MIN, INT32_MAX - 1};
+  const uint8_t ops[] = {Op::OP_ADD, Op::OP_SUB, Op::OP_MUL, Op::OP_DIV,
+                         Op::OP_REM, Op::OP_BAND, Op::OP_BOR, Op::OP_XOR};
+  for (int32_t edge : edges)
+    for (uint8_t op : ops)
+      for (bool literal : {true, false}) {
+        Assembler a;
+        auto x = [&] {
+          if (literal)
+            a.Lit(Int(edge));
+          else
+            a.Op1(Op::OP_TREF, 3);
+        };
+        a.Op1(Op::OP_TSPACE, 4).Lit(Int(edge)).Op1(Op::OP_TSET, 3).Lit(Int(INT32_MIN)).Op1(Op::OP_TSET, 2);
+        a.Lit(Int(edge)).Op1(Op::OP_TSET, 0).Lit(Int(0)).Op1(Op::OP_TSET, 1).Label("test");
+        a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(4)).Op(Op::OP_LT).Branch(Op::OP_BRT, "body");
+        a.Branch(Op::OP_BR, "end").Label("step");
+        a.Op1(Op::OP_TREF, 1).Op(Op::OP_INC).Op1(Op::OP_TSET, 1).Op(Op::OP_DEC).Branch(Op::OP_BR, "test");
+        a.Label("body").Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH);
+        x();
+        a.Op(op).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+        // the last sum's middle operand is the counter
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH);
+        x();
+        a.Op(op).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0).Branch(Op::OP_BR, "step");
+        a.Label("end").Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+        VMVectorBlock* f = Define("T", a);
+        if (edge == 7 && op == Op::OP_REM) {
+          // The shape these programs are about: both sums store into their left temporary,
+          // the body's way back enters the loop step.
+          VMTranslation* t = VMTranslation::Build(f);
+          ASSERT_NE(t, nullptr);
+          int sums = 0, last = 0, into = 0, loops = 0;
+          for (size_t k = 0; k < t->StepCount(); ++k) {
+            const VMTranslatedStep& step = t->Steps()[k];
+            int32_t kind = step.m_iHandler;
+            bool sum = kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp;
+            sums += sum && step.m_bTail == VMTranslation::kTailTsetLeft;
+            last += sum && step.m_bTail == VMTranslation::kTailTsetLeftLoop;
+            into += kind == VMTranslation::kBranchLoop;
+            loops += kind == VMTranslation::kLoopLit;
+          }
+          VMTranslation::Free(t);
+          EXPECT_EQ(sums, 1) << literal;
+          EXPECT_EQ(last, 1) << literal;
+          EXPECT_EQ(into, 1) << literal;
+          EXPECT_EQ(loops, 1) << literal;
+        }
+        ExpectTheSameEveryWay("edge " + std::to_string(edge) + " op " + std::to_string(op) + " literal " +
+                              std::to_string(literal));
+      }
+}
+
 TEST_F(TranslationTest, OtherTypesInTheSameSlotsTakeTheGenericPaths) {
   // Round k puts a value of another type into temporary 0 (and the accumulator), and the
   // fused steps meet it: DOUBLE, text, NIL, DWORD, BYTE, an object, then INTEGER again.
@@ -1399,7 +1457,48 @@ TEST_F(TranslationTest, ALoopStepCollectsAtItsWayBack) {
   w.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 1).Branch(Op::OP_BR, "test");
   w.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
   Define("W", w);
-  for (const char* name : {"T", "W"})
+  // A for loop: the body ends in a sum into its left temporary and a BR back into the loop
+  // step, the only other back edge.
+  Assembler f;
+  f.Op1(Op::OP_TSPACE, 3).Lit(Int(0)).Op1(Op::OP_TSET, 2).Lit(Int(0)).Op1(Op::OP_TSET, 1).Label("test");
+  f.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_LT).Branch(Op::OP_BRT, "body");
+  f.Branch(Op::OP_BR, "end").Label("step");
+  f.Op1(Op::OP_TREF, 1).Op(Op::OP_INC).Op1(Op::OP_TSET, 1).Op(Op::OP_DEC).Branch(Op::OP_BR, "test");
+  f.Label("body").Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(7));
+  f.Op(Op::OP_REM).Op(Op::OP_ADD).Op1(Op::OP_TSET, 2).Branch(Op::OP_BR, "step");
+  f.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
+  Define("F", f);
+  // A BR forward into the loop step: the loop step's way back is the only back edge.
+  Assembler g;
+  g.Op1(Op::OP_TSPACE, 2).Lit(Int(0)).Op1(Op::OP_TSET, 1).Label("test");
+  g.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_LT).Branch(Op::OP_BRF, "end");
+  g.Branch(Op::OP_BR, "step").Label("step");
+  g.Op1(Op::OP_TREF, 1).Op(Op::OP_INC).Op1(Op::OP_TSET, 1).Op(Op::OP_DEC).Branch(Op::OP_BR, "test");
+  g.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
+  Define("G", g);
+  // While loops whose body ends in a store into the left temporary with the loop step
+  // next: a sum (S) and an operand step (B).
+  for (bool sum : {true, false}) {
+    Assembler l;
+    l.Op1(Op::OP_TSPACE, 3).Lit(Int(0)).Op1(Op::OP_TSET, 2).Lit(Int(0)).Op1(Op::OP_TSET, 1).Label("test");
+    l.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_LT).Branch(Op::OP_BRF, "end");
+    if (sum)
+      l.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(7)).Op(Op::OP_REM).Op(Op::OP_ADD);
+    else
+      l.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_ADD);
+    l.Op1(Op::OP_TSET, 2);
+    l.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 1).Branch(Op::OP_BR, "test");
+    l.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
+    Define(sum ? "S" : "B", l);
+  }
+  // Counting down (`k--`, a `>` test): from 6 to 3.
+  Assembler d;
+  d.Op1(Op::OP_TSPACE, 2).Lit(Int(6)).Op1(Op::OP_TSET, 1).Label("test");
+  d.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_GT).Branch(Op::OP_BRF, "end");
+  d.Op1(Op::OP_TREF, 1).Op(Op::OP_DEC).Op1(Op::OP_TSET, 1).Op(Op::OP_INC).Branch(Op::OP_BR, "test");
+  d.Label("end").Op1(Op::OP_TREF, 1).Op(Op::OP_RETURN);
+  Define("D", d);
+  for (const char* name : {"T", "W", "F", "G", "S", "B", "D"})
     for (bool translated : {true, false}) {
       m_oInterpreter.SetTranslation(translated);
       size_t before = m_oMachine.GetHeap().GetLiveBlockCount();
