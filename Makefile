@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build run test test-unit test-sanitize bench fuzz clean
+.PHONY: all deps configure build run test test-unit test-sanitize bench pgo fuzz clean
 
 all: build
 
@@ -40,8 +40,22 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) -j $(JOBS) -L sanitize --output-on-failure $(CTEST_RETRY)
 
-bench: build
-	@if [ -x bench/run.sh ]; then bench/run.sh $(BUILD); else echo "no benchmarks yet"; fi
+# The command-line host built with a profile of its own training runs (bench/pgo_build.sh:
+# an instrumented build, training on programs that are not the benchmarks, the optimised
+# build), in build folders of its own; the normal build and CI do not use it.
+PGO_GEN_BUILD ?= build-pgo-gen
+PGO_BUILD     ?= build-pgo
+
+pgo: deps
+	bench/pgo_build.sh $(PGO_GEN_BUILD) $(PGO_BUILD) $(JOBS)
+
+# The whole-process figures of the script host come from the profile-guided host;
+# `make bench BENCH_PGO=0` measures the plain Release host of $(BUILD) instead.
+BENCH_PGO ?= 1
+bench: build $(if $(filter 1,$(BENCH_PGO)),pgo)
+	@if [ -x bench/run.sh ]; then \
+	  BENCH_TARVEL_BUILD=$(if $(filter 1,$(BENCH_PGO)),$(PGO_BUILD),$(BUILD)) bench/run.sh $(BUILD); \
+	else echo "no benchmarks yet"; fi
 
 fuzz: deps
 	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -49,4 +63,4 @@ fuzz: deps
 	cmake --build build-fuzz -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz $(PGO_GEN_BUILD) $(PGO_BUILD)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The interpreter's memory, as whole processes through the command-line host:
-#   bench/tarvel_memory.sh [BUILD_DIR]
+#   bench/tarvel_memory.sh [BUILD_DIR] [BENCH_BUILD_DIR]
+# (BENCH_BUILD_DIR, default BUILD_DIR: where bench_interp_workloads is, for a host build
+# folder without the benchmarks, such as the profile-guided one)
 #
 # - Peak resident memory of a script loop of two million string assignments (a new text
 #   each time): it must stay below 64 MB.
@@ -14,6 +16,7 @@
 # Exit status 1 when a program failed or a limit was broken.
 set -uo pipefail
 build="${1:-build}"
+bench_build="${2:-$build}"
 tarvel="$build/bin/tarvel"
 here="$(cd "$(dirname "$0")" && pwd)"
 if [ ! -x "$tarvel" ]; then
@@ -94,7 +97,7 @@ flat calls "$calls"
 flat sends "$sends"
 
 # The bytecode per function and the translated form against it, per workload.
-sizes="$build/bin/bench_interp_workloads"
+sizes="$bench_build/bin/bench_interp_workloads"
 if [ -x "$sizes" ]; then
   for w in "fib fib Main" "forloop Main" "sendarg Acc::add Main" "textkeys Main"; do
     set -- $w

@@ -16,6 +16,9 @@
 
 namespace vmelement {
 
+// What a read of a missing entry gives (made at start-up: no guard on the way in).
+inline const VMValueCell kNilCell;
+
 // The map of a HASHTABLE cell when it is an open VMHashTable of exactly that class (a
 // derived class may change what access means: it takes the generic path).
 inline VMHashTable* OpenTable(const VMValueCell& cell) {
@@ -32,10 +35,43 @@ inline bool ReadInteger(VMValueCell* sp) {
   if (sp[0].v_type != DT_INTEGER) return false;
   VMHashTable* table = OpenTable(sp[1]);
   if (!table) return false;
-  static const VMValueCell kNil;
   const VMValueCell* found = table->FindInteger(sp[0].v.iValue);
   // CopyValue takes the entry's reference before it lets go of the table.
-  sp[1].CopyValue(found ? *found : kNil);
+  sp[1].CopyValue(found ? *found : kNilCell);
+  return true;
+}
+
+// ReadInteger for a STRING key.
+inline bool ReadText(VMValueCell* sp) {
+  if (sp[0].v_type != DT_STRING) return false;
+  VMHashTable* table = OpenTable(sp[1]);
+  if (!table) return false;
+  const VMValueCell* found = table->Find(sp[0]);  // a text key is never refused: no throw
+  sp[1].CopyValue(found ? *found : kNilCell);
+  return true;
+}
+
+// collection[key] for a collection cell its holder keeps (a temporary): what TREF of the
+// collection, PUSH, TREF of the key and VREF leave in the top cell, written into out, a
+// cell that holds nothing counted: the collection cell's flags with the entry's type and
+// payload (NIL when there is none), no monitor. False, with nothing changed, for anything
+// but an open plain map in a cell without a monitor.
+inline bool ReadIntegerInto(const VMValueCell& collection, int32_t key, VMValueCell* out) {
+  if (collection.m_poMonitor) return false;
+  VMHashTable* table = OpenTable(collection);
+  if (!table) return false;
+  const VMValueCell& found = *[&] {
+    const VMValueCell* entry = table->FindInteger(key);
+    return entry ? entry : &kNilCell;
+  }();
+  VMValueCell::Retain(found.v_type, found.v);
+  out->v_type = found.v_type;
+  out->m_bConstCast = collection.m_bConstCast;
+  out->m_bConstant = collection.m_bConstant;
+  out->m_bSynchronized = collection.m_bSynchronized;
+  out->m_bTypeLock = collection.m_bTypeLock;
+  out->m_poMonitor = nullptr;
+  out->v = found.v;
   return true;
 }
 
@@ -45,6 +81,13 @@ inline bool WriteInteger(VMValueCell* sp) {
   if (sp[1].v_type != DT_INTEGER) return false;
   VMHashTable* table = OpenTable(sp[2]);
   return table && table->TryAddInteger(sp[1], sp[0]);
+}
+
+// WriteInteger for a STRING key that only the key cell holds.
+inline bool WriteText(VMValueCell* sp) {
+  if (sp[1].v_type != DT_STRING) return false;
+  VMHashTable* table = OpenTable(sp[2]);
+  return table && table->TryAddText(sp[1], sp[0]);
 }
 
 }  // namespace vmelement

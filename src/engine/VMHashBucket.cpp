@@ -137,12 +137,23 @@ constexpr int kKind = VMException::KIND_FATAL;
 
 }  // namespace
 
+#if HX_NODE_POOL
+namespace {
+// The free list ran dry: a chunk (out of line, so that taking a free node needs no frame).
+__attribute__((noinline)) void* TakeFromNewChunk() noexcept {
+  FreeNode* node = NewChunk();
+  if (!node) return nullptr;
+  t_poFreeNodes = node->m_poNext;
+  return node;
+}
+}  // namespace
+#endif
+
 void* VMHashNode::operator new(size_t size, const std::nothrow_t&) noexcept {
 #if HX_NODE_POOL
   if (size == sizeof(VMHashNode) && !t_bBypass) {
     FreeNode* node = t_poFreeNodes;
-    if (!node) node = NewChunk();
-    if (!node) return nullptr;
+    if (__builtin_expect(!node, 0)) return TakeFromNewChunk();
     t_poFreeNodes = node->m_poNext;
     return node;
   }
@@ -156,18 +167,28 @@ void* VMHashNode::operator new(size_t size) {
   return p;
 }
 
+#if HX_NODE_POOL
+namespace {
+// Freed while this thread's own storage is being torn down: the nodes head .. tail
+// (linked) go to the shared list.
+__attribute__((noinline)) void HandBackEnded(FreeNode* head, FreeNode* tail) noexcept {
+  tail->m_poNext = nullptr;
+  HandBackList(head);
+}
+// The nodes head .. tail, linked through their free-list word, back to this thread's list.
+inline void FreeChain(FreeNode* head, FreeNode* tail) noexcept {
+  if (__builtin_expect(t_bEnded, 0)) return HandBackEnded(head, tail);
+  tail->m_poNext = t_poFreeNodes;
+  t_poFreeNodes = head;
+}
+}  // namespace
+#endif
+
 void VMHashNode::operator delete(void* p) noexcept {
   if (!p) return;
 #if HX_NODE_POOL
   auto* node = static_cast<FreeNode*>(p);
-  if (t_bEnded) {
-    // Freed while this thread's own storage is being torn down.
-    node->m_poNext = nullptr;
-    HandBackList(node);
-    return;
-  }
-  node->m_poNext = t_poFreeNodes;
-  t_poFreeNodes = node;
+  FreeChain(node, node);
 #else
   ::operator delete(p);
 #endif
@@ -365,18 +386,34 @@ void VMHashBucket::RemoveAll() {
   m_poHead = m_poTail = m_poCurrent = nullptr;
   m_bShares = 0;
   // The list is empty before any entry goes: releasing an entry may reach this bucket.
+#if HX_NODE_POOL
+  // Nodes of plain cells are gathered and handed back to the free list at once.
+  FreeNode* plainHead = nullptr;
+  FreeNode* plainTail = nullptr;
+#endif
   while (node) {
     VMHashNode* next = node->m_poNext;
     const VMHashEntry& e = node->m_oEntry;
     // Cells that refer to nothing have nothing to release: their destructors would only
     // clear them (a large map of numbers goes at its storage's pace).
     if (!vmtype::IsCountedType(e.m_oKey.v_type) && !vmtype::IsCountedType(e.m_oValue.v_type) &&
-        !e.m_oKey.m_poMonitor && !e.m_oValue.m_poMonitor)
+        !e.m_oKey.m_poMonitor && !e.m_oValue.m_poMonitor) {
+#if HX_NODE_POOL
+      auto* plain = reinterpret_cast<FreeNode*>(node);
+      plain->m_poNext = plainHead;
+      plainHead = plain;
+      if (!plainTail) plainTail = plain;
+#else
       VMHashNode::operator delete(node);
-    else
+#endif
+    } else {
       delete node;
+    }
     node = next;
   }
+#if HX_NODE_POOL
+  if (plainHead) FreeChain(plainHead, plainTail);
+#endif
 }
 
 std::unique_ptr<VMHashEntry[]> VMHashBucket::ToArray() const {

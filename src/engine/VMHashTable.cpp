@@ -316,14 +316,75 @@ void VMHashTable::FreeAll() {
   FreeZeroed(m_poIndex, m_szIndexSize * sizeof(IndexSlot));
   m_poIndex = nullptr;
   m_szIndexSize = 0;
-  m_szIndexUsed = m_szIndexFilled = 0;
+  m_szIndexUsed = m_szIndexFilled = m_szHashedIntegers = 0;
+  FreeZeroed(m_ppDense, size_t{m_uDenseCapacity} * sizeof(VMHashNode*));
+  m_ppDense = nullptr;
+  m_uDenseSize = m_uDenseCapacity = 0;
+  m_iDenseBase = 0;
   for (VMHashBucket& bucket : m_aBuckets) bucket.RemoveAll();
 }
 
 void VMHashTable::OnClose() { FreeAll(); }
 
+void VMHashTable::GrowDense() {
+  uint32_t capacity = m_uDenseCapacity ? m_uDenseCapacity * 2 : 8;
+  size_t bytes = size_t{capacity} * sizeof(VMHashNode*);
+  size_t oldBytes = size_t{m_uDenseCapacity} * sizeof(VMHashNode*);
+  VMHashNode** dense;
+  if (bytes < kMappedIndexBytes) {
+    // Below the mapped sizes the array is the allocator's: realloc moves large blocks by
+    // remapping them. Slots past the size are written before they are read, so the new
+    // ones need no clearing.
+    dense = static_cast<VMHashNode**>(realloc(m_ppDense, bytes));
+    if (!dense) throw std::bad_alloc();
+  } else {
+    dense = static_cast<VMHashNode**>(AllocateZeroed(bytes));
+    if (m_uDenseSize) memcpy(dense, m_ppDense, size_t{m_uDenseSize} * sizeof(VMHashNode*));
+    FreeZeroed(m_ppDense, oldBytes);
+  }
+  m_ppDense = dense;
+  m_uDenseCapacity = capacity;
+}
+
+void VMHashTable::IndexInteger(VMHashNode* node, uint32_t key) {
+  node->m_qwHash = IntegerHash(key);
+  if (VMHashNode** slot = DenseSlot(key)) {
+    LinkEqual(*slot, node);
+    return;
+  }
+  if (m_uDenseCapacity == 0) {
+    GrowDense();
+    m_iDenseBase = static_cast<int32_t>(key);
+  }
+  // (At 2^31 slots the direct part stops growing: the keys past it are hashed.)
+  if (key == DenseEnd() && (m_uDenseSize < m_uDenseCapacity || m_uDenseCapacity < kMaxDense)) {
+    if (m_uDenseSize == m_uDenseCapacity) GrowDense();  // before anything changes
+    VMHashNode*& slot = m_ppDense[m_uDenseSize++];
+    slot = nullptr;
+    if (m_szHashedIntegers) {
+      // The key came before its turn: its entries move over from the hashed index.
+      VMValueCell probe;
+      probe.MakeInteger(static_cast<int32_t>(key));
+      if (IndexSlot* hashed = FindSlot(probe, node->m_qwHash)) {
+        slot = hashed->m_poFirst;
+        hashed->m_poFirst = &s_oRemoved;
+        --m_szIndexUsed;
+        --m_szHashedIntegers;
+      }
+    }
+    LinkEqual(slot, node);
+    return;
+  }
+  if (IndexGrowthDue()) GrowIndex();
+  PlaceHashedInteger(node);
+}
+
 HX_HOT void VMHashTable::IndexNode(VMHashNode* node) {
   const VMValueCell& key = node->m_oEntry.m_oKey;
+  if (key.v_type == DT_INTEGER) {
+    IndexInteger(node, key.v.dwValue);
+    return;
+  }
   if (!Comparable(key)) return;
   uint64_t hash = KeyHash(key);
   node->m_qwHash = hash;
@@ -339,18 +400,25 @@ HX_HOT void VMHashTable::IndexNode(VMHashNode* node) {
 void VMHashTable::UnindexFirst(VMHashNode* node) {
   const VMValueCell& key = node->m_oEntry.m_oKey;
   if (!Comparable(key)) return;
-  IndexSlot* slot = FindSlot(key, node->m_qwHash);
-  if (!slot) return;
+  VMHashNode** dense = key.v_type == DT_INTEGER ? DenseSlot(key.v.dwValue) : nullptr;
+  IndexSlot* slot = dense ? nullptr : FindSlot(key, node->m_qwHash);
+  if (!dense && !slot) return;
+  VMHashNode*& first = dense ? *dense : slot->m_poFirst;
   VMHashNode* next = node->m_poNextEqual;
   node->m_poNextEqual = nullptr;
   if (next) {
     // The next equal entry is the one the key stands for now.
     next->m_poLastEqual = node->m_poLastEqual;
-    slot->m_poFirst = next;
+    first = next;
     return;
   }
-  slot->m_poFirst = &s_oRemoved;
+  if (dense) {
+    first = nullptr;
+    return;
+  }
+  first = &s_oRemoved;
   --m_szIndexUsed;
+  if (key.v_type == DT_INTEGER) --m_szHashedIntegers;
 }
 
 HX_HOT VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
@@ -361,6 +429,8 @@ HX_HOT VMHashNode* VMHashTable::Locate(const VMValueCell& key) {
     // A text key: its text taken once, for the hash and every comparison.
     std::string_view text = TextOf(key);
     found = ProbeText(m_poIndex, m_szIndexSize, text, TextHash(text));
+  } else if (key.v_type == DT_INTEGER) {
+    found = IntegerNode(key.v.dwValue);
   } else if (Comparable(key)) {
     if (IndexSlot* slot = Probe(m_poIndex, m_szIndexSize, key, KeyHash(key))) found = slot->m_poFirst;
   }
@@ -456,6 +526,27 @@ void VMHashTable::AddNode(const VMValueCell& key, const VMValueCell& value, bool
   }
   m_aBuckets[b].LinkTail(node);
   ++m_iCount;
+}
+
+bool VMHashTable::TryAddText(const VMValueCell& key, const VMValueCell& value) noexcept {
+  if (key.v_type != DT_STRING || key.m_poMonitor || !key.v.pString || key.v.pString->GetRefCount() != 1 ||
+      value.m_poMonitor || vmtype::IsCountedType(value.v_type) || m_dwLockCount != 0 || IsClosed() || !m_poIndex ||
+      IndexGrowthDue())
+    return false;
+  auto* node = new (std::nothrow) VMHashNode;
+  if (!node) return false;
+  key.v.pString->AddRef();
+  vmhash::TakeInto(node->m_oEntry.m_oKey, key);
+  vmhash::TakeInto(node->m_oEntry.m_oValue, value);
+  std::string_view text = TextOf(key);
+  uint64_t hash = TextHash(text);
+  node->m_qwHash = hash;
+  PlaceInIndex(node, hash, [text](const VMHashNode* first) {
+    return first->m_oEntry.m_oKey.v_type == DT_STRING && TextOf(first->m_oEntry.m_oKey) == text;
+  });
+  m_aBuckets[0].LinkTail(node);
+  ++m_iCount;
+  return true;
 }
 
 void VMHashTable::Add(const VMValueCell& key, const VMValueCell& value) { AddNode(key, value, false); }

@@ -23,6 +23,11 @@
 // Destroying the table never throws: CheckDestroy is the step that refuses to destroy a
 // locked table, for the callers that destroy one on purpose (FreeObject).
 //
+// INTEGER keys that come in order from the map's first one (0, 1, 2, ... or 1, 2, 3, ...)
+// have a direct part of the index, one slot per key: a key joins it only as the next key
+// past its range, and from then on it lives there alone, so neither the entries, their
+// order, nor what a look-up finds depend on which part holds a key.
+//
 // The index hashes a key once per operation. Integer, DWORD and BYTE keys are told apart
 // by their hash alone (it holds the type and the value whole); a text is hashed over the
 // length its block remembers, which every writer of a text in place resets.
@@ -96,6 +101,9 @@ class VMHashTable : public VMNativeObject {
   // AddExpiring (which raises what there is to raise, or grows the index).
   inline const VMValueCell* FindInteger(int32_t key);
   inline bool TryAddInteger(const VMValueCell& key, const VMValueCell& value);
+  // TryAddInteger for a STRING key whose text only the key cell holds (it is taken over,
+  // as AddExpiring takes it), with the same conditions on the cells and the table.
+  bool TryAddText(const VMValueCell& key, const VMValueCell& value) noexcept;
   // Error 10 when locked, 2 when empty; the callback sees every entry, bucket 0 to 42,
   // each from head to tail. The table is locked while it runs.
   void ForEach(const Callback& callback);
@@ -204,6 +212,43 @@ class VMHashTable : public VMNativeObject {
       i = (i * 5 + 1 + static_cast<size_t>(perturb)) & mask;
     }
   }
+  // The direct part: slot d holds the earliest entry with INTEGER key m_iDenseBase + d
+  // (32-bit wrap-around), null when there is none; d below m_uDenseSize. A key in that
+  // range is never in the hashed index; keys outside it are, whatever their type.
+  VMHashNode** DenseSlot(uint32_t key) const {
+    uint32_t d = key - static_cast<uint32_t>(m_iDenseBase);
+    return d < m_uDenseSize ? m_ppDense + d : nullptr;
+  }
+  uint32_t DenseEnd() const { return static_cast<uint32_t>(m_iDenseBase) + m_uDenseSize; }
+  // The earliest node with the INTEGER key, or null.
+  VMHashNode* IntegerNode(uint32_t key) const {
+    if (VMHashNode** slot = DenseSlot(key)) return *slot;
+    return m_szHashedIntegers ? ProbeExact(IntegerHash(key)) : nullptr;
+  }
+  // node as the latest entry with the key whose earliest entry first is (or the earliest
+  // itself, first null).
+  static void LinkEqual(VMHashNode*& first, VMHashNode* node) {
+    if (first) {
+      first->m_poLastEqual->m_poNextEqual = node;
+      first->m_poLastEqual = node;
+    } else {
+      first = node;
+      node->m_poLastEqual = node;
+    }
+  }
+  // Places an INTEGER key's node in the hashed index (grown beforehand).
+  void PlaceHashedInteger(VMHashNode* node) {
+    size_t used = m_szIndexUsed;
+    PlaceInIndex(node, node->m_qwHash, [](const VMHashNode*) { return true; });
+    m_szHashedIntegers += m_szIndexUsed - used;
+  }
+  // IndexNode for an INTEGER key: the direct part (started by the map's first INTEGER key,
+  // grown by the next key past its range, which comes over from the hashed index when it
+  // is there), else the hashed index.
+  void IndexInteger(VMHashNode* node, uint32_t key);
+  void GrowDense();
+  static constexpr uint32_t kMaxDense = uint32_t{1} << 31;
+
   // Whether the next new key makes the index grow (it is grown before the probe, so that
   // one probe finds the equal key or the new key's place).
   bool IndexGrowthDue() const { return (m_szIndexFilled + 1) * 3 > m_szIndexSize * 2; }
@@ -235,6 +280,11 @@ class VMHashTable : public VMNativeObject {
   size_t m_szIndexSize = 0;         // slots, a power of two (0: no index yet)
   size_t m_szIndexUsed = 0;    // slots holding a key
   size_t m_szIndexFilled = 0;  // slots holding a key or the removed marker
+  size_t m_szHashedIntegers = 0;  // slots holding an INTEGER key
+  VMHashNode** m_ppDense = nullptr;  // the direct part; slots past m_uDenseSize unset
+  uint32_t m_uDenseSize = 0;
+  uint32_t m_uDenseCapacity = 0;  // 0: not started
+  int32_t m_iDenseBase = 0;
 };
 
 VMHashNode* VMHashTable::ProbeExact(uint64_t hash) const {
@@ -245,7 +295,7 @@ const VMValueCell* VMHashTable::FindInteger(int32_t key) {
   if (m_iCount == 0) return nullptr;
   VMHashBucket& bucket = m_aBuckets[0];  // every accepted key's bucket
   if (!bucket.m_poHead) return nullptr;
-  VMHashNode* found = ProbeExact(IntegerHash(static_cast<uint32_t>(key)));
+  VMHashNode* found = IntegerNode(static_cast<uint32_t>(key));
   // Where the walk from the head would stop: on the first equal entry, else at the tail.
   bucket.m_poCurrent = found ? found : bucket.m_poTail;
   return found ? &found->m_oEntry.m_oValue : nullptr;
@@ -253,15 +303,31 @@ const VMValueCell* VMHashTable::FindInteger(int32_t key) {
 
 bool VMHashTable::TryAddInteger(const VMValueCell& key, const VMValueCell& value) {
   if (key.v_type != DT_INTEGER || key.m_poMonitor || value.m_poMonitor || vmtype::IsCountedType(value.v_type) ||
-      m_dwLockCount != 0 || IsClosed() || !m_poIndex || IndexGrowthDue())
+      m_dwLockCount != 0 || IsClosed())
     return false;
+  // Where IndexInteger would put the key, when that needs no allocation and nothing moved.
+  uint32_t k = key.v.dwValue;
+  VMHashNode** slot = DenseSlot(k);
+  bool append = false;
+  if (!slot) {
+    if (m_uDenseCapacity == 0) return false;  // the first INTEGER key starts the direct part
+    append = k == DenseEnd();
+    if (append ? m_uDenseSize == m_uDenseCapacity || m_szHashedIntegers != 0 : !m_poIndex || IndexGrowthDue())
+      return false;
+  }
   auto* node = new (std::nothrow) VMHashNode;
   if (!node) return false;
   vmhash::TakeInto(node->m_oEntry.m_oKey, key);
   vmhash::TakeInto(node->m_oEntry.m_oValue, value);
-  uint64_t hash = IntegerHash(key.v.dwValue);
-  node->m_qwHash = hash;
-  PlaceInIndex(node, hash, [](const VMHashNode*) { return true; });
+  node->m_qwHash = IntegerHash(k);
+  if (append) {
+    slot = m_ppDense + m_uDenseSize++;
+    *slot = nullptr;  // slots past the size hold nothing yet (not even null)
+  }
+  if (slot)
+    LinkEqual(*slot, node);
+  else
+    PlaceHashedInteger(node);
   m_aBuckets[0].LinkTail(node);
   ++m_iCount;
   return true;

@@ -91,14 +91,20 @@ VM_INLINE bool CountedType(int32_t type) {
 // A cell that refers to nothing counted (no block, no object, no monitor).
 VM_INLINE bool Uncounted(const VMValueCell* c) { return !CountedType(c->v_type) && !c->m_poMonitor; }
 
+// A heap type (the block header's reference count is the cell's to drop), by one bit test
+// (vmtype's test is not always inlined into the dispatch loop).
+VM_INLINE bool HeapType(int32_t type) {
+  return static_cast<uint32_t>(type) < 64 && ((vmtype::kHeapMask >> static_cast<uint32_t>(type)) & 1u) != 0;
+}
+
 __attribute__((noinline)) void ClearCell(VMValueCell* c) { c->Clear(true); }
 
 // Drops what a cell refers to (a popped cell, or one about to be written over whole).
 VM_INLINE void ReleaseCell(VMValueCell* c) {
   if (VM_LIKELY(Uncounted(c))) return;
   // A heap block that keeps other references (a function's cell in its frame).
-  if (vmtype::IsHeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1) {
-    c->v.pBlock->Unref();
+  if (HeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1) {
+    --c->v.pBlock->m_dwRefs;
     PlaceNil(c);
     return;
   }
@@ -126,7 +132,7 @@ VM_INLINE void LoadValue(VMValueCell* target, const VMValueCell& source) {
   }
   // A heap block into a cell that holds nothing counted (a function loaded for a call):
   // one more reference, no release.
-  if (VM_LIKELY(!CountedType(target->v_type) && vmtype::IsHeapType(source.v_type) && source.v.pBlock)) {
+  if (VM_LIKELY(!CountedType(target->v_type) && HeapType(source.v_type) && source.v.pBlock)) {
     source.v.pBlock->AddRef();
     uint64_t first = (Word(target, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(source.v_type);
     uint64_t c = Word(&source, 2), d = Word(&source, 3);
@@ -141,7 +147,19 @@ VM_INLINE void LoadValue(VMValueCell* target, const VMValueCell& source) {
 }
 
 // Whole-cell copy (TREF, TSET, AREF): plain words when neither side counts anything.
-__attribute__((noinline)) void AssignCell(VMValueCell* to, const VMValueCell* from) { *to = *from; }
+__attribute__((noinline)) void AssignCell(VMValueCell* to, const VMValueCell* from) {
+  // Over a native object (the map an element write leaves in the top cell) from a cell
+  // that holds nothing counted: the object loses this reference once the cell is written,
+  // as the whole-record copy does it.
+  if (vmtype::IsObjectType(to->v_type) && !to->m_poMonitor && to->v.pNative && !from->m_poMonitor &&
+      !vmtype::IsCountedType(from->v_type)) {
+    VMNativeObject* object = to->v.pNative;
+    memcpy(static_cast<void*>(to), from, sizeof(VMValueCell));
+    object->Release();
+    return;
+  }
+  *to = *from;
+}
 
 VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   if (VM_LIKELY(Uncounted(from) && Uncounted(to))) {
@@ -150,7 +168,7 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   // A heap value (an object, a function, a text) without a monitor into a cell that holds
   // nothing counted: one more reference and the words, as the whole-record copy does.
-  bool fromHeap = vmtype::IsHeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock;
+  bool fromHeap = HeapType(from->v_type) && !from->m_poMonitor && from->v.pBlock;
   if (Uncounted(to) && fromHeap) {
     from->v.pBlock->AddRef();
     CopyWords(to, from);
@@ -164,10 +182,10 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   // Over a heap value that others hold too (a variable's object, a shared selector): its
   // block only loses a reference, nothing is freed.
-  if (vmtype::IsHeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&
+  if (HeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&
       (fromHeap || Uncounted(from))) {
     if (fromHeap) from->v.pBlock->AddRef();
-    to->v.pBlock->Unref();
+    --to->v.pBlock->m_dwRefs;
     CopyWords(to, from);
     return;
   }
@@ -192,16 +210,85 @@ VM_INLINE bool ReadFrame(const VMValueCell* fp, VMValueCell* stackTop, int32_t& 
   return VM_LIKELY(fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER);
 }
 
+// A heap block without a monitor that other cells hold too: dropping this cell's
+// reference frees nothing.
+VM_INLINE bool SharedBlock(const VMValueCell* c) {
+  return HeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1;
+}
+
+__attribute__((noinline)) void ReleaseCellsFrom(VMValueCell* from, VMValueCell* to) {
+  for (VMValueCell* c = from; c < to; ++c) ReleaseCell(c);
+}
+
+// ReleaseCell on from .. to-1 in order: cells that hold nothing counted, or a block others
+// hold too, here; from the first that may free something on, in one call (so that the
+// loop keeps no registers across calls).
+VM_INLINE void ReleaseCells(VMValueCell* from, VMValueCell* to) {
+  VMValueCell* c = from;
+  for (; c < to; ++c) {
+    if (VM_LIKELY(Uncounted(c))) continue;
+    if (!SharedBlock(c)) break;
+    --c->v.pBlock->m_dwRefs;
+    PlaceNil(c);
+  }
+  if (VM_UNLIKELY(c < to)) ReleaseCellsFrom(c, to);
+}
+
+// The two loads that cover the first width bytes of text (1 to 8 of them).
+VM_INLINE void TextProbe(const char* text, uint32_t width, uint32_t& first, uint32_t& last) {
+  if (width >= 4) {
+    memcpy(&first, text, 4);
+    memcpy(&last, text + width - 4, 4);
+  } else {
+    first = static_cast<uint8_t>(text[0]) | static_cast<uint32_t>(static_cast<uint8_t>(text[width >> 1])) << 8 |
+            static_cast<uint32_t>(static_cast<uint8_t>(text[width - 1])) << 16;
+    last = 0;
+  }
+}
+
+// The site's record of the kept selector text (see VMSendSite) for a selector block of
+// that capacity.
+void LearnSelectorText(VMSendSite* site, const std::string& kept, int32_t capacity) {
+  size_t n = kept.size();
+  int32_t limit = capacity < 255 ? capacity : 255;
+  site->m_iTextCapacity = capacity;
+  site->m_uTextWidth = 0;
+  if (static_cast<int32_t>(n) > limit) return;
+  // The end mark is compared too unless the text fills the block.
+  size_t width = static_cast<int32_t>(n) < limit ? n + 1 : n;
+  if (width == 0 || width > 8) return;
+  char bytes[8] = {};
+  memcpy(bytes, kept.data(), n);
+  site->m_uTextWidth = static_cast<uint32_t>(width);
+  TextProbe(bytes, site->m_uTextWidth, site->m_uTextFirst, site->m_uTextLast);
+}
+
+// Whether the selector block holds the site's kept text, by the record: true only when
+// SameSelector would say so (the kept text unchanged); false means ask SameSelector.
+VM_INLINE bool SiteSelectorText(const VMSendSite* site, const VMStringBlock* selector) {
+  const char* text = selector->m_pszText;
+  if (!text || site->m_uTextWidth == 0 || selector->m_iCapacity != site->m_iTextCapacity) return false;
+  uint32_t first, last;
+  TextProbe(text, site->m_uTextWidth, first, last);
+  return first == site->m_uTextFirst && last == site->m_uTextLast;
+}
+
+// Argument k of the frame at fp, or null when the call passed fewer.
+VM_INLINE VMValueCell* ArgumentCell(VMValueCell* fp, uint32_t k) {
+  int32_t n = fp[2].v.iValue;
+  return k < static_cast<uint32_t>(n > 0 ? n : 0) ? fp + 3 + k : nullptr;
+}
+
 VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
   bool counted = !Uncounted(sp);
-  for (VMValueCell* c = sp + 1; c < fp; ++c) ReleaseCell(c);
-  for (VMValueCell* c = fp + 3; c < fnCell; ++c) ReleaseCell(c);
+  ReleaseCells(sp + 1, fp);
+  ReleaseCells(fp + 3, fnCell);
   // The function's cell takes the result next: a function that others hold too only
   // loses this reference, and its words need no clearing first. (With the result at or
   // above the frame the cell is released as any other.)
   if (VM_LIKELY(sp < fp && fnCell->v_type == DT_BYTECODE && !fnCell->m_poMonitor && fnCell->v.pBlock &&
                 fnCell->v.pBlock->GetRefCount() > 1))
-    fnCell->v.pBlock->Unref();
+    --fnCell->v.pBlock->m_dwRefs;
   else
     ReleaseCell(fnCell);
   CopyWords(fnCell, sp);
@@ -442,8 +529,6 @@ void VMInterpreter::ClearTranslations() {
   std::unordered_map<const VMVectorBlock*, VMTranslation*> old;
   old.swap(m_mTranslations);
   for (auto& entry : old) VMTranslation::Free(entry.second);
-  // Return points of this run name translations that are gone now.
-  ++m_uTranslationEpoch;
 }
 
 void VMInterpreter::ReleaseStackForRun(VMVirtualChip* chip) {
@@ -456,7 +541,7 @@ void VMInterpreter::ReleaseStackForRun(VMVirtualChip* chip) {
 }
 
 VMInterpreter::ReturnPoint* VMInterpreter::ReturnPoints(size_t cells) {
-  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, 0, 0});
+  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, nullptr, nullptr, 0, 0});
   return m_vReturnPoints.data();
 }
 
@@ -586,8 +671,8 @@ bool VMInterpreter::EnterBytecode(VMValueCell* fnCell, int n) {
   PlaceInteger(--sp, returnOffset);
   chip->m_psStackPointer = chip->m_psFramePointer = sp;
   // No translated call laid this frame: RETURN must not take a return point for it.
-  size_t distance = static_cast<size_t>(chip->m_psStackTop - sp);
-  if (distance < m_vReturnPoints.size()) m_vReturnPoints[distance].m_uEpoch = 0;
+  size_t cell = static_cast<size_t>(sp - chip->m_psStackBase);
+  if (cell < m_vReturnPoints.size()) m_vReturnPoints[cell].m_poTranslation = nullptr;
   chip->m_poCurrentFunction = fnCell->v.pVector;
   chip->m_pbCodeBase = chip->m_pbProgramCounter = code;
   return true;
@@ -885,7 +970,16 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kReturn, x_return);
   XKIND(kLoopLit, x_loop_lit);
   XKIND(kLoopTemp, x_loop_temp);
+  // The element steps (their handlers stand in a block of their own below).
+  XKIND(kElementRead, x_element_read);
+  XKIND(kElementWrite, x_element_write);
+  XKIND(kElementReadTemp, x_element_read_temp);
   XKIND(kBranchLoop, x_branch_loop);
+  XKIND(kElementWriteTemp, x_element_write_temp);
+  XKIND(kElementReadOp, x_element_read_op);
+  XKIND(kCallTempLit, x_call_temp_lit);
+  XKIND(kCallArgLit, x_call_arg_lit);
+  XKIND(kReturnArg, x_return_arg);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -967,7 +1061,14 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   const uint8_t* returnAt = nullptr;
   VMTranslation* calledT = nullptr;
   VMVectorBlock* called = nullptr;
-  ReturnPoint* returnPoints = ReturnPoints(static_cast<size_t>(cold.stackTop - stackBase));
+  static_assert(sizeof(ReturnPoint) == sizeof(VMValueCell), "a return point per stack cell");
+  // The return point of the frame at a cell lies as far from that cell as the points from
+  // the stack's base.
+  const intptr_t pointShift = reinterpret_cast<char*>(ReturnPoints(static_cast<size_t>(cold.stackTop - stackBase))) -
+                              reinterpret_cast<char*>(stackBase);
+#define PointOf(cell) reinterpret_cast<ReturnPoint*>(reinterpret_cast<char*>(cell) + pointShift)
+  // The base frame is laid by no call: its RETURN ends the run, whatever its cells hold.
+  PointOf(cold.baseFrame)->m_poTranslation = nullptr;
 
   if (xlateOn) goto enter_at;
   DISPATCH();
@@ -1137,7 +1238,7 @@ op_set: {
 
 op_vref: {
   if (VM_UNLIKELY(cold.stackTop - sp < 2)) FATAL("Stack underflow");
-  if (VM_LIKELY(vmelement::ReadInteger(sp))) {
+  if (VM_LIKELY(vmelement::ReadInteger(sp) || vmelement::ReadText(sp))) {
     POP1();
     DISPATCH();
   }
@@ -1150,7 +1251,7 @@ op_vref: {
 
 op_vset: {
   if (VM_UNLIKELY(cold.stackTop - sp < 3)) FATAL("Stack underflow");
-  if (VM_LIKELY(vmelement::WriteInteger(sp))) {
+  if (VM_LIKELY(vmelement::WriteInteger(sp) || vmelement::WriteText(sp))) {
     POP1();
     POP1();
     DISPATCH();
@@ -1443,7 +1544,7 @@ call_bytecode: {
   PlaceInteger(--sp, savedFrame);
   PlaceInteger(--sp, returnOffset);
   fp = sp;
-  returnPoints[cold.stackTop - fp].m_uEpoch = 0;  // no translated call laid it
+  PointOf(fp)->m_poTranslation = nullptr;  // no translated call laid it
   VMVectorBlock* called = callCell->v.pVector;
   cold.fn = called;
   cold.literals = called->Cells();
@@ -1546,6 +1647,14 @@ op_return: {
     fallOffset = (off);   \
     goto x_fall_at;       \
   } while (0)
+  // Calls and returns between steps switch only the literals: the function and the code
+  // the bytecode handlers (and the register record) take are curT's, brought in line
+  // wherever the steps hand over to them.
+#define XSYNC()                                                                                   \
+  do {                                                                                            \
+    if (VM_UNLIKELY(cold.fn != curT->GetFunction()))                                              \
+      SWITCH_FUNCTION(const_cast<VMVectorBlock*>(curT->GetFunction()), curT->GetCode(), curT->GetCodeSize()); \
+  } while (0)
 // A loop step's handler: by its bound kind, and for a `<` or `>` test by its flags.
 #define XLOOP_VARIANT(step) \
   ((step).m_bOp == Op::OP_LT ? ((step).m_bB & 3) : (step).m_bOp == Op::OP_GT ? 4 + ((step).m_bB & 3) : 8)
@@ -1645,7 +1754,8 @@ op_resume: {
 x_fallback:
   fallOffset = ip->m_wOffset;
 x_fall_at:
-  // The bytecode handlers run from fallOffset until the next step.
+  // The bytecode handlers run from fallOffset until the next step, in curT's function.
+  XSYNC();
   pc = codeBase + fallOffset;
   if (ip + 1 < curT->Steps() + curT->StepCount()) {
     resumeIp = ip + 1;
@@ -2079,86 +2189,192 @@ x_branch_loop: {
   goto*(static_cast<const char*>(&&x_fallback) + in);
 }
 
-  // The translation of called through the site's last callee; no translation, no room
-  // for the frame, or a collection due: the bytecode instruction does the call.
-#define XCALLEE(site)                                                                            \
+  // The translation of called through the site's last callee (a site keeps only callees
+  // that have one); no room for the frame and the callee's accumulator, or a collection
+  // due: the bytecode instruction does the call.
+#define XCALLEE(site, top)                                                                       \
   do {                                                                                           \
     VMCallSite* callSite = (site);                                                               \
     if (VM_UNLIKELY(callSite->m_poFunction != called)) {                                         \
+      VMTranslation* translation = TranslationFor(called);                                       \
+      if (!translation) goto x_fallback;                                                         \
+      RESOLVE(translation);                                                                      \
       callSite->m_poFunction = called;                                                           \
-      callSite->m_poTranslation = TranslationFor(called);                                        \
-      RESOLVE(callSite->m_poTranslation);                                                        \
+      callSite->m_poTranslation = translation;                                                   \
     }                                                                                            \
     calledT = callSite->m_poTranslation;                                                         \
-    if (VM_UNLIKELY(!calledT || sp - stackBase < 3 || m_poMachine->CollectionDue())) goto x_fallback; \
+    if (VM_UNLIKELY((top) - stackBase < 4 || m_poMachine->CollectionDue())) goto x_fallback;     \
   } while (0)
 
 x_call: {
-  uint32_t n = ip->m_bA;
-  if (VM_UNLIKELY(static_cast<uint32_t>(cold.stackTop - sp) <= n)) goto x_fallback;
-  VMValueCell* fnCell = sp + n;
-  if (VM_UNLIKELY(fnCell->v_type != DT_BYTECODE || !fnCell->v.pVector)) goto x_fallback;
+  // A function cell at or above the frame pointer: outside the stack, or in the caller's
+  // frame cells (hand-made code that popped past its frame), a frame RETURN refuses; the
+  // bytecode CALL does those.
+  VMValueCell* fnCell = sp + ip->m_bA;
+  if (VM_UNLIKELY(fnCell >= fp || fnCell->v_type != DT_BYTECODE || !fnCell->v.pVector)) goto x_fallback;
   called = fnCell->v.pVector;
-  XCALLEE(curT->CallSites() + ip->m_iImmediate);
+  XCALLEE(curT->CallSites() + ip->m_iImmediate, sp);
+  callArgs = ip->m_bA;
+  goto x_enter;
+}
+
+  // f(x op k): REF f, PUSH, the temporary or argument x, PUSH, LIT k, the operator and
+  // CALL 1 as one step, leaving the function in the accumulator and the argument in the
+  // cell above the frame as the single instructions do. Every check comes before
+  // anything changes: a failing one leaves the whole step to the bytecode.
+x_call_temp_lit:
+  // The temporary lies above the accumulator (which takes the function) and its PUSH.
+  src = fp - (ip->m_bA + 1);
+  if (VM_UNLIKELY(src <= sp)) goto x_fallback;
+  goto x_call_operand;
+x_call_arg_lit:
+  src = ArgumentCell(fp, ip->m_bA);
+  if (VM_UNLIKELY(!src)) goto x_fallback;
+x_call_operand: {
+  VMVarBlock* var = cold.literals[ip->m_wTarget].v.pVar;
+  const VMValueCell& value = var->m_oValue;
+  if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector || sp >= fp || CountedType(sp->v_type) ||
+                  !PlainOfType(src, DT_INTEGER) || src->m_poMonitor))
+    goto x_fallback;
+  a = src->v.iValue;
+  b = ip->m_iImmediate;
+  first = Word(src, 0);
+  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
+  called = value.v.pVector;
+  // Room for the argument, the frame and the callee's accumulator (the literal's cell is
+  // the frame's first).
+  XCALLEE(curT->CallSites() + ip->m_bB, sp - 1);
+  RecordName(var);
+  LoadValue(sp, value);
+  --sp;
+  SetWord(sp, 0, first);
+  SetWord(sp, 1, 0);
+  SetWord(sp, 2, r);
+  SetWord(sp, 3, 0);
+  callArgs = 1;
   goto x_enter;
 }
 
 x_send: {
+  // The receiver below the frame pointer, as for CALL's function cell.
   uint32_t n = ip->m_bA;
-  if (VM_UNLIKELY(n < 1 || static_cast<uint32_t>(cold.stackTop - sp) <= n)) goto x_fallback;
   VMValueCell* receiver = sp + n;
   VMValueCell* selectorCell = receiver - 1;
+  if (VM_UNLIKELY(n < 1 || receiver >= fp)) goto x_fallback;
   if (VM_UNLIKELY(receiver->v_type != DT_OBJECT || !receiver->v.pObject || selectorCell->v_type != DT_STRING ||
                   !selectorCell->v.pString || receiver->v.pObject->m_oClass.v_type != DT_CLASS))
     goto x_fallback;
   const VMClassBlock* cls = receiver->v.pObject->m_oClass.v.pClass;
   const VMStringBlock* selector = selectorCell->v.pString;
   VMSendSite* site = curT->SendSites() + ip->m_iImmediate;
-  if (VM_UNLIKELY(site->m_poClass != cls || site->m_poSelector != selector)) {
+  if (VM_UNLIKELY(site->m_poClass != cls || site->m_poSelector != selector ||
+                  site->m_uCacheState != m_uSendCacheState)) {
     // The site learns where the send cache keeps the method; a method the cache does not
     // know yet is looked up (and reported) by SEND itself.
     if (!cls) goto x_fallback;
+    uint32_t slot = static_cast<uint32_t>(SendCacheSlot(cls, selector));
+    const SendCacheEntry& entry = m_aSendCache[slot];
+    if (entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod) goto x_fallback;
     site->m_poClass = cls;
     site->m_poSelector = selector;
-    site->m_uSlot = static_cast<uint32_t>(SendCacheSlot(cls, selector));
+    site->m_uSlot = slot;
+    site->m_poMethod = entry.m_poMethod;
+    site->m_uCacheState = m_uSendCacheState;
+    LearnSelectorText(site, entry.m_sSelector, selector->m_iCapacity);
   }
-  // The send cache's entry, as CachedMethod checks it, without finding the slot again.
-  const SendCacheEntry& entry = m_aSendCache[site->m_uSlot];
-  if (VM_UNLIKELY(entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod ||
-                  !SameSelector(entry.m_sSelector, selector)))
+  // The cache has not changed since the site saw the entry hold its class, selector block
+  // and method; the selector's text may have (a block freed and made anew at the same
+  // address, or written in place), as CachedMethod checks it.
+  if (VM_UNLIKELY(!SiteSelectorText(site, selector) && !SameSelector(m_aSendCache[site->m_uSlot].m_sSelector, selector)))
     goto x_fallback;
-  const VMValueCell& value = entry.m_poMethod->m_oValue;
+  const VMValueCell& value = site->m_poMethod->m_oValue;
   if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;
   called = value.v.pVector;
-  XCALLEE(site);
-  // The receiver becomes argument n-1, s(n) the method.
-  CopyCell(selectorCell, receiver);
-  CopyCell(receiver, &value);
+  XCALLEE(site, sp);
+  callArgs = n;
+  // The receiver becomes argument n-1, s(n) the method. Commonly the selector is a text
+  // others hold too (the literal) and no cell has a monitor: the object's reference moves
+  // to the selector's cell, the text loses one, the function gains one.
+  if (VM_LIKELY(SharedBlock(selectorCell) && !receiver->m_poMonitor && !value.m_poMonitor)) {
+    --selectorCell->v.pBlock->m_dwRefs;
+    CopyWords(selectorCell, receiver);
+    ++value.v.pVector->m_dwRefs;
+    CopyWords(receiver, &value);
+  } else {
+    CopyCell(selectorCell, receiver);
+    CopyCell(receiver, &value);
+  }
   goto x_enter;
 }
 
 x_enter: {
-  // The frame of called (calledT) with ip->m_bA arguments; the call returns to the next
-  // step.
-  int32_t savedFrame = static_cast<int32_t>(cold.stackTop - fp);
-  int32_t returnOffset = ip[1].m_wOffset;
-  PlaceInteger(--sp, static_cast<int32_t>(ip->m_bA));
-  PlaceInteger(--sp, savedFrame);
-  PlaceInteger(--sp, returnOffset);
-  fp = sp;
-  ReturnPoint& point = returnPoints[cold.stackTop - fp];
+  // The frame of called (calledT) with callArgs arguments (room checked: 4 cells); the
+  // call returns to the next step, and the return point keeps what the frame cells hold.
+  uint32_t n = callArgs;
+  uint32_t savedFrame = static_cast<uint32_t>(cold.stackTop - fp);
+  uint32_t returnOffset = ip[1].m_wOffset;
+  VMValueCell* frame = sp - 3;
+  PlaceInteger(frame + 2, static_cast<int32_t>(n));
+  PlaceInteger(frame + 1, static_cast<int32_t>(savedFrame));
+  PlaceInteger(frame, static_cast<int32_t>(returnOffset));
+  ReturnPoint& point = *PointOf(frame);
   point.m_poTranslation = curT;
-  point.m_uStep = static_cast<uint32_t>(ip + 1 - curT->Steps());
-  point.m_uEpoch = m_uTranslationEpoch;
-  SWITCH_FUNCTION(called, calledT->GetCode(), calledT->GetCodeSize());
+  point.m_poStep = ip + 1;
+  point.m_poCallerFrame = fp;
+  fp = frame;
+  point.m_uArgs = n;
+  point.m_uSavedFrame = savedFrame;
+  cold.literals = calledT->Literals();
   curT = calledT;
-  ip = calledT->Steps();
+  // The function number and the accumulator's PUSH: the first step at once. (The cell is
+  // free either way: an INTEGER 0 there holds nothing.)
+  PlaceInteger(frame - 1, 0);
+  uint32_t entry = calledT->m_bEntryPush ? 1u : 0u;
+  sp = frame - entry;
+  ip = calledT->Steps() + entry;
   XNEXT();
+}
+
+  // Whether the frame at fp is one a translated call laid, its cells as the call left them
+  // (every other way of laying a frame, a run's base frame too, clears its point): the
+  // caller, its frame and its step are then the point's.
+#define XFRAME_AS_LAID(point)                                                                         \
+  ((point).m_poTranslation &&                                                                       \
+   ((Word(fp, 2) ^ (point).m_poStep->m_wOffset) | (Word(fp + 1, 2) ^ (point).m_uSavedFrame) |       \
+    (Word(fp + 2, 2) ^ (point).m_uArgs)) == 0 &&                                                    \
+   fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER)
+
+x_return_arg: {
+  // AREF k and RETURN: when the frame returns at once, the argument's words go into the
+  // accumulator and its reference with them (the argument cell, released by the return
+  // anyway, is left NIL), as the load and the release would leave them; anything else is
+  // the load and RETURN one after the other.
+  VMValueCell* arg = ArgumentCell(fp, ip->m_bA);
+  if (VM_UNLIKELY(!arg || !Uncounted(sp) || arg->m_poMonitor || !XFRAME_AS_LAID(*PointOf(fp)))) goto x_load_arg;
+  CopyWords(sp, arg);
+  if (!Uncounted(arg)) PlaceNil(arg);
+  goto x_return_as_laid;
 }
 
 x_return:
 xt_return: {
   // RETURN is the step's last instruction: pc after it is the next step's offset.
+  if (VM_UNLIKELY(!XFRAME_AS_LAID(*PointOf(fp)))) goto x_return_checked;
+x_return_as_laid: {
+    const ReturnPoint& point = *PointOf(fp);
+    VMTranslation* callerT = point.m_poTranslation;
+    VMValueCell* fnCell = fp + 3 + point.m_uArgs;
+    DropFrame(sp, fp, fnCell);
+    sp = fnCell;
+    fp = point.m_poCallerFrame;
+    cold.literals = callerT->Literals();
+    curT = callerT;
+    ip = point.m_poStep;
+    XNEXT();
+  }
+x_return_checked:
+  XSYNC();
+  VMValueCell* const stackTop = cold.stackTop;
   returnAt = codeBase + ip[1].m_wOffset;
   if (fp == cold.baseFrame) {
     pc = returnAt;
@@ -2168,44 +2384,125 @@ xt_return: {
   int32_t returnOffset = 0;
   VMValueCell* fnCell = nullptr;
   VMValueCell* callerFrame = nullptr;
-  VMValueCell* const stackTop = cold.stackTop;
   if (VM_UNLIKELY(!ReadFrame(fp, stackTop, returnOffset, fnCell, callerFrame))) XFALL_AT(returnFall);
-  const ReturnPoint& point = returnPoints[stackTop - fp];
-  VMTranslation* callerT = point.m_poTranslation;
   VMVectorBlock* caller = nullptr;
   uint8_t* code = nullptr;
   int32_t size = 0;
-  // A frame that a translated call laid in this run (every other way of laying one
-  // clears its point): the caller is the point's function, and it goes on at its step.
-  bool known = point.m_uEpoch == m_uTranslationEpoch && callerT->Steps()[point.m_uStep].m_wOffset == returnOffset;
-  if (VM_LIKELY(known)) {
-    caller = const_cast<VMVectorBlock*>(callerT->GetFunction());
-    code = callerT->GetCode();
-    size = callerT->GetCodeSize();
-  } else {
-    int32_t callerArgs = callerFrame[2].v.iValue;
-    VMValueCell* callerFnCell = callerFrame + 3 + (callerArgs > 0 ? callerArgs : 0);
-    if (VM_UNLIKELY(callerArgs < 0 || callerFnCell >= stackTop || callerFnCell->v_type != DT_BYTECODE ||
-                    !callerFnCell->v.pVector))
-      XFALL_AT(returnFall);
-    caller = callerFnCell->v.pVector;
-    if (VM_UNLIKELY(!FunctionCode(caller, code, size) || returnOffset < 0 || returnOffset > size))
-      XFALL_AT(returnFall);
-  }
+  int32_t callerArgs = callerFrame[2].v.iValue;
+  VMValueCell* callerFnCell = callerFrame + 3 + (callerArgs > 0 ? callerArgs : 0);
+  if (VM_UNLIKELY(callerArgs < 0 || callerFnCell >= stackTop || callerFnCell->v_type != DT_BYTECODE ||
+                  !callerFnCell->v.pVector))
+    XFALL_AT(returnFall);
+  caller = callerFnCell->v.pVector;
+  if (VM_UNLIKELY(!FunctionCode(caller, code, size) || returnOffset < 0 || returnOffset > size))
+    XFALL_AT(returnFall);
   DropFrame(sp, fp, fnCell);
   sp = fnCell;
   fp = callerFrame;
   SWITCH_FUNCTION(caller, code, size);
-  if (known) {
-    curT = callerT;
-    ip = callerT->Steps() + point.m_uStep;
-    XNEXT();
-  }
   pc = codeBase + returnOffset;
   goto enter_at;
 }
+
+  // -------------------------------------------------------------------------------------
+  // The element steps: a map's read and write under an INTEGER key (VMElementFastPath)
+  // without the way out to the bytecode handlers and back. What the inline paths refuse,
+  // they refuse before anything changes, and the bytecode handlers take it.
+x_element_read:
+  if (VM_UNLIKELY(cold.stackTop - sp < 2 || !(vmelement::ReadInteger(sp) || vmelement::ReadText(sp)))) goto x_fallback;
+  POP1();
+  ++ip;
+  XNEXT();
+x_element_write:
+  if (VM_UNLIKELY(cold.stackTop - sp < 3 || !(vmelement::WriteInteger(sp) || vmelement::WriteText(sp)))) goto x_fallback;
+  POP1();
+  POP1();
+  ++ip;
+  XNEXT();
+x_element_read_temp: {
+  // TREF c, PUSH, TREF k, VREF: the top cell ends as VREF leaves it, and the map is never
+  // loaded (nor its reference taken and given back); the cell the key was loaded into is
+  // free again afterwards, so it is not written.
+  const VMValueCell* collection = fp - (ip->m_bA + 1);
+  const VMValueCell* key = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(collection < sp || key < sp || sp <= stackBase || !Uncounted(sp) || key->v_type != DT_INTEGER ||
+                  key->m_poMonitor || !vmelement::ReadIntegerInto(*collection, key->v.iValue, sp)))
+    goto x_fallback;
+  ++ip;
+  XNEXT();
+}
+x_element_write_temp: {
+  // TREF c, PUSH, TREF k, PUSH, the value, VSET: the entry as VSET adds it, and the top
+  // cell ends holding the map, as VSET leaves it. The value is made in a free cell below
+  // the stack (where the single instructions would have it); the key and a temporary
+  // value are taken from their temporaries, whose type, payload and flags their loaded
+  // copies would have.
+  const VMValueCell* collection = fp - (ip->m_bA + 1);
+  const VMValueCell* key = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(collection < sp || key < sp || sp - stackBase < 3 || !Uncounted(sp) ||
+                  collection->m_poMonitor))
+    goto x_fallback;
+  VMHashTable* table = vmelement::OpenTable(*collection);
+  if (VM_UNLIKELY(!table)) goto x_fallback;
+  const VMValueCell* value = sp - 3;
+  if (ip->m_wTarget == VMTranslation::kNoSlot) {
+    PlaceInteger(sp - 3, ip->m_iImmediate);
+  } else {
+    value = fp - (ip->m_wTarget + 1);
+    if (VM_UNLIKELY(value < sp)) goto x_fallback;
+    if (ip->m_bOp) {
+      if (VM_UNLIKELY(!PlainOfType(value, DT_INTEGER) || value->m_poMonitor)) goto x_fallback;
+      first = Word(value, 0);
+      uint32_t a32 = static_cast<uint32_t>(value->v.iValue), b32 = static_cast<uint32_t>(ip->m_iImmediate);
+      // The bit operators and the wrapping ones here; the rest (and the comparisons, which
+      // make a BYTE) as every fused step computes them.
+      switch (ip->m_bOp) {
+        case Op::OP_BAND: r = a32 & b32; break;
+        case Op::OP_BOR: r = a32 | b32; break;
+        case Op::OP_XOR: r = a32 ^ b32; break;
+        case Op::OP_ADD: r = a32 + b32; break;
+        case Op::OP_SUB: r = a32 - b32; break;
+        default:
+          if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, value->v.iValue, ip->m_iImmediate, first, r))) goto x_fallback;
+      }
+      SetWord(sp - 3, 0, first);
+      SetWord(sp - 3, 1, 0);
+      SetWord(sp - 3, 2, r);
+      SetWord(sp - 3, 3, 0);
+      value = sp - 3;
+    }
+  }
+  if (VM_UNLIKELY(!table->TryAddInteger(*key, *value))) goto x_fallback;
+  table->AddRef();
+  CopyWords(sp, collection);
+  ++ip;
+  XNEXT();
+}
+x_element_read_op: {
+  // TREF a, PUSH, TREF c, PUSH, TREF k, VREF, ADD (SUB) on plain INTEGERs: the top cell
+  // ends as the operator's integer path leaves its left cell, a's words with the result
+  // as payload, and the operator's tail follows.
+  const VMValueCell* left = fp - (ip->m_iImmediate + 1);
+  const VMValueCell* collection = fp - (ip->m_bA + 1);
+  const VMValueCell* key = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(left < sp || collection < sp || key < sp || sp - stackBase < 2 || !Uncounted(sp) ||
+                  !PlainOfType(left, DT_INTEGER) || left->m_poMonitor || collection->m_poMonitor ||
+                  key->v_type != DT_INTEGER || key->m_poMonitor))
+    goto x_fallback;
+  VMHashTable* table = vmelement::OpenTable(*collection);
+  if (VM_UNLIKELY(!table)) goto x_fallback;
+  const VMValueCell* right = table->FindInteger(key->v.iValue);
+  if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) goto x_fallback;
+  uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue);
+  CopyWords(sp, left);
+  SetIntegerWord(sp, static_cast<int32_t>(ip->m_bOp == Op::OP_ADD ? a32 + b32 : a32 - b32));
+  goto* xtailTable[ip->m_bTail];
+}
 #undef XNEXT
 #undef XCALLEE
+#undef XSYNC
+#undef XFRAME_AS_LAID
+#undef PointOf
 #undef XFALL_AT
 #undef RESOLVE
 #undef XLOOP_VARIANT

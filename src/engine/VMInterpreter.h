@@ -68,6 +68,7 @@
 class VMVirtualOpSys;
 class VMCompiler;
 class VMTranslation;
+struct VMTranslatedStep;
 
 class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
  public:
@@ -209,12 +210,21 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   void ClearTranslations();
   // Releases what earlier runs left on the stack before an outermost run empties it.
   void ReleaseStackForRun(VMVirtualChip* chip);
-  // Where a translated call returns to, by the callee frame's distance from the stack
-  // top: the caller's translation and step, valid for the epoch it was written in.
+  // Where a translated call returns to, one per stack cell (the callee frame's fp): the
+  // caller's translation, step (whose offset is the return offset) and frame, and the
+  // payloads of the other two frame cells as the call laid them (the caller's frame
+  // distance, the argument count). A frame whose
+  // cells still hold exactly these returns without RETURN's frame checks: the call
+  // checked the frame's shape when it laid it. Every other way of laying a frame (a run's
+  // base frame too) clears the point of its cell (no translation), so a point with a
+  // translation always belongs to the frame at its cell. As large as a cell, so that the point of a frame is
+  // at a fixed distance from its frame pointer.
   struct ReturnPoint {
     VMTranslation* m_poTranslation;
-    uint32_t m_uStep;
-    uint32_t m_uEpoch;
+    VMTranslatedStep* m_poStep;
+    VMValueCell* m_poCallerFrame;
+    uint32_t m_uSavedFrame;
+    uint32_t m_uArgs;
   };
   ReturnPoint* ReturnPoints(size_t cells);
   // Pops n cells (a call that made no call leaves its function cell as the value).
@@ -253,10 +263,13 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // The symbol whose name the current-name buffer holds (while this run put it there).
   const VMVarBlock* m_poNamed = nullptr;
   SendCacheEntry m_aSendCache[kSendCacheSize];
+  // Counts the changes of the send cache (an entry written, the cache cleared): a send
+  // site that checked its entry in this state of the cache need not look at its class,
+  // selector and method again.
+  uint64_t m_uSendCacheState = 1;
   bool m_bTranslate = true;
   std::unordered_map<const VMVectorBlock*, VMTranslation*> m_mTranslations;
   std::vector<ReturnPoint> m_vReturnPoints;
-  uint32_t m_uTranslationEpoch = 1;
   TranslationFigures m_oTranslationFigures;
   // Runs going on (a built-in may call back into the script while one runs).
   int32_t m_iRunDepth = 0;

@@ -34,6 +34,7 @@ std::string ClassName(const VMClassBlock* c) {
 }  // namespace
 
 void VMInterpreter::ClearSendCache() {
+  ++m_uSendCacheState;
   for (SendCacheEntry& entry : m_aSendCache) {
     entry.m_poClass = nullptr;
     entry.m_poSelector = nullptr;
@@ -75,6 +76,7 @@ VMVarBlock* VMInterpreter::LookupMethod(const VMClassBlock* cls, const VMStringB
   VMVarBlock* method = FindMethod(cls, selector, &reported);
   // A look-up that printed a report is not kept: the next send must print it again.
   if (method && !reported) {
+    ++m_uSendCacheState;
     entry.m_poClass = cls;
     entry.m_poSelector = selectorBlock;
     entry.m_poMethod = method;

@@ -221,6 +221,69 @@ class Translator {
     }
   }
 
+  // An element read or write: VREF, VSET, the read of a temporary collection under a
+  // temporary key (also as the right operand of ADD or SUB on a temporary), or the write
+  // of a temporary, an INTEGER literal or a temporary and an operator with a literal into
+  // it.
+  size_t MatchElement(size_t i, VMTranslatedStep& s) {
+    switch (Opcode(i)) {
+      case Op::OP_VREF:
+        s.m_iHandler = VMTranslation::kElementRead;
+        return 1;
+      case Op::OP_VSET:
+        s.m_iHandler = VMTranslation::kElementWrite;
+        return 1;
+      case Op::OP_TREF: {
+        if (Run(i, 7) && Opcode(i + 1) == Op::OP_PUSH && Opcode(i + 2) == Op::OP_TREF &&
+            Opcode(i + 3) == Op::OP_PUSH && Opcode(i + 4) == Op::OP_TREF && Opcode(i + 5) == Op::OP_VREF &&
+            (Opcode(i + 6) == Op::OP_ADD || Opcode(i + 6) == Op::OP_SUB)) {
+          VMTranslatedStep e = s;
+          e.m_iHandler = VMTranslation::kElementReadOp;
+          e.m_iImmediate = Byte(i, 1);
+          e.m_bA = Byte(i + 2, 1);
+          e.m_bB = Byte(i + 4, 1);
+          e.m_bOp = Opcode(i + 6);
+          size_t tail = MatchTail(i + 7, e, false);
+          s = e;
+          return 7 + tail;
+        }
+        if (!Run(i, 4) || Opcode(i + 1) != Op::OP_PUSH || Opcode(i + 2) != Op::OP_TREF) return 0;
+        // Nothing of s changes unless a step is found: the other matches start from it.
+        VMTranslatedStep e = s;
+        e.m_bA = Byte(i, 1);
+        e.m_bB = Byte(i + 2, 1);
+        size_t used = 0;
+        int32_t value = 0;
+        if (Opcode(i + 3) == Op::OP_VREF) {
+          e.m_iHandler = VMTranslation::kElementReadTemp;
+          used = 4;
+        } else if (Opcode(i + 3) != Op::OP_PUSH || !Run(i, 6)) {
+          return 0;
+        } else if (Opcode(i + 4) == Op::OP_TREF && Opcode(i + 5) == Op::OP_VSET) {
+          e.m_wTarget = Byte(i + 4, 1);
+          used = 6;
+        } else if (IntegerLiteral(i + 4, &value) && Opcode(i + 5) == Op::OP_VSET) {
+          e.m_wTarget = VMTranslation::kNoSlot;
+          e.m_iImmediate = value;
+          used = 6;
+        } else if (Run(i, 9) && Opcode(i + 4) == Op::OP_TREF && Opcode(i + 5) == Op::OP_PUSH &&
+                   IntegerLiteral(i + 6, &value) && FusedOperator(Opcode(i + 7)) && Opcode(i + 8) == Op::OP_VSET) {
+          e.m_wTarget = Byte(i + 4, 1);
+          e.m_bOp = Opcode(i + 7);
+          e.m_iImmediate = value;
+          used = 9;
+        } else {
+          return 0;
+        }
+        if (used > 4) e.m_iHandler = VMTranslation::kElementWriteTemp;
+        s = e;
+        return used;
+      }
+      default:
+        return 0;
+    }
+  }
+
   // LIT or REF of the literal (and the PUSH after it).
   size_t LiteralStep(size_t i, VMTranslatedStep& s, int32_t kind) {
     s.m_iHandler = kind;
@@ -234,6 +297,7 @@ class Translator {
 
   // The step starting at instruction i: the number of instructions it covers (0: none).
   size_t Match(size_t i, VMTranslatedStep& s, size_t& calls, size_t& sends, bool probe = false) {
+    if (size_t used = MatchElement(i, s)) return used;
     uint8_t op = Opcode(i);
     switch (op) {
       case Op::OP_TREF:
@@ -316,6 +380,7 @@ class Translator {
         }
         if (Run(i, 2) && Opcode(i + 1) == Op::OP_RETURN) {
           s.m_bTail = VMTranslation::kTailReturn;
+          if (op == Op::OP_AREF) s.m_iHandler = VMTranslation::kReturnArg;
           return 2;
         }
         return 1;
@@ -337,6 +402,20 @@ class Translator {
       case Op::OP_REF: {
         const VMValueCell* c = LiteralCell(Literal(i));
         if (!c || c->v_type != DT_VAR || !c->v.pVar) return 0;
+        // f(x op k) with one argument: the function, its argument and the call as one step.
+        int32_t value = 0;
+        if (Run(i, 7) && Opcode(i + 1) == Op::OP_PUSH && (Opcode(i + 2) == Op::OP_TREF || Opcode(i + 2) == Op::OP_AREF) &&
+            Opcode(i + 3) == Op::OP_PUSH && IntegerLiteral(i + 4, &value) && FusedOperator(Opcode(i + 5)) &&
+            Opcode(i + 6) == Op::OP_CALL && Byte(i + 6, 1) == 1 && Literal(i) <= 0xFFFF && calls < 256) {
+          s.m_iHandler = Opcode(i + 2) == Op::OP_TREF ? VMTranslation::kCallTempLit : VMTranslation::kCallArgLit;
+          s.m_bA = Byte(i + 2, 1);
+          s.m_bOp = Opcode(i + 5);
+          s.m_iImmediate = value;
+          s.m_wTarget = static_cast<uint16_t>(Literal(i));
+          s.m_bB = static_cast<uint8_t>(calls);
+          if (!probe) ++calls;
+          return 7;
+        }
         return LiteralStep(i, s, VMTranslation::kRef);
       }
       case Op::OP_BR: {
@@ -399,12 +478,16 @@ VMTranslation* VMTranslation::Build(VMVectorBlock* function) {
   auto* t = new (memory) VMTranslation;
   t->m_poFunction = function;
   t->m_pbCode = code;
+  t->m_poLiterals = function->Cells();
   t->m_iCodeSize = size;
   t->m_uSteps = static_cast<uint32_t>(stepRoom);
   t->m_uCalls = static_cast<uint32_t>(calls);
   t->m_uSends = static_cast<uint32_t>(sends);
   t->m_szBytes = bytes;
+  t->m_poCallSites = reinterpret_cast<VMCallSite*>(t->Steps() + stepRoom);
+  t->m_poSendSites = reinterpret_cast<VMSendSite*>(t->m_poCallSites + calls);
   std::copy(steps.begin(), steps.end(), t->Steps());
+  t->m_bEntryPush = steps.size() > 1 && steps[0].m_iHandler == kPush && steps[0].m_wOffset == 0;
   for (size_t i = 0; i < calls; ++i) new (t->CallSites() + i) VMCallSite;
   for (size_t i = 0; i < sends; ++i) new (t->SendSites() + i) VMSendSite;
   function->AddRef();

@@ -48,11 +48,22 @@ struct VMCallSite {
 
 // A send site's last look-up: the slot of the interpreter's send cache that held the
 // method for the class and the selector block; the site is good while that slot still
-// holds them (with the same text), and the method's function is the callee.
+// holds them (with the same text), and the method's function is the callee. The method
+// entry is the one the slot held when the cache was last seen in state m_uCacheState.
 struct VMSendSite : VMCallSite {
   const VMClassBlock* m_poClass = nullptr;
   const VMStringBlock* m_poSelector = nullptr;
+  VMVarBlock* m_poMethod = nullptr;
   uint32_t m_uSlot = 0;
+  uint64_t m_uCacheState = 0;
+  // The selector's text as the entry keeps it, for a check in two loads: the bytes to
+  // compare (the kept text and the end mark after it; 0 when more than 8 or none) at the
+  // block's capacity then, and the values of the two 4-byte loads that cover them (for
+  // fewer than 4 bytes: the first, middle and last byte).
+  int32_t m_iTextCapacity = 0;
+  uint32_t m_uTextWidth = 0;
+  uint32_t m_uTextFirst = 0;
+  uint32_t m_uTextLast = 0;
 };
 
 class VMTranslation {
@@ -90,9 +101,29 @@ class VMTranslation {
     // m_wTarget the test's step (its operand and branch), m_bB the kLoop flags.
     kLoopLit,
     kLoopTemp,
+    // Element access: VREF and VSET alone, and `TREF c, PUSH, TREF k, VREF` (the
+    // collection and the key in temporaries m_bA and m_bB) as one read.
+    kElementRead,
+    kElementWrite,
+    kElementReadTemp,
     // Added for the loops: a BR whose target is a loop step. It does the due check of the
     // way back itself and enters the loop step past its own.
     kBranchLoop,
+    // `TREF c, PUSH, TREF k, PUSH`, a value, VSET: the value `TREF v` (m_wTarget v,
+    // m_bOp 0), an INTEGER literal (m_wTarget kNoSlot, m_iImmediate its value) or
+    // `TREF v, PUSH, literal, operator` (m_bOp the operator).
+    kElementWriteTemp,
+    // `TREF a, PUSH`, the read above, ADD or SUB (m_bOp), and the operator's tail:
+    // a + c[k]; a's slot in m_iImmediate.
+    kElementReadOp,
+    // Calls with their argument (the call path's own kinds): REF f, PUSH, a temporary
+    // (m_bA, kCallTempLit) or an argument (kCallArgLit), PUSH, an INTEGER literal
+    // (m_iImmediate), an operator (m_bOp) and CALL 1; m_wTarget the REF's literal, m_bB
+    // the call site.
+    kCallTempLit,
+    kCallArgLit,
+    // AREF m_bA and RETURN (`return n`, `return this`), its tail kTailReturn.
+    kReturnArg,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a
@@ -129,11 +160,14 @@ class VMTranslation {
 
   const VMVectorBlock* GetFunction() const { return m_poFunction; }
   uint8_t* GetCode() const { return m_pbCode; }
+  VMValueCell* Literals() const { return m_poLiterals; }
   int32_t GetCodeSize() const { return m_iCodeSize; }
   VMTranslatedStep* Steps() { return reinterpret_cast<VMTranslatedStep*>(this + 1); }
   size_t StepCount() const { return m_uSteps; }
-  VMCallSite* CallSites() { return reinterpret_cast<VMCallSite*>(Steps() + m_uSteps); }
-  VMSendSite* SendSites() { return reinterpret_cast<VMSendSite*>(CallSites() + m_uCalls); }
+  // The call and send sites after the steps (kept as pointers: a call or send finds its
+  // site with one load).
+  VMCallSite* CallSites() { return m_poCallSites; }
+  VMSendSite* SendSites() { return m_poSendSites; }
   // The step that starts at offset, or null; next is then the first step after it (the
   // last step is an end marker at the code's size).
   VMTranslatedStep* FindStep(int32_t offset, VMTranslatedStep** next);
@@ -146,11 +180,16 @@ class VMTranslation {
   // The flags of a loop step: the counter is stored as a whole cell (`k = k + c`, not
   // `k++`); the test branches when true (BRT, not BRF).
   static constexpr uint8_t kLoopStore = 1, kLoopOnTrue = 2;
+  // The value of an element write step that is a literal.
+  static constexpr uint16_t kNoSlot = 0xFFFF;
 
   // Memory the translation takes.
   size_t Bytes() const { return m_szBytes; }
 
   bool m_bResolved = false;
+  // The first step is the accumulator's PUSH (after the function number): a translated
+  // call lays the frame and runs it at once.
+  bool m_bEntryPush = false;
 
  private:
   VMTranslation() = default;
@@ -158,9 +197,12 @@ class VMTranslation {
 
   VMVectorBlock* m_poFunction = nullptr;
   uint8_t* m_pbCode = nullptr;
+  VMValueCell* m_poLiterals = nullptr;
   int32_t m_iCodeSize = 0;
   uint32_t m_uSteps = 0;
   uint32_t m_uCalls = 0;
   uint32_t m_uSends = 0;
+  VMCallSite* m_poCallSites = nullptr;
+  VMSendSite* m_poSendSites = nullptr;
   size_t m_szBytes = 0;
 };

@@ -568,6 +568,25 @@ class InterpreterDifferentialTest : public EngineTest {
     return outcome;
   }
 
+  // Runs the source the three ways and expects each to end as the traced run does: no
+  // compile error, no exception, a result, the same lines and the same error flag.
+  void ExpectTheSameEveryWay(const std::string& source, const char* what) {
+    Outcome ways[3];
+    const Mode modes[3] = {Mode::Default, Mode::Untranslated, Mode::Traced};
+    for (int way = 0; way < 3; ++way) {
+      ways[way] = RunProgram(source, modes[way]);
+    }
+    EXPECT_EQ(ways[0].compileError, "") << what;
+    EXPECT_EQ(ways[0].exception, "") << what;
+    EXPECT_NE(ways[0].result, "") << what;
+    for (int way = 1; way < 3; ++way) {
+      EXPECT_EQ(ways[0].exception, ways[way].exception) << what << " way " << way;
+      EXPECT_EQ(ways[0].result, ways[way].result) << what << " way " << way;
+      EXPECT_EQ(ways[0].lines, ways[way].lines) << what << " way " << way;
+      EXPECT_EQ(ways[0].runError, ways[way].runError) << what << " way " << way;
+    }
+  }
+
   CollectingSink m_oSink;
 };
 
@@ -723,19 +742,118 @@ TEST_F(InterpreterDifferentialTest, LoopStepsEndTheSameWithEveryInstructionAlone
     const std::string source =
         std::string(kPrelude) + "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n" +
         "Main(; i, j, k, n, s, v) { " + c.body + " }\n";
-    Outcome ways[3];
-    const Mode modes[3] = {Mode::Default, Mode::Untranslated, Mode::Traced};
-    for (int way = 0; way < 3; ++way) {
-      ways[way] = RunProgram(source, modes[way]);
-    }
-    EXPECT_EQ(ways[0].compileError, "") << c.what;
-    EXPECT_EQ(ways[0].exception, "") << c.what;
-    EXPECT_NE(ways[0].result, "") << c.what;
-    for (int way = 1; way < 3; ++way) {
-      EXPECT_EQ(ways[0].exception, ways[way].exception) << c.what << " way " << way;
-      EXPECT_EQ(ways[0].result, ways[way].result) << c.what << " way " << way;
-      EXPECT_EQ(ways[0].lines, ways[way].lines) << c.what << " way " << way;
-      EXPECT_EQ(ways[0].runError, ways[way].runError) << c.what << " way " << way;
-    }
+    ExpectTheSameEveryWay(source, c.what);
+  }
+}
+
+// Calls, sends and returns run through call and send sites that keep their last callee,
+// frames laid and left without RETURN's frame checks, and the accumulator's PUSH done with
+// the call: every way a site can change its callee, every error inside a callee and every
+// run inside a built-in ends as the single instructions do.
+TEST_F(InterpreterDifferentialTest, CallsAndSendsEndTheSameWithEveryInstructionAlone) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"recursion to the stack overflow after results",
+       "s = 0; for (i = 0; i < 5; i++) s = s + fact(i) + even(i * 3); out(s); out(deep(0)); return s;"},
+      {"recursion through a built-in to the stack overflow", "out(Callback(\"nest\")); return 1;"},
+      {"sends along the class chain",
+       "o = new Leaf(3); s = 0; for (i = 0; i < 20; i++) { o->add(i); s = s + o->get(); o->both(i, 2); }"
+       " out(o->total()); return s;"},
+      {"another class at the same site each round",
+       "a = new Base(1); b = new Mid(2); c = new Leaf(3); s = 0;"
+       " for (i = 0; i < 24; i++) { if (i % 3 == 0) o = a; else if (i % 3 == 1) o = b; else o = c;"
+       " s = s + o->get(); o->add(i); } out(a->get()); out(c->total()); return s;"},
+      {"a site whose object loses the method",
+       "o = new Leaf(1); s = 0; for (i = 0; i < 6; i++) { if (i == 3) o = new Base(2); s = s + o->get(); out(o->total()); }"
+       " return s;"},
+      {"a call site whose callee changes",
+       "f = fact; s = 0; for (i = 0; i < 8; i++) { if (i == 4) f = first; s = s + f(i); } out(s);"
+       " f = notfunction; for (i = 0; i < 3; i++) s = s + f(i); f = Echo; f(\"echo\"); return s;"},
+      {"errors inside callees",
+       "s = 0; for (i = 0; i < 4; i++) { s = s + add3(i); s = s + cberr(); o = new Base(i); o->nosuch(i);"
+       " s = s + first(); out(s); } return s;"},
+      {"too many arguments and results left for the caller",
+       "s = 0; for (i = 0; i < 5; i++) s = s + first(i, i + 1, i + 2) + add3(i, 1, 2, 3); return s;"},
+      {"runs inside built-ins calling back", "s = 0; for (i = 0; i < 4; i++) { s = s + Callback(\"cbloop\") + Callback(\"cbnest\"); }"
+       " out(cbn); return s;"},
+      {"a method that returns this through a send",
+       "o = new Mid(1); for (i = 0; i < 10; i++) o = o->set(i)->add(i & 3); out(o->get()); return o->get() - 1;"},
+  };
+  for (const auto& c : cases) {
+    const std::string source = std::string(kPrelude) +
+                               "nest(; n) { nestn = nestn + 1; if (nestn > 40) return nestn; return Callback(\"nest\") + 1; }\n" +
+                               "Main(; a, b, c, f, i, o, s) { nestn = 0; cbn = 0; cbobj = new Mid(2); notfunction = 5; " +
+                               c.body + " }\n";
+    ExpectTheSameEveryWay(source, c.what);
+  }
+}
+
+// A map's element read and write run as steps of their own in the translated form (and
+// `m[k]` with the map and the key in temporaries as one step): every shape the inline
+// paths take and every one they leave to the bytecode ends as the single instructions do.
+TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAlone) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"dense keys in order, then read back",
+       "m = Map(); for (i = 0; i < 3000; i++) m[i] = i & 255; s = 0; for (i = 0; i < 3000; i++) s = s + m[i];"
+       " out(m[2999]); out(m[3000]); out(m[-1]); return s;"},
+      {"keys from 1, backwards, sparse, negative and at the 32-bit edges",
+       "m = Map(); for (i = 1; i < 200; i++) m[i] = i; for (i = 500; i > 300; i--) m[i] = -i;"
+       " for (i = 0; i < 100; i++) m[i * 9973] = i; m[-2147483647 - 1] = 7; m[2147483647] = 8; m[-5] = 9;"
+       " s = 0; for (i = -10; i < 1000; i++) { v = m[i]; if (!IsNull(v)) s = s + v; }"
+       " out(m[2147483647]); out(m[-2147483647 - 1]); out(m[9973 * 99]); return s;"},
+      {"equal keys: the earliest entry is found, later ones after a removal",
+       "m = Map(); for (i = 0; i < 50; i++) m[i] = \"a\" + i; for (i = 0; i < 50; i++) m[i] = \"b\" + i;"
+       " out(m[7]); MapRemoveKey(m, 7); out(m[7]); MapRemoveKey(m, 7); out(m[7]); m[7] = \"c\"; out(m[7]);"
+       " s = \"\"; for (i = 0; i < 50; i += 7) s = s + m[i]; return s;"},
+      {"removal during and after the writes, keys added again",
+       "m = Map(); for (i = 0; i < 100; i++) { m[i] = i; if (i % 3 == 0) MapRemoveKey(m, i / 2); }"
+       " s = 0; for (i = 0; i < 100; i++) { v = m[i]; if (IsNull(v)) s = s + 1000; else s = s + v; }"
+       " for (i = 0; i < 100; i++) if (MapHasKey(m, i)) MapRemoveKey(m, i); out(m[5]);"
+       " for (i = 0; i < 20; i++) m[i] = i * 2; for (i = 0; i < 20; i++) s = s + m[i]; return s;"},
+      {"keys of other types beside the integers",
+       "m = Map(); for (i = 0; i < 10; i++) m[i] = i; m[\"3\"] = \"t\"; m[3.0] = \"d\"; m[Byte(3)] = \"b\";"
+       " m[DWORD(3)] = \"w\"; out(m[3]); out(m[\"3\"]); out(m[3.0]); out(m[Byte(3)]); out(m[DWORD(3)]);"
+       " s = 0; for (i = 0; i < 12; i++) { k = i; if (i == 5) k = 5.0; if (i == 6) k = \"6\"; v = m[k];"
+       " if (!IsNull(v)) s = s + v; m[k] = i; } return s;"},
+      {"the collection changes under the steps",
+       "m = Map(); s = 0; for (i = 0; i < 8; i++) { if (i == 3) m = Vector(); if (i == 5) m = \"text\";"
+       " if (i == 6) m = nil; m[i] = i; s = s + m[i]; out(s); } return s;"},
+      {"a freed map, and maps of maps",
+       "m = Map(); n = Map(); m[0] = n; n[1] = m; m[1] = 5; out(m[0][1][1]); FreeObject(n); out(m[0][1]);"
+       " m[0][1] = 3; out(m[0][1]); return m[1];"},
+      {"what the write leaves as its value; ConstCast and Synchronize on the map",
+       "m = Map(); v = m[1] = 4; out(IsHashTable(v)); out(v[1]); ConstCast(m, Byte(1)); v = m[1]; out(v); out(IsConstCast(v));"
+       " Synchronize(m, Byte(1)); m[2] = 6; v = m[2]; out(v); Synchronize(m, Byte(0)); out(m[2] + m[1]); return v;"},
+      {"text and map values, cycles through maps for the collector",
+       "s = 0; for (i = 0; i < 20000; i++) { m = Map(); m[0] = m; m[1] = \"x\" + i; m[2] = i; s = s + m[2]; }"
+       " out(m[1]); return s;"},
+      {"written values: a literal, a temporary, a temporary and an operator, and what the bytecode keeps",
+       "m = Map(); v = \"t\"; for (i = 0; i < 30; i++) { k = i * 3; m[k] = 5; m[i] = k; m[k] = i - 7; m[i] = v;"
+       " m[i] = i << 2; m[k] = i / 4; m[i] = i < 9; if (i == 20) v = 2.5; if (i == 25) k = \"k\"; }\n"
+       // Each form under keys of its own, so that every value written is read back.
+       " for (i = 0; i < 30; i++) { k = i + 100; m[k] = k + 2147483000; k = i + 200; m[k] = k | 5;"
+       " k = i + 300; m[k] = i ^ 9; k = i + 400; m[k] = i & 6; k = i + 500; m[k] = i - 2147483000;"
+       "\n k = i + 600; m[k] = i * 3; k = i + 700; m[k] = i >= 15; k = i + 800; m[k] = 7; k = i + 900; m[k] = v; }\n"
+       " s = 0; for (i = 0; i < 1000; i++) { v = m[i]; if (IsNumber(v)) s = s + v; } out(m[3]); out(m[\"k\"]);"
+       " out(m[129]); out(m[715]); out(m[910]);"
+       " for (i = 0; i < 3; i++) m[i] = i / (i - 1); out(m[0]); return s;"},
+      {"reads added to and taken from a temporary, with every tail",
+       "m = Map(); for (i = 0; i < 40; i++) m[i] = i * 1000003; m[7] = \"seven\"; m[8] = 2.5; MapRemoveKey(m, 9);"
+       " s = 0; k = 2147483000; for (i = 0; i < 40; i++) { if (i == 7 || i == 8 || i == 9) continue;"
+       " s = s + m[i]; k = k - m[i]; out(s + m[i]); if (k - m[i]) v = s - m[i]; n = 0; while (v - m[i] > 0 && n < 3) { v = v - 1; n++; } }"
+       " out(k); out(v); s = 0.5; for (i = 0; i < 12; i++) s = s + m[i]; out(s); s = \"t\";"
+       " for (i = 0; i < 9; i++) s = s + m[i]; return s;"},
+      {"Synchronize on a key and a value",
+       "m = Map(); k = 4; Synchronize(k, Byte(1)); m[k] = 1; v = 2; Synchronize(v, Byte(1)); m[5] = v; out(m[k]);"
+       " out(m[5]); return m[4] + m[5];"},
+  };
+  for (const auto& c : cases) {
+    const std::string source = std::string(kPrelude) + "Main(; i, k, m, n, s, v) { " + c.body + " }\n";
+    ExpectTheSameEveryWay(source, c.what);
   }
 }

@@ -120,6 +120,69 @@ TEST_F(ElementFastPathTest, InlineWritesAndReadsGiveTheGenericEntriesOrderAndPos
   EXPECT_EQ(VMHashTableTestAccess::Current(empty.GetBucket(0)), nullptr);
 }
 
+// Text keys held by nothing but their cell (as `m["k" + i] = v` leaves them) take the
+// inline add; a text another cell holds too, a monitored key, a counted value or a
+// locked map is left to the generic path unchanged. Reads find what the generic read
+// finds, at the same bucket position.
+TEST_F(ElementFastPathTest, TextKeysTakeTheInlinePathOnlyWhenTheirTextCanBeTakenOver) {
+  std::vector<VMValueCell> values = Values();
+  VMHashTable generic, inlined;
+  int fastAdds = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string text = "k" + std::to_string((i * 7919) % 1200);  // repeats
+    const VMValueCell& value = values[static_cast<size_t>(i) % values.size()];
+    VMValueCell a = Text(text.c_str()), b = Text(text.c_str());
+    generic.AddExpiring(a, value);
+    if (inlined.TryAddText(b, value))
+      ++fastAdds;
+    else
+      inlined.AddExpiring(b, value);
+    if (i % 11 == 3) {
+      VMValueCell gone = Text(("k" + std::to_string(i / 2)).c_str());
+      EXPECT_EQ(generic.Remove(gone), inlined.Remove(gone));
+    }
+  }
+  EXPECT_GT(fastAdds, 1500);
+  ASSERT_EQ(generic.GetCount(), inlined.GetCount());
+  EXPECT_EQ(Entries(generic), Entries(inlined));
+  for (const char* k : {"k0", "k1", "k599", "k1199", "k1200", "", "K1"}) {
+    VMValueCell stack[2];
+    stack[1].ShareObject(DT_HASHTABLE, &inlined);
+    stack[0] = Text(k);
+    const VMValueCell* expected = generic.Find(Text(k));
+    ASSERT_TRUE(vmelement::ReadText(stack)) << k;
+    EXPECT_EQ(Describe(stack[1]), expected ? Describe(*expected) : Describe(VMValueCell())) << k;
+    EXPECT_EQ(CurrentIndex(generic), CurrentIndex(inlined)) << k;
+    stack[1].Clear();
+  }
+
+  VMValueCell shared = Text("shared"), alias = shared;
+  VMValueCell monitored = Text("monitored");
+  monitored.SetMonitor(new VMDataMonitor);
+  VMValueCell plain = IntCell(1);
+  struct Case {
+    const char* what;
+    const VMValueCell& key;
+    const VMValueCell& value;
+  };
+  const Case cases[] = {{"a text another cell holds", shared, plain},
+                        {"monitored key", monitored, plain},
+                        {"counted value", Text("fresh"), values[7]},
+                        {"INTEGER key", plain, plain}};
+  for (const Case& c : cases) {
+    std::vector<std::string> before = Entries(inlined);
+    EXPECT_FALSE(inlined.TryAddText(c.key, c.value)) << c.what;
+    EXPECT_EQ(Entries(inlined), before) << c.what;
+  }
+  EXPECT_EQ(shared.v.pString->GetRefCount(), 2);
+  {
+    VMHashTableIterator it(&inlined);
+    EXPECT_FALSE(inlined.TryAddText(Text("locked"), plain));
+  }
+  VMHashTable fresh;
+  EXPECT_FALSE(fresh.TryAddText(Text("first"), plain));  // no index yet
+}
+
 TEST_F(ElementFastPathTest, WhatTheGenericPathMustHandleIsLeftToItUnchanged) {
   VMValueCell key = IntCell(3), value = IntCell(4);
   VMHashTable fresh;
@@ -236,6 +299,48 @@ TEST_F(ElementFastPathTest, ReadKeepsTheStackCellsFlagsAndMonitorAndGivesTheTabl
   ASSERT_TRUE(vmelement::ReadInteger(stack));
   EXPECT_STREQ(stack[1].GetStringText(), "kept");
   EXPECT_EQ(stack[1].v.pString->GetRefCount(), 1);
+}
+
+// The read of a map its holder keeps (a temporary): the top cell gets the holder's flags
+// with the entry's type and payload, the entry's reference, no monitor; the map's own count
+// is not touched. A monitored holder, or anything but an open plain map, is refused with
+// nothing changed.
+TEST_F(ElementFastPathTest, ReadIntoTheTopCellTakesTheHoldersFlagsAndLeavesTheMapAlone) {
+  auto* t = new VMHashTable;
+  t->Add(IntCell(-7), Text("found"));
+  t->Add(IntCell(3), IntCell(30));
+  VMValueCell holder;
+  holder.AdoptObject(DT_HASHTABLE, t);
+  holder.m_bConstant = 1;
+  holder.m_bTypeLock = 1;
+  VMValueCell top;
+  ASSERT_TRUE(vmelement::ReadIntegerInto(holder, -7, &top));
+  EXPECT_EQ(t->GetRefCount(), 1);
+  ASSERT_EQ(top.v_type, DT_STRING);
+  EXPECT_STREQ(top.GetStringText(), "found");
+  EXPECT_EQ(top.v.pString->GetRefCount(), 2);  // shared with the entry
+  EXPECT_EQ(Describe(top), std::to_string(DT_STRING) + "/0101/found");
+  EXPECT_EQ(top.m_poMonitor, nullptr);
+  EXPECT_EQ(CurrentIndex(*t), 0);
+  top.Clear();
+  ASSERT_TRUE(vmelement::ReadIntegerInto(holder, 4, &top));  // missing: NIL, the walk's end
+  EXPECT_EQ(Describe(top), Describe([] {
+              VMValueCell nil;
+              nil.m_bConstant = nil.m_bTypeLock = 1;
+              return nil;
+            }()));
+  EXPECT_EQ(CurrentIndex(*t), 1);
+
+  VMValueCell untouched = IntCell(99);
+  VMValueCell monitored = holder;
+  monitored.SetMonitor(new VMDataMonitor);
+  EXPECT_FALSE(vmelement::ReadIntegerInto(monitored, 3, &untouched));
+  VMValueCell closed;
+  closed.AdoptObject(DT_HASHTABLE, new VMHashTable);
+  closed.v.pNative->Close();
+  EXPECT_FALSE(vmelement::ReadIntegerInto(closed, 3, &untouched));
+  EXPECT_FALSE(vmelement::ReadIntegerInto(IntCell(1), 3, &untouched));
+  EXPECT_EQ(Describe(untouched), Describe(IntCell(99)));
 }
 
 // A map of a derived class: the interpreter takes the generic element access for it.

@@ -210,6 +210,119 @@ TEST_F(HashKeysTest, GrowthRemovalAndRepeatsKeepOrderAndEarliestEntries) {
   }
 }
 
+// INTEGER keys in order from the first one have a direct part of the index; keys that
+// come ahead of their turn, keys outside the run, equal keys and keys of the other types
+// with the same number must find, remove and order exactly as one walk of the entries
+// would. Each pattern is run against a model of the entries in order, with the inline
+// add and the generic one mixed, and a copy of the map checked the same way.
+TEST_F(HashKeysTest, IntegerKeysInAnyOrderAgreeWithAModelOfTheWalk) {
+  struct Pattern {
+    const char* what;
+    int32_t (*key)(int i);  // the i-th key added
+  };
+  const Pattern patterns[] = {
+      {"in order from 0", [](int i) { return i; }},
+      {"in order from 1", [](int i) { return i + 1; }},
+      {"from a negative first key across 0", [](int i) { return i - 40; }},
+      {"across INT32_MAX into INT32_MIN",
+       [](int i) { return static_cast<int32_t>(static_cast<uint32_t>(INT32_MAX) - 20u + static_cast<uint32_t>(i)); }},
+      {"some ahead of their turn", [](int i) { return i < 6 ? 30 + 5 * i : i - 6; }},
+      {"descending", [](int i) { return 500 - i; }},
+      {"scattered", [](int i) { return static_cast<int32_t>(static_cast<uint32_t>(i) * 2654435761u) % 300; }},
+  };
+  // A key of the model: its type and number; equal only when both are (a BYTE's number
+  // is its low byte).
+  struct Key {
+    int32_t type;
+    int32_t number;
+    bool operator==(const Key& other) const {
+      uint32_t mask = type == DT_BYTE ? 0xFFu : 0xFFFFFFFFu;
+      return type == other.type && ((static_cast<uint32_t>(number) ^ static_cast<uint32_t>(other.number)) & mask) == 0;
+    }
+  };
+  auto cellOf = [&](const Key& k) {
+    switch (k.type) {
+      case DT_INTEGER: return Int(k.number);
+      case DT_DWORD: return Plain(DT_DWORD, static_cast<uint32_t>(k.number));
+      case DT_BYTE: return Plain(DT_BYTE, static_cast<uint32_t>(k.number) & 0xFFu);
+      case DT_DOUBLE: return Double(k.number);
+      default: return Text(std::to_string(k.number).c_str());
+    }
+  };
+  const int32_t others[] = {DT_DWORD, DT_BYTE, DT_DOUBLE, DT_STRING};
+  for (const Pattern& pattern : patterns) {
+    SCOPED_TRACE(pattern.what);
+    struct Entry {
+      Key key;
+      int32_t value;
+    };
+    std::vector<Entry> model;
+    VMHashTable t;
+    uint32_t random = 12345;
+    auto next = [&random](uint32_t n) {
+      random = random * 1103515245u + 12345u;
+      return (random >> 8) % n;
+    };
+    int32_t serial = 0;
+    auto add = [&](const Key& k) {
+      VMValueCell key = cellOf(k), value = Int(serial);
+      if (k.type != DT_INTEGER || next(2) == 0 || !t.TryAddInteger(key, value)) t.Add(key, value);
+      model.push_back({k, serial++});
+    };
+    // What a walk from the head finds, and where it leaves the bucket's position.
+    auto check = [&](VMHashTable& table, const Key& k) {
+      int found = -1;
+      for (size_t e = 0; e < model.size() && found < 0; ++e)
+        if (model[e].key == k) found = static_cast<int>(e);
+      const VMValueCell* value = k.type == DT_INTEGER && next(2) ? table.FindInteger(k.number) : table.Find(cellOf(k));
+      ASSERT_EQ(value ? value->v.iValue : -1, found < 0 ? -1 : model[static_cast<size_t>(found)].value)
+          << k.type << ":" << k.number;
+      int position = 0, current = -1;
+      for (const VMHashNode* n = VMHashTableTestAccess::Head(table.GetBucket(0)); n; n = n->m_poNext, ++position)
+        if (n == VMHashTableTestAccess::Current(table.GetBucket(0))) current = position;
+      EXPECT_EQ(current, model.empty() ? -1 : found < 0 ? static_cast<int>(model.size()) - 1 : found);
+    };
+    int added = 0;
+    for (int step = 0; step < 3000; ++step) {
+      uint32_t what = next(20);
+      if (what < 12) {
+        add({DT_INTEGER, pattern.key(added++)});
+      } else if (what < 14 && added > 0) {
+        add({DT_INTEGER, pattern.key(static_cast<int>(next(static_cast<uint32_t>(added))))});  // an equal key
+      } else if (what < 15 && added > 0) {
+        add({others[next(4)], pattern.key(static_cast<int>(next(static_cast<uint32_t>(added))))});
+      } else if (what < 17 && !model.empty()) {
+        Key k = model[next(static_cast<uint32_t>(model.size()))].key;
+        bool removed = t.Remove(cellOf(k));
+        ASSERT_TRUE(removed);
+        for (size_t e = 0; e < model.size(); ++e)
+          if (model[e].key == k) {
+            model.erase(model.begin() + static_cast<long>(e));
+            break;
+          }
+      } else {
+        Key k{next(3) ? DT_INTEGER : others[next(4)], pattern.key(static_cast<int>(next(static_cast<uint32_t>(added) + 20)))};
+        check(t, k);
+      }
+      ASSERT_EQ(t.GetCount(), static_cast<int>(model.size()));
+    }
+    VMHashTable copy(t);
+    for (int i = -3; i < added + 3; ++i) {
+      check(t, {DT_INTEGER, pattern.key(i)});
+      check(copy, {DT_INTEGER, pattern.key(i)});
+    }
+    std::vector<int32_t> order, expected;
+    copy.ForEach([&](const VMValueCell&, VMValueCell& v) { order.push_back(v.v.iValue); });
+    for (const Entry& e : model) expected.push_back(e.value);
+    EXPECT_EQ(order, expected);
+    // Emptied, the map starts its direct part again at its next first key.
+    t.RemoveAll();
+    model.clear();
+    for (int i = 0; i < 40; ++i) add({DT_INTEGER, 7 - i % 20});
+    for (int i = -15; i < 10; ++i) check(t, {DT_INTEGER, i});
+  }
+}
+
 TEST_F(HashKeysTest, LargeMapsLiveInMappedStorage) {
   // Mappings of any size come zeroed, aligned to a huge page and writable to their end.
   for (size_t bytes : {size_t{1}, (size_t{2} << 20) - 1, size_t{2} << 20, (size_t{2} << 20) + 1, size_t{5} << 20}) {

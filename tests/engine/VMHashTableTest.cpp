@@ -483,6 +483,29 @@ TEST_F(HashTableTest, NodesOfEndedThreadsServeLaterThreads) {
   EXPECT_EQ(VMHashNode::PooledChunks(), afterFirst);
 }
 
+// Emptying a map hands its plain nodes back to the free list at once, beside the entries
+// that must release what they hold: the next fill takes them again, no new chunks.
+TEST_F(HashTableTest, EmptiedNodesServeTheNextFill) {
+  VMHashTable t;
+  auto fill = [&] {
+    for (int i = 0; i < 3000; ++i) t.Add(Int(i), i % 10 == 3 ? Text("counted") : Int(i));
+    ASSERT_EQ(t.GetCount(), 3000);
+  };
+  fill();
+  t.RemoveAll();
+  fill();
+  const size_t before = VMHashNode::PooledChunks();
+  for (int round = 0; round < 20; ++round) {
+    t.RemoveAll();
+    EXPECT_EQ(t.GetCount(), 0);
+    fill();
+  }
+  EXPECT_EQ(VMHashNode::PooledChunks(), before);
+  VMValueCell found;
+  ASSERT_TRUE(t.Lookup(Int(13), found));
+  EXPECT_STREQ(found.GetStringText(), "counted");
+}
+
 TEST_F(HashTableTest, AllocationFailures) {
   VMHashTable t;
   ExpectError(CatchException([&] {

@@ -1125,6 +1125,242 @@ TEST_F(TranslationTest, ErrorsInTheMiddleOfFusedStepsEndAsTheSingleInstructions)
   }
 }
 
+TEST_F(TranslationTest, FramesThatCalleesChangeReturnAsTheSingleInstructions) {
+  // A callee without the accumulator's PUSH has its frame cells under the stack pointer:
+  // what it loads or adds there changes the return offset, the caller's frame or the
+  // argument count RETURN reads, and RETURN must go by the cells, not by the call.
+  VMValueCell three;
+  three.MakeDouble(3.0);
+  const struct {
+    const char* what;
+    std::function<void(Assembler&, int32_t)> callee;  // with the offset of an instruction of T
+  } cases[] = {
+      {"return offset moved on", [&](Assembler& g, int32_t later) { g.Lit(Int(later)).Op(Op::OP_RETURN); }},
+      {"return offset past the caller", [&](Assembler& g, int32_t) { g.Lit(Int(9999)).Op(Op::OP_RETURN); }},
+      {"return offset no integer", [&](Assembler& g, int32_t) { g.Op(Op::OP_NIL).Op(Op::OP_RETURN); }},
+      {"return offset a double", [&](Assembler& g, int32_t) { g.Lit(three).Op(Op::OP_RETURN); }},
+      {"caller's frame moved", [&](Assembler& g, int32_t) { g.Op(Op::OP_ADD).Op(Op::OP_RETURN); }},
+      {"argument count moved", [&](Assembler& g, int32_t) { g.Op(Op::OP_ADD).Op(Op::OP_ADD).Op(Op::OP_RETURN); }},
+      {"cells changed and put back",
+       [&](Assembler& g, int32_t) { g.Op(Op::OP_PUSH).Lit(Int(0)).Op(Op::OP_ADD).Op(Op::OP_RETURN); }},
+  };
+  for (const auto& c : cases) {
+    // T calls g three times (a site that has seen it before) and adds 10 and 100 to what
+    // each call left.
+    Assembler a;
+    int32_t callee = a.AddLiteral(Var("g"));
+    int32_t later = 0;
+    a.Op1(Op::OP_TSPACE, 2);
+    Loop(a, 3, "loop", [&] {
+      a.Op4(Op::OP_REF, callee).Op(Op::OP_PUSH).Lit(Int(1)).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Lit(Int(10));
+      a.Op(Op::OP_ADD);
+      later = static_cast<int32_t>(a.Size());  // the PUSH after the first ADD
+      a.Op(Op::OP_PUSH).Lit(Int(100)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    Assembler g(false);
+    c.callee(g, later);
+    Define("g", g);
+    Define("T", a);
+    ExpectTheSameEveryWay(c.what);
+  }
+  // A run inside the run whose base frame lies where a translated call laid a frame
+  // before, its entry (no accumulator) writing the base frame's cells to what that call
+  // wrote: its RETURN still ends the inner run.
+  {
+    Assembler a;
+    int32_t g = a.AddLiteral(Var("g"));
+    a.Op4(Op::OP_REF, g).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_PUSH).Lit(Int(2)).Op1(Op::OP_CALL, 2);
+    const int32_t after = static_cast<int32_t>(a.Size());
+    // Callback's inner run starts two cells lower than g's frame was laid; its base frame
+    // takes the same cells.
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("Callback"))).Op(Op::OP_PUSH).Lit(Text("H")).Op1(Op::OP_CALL, 1);
+    a.Op(Op::OP_RETURN);
+    Define("T", a);
+    Assembler seven;
+    seven.Lit(Int(7)).Op(Op::OP_RETURN);
+    Define("g", seven);
+    // The return offset after g's call, the caller's frame 4 cells below the top, 2
+    // arguments.
+    Assembler h(false);
+    h.Lit(Int(2)).Op(Op::OP_ADD).Op(Op::OP_ADD).Op(Op::OP_PUSH).Lit(Int(4)).Op(Op::OP_PUSH).Lit(Int(after));
+    h.Op(Op::OP_RETURN);
+    Define("H", h);
+    ExpectTheSameEveryWay("base frame with a call's cells");
+    RunT(false);
+    EXPECT_EQ(Result().v.iValue, after);
+  }
+  // A call whose function cell lies in the caller's own frame cells (the caller has no
+  // accumulator): the callee's RETURN refuses that frame.
+  Assembler g;
+  g.Lit(Int(4)).Op(Op::OP_RETURN);
+  Define("g", g);
+  Assembler t(false);
+  t.Op4(Op::OP_REF, t.AddLiteral(Var("g"))).Op1(Op::OP_CALL, 0).Op(Op::OP_RETURN);
+  Define("T", t);
+  ExpectTheSameEveryWay("function cell in the frame");
+  EXPECT_NE(RunT(false).errors.find("Bad frame"), std::string::npos);
+}
+
+TEST_F(TranslationTest, CallsAtTheEndOfTheStackOverflowAsTheSingleInstructions) {
+  // A recursion as the compiler lays it (function number, accumulator) on stacks of every
+  // size around where it runs out: the last call finds no room for its frame, or for the
+  // accumulator the call pushes with it, or for the callee's first operand.
+  for (int cells = 200; cells < 208; ++cells) {
+    Init(cells);
+    Assembler down(false);
+    down.Op4(Op::OP_FUNCTION, 1).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_LT);
+    down.Branch(Op::OP_BRF, "go").Lit(Int(0)).Op(Op::OP_RETURN).Label("go");
+    down.Op4(Op::OP_REF, down.AddLiteral(Var("down"))).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH);
+    down.Lit(Int(1)).Op(Op::OP_SUB).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD);
+    down.Op(Op::OP_RETURN);
+    Define("down", down);
+    Assembler a;
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("down"))).Op(Op::OP_PUSH).Lit(Int(100)).Op1(Op::OP_CALL, 1);
+    a.Op(Op::OP_RETURN);
+    Define("T", a);
+    ExpectTheSameEveryWay("stack of " + std::to_string(cells));
+    EXPECT_NE(RunT(false).errors.find("Stack overflow"), std::string::npos) << cells;
+  }
+}
+
+TEST_F(TranslationTest, CallsWithTheirArgumentEndAsTheSingleInstructions) {
+  // f(x op k), the function, its argument and the call run as one step: x a temporary or
+  // an argument at the 32-bit edges, of another type, missing, or the accumulator the
+  // function is loaded into; f a script function, a built-in or no function.
+  Assembler echo;
+  echo.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN);
+  Define("echo", echo);
+  Global("notAFunction").MakeInteger(3);
+  VMValueCell half;
+  half.MakeDouble(0.5);
+  const uint8_t ops[] = {Op::OP_ADD, Op::OP_SUB, Op::OP_MUL, Op::OP_LT, Op::OP_DIV};
+  for (const char* callee : {"echo", "Sum", "notAFunction"}) {
+    for (uint8_t op : ops) {
+      // g(x) calls the callee with x op 1, and with a missing second argument.
+      Assembler g;
+      int32_t f = g.AddLiteral(Var(callee));
+      g.Op4(Op::OP_REF, f).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(op).Op1(Op::OP_CALL, 1);
+      g.Op(Op::OP_PUSH).Op4(Op::OP_REF, f).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(op);
+      g.Op1(Op::OP_CALL, 1).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+      Define("g", g);
+      Assembler a;
+      int32_t fn = a.AddLiteral(Var(callee));
+      int32_t gn = a.AddLiteral(Var("g"));
+      a.Op1(Op::OP_TSPACE, 3).Lit(Int(INT32_MAX - 2)).Op1(Op::OP_TSET, 0).Lit(Int(0)).Op1(Op::OP_TSET, 2);
+      Loop(a, 6, "loop", [&] {
+        // temporary 0 op an edge; temporary 3 is the accumulator itself
+        a.Op4(Op::OP_REF, fn).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Lit(Int(INT32_MIN)).Op(op);
+        a.Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op1(Op::OP_TSET, 2);
+        a.Op4(Op::OP_REF, fn).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 3).Op(Op::OP_PUSH).Lit(Int(7)).Op(op);
+        a.Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op1(Op::OP_TSET, 2);
+        a.Op4(Op::OP_REF, gn).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH);
+        a.Op1(Op::OP_TREF, 2).Op(Op::OP_ADD).Op1(Op::OP_TSET, 2);
+        // temporary 0 counts across INT32_MAX and turns into a double in round 4
+        a.Op1(Op::OP_TREF, 0).Op(Op::OP_INC).Op1(Op::OP_TSET, 0);
+        a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(4)).Op(Op::OP_EQ).Branch(Op::OP_BRF, "same");
+        a.Lit(half).Op1(Op::OP_TSET, 0).Label("same");
+      });
+      // The last call's result (its type too) is the run's.
+      a.Op4(Op::OP_REF, fn).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Lit(Int(5)).Op(op);
+      a.Op1(Op::OP_CALL, 1).Op(Op::OP_RETURN);
+      Define("T", a);
+      ExpectTheSameEveryWay(std::string(callee) + " op " + std::to_string(op));
+    }
+  }
+}
+
+TEST_F(TranslationTest, ReturnsOfAnArgumentEndAsTheSingleInstructions) {
+  // AREF k and RETURN: the argument an integer, a text only the argument holds, an
+  // object; the accumulator holding a text before the load; a missing argument; the
+  // entry function's own argument-less return (its base frame).
+  const struct {
+    const char* what;
+    std::function<void(Assembler&)> callee;  // id(x, y) returns one of them
+  } cases[] = {
+      {"integer", [&](Assembler& g) { g.Op1(Op::OP_AREF, 1).Op(Op::OP_RETURN); }},
+      {"text", [&](Assembler& g) { g.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN); }},
+      {"accumulator held a text",
+       [&](Assembler& g) { g.Lit(Text("before")).Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN); }},
+      {"missing", [&](Assembler& g) { g.Op1(Op::OP_AREF, 2).Op(Op::OP_RETURN); }},
+  };
+  for (const auto& c : cases) {
+    Assembler g;
+    c.callee(g);
+    Define("id", g);
+    // T calls id(k, "t" + k) (a text of its own each round) and id(obj, k), keeping what
+    // each returns.
+    Assembler a;
+    int32_t id = a.AddLiteral(Var("id"));
+    a.Op1(Op::OP_TSPACE, 3);
+    Loop(a, 3, "loop", [&] {
+      a.Op4(Op::OP_REF, id).Op(Op::OP_PUSH).Lit(Text("t")).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_ADD);
+      a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op1(Op::OP_CALL, 2).Op1(Op::OP_TSET, 0);
+      a.Op4(Op::OP_REF, id).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH);
+      a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op1(Op::OP_CALL, 2).Op1(Op::OP_TSET, 2);
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 2).Op(Op::OP_RETURN);
+    Define("T", a);
+    VMValueCell nil;
+    VMValueCell cls = MakeClass("Small", nil, 1);
+    size_t live = 0;
+    auto reset = [&] {
+      Global("obj") = NewObject(cls);
+      live = m_oMachine.GetHeap().GetLiveBlockCount();
+    };
+    ExpectTheSameEveryWay(c.what, reset);
+    // Translated, nothing is left behind but what the run returns (a text at most).
+    reset();
+    RunT(false);
+    EXPECT_LE(m_oMachine.GetHeap().GetLiveBlockCount(), live + 1) << c.what;
+  }
+  // The entry returns its own (missing) argument: the base frame's return.
+  Assembler t;
+  t.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN);
+  Define("T", t);
+  ExpectTheSameEveryWay("entry");
+}
+
+TEST_F(TranslationTest, SelectorsWrittenInPlaceSendAsTheSingleInstructions) {
+  // A send site keeps its method while the send cache does not change; a selector text
+  // that ToUpper rewrites in place (hand-made code hands the selector literal to it) then
+  // names another method, of every length the site's check tells apart.
+  for (const char* name : {"ab", "abcdef", "abcdefg", "abcdefghijkl"}) {
+    std::string lower = name, upper = name;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    VMValueCell nil;
+    VMValueCell cls = MakeClass("C", nil, 1);
+    Assembler one, two;
+    one.Lit(Int(1)).Op(Op::OP_RETURN);
+    two.Lit(Int(2)).Op(Op::OP_RETURN);
+    AddMethod(cls, "C::" + lower, Method(one, "C::lower"));
+    AddMethod(cls, "C::" + upper, Method(two, "C::upper"));
+    Assembler a;
+    VMValueCell kept = Text(name);
+    kept.m_bTypeLock = 1;  // as the compiler marks a selector: loaded shared
+    int32_t selector = a.AddLiteral(kept);
+    a.Op1(Op::OP_TSPACE, 2).Lit(Int(0)).Op1(Op::OP_TSET, 0);
+    Loop(a, 6, "loop", [&] {
+      // Each round adds what the method returns; after round 2 the literal's own text
+      // becomes upper case.
+      a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector);
+      a.Op1(Op::OP_SEND, 1).Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+      a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_EQ).Branch(Op::OP_BRF, "keep");
+      a.Op4(Op::OP_REF, a.AddLiteral(Var("ToUpper"))).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector);
+      a.Op1(Op::OP_CALL, 1).Label("keep");
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    Define("T", a);
+    VMStringBlock* text = kept.v.pString;
+    ExpectTheSameEveryWay(lower, [&] {
+      memcpy(text->m_pszText, lower.data(), lower.size());
+      Global("obj") = NewObject(cls);
+    });
+    EXPECT_EQ(std::string(text->m_pszText), upper);
+    EXPECT_EQ(Result().v.iValue, 3 + 2 * 3) << name;  // rounds 0-2 the lower method, 3-5 the upper
+  }
+}
+
 TEST_F(TranslationTest, TranslationsLiveForOneRunAndHoldTheirFunctions) {
   // A new function at the address of an old one (freed between runs) runs its own code.
   for (int32_t k = 0; k < 20; ++k) {

@@ -1,0 +1,386 @@
+// Programs written to catch the translated steps out: each runs translated, untranslated
+// (the bytecode handlers alone) and traced (every instruction alone), and every way must
+// end alike: the result, the lines out() printed, the error texts in order, the error
+// flag and the exception. Cases whose result is known from what maps must do also check
+// it, since all three ways share the map itself.
+//
+// The groups: maps (the direct index part of in-order integer keys at the ends of 32 bits
+// and below zero, keys that come before their turn, equal keys and the earliest entry,
+// removal, maps emptied and refilled, keys of other types equal in value, text keys, maps
+// freed under a running loop, cycles for the collector); sends (recursion to the stack
+// overflow, one site meeting two classes in nested runs, selectors alike in their first
+// and last bytes, receivers that are no object, methods missing and found); loops and sums
+// (counters stepping across the 32-bit edge, sums over one temporary, division by -1 of
+// the smallest integer, a send's result in the accumulator before a fused step).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <regex>
+#include <string>
+#include <utility>
+
+#include "InterpreterTestSupport.h"
+#include "engine/VMOutput.h"
+
+namespace {
+
+// out() lines start with "#>", built at run time so that no literal the trace lists carries
+// the mark; show() makes a value (or NIL) a text with a separator for result strings.
+const char* const kReviewPrelude = R"(
+out(value) { Echo("#" + ">" + value); }
+show(v) { if (IsNull(v)) return "n,"; return "" + v + ","; }
+freem() { FreeObject(gm); return 5; }
+five() { return 5; }
+wideframe(n; a, b, c, d, e, f, g, h, p, q, r, t, u, w, x, y) { a = n; y = n; return wideframe(n + 1) + a + y; }
+fewer(n) { if (n > 0) return fewer() + 1; return 0; }
+overflow() { return wideframe(0); }
+cycles(; i, v) { for (i = 0; i < 20000; i++) { v = Map(); v[0] = v; v["self"] = v; } return 0; }
+
+class Node {
+  val;
+  next;
+  get();
+}
+class Twin : Node {
+  w;
+}
+class Plain {
+  q;
+}
+Plain::Plain() { q = 1; return this; }
+Node::Node(v) { val = v; next = nil; return this; }
+Node::get() { return val; }
+Node::link(n) { next = n; return this; }
+Node::rec(n) { return this->rec(n + 1) + 1; }
+Node::wide(a, b, c, d, e, f, g, h) { return this->wide(a + 1, b, c, d, e, f, g, h) + a; }
+Node::viacb(n) { depth = n; return Callback("recb") + 1; }
+recb() { return gnode->viacb(depth + 1); }
+Node::dropself() { gnode = nil; val = val + 1; return this; }
+Node::walk(k) { if (k <= 0) return val; return next->walk(k - 1) + val; }
+Node::poly(d; x) { x = 0; if (d > 0) { pd = d - 1; x = Callback("repoly"); } return this->get() * 100 + x; }
+repoly() { if (pd % 2) return gtwin->poly(pd); return gnode->poly(pd); }
+Twin::Twin(v) { Node*->Node(v); w = 0; return this; }
+Twin::get() { return val * 10 + 1; }
+
+class Sel {
+  z;
+}
+Sel::Sel() { z = 0; return this; }
+Sel::a() { return 1; }
+Sel::ab() { return 2; }
+Sel::abc() { return 3; }
+Sel::abcd() { return 4; }
+Sel::abcde() { return 5; }
+Sel::abcdefg() { return 6; }
+Sel::abcXefg() { return 7; }
+Sel::abcdefgh() { return 8; }
+Sel::abcdXfgh() { return 9; }
+Sel::abcdefghi() { return 10; }
+Sel::abcdefghX() { return 11; }
+)";
+
+// Hands every engine message to its owner.
+class MessageLog : public VMHostWindowSink {
+ public:
+  explicit MessageLog(std::function<void(const char*)> take) : m_fnTake(std::move(take)) {}
+  void OnEngineMessage(int, intptr_t, const char* text) override { m_fnTake(text); }
+
+ private:
+  std::function<void(const char*)> m_fnTake;
+};
+
+enum class Group { Maps, TextKeys, Freed, Sends, Loops };
+
+struct Case {
+  Group group;
+  const char* what;
+  const char* body;      // Main's body (its temporaries: kTemporaries)
+  const char* expected;  // the result's text when known, else null
+};
+
+
+constexpr const char* kTemporaries = "i, j, k, m, n, s, t, v, o, bad";
+
+const Case kCases[] = {
+    // The direct index part, equal keys, removal and refilling, keys of other types.
+    {Group::Maps, "a direct part from a negative first key, removals at both ends, refilled",
+     "m = Map(); for (i = -5; i < 20; i++) m[i] = i * 3; MapRemoveKey(m, -5); MapRemoveKey(m, 19);"
+     " MapRemoveKey(m, 7); s = \"\"; for (i = -6; i < 21; i++) s = s + show(m[i]);"
+     " m[19] = 100; m[7] = 70; m[20] = 200; m[-5] = 1; m[-6] = 2;"
+     " s = s + show(m[19]) + show(m[7]) + show(m[20]) + show(m[-5]) + show(m[-6]) + show(m[21]); return s;",
+     "n,n,-12,-9,-6,-3,0,3,6,9,12,15,18,n,24,27,30,33,36,39,42,45,48,51,54,n,n,100,70,200,1,2,n,"},
+    {Group::Maps, "keys from INT32_MAX - 3 on, wrapping to INT32_MIN",
+     "m = Map(); k = 2147483644; for (i = 0; i < 8; i++) { m[k] = i; k = k + 1; } s = \"\";"
+     " s = s + show(m[2147483647]) + show(m[-2147483647 - 1]) + show(m[-2147483647]) + show(m[-2147483645]);"
+     " s = s + show(m[-2147483644]) + show(m[2147483643]) + show(m[0]) + show(m[-1]);"
+     " k = 2147483644; t = 0; for (i = 0; i < 8; i++) { t = t * 3 + m[k]; k++; } return s + t;",
+     "3,4,5,7,n,n,n,n,1636"},
+    {Group::Maps, "keys from INT32_MIN on and INT32_MAX alone",
+     "m = Map(); m[-2147483647 - 1] = \"min\"; m[-2147483647] = \"min1\"; m[2147483647] = \"max\"; m[0] = \"zero\";"
+     " s = show(m[-2147483647 - 1]) + show(m[-2147483647]) + show(m[2147483647]) + show(m[0]) + show(m[-2147483646]);"
+     " MapRemoveKey(m, -2147483647 - 1); m[-2147483646] = \"min2\"; s = s + show(m[-2147483647 - 1]) + show(m[-2147483646]);"
+     " return s;",
+     "min,min1,max,zero,n,n,min2,"},
+    {Group::Maps, "a key that came before its turn moves over with its equal entries",
+     "m = Map(); for (i = 0; i < 5; i++) m[i] = i; m[6] = \"a\"; m[6] = \"b\"; m[5] = \"five\"; m[6] = \"c\";"
+     " m[7] = \"seven\"; s = show(m[6]); MapRemoveKey(m, 6); s = s + show(m[6]); MapRemoveKey(m, 6); s = s + show(m[6]);"
+     " MapRemoveKey(m, 6); s = s + show(m[6]) + show(m[5]) + show(m[7]) + show(m[8]); m[6] = \"d\"; m[6] = \"e\";"
+     " s = s + show(m[6]); MapRemoveKey(m, 6); return s + show(m[6]);",
+     "a,b,c,n,five,seven,n,d,e,"},
+    {Group::Maps, "evens, then odds backwards, then equal keys; removal shows the later entry",
+     "m = Map(); for (i = 0; i < 200; i += 2) m[i] = i; for (i = 199; i > 0; i -= 2) m[i] = i;"
+     " for (i = 0; i < 200; i += 10) m[i] = -i - 1; bad = 0; for (i = 0; i < 200; i++) if (m[i] != i) bad++;"
+     " for (i = 0; i < 200; i += 10) MapRemoveKey(m, i); for (i = 0; i < 200; i++) { v = m[i];"
+     " if (i % 10 == 0) { if (v != -i - 1) bad++; } else if (v != i) bad++; }"
+     " for (i = 0; i < 200; i += 10) MapRemoveKey(m, i); for (i = 0; i < 200; i += 10) if (MapHasKey(m, i)) bad++;"
+     " return bad;",
+     "0"},
+    {Group::Maps, "emptied by MapClear and refilled from another start",
+     "m = Map(); for (i = 0; i < 50; i++) m[i] = i; MapClear(m); s = show(m[0]) + show(m[49]);"
+     " for (i = 100; i > 50; i--) m[i] = i; for (i = -3; i < 3; i++) m[i] = i * i; m[101] = \"x\";"
+     " s = s + show(m[-3]) + show(m[2]) + show(m[3]) + show(m[51]) + show(m[100]) + show(m[101]) + show(m[50]);"
+     " MapClear(m); for (i = 7; i < 12; i++) m[i] = i; return s + show(m[7]) + show(m[11]) + show(m[12]) + show(m[2]);",
+     "n,n,9,4,n,51,100,x,n,7,11,n,n,"},
+    {Group::Maps, "emptied by removing every key and refilled backwards",
+     "m = Map(); for (i = 0; i < 3000; i++) m[i] = i; for (i = 0; i < 3000; i++) MapRemoveKey(m, i);"
+     " bad = 0; for (i = 0; i < 3000; i++) if (MapHasKey(m, i)) bad++;"
+     " for (i = 3100; i >= 0; i--) m[i] = i + 1; for (i = 0; i <= 3100; i++) if (m[i] != i + 1) bad++;"
+     " for (i = 0; i <= 3100; i += 2) MapRemoveKey(m, i); for (i = 0; i <= 3100; i++) { v = m[i];"
+     " if (i % 2 == 0) { if (!IsNull(v)) bad++; } else if (v != i + 1) bad++; } return bad;",
+     "0"},
+    {Group::Maps, "keys of other types equal in value to an integer, before and after the integers",
+     "m = Map(); m[DWORD(0)] = \"w0\"; m[Byte(1)] = \"b1\"; m[2.0] = \"d2\"; m[\"3\"] = \"t3\";"
+     " for (i = 0; i < 5; i++) m[i] = \"i\" + i; m[DWORD(4)] = \"w4\"; m[5] = \"i5\";"
+     " s = show(m[0]) + show(m[DWORD(0)]) + show(m[1]) + show(m[Byte(1)]) + show(m[2]) + show(m[2.0]);"
+     " s = s + show(m[3]) + show(m[\"3\"]) + show(m[4]) + show(m[DWORD(4)]) + show(m[5]);"
+     " MapRemoveKey(m, DWORD(0)); MapRemoveKey(m, 2); MapRemoveKey(m, \"3\");"
+     " return s + show(m[0]) + show(m[DWORD(0)]) + show(m[2]) + show(m[2.0]) + show(m[3]) + show(m[\"3\"]);",
+     "i0,w0,i1,b1,i2,d2,i3,t3,i4,w4,i5,i0,n,n,d2,i3,n,"},
+    {Group::Maps, "reads and writes of temporaries with keys of every kind",
+     "m = Map(); bad = 0; for (i = 0; i < 40; i++) { k = i; if (i % 4 == 1) k = DWORD(i); if (i % 4 == 2) k = i + 0.5;"
+     " if (i % 4 == 3) k = \"t\" + i; m[k] = i; m[k] = -1; v = m[k]; if (v != i) bad++; t = 0; t = t + m[k];"
+     " if (t != i) bad++; } return bad;",
+     "0"},
+    {Group::Maps, "type-locked cells as keys, values, counters and sum operands",
+     "m = Map(); k = Locked(3); s = Locked(10); for (i = Locked(0); i < 6; i++) { m[i] = i; m[k] = s;"
+     " m[i + 10] = s; s = s + m[i]; s = s + i % 4; t = m[k]; } out(s); out(t); k = Locked(2);"
+     " for (j = Locked(1); j < 5; j++) { s = s + m[j] + j; m[j] = j; } out(j); m[k] = 99; return s + m[1] + m[3] + m[k];",
+     nullptr},
+    {Group::Maps, "constant cells as keys and values of element steps",
+     "m = Map(); for (i = 0; i < 4; i++) m[i] = i * 2; v = Constant(); m[v] = v; m[v] = 5; t = m[v]; out(t);"
+     " out(IsConstant(t)); s = 0; s = s + m[v]; m[i] = v; k = v; m[k] = k; return s + m[k];",
+     nullptr},
+    {Group::Maps, "MapAddKey and MapFindByKey beside element writes over the direct part",
+     "m = Map(); for (i = 0; i < 6; i++) MapAddKey(m, i, i * 2); m[6] = 12; MapAddKey(m, 3, \"again\"); m[8] = 16;"
+     " MapAddKey(m, 7, 14); s = show(m[3]) + show(MapFindByKey(m, 3)) + show(m[7]) + show(MapFindByKey(m, 8));"
+     " MapRemoveKey(m, 3); return s + show(m[3]) + show(MapFindByKey(m, 7));",
+     nullptr},
+    {Group::Maps, "element steps on collections that are no map",
+     "v = Vector(); for (i = 0; i < 4; i++) v[i] = i * 5; s = 0; for (i = 0; i < 6; i++) { s = s + v[i]; out(s); }"
+     " t = \"abcdef\"; for (i = 0; i < 8; i++) out(t[i]); n = Queue(); k = 1; n[k] = 4; out(n[k]); m = 7; m[k] = 1;"
+     " out(m[k]); return s;",
+     nullptr},
+    // Text keys: the earliest entry, removal, texts made in a loop and texts in temporaries.
+    {Group::TextKeys, "texts made in a loop, equal ones added again, removal",
+     "m = Map(); for (i = 0; i < 300; i++) m[\"k\" + i] = i; for (i = 0; i < 300; i += 3) m[\"k\" + i] = -i;"
+     " k = \"k7\"; m[k] = \"again\"; bad = 0;\n for (i = 0; i < 300; i++) if (m[\"k\" + i] != i) bad++;"
+     " s = show(m[\"k7\"]); MapRemoveKey(m, \"k7\"); s = s + show(m[\"k7\"]); MapRemoveKey(m, \"k7\");"
+     " s = s + show(m[k]); MapRemoveKey(m, k); s = s + show(m[\"k7\"]) + show(m[\"k\"]) + show(m[\"\"]);"
+     " \n m[\"\"] = \"empty\"; s = s + show(m[\"\"]) + bad; for (i = 0; i < 300; i += 3) MapRemoveKey(m, \"k\" + i);"
+     " for (i = 3; i < 300; i += 3) if (m[\"k\" + i] != -i) bad++; return s + bad;",
+     "7,again,n,n,n,n,empty,00"},
+    {Group::TextKeys, "a key in a temporary, the temporary grown by appends afterwards",
+     "m = Map(); k = \"\"; for (i = 0; i < 30; i++) { k = k + \"x\"; m[k] = i; } bad = 0; t = \"\";"
+     " for (i = 0; i < 30; i++) { t = t + \"x\"; if (m[t] != i) bad++; } k = \"key\"; m[k] = 1; k = k + \"z\"; m[k] = 2;"
+     " return show(m[\"key\"]) + show(m[\"keyz\"]) + show(m[\"xxx\"]) + bad;",
+     "1,2,2,0"},
+    {Group::TextKeys, "texts that read as integers beside the integers",
+     "m = Map(); for (i = 0; i < 20; i++) { m[i] = i; m[\"\" + i] = \"t\" + i; } s = \"\";"
+     " for (i = 0; i < 20; i += 6) s = s + show(m[i]) + show(m[\"\" + i]); MapRemoveKey(m, \"6\");"
+     " return s + show(m[6]) + show(m[\"6\"]);",
+     "0,t0,6,t6,12,t12,18,t18,6,n,"},
+    {Group::TextKeys, "a text key's map freed while a loop reads it",
+     "m = Map(); gm = m; for (i = 0; i < 10; i++) m[\"k\" + i] = i; s = 0;"
+     " for (i = 0; i < 10; i++) { if (i == 5) Callback(\"freem\"); v = m[\"k\" + i]; out(v); } m[\"k1\"] = 3;"
+     " out(m[\"k1\"]); return 1;",
+     nullptr},
+    // Maps freed while steps hold them, nested runs writing to them, cycles for the collector.
+    {Group::Freed, "a map freed by a nested run between reads added into a temporary",
+     "m = Map(); gm = m; for (i = 0; i < 10; i++) m[i] = i; s = 0;"
+     " for (i = 0; i < 10; i++) { if (i == 5) Callback(\"freem\"); s = s + m[i]; out(s); }"
+     " m[3] = Callback(\"freem\"); out(m[3]); s = s + m[Callback(\"five\")]; m[i] = i; m[i] = 4; return s;",
+     nullptr},
+    {Group::Freed, "a map written from temporaries after a nested run freed it",
+     "m = Map(); gm = m; k = 0; v = 7; for (i = 0; i < 6; i++) { if (i == 3) Callback(\"freem\"); m[k] = v; m[k] = 9;"
+     " m[k] = v + 1; k++; out(m[k - 1]); } return k;",
+     nullptr},
+    {Group::Freed, "maps in cycles through integer and text keys, collected at the back edges",
+     "s = 0; for (i = 0; i < 6000; i++) { m = Map(); n = Map(); m[0] = n; n[0] = m; m[1] = i; n[\"t\" + i] = m;"
+     " s = s + m[1]; } Callback(\"cycles\"); for (i = 0; i < 3; i++) s = s + i; out(m[0][\"t5999\"][1]); return s;",
+     "17997003"},
+    {Group::Freed, "a map holding itself under every key kind, emptied in a loop",
+     "for (j = 0; j < 200; j++) { m = Map(); for (i = 0; i < 20; i++) { m[i] = m; m[\"s\" + i] = m; m[DWORD(i)] = i; }"
+     " MapClear(m); m[0] = j; } return m[0];",
+     "199"},
+    // Sends through the send sites and their trust in the send cache.
+    {Group::Sends, "recursion through a send to the stack overflow",
+     "o = new Node(1); out(o->get()); out(o->rec(0)); out(\"unreached\"); return 0;", nullptr},
+    {Group::Sends, "recursion through a send of eight arguments to the stack overflow",
+     "o = new Node(1); out(o->wide(1, 2, 3, 4, 5, 6, 7, 8)); out(\"unreached\"); return 0;", nullptr},
+    {Group::Sends, "recursion through sends and a built-in to the stack overflow",
+     "gnode = new Node(2); depth = 0; out(gnode->viacb(0)); out(\"unreached\"); return 0;", nullptr},
+    {Group::Sends, "one site meeting two classes in nested runs",
+     "gnode = new Node(1); gtwin = new Twin(2); s = 0; for (i = 0; i < 6; i++) { s = s + gnode->poly(i) + gtwin->poly(i); }"
+     " return s;",
+     nullptr},
+    {Group::Sends, "a long chain walked by sends",
+     "o = new Node(0); for (i = 1; i < 300; i++) o = (new Node(i))->link(o); t = 0;"
+     " for (i = 0; i < 5; i++) t = t + o->walk(250 + i); return t;",
+     nullptr},
+    {Group::Sends, "selectors alike in their first and last bytes",
+     "o = new Sel(); s = 0; for (i = 0; i < 3; i++) s = s * 7 + o->a() + o->ab() * 2 + o->abc() * 3 + o->abcd() * 4"
+     " + o->abcde() * 5 + o->abcdefg() * 6 + o->abcXefg() * 7 + o->abcdefgh() * 8 + o->abcdXfgh() * 9"
+     " + o->abcdefghi() * 10 + o->abcdefghX() * 11; return s;",
+     "28842"},
+    {Group::Sends, "receivers that are no object, and objects without the method, at one site",
+     "v = Vector(); v[0] = new Node(3); v[1] = 5; v[2] = new Plain(); v[3] = nil; v[4] = \"text\"; v[5] = new Twin(4);"
+     " v[6] = Map(); s = 0; for (i = 0; i < 14; i++) { o = v[i % 7]; t = o->get(); if (IsNumber(t)) s = s + t; out(s); }"
+     " return s;",
+     nullptr},
+    {Group::Sends, "a send's result in the accumulator before fused steps and element steps",
+     "o = new Node(4); m = Map(); for (i = 0; i < 10; i++) m[i] = i; s = 0; for (i = 0; i < 10; i++) { o->get();"
+     " s = s + i % 3; o; s = s + m[i]; m[o->get()] = o->get() + i; s = s + m[o->get()]; o->link(m); } return s;",
+     nullptr},
+    {Group::Sends, "a receiver whose last other holder lets go inside the method",
+     "gnode = new Node(5); o = gnode->dropself(); out(o->get()); gnode = new Node(6); t = 0;"
+     " for (i = 0; i < 5; i++) { gnode = new Node(i); t = t + gnode->dropself()->get(); } return t;",
+     "15"},
+    {Group::Sends, "calls to the stack overflow with wide frames, too few arguments, inside a nested run",
+     "out(fewer(5)); s = 0; for (i = 0; i < 3; i++) { s = s + Callback(\"overflow\"); out(s); s = s + fewer(i); }"
+     " out(wideframe(0)); out(\"unreached\"); return s;",
+     nullptr},
+    // Loop steps, sums into their left temporary and the operators' edges inside them.
+    {Group::Loops, "counters stepping by a billion across the 32-bit edge",
+     "s = 0; for (i = 0; i >= 0; i = i + 1000000000) s++; out(i); for (i = 5; i <= 5; i = i - 1000000000) s++;"
+     " out(i); i = 2147483645; while (i != -2147483647) { i = i + 1; if (i % 2) continue; s++; } return s;",
+     nullptr},
+    {Group::Loops, "sums over one temporary and into the counter",
+     "s = 1; for (i = 0; i < 20; i++) s = s + s % 7; out(s); for (i = 0; i < 20; i++) s = s + s * 3; out(s);"
+     " for (i = 1; i < 100; i++) i = i + i % 3; out(i); for (i = 0; i < 30; i++) { n = i; s = s + n % n; } return s;",
+     nullptr},
+    {Group::Loops, "the smallest integer divided by -1 and -1 remainders in sums",
+     "n = -2147483647 - 1; s = 0; for (i = 0; i < 3; i++) s = s + n / -1; out(s); for (i = 0; i < 3; i++) s = s + n % -1;"
+     " out(s); for (i = 0; i < 3; i++) s = s + n * -1; out(s); t = -1; for (i = 0; i < 3; i++) s = s + n / t; out(s);"
+     " for (i = 0; i < 3; i++) s = s + n % t; return s;",
+     nullptr},
+    {Group::Loops, "the bound turned to nil, a text and a double inside the loop",
+     "s = 0; n = 6; for (i = 0; i <= n; i++) { if (i == 2) n = nil; s = s + 1; } out(i); n = 6;"
+     " for (i = 0; i < n; i++) { if (i == 3) n = \"t\"; s = s + 1; } out(i); n = 6;"
+     " for (i = 0; i < n; i++) { if (i == 1) n = 2.5; s = s + 1; } out(i); return s;",
+     nullptr},
+    {Group::Loops, "a loop counter that is a map's element read",
+     "m = Map(); for (i = 0; i < 10; i++) m[i] = i + 1; s = 0; i = 0; while (i < 9) { s = s + m[i]; i = m[i]; }"
+     " for (i = 0; i < 10; i = m[i]) s = s + m[i]; return s;",
+     "100"},
+};
+
+class FastPathReviewTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    RegisterHostWindowSink(&m_oLog);
+  }
+  void TearDown() override {
+    UnregisterHostWindowSink(&m_oLog);
+    EngineTest::TearDown();
+  }
+
+  // How a run ended: out() lines and error messages in order (they end their own lines),
+  // and how many other messages (the trace's) came.
+  struct Ending {
+    std::string compile, exception, result, lines;
+    bool runError = false;
+    size_t other = 0;
+  };
+  enum class Way { Translated, Untranslated, Traced };
+
+  // An object shows its address, which differs between runs (a run that ends on a stack
+  // overflow leaves the receiver as its result).
+  static std::string WithoutAddresses(const std::string& text) {
+    static const std::regex address("#<([A-Za-z]+)-[0-9a-fA-F]+>");
+    return std::regex_replace(text, address, "#<$1>");
+  }
+
+  void Take(const char* text) {
+    if (strncmp(text, "#>", 2) == 0 || strncmp(text, "Error:", 6) == 0)
+      m_oNow.lines += text;
+    else
+      ++m_oNow.other;
+  }
+
+  Ending RunOneWay(const std::string& source, Way way) {
+    Init();
+    m_oInterpreter.SetTranslation(way != Way::Untranslated);
+    // The trace pragma last: every line keeps its number.
+    std::string compiled = Compile(way == Way::Traced ? source + "#pragma trace\n" : source);
+    m_oNow = Ending();  // the compiler's announcements are not the run's
+    if (compiled.empty()) {
+      m_oNow.exception = Run("Main");
+      m_oNow.result = WithoutAddresses(ResultText());
+      m_oNow.runError = m_oInterpreter.HasRunError();
+      m_oNow.lines = WithoutAddresses(m_oNow.lines + Output());  // nothing should bypass the log
+    } else {
+      m_oNow.compile = compiled;
+    }
+    m_oInterpreter.SetTraceFlag(0);
+    m_oInterpreter.SetTranslation(true);
+    return std::exchange(m_oNow, Ending());
+  }
+
+  // The group's cases three ways each; a known result is checked on the translated run.
+  void RunGroup(Group group) {
+    for (const Case& k : kCases) {
+      if (k.group != group) continue;
+      const std::string source =
+          std::string(kReviewPrelude) + "Main(; " + kTemporaries + ") {\n" + k.body + "\n}\n";
+      Ending fast = RunOneWay(source, Way::Translated);
+      Ending plain = RunOneWay(source, Way::Untranslated);
+      Ending traced = RunOneWay(source, Way::Traced);
+      ASSERT_EQ(fast.compile, "") << k.what;
+      // HX_REVIEW_SHOW=1 prints what each case printed and returned (to read the cases).
+      if (getenv("HX_REVIEW_SHOW"))
+        printf("-- %s\n%sresult %s%s%s\n", k.what, fast.lines.c_str(), fast.result.c_str(),
+               fast.runError ? ", run error" : "", fast.exception.empty() ? "" : (", " + fast.exception).c_str());
+      EXPECT_EQ(fast.other, 0u) << k.what;
+      EXPECT_GT(traced.other, 0u) << k.what;
+      if (k.expected) {
+        EXPECT_EQ(fast.result, k.expected) << k.what << "\n" << fast.lines;
+      }
+      const std::pair<const Ending*, const char*> others[] = {{&plain, "untranslated"}, {&traced, "traced"}};
+      for (const auto& [other, how] : others) {
+        EXPECT_EQ(fast.exception, other->exception) << k.what << " (" << how << ")";
+        EXPECT_EQ(fast.result, other->result) << k.what << " (" << how << ")";
+        EXPECT_EQ(fast.lines, other->lines) << k.what << " (" << how << ")";
+        EXPECT_EQ(fast.runError, other->runError) << k.what << " (" << how << ")";
+      }
+    }
+  }
+
+  Ending m_oNow;
+  MessageLog m_oLog{[this](const char* text) { Take(text); }};
+};
+
+TEST_F(FastPathReviewTest, MapsKeepTheirEntriesWhateverPartOfTheIndexHoldsAKey) { RunGroup(Group::Maps); }
+
+TEST_F(FastPathReviewTest, TextKeysFindTheirEarliestEntry) { RunGroup(Group::TextKeys); }
+
+TEST_F(FastPathReviewTest, MapsFreedOrCollectedUnderRunningSteps) { RunGroup(Group::Freed); }
+
+TEST_F(FastPathReviewTest, SendsEndAsTheSingleInstructionsDo) { RunGroup(Group::Sends); }
+
+TEST_F(FastPathReviewTest, LoopsAndSumsEndAsTheSingleInstructionsDo) { RunGroup(Group::Loops); }
+
+}  // namespace
