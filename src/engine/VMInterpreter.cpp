@@ -1027,19 +1027,24 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XBINSTEP(1, x_bin_temp_temp);
   XBINSTEP(2, x_bin_temp_arg);
 #undef XBINSTEP
-  // The loop steps by bound kind: for a `<` test by kLoop flags, [4] any other test; their
-  // entries past the due check, and past the accumulator's look as well.
-  int32_t loopHandler[2][5];
-  int32_t loopInHandler[2][5];
-  int32_t loopInPlainHandler[2][5];
-  int32_t loopInKnownHandler[2][5];
+  // The loop steps by bound kind: for a `<` test by kLoop flags, [4 + flags] for a `>`
+  // test, [8] any other test (XLOOP_VARIANT); their entries past the due check, past the
+  // accumulator's look as well, and past the counter's checks as well.
+  int32_t loopHandler[2][9];
+  int32_t loopInHandler[2][9];
+  int32_t loopInPlainHandler[2][9];
+  int32_t loopInKnownHandler[2][9];
 #define XOFFSET(label) static_cast<int32_t>(static_cast<const char*>(&&label) - static_cast<const char*>(&&x_fallback))
 #define XLOOPENTRY(table, k, label, in)                                                      \
   table[k][0] = XOFFSET(label##_lt##in);                                                     \
   table[k][VMTranslation::kLoopStore] = XOFFSET(label##_lt_s##in);                           \
   table[k][VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_t##in);                          \
   table[k][VMTranslation::kLoopStore | VMTranslation::kLoopOnTrue] = XOFFSET(label##_lt_st##in); \
-  table[k][4] = XOFFSET(label##in)
+  table[k][4] = XOFFSET(label##_gt##in);                                                     \
+  table[k][4 + VMTranslation::kLoopStore] = XOFFSET(label##_gt_s##in);                       \
+  table[k][4 + VMTranslation::kLoopOnTrue] = XOFFSET(label##_gt_t##in);                      \
+  table[k][4 + (VMTranslation::kLoopStore | VMTranslation::kLoopOnTrue)] = XOFFSET(label##_gt_st##in); \
+  table[k][8] = XOFFSET(label##in)
 #define XLOOPKIND(k, label)                          \
   XLOOPENTRY(loopHandler, k, label, );               \
   XLOOPENTRY(loopInHandler, k, label, _in);          \
@@ -1663,8 +1668,9 @@ op_return: {
     if (VM_UNLIKELY(cold.fn != curT->GetFunction()))                                              \
       SWITCH_FUNCTION(const_cast<VMVectorBlock*>(curT->GetFunction()), curT->GetCode(), curT->GetCodeSize()); \
   } while (0)
-// A loop step's handler: by its bound kind, and for a `<` test by its flags.
-#define XLOOP_VARIANT(step) ((step).m_bOp == Op::OP_LT ? ((step).m_bB & 3) : 4)
+// A loop step's handler: by its bound kind, and for a `<` or `>` test by its flags.
+#define XLOOP_VARIANT(step) \
+  ((step).m_bOp == Op::OP_LT ? ((step).m_bB & 3) : (step).m_bOp == Op::OP_GT ? 4 + ((step).m_bB & 3) : 8)
 // A sum step's handler: bit 0 `%` by a literal the processor's remainder takes as the
 // operator does; above it the tail: 1 a store into its left temporary, 2 that and a BR
 // into a loop step, 3 that and the loop step itself next, 4 and 5 as 2 and 3 when the
@@ -1687,12 +1693,12 @@ op_return: {
         VMTranslatedStep& step = steps[q];                                              \
         if (step.m_iHandler != VMTranslation::kBranchLoop) continue;                    \
         const VMTranslatedStep& loop = steps[step.m_wTarget];                           \
-        step.m_iImmediate = (loop.m_iHandler - VMTranslation::kLoopLit) * 5 + XLOOP_VARIANT(loop); \
+        step.m_iImmediate = (loop.m_iHandler - VMTranslation::kLoopLit) * 9 + XLOOP_VARIANT(loop); \
       }                                                                                 \
       /* and the steps with the loop step itself next */                                \
       for (size_t q = 0; q + 1 < (t)->StepCount(); ++q)                                 \
         if (steps[q].m_bTail == VMTranslation::kTailTsetLeftStep)                       \
-          steps[q].m_wTarget = static_cast<uint16_t>((steps[q + 1].m_iHandler - VMTranslation::kLoopLit) * 5 + \
+          steps[q].m_wTarget = static_cast<uint16_t>((steps[q + 1].m_iHandler - VMTranslation::kLoopLit) * 9 + \
                                                      XLOOP_VARIANT(steps[q + 1]));      \
       for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
         VMTranslatedStep& step = steps[q];                                              \
@@ -2009,13 +2015,13 @@ x_counter: {
   // check comes before anything changes, so a failing one leaves the whole step to the
   // bytecode, whose way back is also where a due collection runs.
 // TEMP: the bound is a temporary (else a literal). STORE and ON_TRUE are the step's kLoop
-// flags, LT whether the test is `<`: the handlers for a `<` test have them as constants,
-// the ones for any other test read them.
+// flags, CMP the test (1 `<`, 2 `>`): the handlers for those two tests have them as
+// constants, the ones for any other test (CMP 0) read them.
 // label##_in is the entry of a BR that did the due check of the way back (see x_branch_loop),
 // label##_in_plain that of a sum that has just left a plain INTEGER in the accumulator, and
 // label##_in_known that of a sum whose middle operand is the counter: the sum has checked
 // it (inside the frame, plain INTEGER, no monitor; the room for two pushes).
-#define XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, ACCUMULATOR, KNOWN)                                \
+#define XLOOP_BODY(TEMP, STORE, ON_TRUE, CMP, ACCUMULATOR, KNOWN)                               \
   {                                                                                             \
     VMValueCell* t = fp - (ip->m_bA + 1);                                                       \
     VMTranslatedStep* test = curT->Steps() + ip->m_wTarget;                                     \
@@ -2040,8 +2046,8 @@ x_counter: {
     /* read after the store: the bound may be the counter itself */                             \
     int32_t bound = TEMP ? right->v.iValue : test->m_iImmediate;                                \
     uint32_t truth;                                                                             \
-    if (LT) {                                                                                   \
-      truth = count < bound;                                                                    \
+    if (CMP) {                                                                                  \
+      truth = CMP == 1 ? count < bound : count > bound;                                         \
       /* a plain INTEGER's first word: the type code and, at most, the type lock */            \
       loopFirst ^= static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE);          \
     } else {                                                                                    \
@@ -2053,21 +2059,26 @@ x_counter: {
     ip = (truth != 0) == (ON_TRUE) ? curT->Steps() + test->m_wTarget : test + 1;                \
     XNEXT();                                                                                    \
   }
-#define XLOOP(label, TEMP, STORE, ON_TRUE, LT)                                                  \
+#define XLOOP(label, TEMP, STORE, ON_TRUE, CMP)                                                 \
   label:                                                                                        \
   if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                               \
-  label##_in : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, true, false)                                \
-  label##_in_plain : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, false, false)                         \
-  label##_in_known : XLOOP_BODY(TEMP, STORE, ON_TRUE, LT, false, true)
+  label##_in : XLOOP_BODY(TEMP, STORE, ON_TRUE, CMP, true, false)                               \
+  label##_in_plain : XLOOP_BODY(TEMP, STORE, ON_TRUE, CMP, false, false)                        \
+  label##_in_known : XLOOP_BODY(TEMP, STORE, ON_TRUE, CMP, false, true)
+// CMP: 1 the test is `<`, 2 `>`, 0 any other (read from the step)
+#define XLOOP_FLAGS(label, TEMP, CMP)                  \
+  XLOOP(label, TEMP, false, false, CMP)                \
+  XLOOP(label##_s, TEMP, true, false, CMP)             \
+  XLOOP(label##_t, TEMP, false, true, CMP)             \
+  XLOOP(label##_st, TEMP, true, true, CMP)
 #define XLOOP_ALL(label, TEMP)                                                                  \
-  XLOOP(label, TEMP, (ip->m_bB & VMTranslation::kLoopStore), ((ip->m_bB & VMTranslation::kLoopOnTrue) != 0), false) \
-  XLOOP(label##_lt, TEMP, false, false, true)                                                   \
-  XLOOP(label##_lt_s, TEMP, true, false, true)                                                  \
-  XLOOP(label##_lt_t, TEMP, false, true, true)                                                  \
-  XLOOP(label##_lt_st, TEMP, true, true, true)
+  XLOOP(label, TEMP, (ip->m_bB & VMTranslation::kLoopStore), ((ip->m_bB & VMTranslation::kLoopOnTrue) != 0), 0) \
+  XLOOP_FLAGS(label##_lt, TEMP, 1)                                                              \
+  XLOOP_FLAGS(label##_gt, TEMP, 2)
   XLOOP_ALL(x_loop_lit, false)
   XLOOP_ALL(x_loop_temp, true)
 #undef XLOOP_ALL
+#undef XLOOP_FLAGS
 #undef XLOOP
 #undef XLOOP_BODY
 

@@ -724,6 +724,10 @@ TEST_F(InterpreterDifferentialTest, LoopStepsEndTheSameWithEveryInstructionAlone
        " while (i < 12) { s = s + i % n; i = i + 2; } out(s); i = 20; while (i > 0) { s = s - 3; i = i - 1; } out(s);"
        " i = 0; while (i < 8) { s = s + i; if (i == 5) s = 1.5; i = i + 1; } out(s);"
        " i = 0; while (i < 9) { s = s < i; i = i + 1; } return s;"},
+      {"counting down against a temporary and while loops with > tests",
+       "s = 0; n = (-3); for (i = 4; i > n; i--) s = s * 2 + i; out(s); i = 10; while (i > 0) { s = s + i % 4; i = i - 3; }"
+       " out(i); i = 2147483647 - 2; n = 2147483640; while (i > n) i = i - 1; out(i); i = (-2147483647); n = 5;"
+       " for (; i > n; i--) s = s + 1; out(i); for (i = 3; i > 0; i--) for (j = i; j > 0; j--) s = s + j % 2; return s;"},
       {"counting down with k-- and --k",
        "s = 0; for (i = 5; i > 0; i--) s = s + i % 3; out(i); for (i = (-2147483647 - 1) + 2; i != 2147483646; i--)"
        " s = s + 1; out(i); i = 4; while (i >= 0) { s = s + i; --i; } out(i); n = 2;"
