@@ -34,6 +34,8 @@ out(value) { Echo("#" + ">" + value); }
 show(v) { if (IsNull(v)) return "n,"; return "" + v + ","; }
 freem() { FreeObject(gm); return 5; }
 five() { return 5; }
+first(a) { return a; }
+add3(a, b, c) { return a + b + c; }
 wideframe(n; a, b, c, d, e, f, g, h, p, q, r, t, u, w, x, y) { a = n; y = n; return wideframe(n + 1) + a + y; }
 fewer(n) { if (n > 0) return fewer() + 1; return 0; }
 overflow() { return wideframe(0); }
@@ -183,6 +185,17 @@ const Case kCases[] = {
      " t = \"abcdef\"; for (i = 0; i < 8; i++) out(t[i]); n = Queue(); k = 1; n[k] = 4; out(n[k]); m = 7; m[k] = 1;"
      " out(m[k]); return s;",
      nullptr},
+    {Group::Maps, "element writes of a temporary and an operator: bits, shifts, wrapping, comparisons, division by 0",
+     "m = Map(); s = \"\"; v = -2147483647 - 1; for (k = 0; k < 3; k++) { m[k] = v & 255; m[k + 10] = v | 1; m[k + 20] = v ^ -1;"
+     " m[k + 30] = v << 31; m[k + 40] = v >> 33; m[k + 50] = v + -1; m[k + 60] = v - 1; m[k + 70] = v * -1; m[k + 80] = v / 0;"
+     " m[k + 90] = v % 0; m[k + 100] = v < 3; m[k + 110] = v == -2147483647 - 1; m[k + 120] = v / -1; v = v + 2147483647; }"
+     " for (k = 0; k < 130; k++) if (MapHasKey(m, k)) s = s + show(m[k]); return s;",
+     nullptr},
+    {Group::Maps, "a direct part grown far: 200000 keys in order, then read, removed and read again",
+     "m = Map(); for (i = 0; i < 200000; i++) m[i] = i ^ 21845; bad = 0; for (i = 0; i < 200000; i += 7) if (m[i] != (i ^ 21845)) bad++;"
+     " for (i = 0; i < 200000; i += 2) MapRemoveKey(m, i); for (i = 1; i < 200000; i += 1000) if (m[i] != (i ^ 21845)) bad++;"
+     " for (i = 0; i < 200000; i += 1000) if (!IsNull(m[i])) bad++; m[200000] = 1; return bad + m[200000];",
+     "1"},
     // Text keys: the earliest entry, removal, texts made in a loop and texts in temporaries.
     {Group::TextKeys, "texts made in a loop, equal ones added again, removal",
      "m = Map(); for (i = 0; i < 300; i++) m[\"k\" + i] = i; for (i = 0; i < 300; i += 3) m[\"k\" + i] = -i;"
@@ -262,6 +275,12 @@ const Case kCases[] = {
      "out(fewer(5)); s = 0; for (i = 0; i < 3; i++) { s = s + Callback(\"overflow\"); out(s); s = s + fewer(i); }"
      " out(wideframe(0)); out(\"unreached\"); return s;",
      nullptr},
+    {Group::Sends, "calls of f(x op k) at the edges, with other types and too few arguments",
+     "s = 0; for (i = 0; i < 4; i++) { s = s + first(i + 2147483647) + first(i * 2147483647) + first(i / 0) + first(i % -1);"
+     " s = s + first(i << 33) + first(i >> 31) + first(i - 1) + first(i < 2); out(s); } v = 2.5; out(first(v + 1));"
+     " v = \"t\"; out(first(v + 1)); v = nil; out(first(v + 1)); out(add3(i + 1)); f = 5; out(f(i + 1)); f = first;"
+     " for (i = 0; i < 3; i++) { if (i == 1) f = add3; if (i == 2) f = out; out(f(i + 1)); } return s;",
+     nullptr},
     // Loop steps, sums into their left temporary and the operators' edges inside them.
     {Group::Loops, "counters stepping by a billion across the 32-bit edge",
      "s = 0; for (i = 0; i >= 0; i = i + 1000000000) s++; out(i); for (i = 5; i <= 5; i = i - 1000000000) s++;"
@@ -280,6 +299,17 @@ const Case kCases[] = {
      "s = 0; n = 6; for (i = 0; i <= n; i++) { if (i == 2) n = nil; s = s + 1; } out(i); n = 6;"
      " for (i = 0; i < n; i++) { if (i == 3) n = \"t\"; s = s + 1; } out(i); n = 6;"
      " for (i = 0; i < n; i++) { if (i == 1) n = 2.5; s = s + 1; } out(i); return s;",
+     nullptr},
+    {Group::Loops, "counting-down loops with k-- and --k across INT32_MIN and against temporaries",
+     "s = 0; for (i = -2147483645; i != 2147483646; i--) { s = s + 1; out(i); } n = 3; for (i = 10; i > n; --i) s = s + i;"
+     " out(i); k = 5; while (k-- > 0) s = s + k; out(k); k = 5; while (--k > 0) s = s * 2 + k; out(k);"
+     " for (i = 4; i >= 0; i--) { if (i == 2) i = 1.5; s = s + i; } out(i); for (i = 3; i > 0; i--) { if (i == 2) n = \"t\"; }"
+     " out(n); return s;",
+     nullptr},
+    {Group::Loops, "a counter stepped by a temporary that changes and changes type",
+     "s = 0; j = 1; for (i = 0; i < 100; i = i + j) { s = s + i; j = j * 2; } out(i); j = 3;"
+     " for (i = 0; i < 30; i = i + j) { if (i > 10) j = 2.5; s = s + 1; } out(i); j = 7; for (i = 50; i > 0; i = i - j) s = s + i;"
+     " out(i); j = 2147483647; for (i = 0; i >= 0; i = i + j) s++; out(i); return s;",
      nullptr},
     {Group::Loops, "a loop counter that is a map's element read",
      "m = Map(); for (i = 0; i < 10; i++) m[i] = i + 1; s = 0; i = 0; while (i < 9) { s = s + m[i]; i = m[i]; }"
