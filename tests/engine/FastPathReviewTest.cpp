@@ -61,6 +61,7 @@ Node::wide(a, b, c, d, e, f, g, h) { return this->wide(a + 1, b, c, d, e, f, g, 
 Node::viacb(n) { depth = n; return Callback("recb") + 1; }
 recb() { return gnode->viacb(depth + 1); }
 Node::dropself() { gnode = nil; val = val + 1; return this; }
+Node::nextof() { return next; }
 Node::walk(k) { if (k <= 0) return val; return next->walk(k - 1) + val; }
 Node::poly(d; x) { x = 0; if (d > 0) { pd = d - 1; x = Callback("repoly"); } return this->get() * 100 + x; }
 repoly() { if (pd % 2) return gtwin->poly(pd); return gnode->poly(pd); }
@@ -191,10 +192,10 @@ const Case kCases[] = {
      " m[k + 90] = v % 0; m[k + 100] = v < 3; m[k + 110] = v == -2147483647 - 1; m[k + 120] = v / -1; v = v + 2147483647; }"
      " for (k = 0; k < 130; k++) if (MapHasKey(m, k)) s = s + show(m[k]); return s;",
      nullptr},
-    {Group::Maps, "a direct part grown far: 200000 keys in order, then read, removed and read again",
-     "m = Map(); for (i = 0; i < 200000; i++) m[i] = i ^ 21845; bad = 0; for (i = 0; i < 200000; i += 7) if (m[i] != (i ^ 21845)) bad++;"
-     " for (i = 0; i < 200000; i += 2) MapRemoveKey(m, i); for (i = 1; i < 200000; i += 1000) if (m[i] != (i ^ 21845)) bad++;"
-     " for (i = 0; i < 200000; i += 1000) if (!IsNull(m[i])) bad++; m[200000] = 1; return bad + m[200000];",
+    {Group::Maps, "a direct part grown past the mapped sizes: 140000 keys in order, then read, removed and read again",
+     "m = Map(); for (i = 0; i < 140000; i++) m[i] = i ^ 21845; bad = 0; for (i = 0; i < 140000; i += 7) if (m[i] != (i ^ 21845)) bad++;"
+     " for (i = 0; i < 140000; i += 2) MapRemoveKey(m, i); for (i = 1; i < 140000; i += 1000) if (m[i] != (i ^ 21845)) bad++;"
+     " for (i = 0; i < 140000; i += 1000) if (!IsNull(m[i])) bad++; m[140000] = 1; return bad + m[140000];",
      "1"},
     // Text keys: the earliest entry, removal, texts made in a loop and texts in temporaries.
     {Group::TextKeys, "texts made in a loop, equal ones added again, removal",
@@ -238,6 +239,16 @@ const Case kCases[] = {
      "for (j = 0; j < 200; j++) { m = Map(); for (i = 0; i < 20; i++) { m[i] = m; m[\"s\" + i] = m; m[DWORD(i)] = i; }"
      " MapClear(m); m[0] = j; } return m[0];",
      "199"},
+    {Group::Freed, "live cycles held by temporaries and an object through collections",
+     "m = Map(); n = Map(); m[0] = n; n[0] = m; m[1] = \"alive\"; m[\"t\"] = n; o = new Node(1); o->link(m); m[2] = o; s = 0;"
+     " for (i = 0; i < 4; i++) { Callback(\"cycles\"); for (j = 0; j < 3; j++) s = s + j; out(m[0][0][1]);"
+     " out(m[\"t\"][0][2]->nextof()[1]); } for (i = 0; i < 30000; i++) { v = Map(); v[0] = v; v[i] = o; }"
+     " out(m[0][0][1]); out(s); return n[0][1];",
+     "alive"},
+    {Group::Freed, "cycles through members and text keys dropped and made again at one place",
+     "s = 0; for (i = 0; i < 3000; i++) { o = new Node(i); m = Map(); m[\"o\" + i] = o; o->link(m); m[i] = i;"
+     " s = s + o->nextof()[i] + m[\"o\" + i]->get(); if (i % 1000 == 999) Callback(\"cycles\"); } return s;",
+     "8997000"},
     // Sends through the send sites and their trust in the send cache.
     {Group::Sends, "recursion through a send to the stack overflow",
      "o = new Node(1); out(o->get()); out(o->rec(0)); out(\"unreached\"); return 0;", nullptr},
@@ -356,14 +367,14 @@ class FastPathReviewTest : public EngineTest {
     m_oInterpreter.SetTranslation(way != Way::Untranslated);
     // The trace pragma last: every line keeps its number.
     std::string compiled = Compile(way == Way::Traced ? source + "#pragma trace\n" : source);
-    m_oNow = Ending();  // the compiler's announcements are not the run's
+    std::string announced = std::exchange(m_oNow, Ending()).lines;  // the compiler's, not the run's
     if (compiled.empty()) {
       m_oNow.exception = Run("Main");
       m_oNow.result = WithoutAddresses(ResultText());
       m_oNow.runError = m_oInterpreter.HasRunError();
       m_oNow.lines = WithoutAddresses(m_oNow.lines + Output());  // nothing should bypass the log
     } else {
-      m_oNow.compile = compiled;
+      m_oNow.compile = compiled + "\n" + announced;
     }
     m_oInterpreter.SetTraceFlag(0);
     m_oInterpreter.SetTranslation(true);
