@@ -292,6 +292,15 @@ const Case kCases[] = {
      " v = \"t\"; out(first(v + 1)); v = nil; out(first(v + 1)); out(add3(i + 1)); f = 5; out(f(i + 1)); f = first;"
      " for (i = 0; i < 3; i++) { if (i == 1) f = add3; if (i == 2) f = out; out(f(i + 1)); } return s;",
      nullptr},
+    {Group::Sends, "an exception after translated calls and sends names the same function",
+     "o = new Node(2); v = Constant(); s = first(2) + first(3); t = add3(1, 2, 3); s = s + o->get(); v++; return s;",
+     nullptr},
+    {Group::Sends, "an exception in a callee reached by f(x op k) and by a send",
+     "s = 0; for (i = 0; i < 3; i++) s = s + first(i + 1); o = new Node(Constant()); s = s + o->get(); t = o->get();"
+     " t++; return s;",
+     nullptr},
+    {Group::Sends, "a built-in's exception after a translated return",
+     "s = first(4) + add3(1, 2, 3); o = new Node(1); s = s + o->get(); Echo(); return s;", nullptr},
     // Loop steps, sums into their left temporary and the operators' edges inside them.
     {Group::Loops, "counters stepping by a billion across the 32-bit edge",
      "s = 0; for (i = 0; i >= 0; i = i + 1000000000) s++; out(i); for (i = 5; i <= 5; i = i - 1000000000) s++;"
