@@ -37,6 +37,14 @@ five() { return 5; }
 first(a) { return a; }
 add3(a, b, c) { return a + b + c; }
 wideframe(n; a, b, c, d, e, f, g, h, p, q, r, t, u, w, x, y) { a = n; y = n; return wideframe(n + 1) + a + y; }
+depthcall(n) { gdepth = n; return depthcall(n + 1); }
+depthwide(n; a, b, c, d, e, f, g) { gdepth = n; a = n; return depthwide(n + 1) + a; }
+depthargs(n, a, b, c) { gdepth = n; return depthargs(n + 1, a, b, c) + a; }
+depthsend() { return gnode->depth(0); }
+depthsendargs() { return gnode->deptha(0, 1, 2); }
+depthcb(n) { gdepth = n; return Callback("depthcbin") + 1; }
+depthcbin() { return depthcb(gdepth + 1); }
+padded(k, probe; a, b, c) { if (k > 0) return padded(k - 1, probe) + 1; gdepth = -1; Callback(probe); return gdepth; }
 fewer(n) { if (n > 0) return fewer() + 1; return 0; }
 overflow() { return wideframe(0); }
 cycles(; i, v) { for (i = 0; i < 20000; i++) { v = Map(); v[0] = v; v["self"] = v; } return 0; }
@@ -60,6 +68,8 @@ Node::rec(n) { return this->rec(n + 1) + 1; }
 Node::wide(a, b, c, d, e, f, g, h) { return this->wide(a + 1, b, c, d, e, f, g, h) + a; }
 Node::viacb(n) { depth = n; return Callback("recb") + 1; }
 recb() { return gnode->viacb(depth + 1); }
+Node::depth(n) { gdepth = n; return this->depth(n + 1); }
+Node::deptha(n, a, b) { gdepth = n; return this->deptha(n + 1, a, b) + b; }
 Node::dropself() { gnode = nil; val = val + 1; return this; }
 Node::nextof() { return next; }
 Node::walk(k) { if (k <= 0) return val; return next->walk(k - 1) + val; }
@@ -301,6 +311,12 @@ const Case kCases[] = {
      nullptr},
     {Group::Sends, "a built-in's exception after a translated return",
      "s = first(4) + add3(1, 2, 3); o = new Node(1); s = s + o->get(); Echo(); return s;", nullptr},
+    {Group::Sends, "the depth a stack overflow comes at, through every kind of call, from several starting depths",
+     "gnode = new Node(1); s = \"\"; for (k = 0; k < 7; k++) { s = s + padded(k, \"depthcall\") + \",\";"
+     " s = s + padded(k, \"depthsend\") + \",\"; s = s + padded(k, \"depthsendargs\") + \",\"; }"
+     " for (k = 0; k < 4; k++) { s = s + padded(k, \"depthwide\") + \",\"; s = s + padded(k, \"depthargs\") + \",\"; }"
+     " gdepth = 0; Callback(\"depthcbin\"); return s + gdepth;",
+     nullptr},
     // Loop steps, sums into their left temporary and the operators' edges inside them.
     {Group::Loops, "counters stepping by a billion across the 32-bit edge",
      "s = 0; for (i = 0; i >= 0; i = i + 1000000000) s++; out(i); for (i = 5; i <= 5; i = i - 1000000000) s++;"
