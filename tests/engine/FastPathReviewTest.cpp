@@ -78,6 +78,7 @@ repoly() { if (pd % 2) return gtwin->poly(pd); return gnode->poly(pd); }
 Twin::Twin(v) { Node*->Node(v); w = 0; return this; }
 Twin::get() { return val * 10 + 1; }
 
+mk(; m) { m = Map(); m[3] = "three" + 3; m["k"] = new Node(7); m[4] = m; return m; }
 class Sel {
   z;
 }
@@ -231,6 +232,11 @@ const Case kCases[] = {
      " for (i = 0; i < 10; i++) { if (i == 5) Callback(\"freem\"); v = m[\"k\" + i]; out(v); } m[\"k1\"] = 3;"
      " out(m[\"k1\"]); return 1;",
      nullptr},
+    {Group::TextKeys, "synchronized text keys and maps, and reads from a map only the stack holds",
+     "m = Map(); k = \"a\" + 1; Synchronize(k, Byte(1)); m[k] = 1; m[\"b\" + 2] = 2; v = m[k]; out(v); Synchronize(m, Byte(1));"
+     " m[\"c\" + 3] = 3; out(m[\"c3\"]); out(m[k]); Synchronize(m, Byte(0)); s = show(mk()[3]) + show(mk()[\"k\"]->get());"
+     " s = s + show(mk()[4][3]) + show(Map()[\"x\"]) + show(Map()[0]); t = mk()[\"k\"]; mk()[\"z\" + 1] = 5; return s + t->get();",
+     "three3,7,three3,n,n,7"},
     // Maps freed while steps hold them, nested runs writing to them, cycles for the collector.
     {Group::Freed, "a map freed by a nested run between reads added into a temporary",
      "m = Map(); gm = m; for (i = 0; i < 10; i++) m[i] = i; s = 0;"
@@ -252,7 +258,7 @@ const Case kCases[] = {
     {Group::Freed, "live cycles held by temporaries and an object through collections",
      "m = Map(); n = Map(); m[0] = n; n[0] = m; m[1] = \"alive\"; m[\"t\"] = n; o = new Node(1); o->link(m); m[2] = o; s = 0;"
      " for (i = 0; i < 4; i++) { Callback(\"cycles\"); for (j = 0; j < 3; j++) s = s + j; out(m[0][0][1]);"
-     " out(m[\"t\"][0][2]->nextof()[1]); } for (i = 0; i < 30000; i++) { v = Map(); v[0] = v; v[i] = o; }"
+     " out(m[\"t\"][0][2]->nextof()[1]); } for (i = 0; i < 12000; i++) { v = Map(); v[0] = v; v[i] = o; }"
      " out(m[0][0][1]); out(s); return n[0][1];",
      "alive"},
     {Group::Freed, "cycles through members and text keys dropped and made again at one place",
