@@ -353,6 +353,12 @@ const Case kCases[] = {
      " for (i = 0; i < 30; i = i + j) { if (i > 10) j = 2.5; s = s + 1; } out(i); j = 7; for (i = 50; i > 0; i = i - j) s = s + i;"
      " out(i); j = 2147483647; for (i = 0; i >= 0; i = i + j) s++; out(i); return s;",
      nullptr},
+    {Group::Loops, "a sum stored into the loop's bound, and into the bound of an outer loop",
+     "n = 5; s = 0; for (i = 0; i < n; i++) n = n + i % 2; out(n); out(i); n = 2147483640;"
+     " for (i = 2147483630; i < n; i++) n = n + i % 3; out(n); out(i); n = 4; for (j = 0; j < n; j++)"
+     " for (i = 0; i < 3; i++) n = n - i % 2; out(n); out(j); i = 0; n = 9; while (i < n) { n = n - i % 4; i = i + 1; }"
+     " return n * 100 + i;",
+     nullptr},
     {Group::Loops, "a loop counter that is a map's element read",
      "m = Map(); for (i = 0; i < 10; i++) m[i] = i + 1; s = 0; i = 0; while (i < 9) { s = s + m[i]; i = m[i]; }"
      " for (i = 0; i < 10; i = m[i]) s = s + m[i]; return s;",
