@@ -1,6 +1,7 @@
 #include "engine/VMInterpreter.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -508,7 +509,10 @@ class VMInterpreterNestedRun {
 
 VMInterpreter::VMInterpreter() = default;
 
-VMInterpreter::~VMInterpreter() { ClearTranslations(); }
+VMInterpreter::~VMInterpreter() {
+  ClearTranslations();
+  free(m_poReturnPoints);
+}
 
 VMTranslation* VMInterpreter::TranslationFor(VMVectorBlock* function) {
   auto found = m_mTranslations.find(function);
@@ -541,8 +545,16 @@ void VMInterpreter::ReleaseStackForRun(VMVirtualChip* chip) {
 }
 
 VMInterpreter::ReturnPoint* VMInterpreter::ReturnPoints(size_t cells) {
-  if (m_vReturnPoints.size() < cells + 1) m_vReturnPoints.assign(cells + 1, ReturnPoint{nullptr, nullptr, nullptr, 0, 0});
-  return m_vReturnPoints.data();
+  if (m_szReturnPoints < cells + 1) {
+    // Zeroed memory is a cleared point each; the pages of a large stack's points are only
+    // touched where calls lay frames.
+    void* points = calloc(cells + 1, sizeof(ReturnPoint));
+    if (!points) throw std::bad_alloc();
+    free(m_poReturnPoints);
+    m_poReturnPoints = static_cast<ReturnPoint*>(points);
+    m_szReturnPoints = cells + 1;
+  }
+  return m_poReturnPoints;
 }
 
 VMVirtualChip* VMInterpreter::Chip() const { return m_poMachine ? m_poMachine->GetVirtualChip() : nullptr; }
@@ -672,7 +684,7 @@ bool VMInterpreter::EnterBytecode(VMValueCell* fnCell, int n) {
   chip->m_psStackPointer = chip->m_psFramePointer = sp;
   // No translated call laid this frame: RETURN must not take a return point for it.
   size_t cell = static_cast<size_t>(sp - chip->m_psStackBase);
-  if (cell < m_vReturnPoints.size()) m_vReturnPoints[cell].m_poTranslation = nullptr;
+  if (cell < m_szReturnPoints) m_poReturnPoints[cell].m_poTranslation = nullptr;
   chip->m_poCurrentFunction = fnCell->v.pVector;
   chip->m_pbCodeBase = chip->m_pbProgramCounter = code;
   return true;
@@ -779,6 +791,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   };
   volatile ColdState cold{};
   VMValueCell* const stackBase = chip->m_psStackBase;
+  VMVirtualOpSys* const machine = m_poMachine;
   VMValueCell* const stackRoom2 = stackBase + 1;  // above it, room for two pushes
   cold.stackTop = chip->m_psStackTop;
   chip->m_psStackPointer = chip->m_psFramePointer = runTop;
@@ -2192,7 +2205,7 @@ x_branch_loop: {
       callSite->m_poTranslation = translation;                                                   \
     }                                                                                            \
     calledT = callSite->m_poTranslation;                                                         \
-    if (VM_UNLIKELY((top) - stackBase < 4 || m_poMachine->CollectionDue())) goto x_fallback;     \
+    if (VM_UNLIKELY((top) - stackBase < 4 || machine->CollectionDue())) goto x_fallback;         \
   } while (0)
 
 x_call: {

@@ -269,7 +269,8 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   uint64_t m_uSendCacheState = 1;
   bool m_bTranslate = true;
   std::unordered_map<const VMVectorBlock*, VMTranslation*> m_mTranslations;
-  std::vector<ReturnPoint> m_vReturnPoints;
+  ReturnPoint* m_poReturnPoints = nullptr;  // calloc'd, m_szReturnPoints of them
+  size_t m_szReturnPoints = 0;
   TranslationFigures m_oTranslationFigures;
   // Runs going on (a built-in may call back into the script while one runs).
   int32_t m_iRunDepth = 0;
