@@ -34,7 +34,17 @@ out(value) { Echo("#" + ">" + value); }
 show(v) { if (IsNull(v)) return "n,"; return "" + v + ","; }
 freem() { FreeObject(gm); return 5; }
 five() { return 5; }
+first(a) { return a; }
+add3(a, b, c) { return a + b + c; }
 wideframe(n; a, b, c, d, e, f, g, h, p, q, r, t, u, w, x, y) { a = n; y = n; return wideframe(n + 1) + a + y; }
+depthcall(n) { gdepth = n; return depthcall(n + 1); }
+depthwide(n; a, b, c, d, e, f, g) { gdepth = n; a = n; return depthwide(n + 1) + a; }
+depthargs(n, a, b, c) { gdepth = n; return depthargs(n + 1, a, b, c) + a; }
+depthsend() { return gnode->depth(0); }
+depthsendargs() { return gnode->deptha(0, 1, 2); }
+depthcb(n) { gdepth = n; return Callback("depthcbin") + 1; }
+depthcbin() { return depthcb(gdepth + 1); }
+padded(k, probe; a, b, c) { if (k > 0) return padded(k - 1, probe) + 1; gdepth = -1; Callback(probe); return gdepth; }
 fewer(n) { if (n > 0) return fewer() + 1; return 0; }
 overflow() { return wideframe(0); }
 cycles(; i, v) { for (i = 0; i < 20000; i++) { v = Map(); v[0] = v; v["self"] = v; } return 0; }
@@ -58,13 +68,17 @@ Node::rec(n) { return this->rec(n + 1) + 1; }
 Node::wide(a, b, c, d, e, f, g, h) { return this->wide(a + 1, b, c, d, e, f, g, h) + a; }
 Node::viacb(n) { depth = n; return Callback("recb") + 1; }
 recb() { return gnode->viacb(depth + 1); }
+Node::depth(n) { gdepth = n; return this->depth(n + 1); }
+Node::deptha(n, a, b) { gdepth = n; return this->deptha(n + 1, a, b) + b; }
 Node::dropself() { gnode = nil; val = val + 1; return this; }
+Node::nextof() { return next; }
 Node::walk(k) { if (k <= 0) return val; return next->walk(k - 1) + val; }
 Node::poly(d; x) { x = 0; if (d > 0) { pd = d - 1; x = Callback("repoly"); } return this->get() * 100 + x; }
 repoly() { if (pd % 2) return gtwin->poly(pd); return gnode->poly(pd); }
 Twin::Twin(v) { Node*->Node(v); w = 0; return this; }
 Twin::get() { return val * 10 + 1; }
 
+mk(; m) { m = Map(); m[3] = "three" + 3; m["k"] = new Node(7); m[4] = m; return m; }
 class Sel {
   z;
 }
@@ -183,6 +197,17 @@ const Case kCases[] = {
      " t = \"abcdef\"; for (i = 0; i < 8; i++) out(t[i]); n = Queue(); k = 1; n[k] = 4; out(n[k]); m = 7; m[k] = 1;"
      " out(m[k]); return s;",
      nullptr},
+    {Group::Maps, "element writes of a temporary and an operator: bits, shifts, wrapping, comparisons, division by 0",
+     "m = Map(); s = \"\"; v = -2147483647 - 1; for (k = 0; k < 3; k++) { m[k] = v & 255; m[k + 10] = v | 1; m[k + 20] = v ^ -1;"
+     " m[k + 30] = v << 31; m[k + 40] = v >> 33; m[k + 50] = v + -1; m[k + 60] = v - 1; m[k + 70] = v * -1; m[k + 80] = v / 0;"
+     " m[k + 90] = v % 0; m[k + 100] = v < 3; m[k + 110] = v == -2147483647 - 1; m[k + 120] = v / -1; v = v + 2147483647; }"
+     " for (k = 0; k < 130; k++) if (MapHasKey(m, k)) s = s + show(m[k]); return s;",
+     nullptr},
+    {Group::Maps, "a direct part grown past the mapped sizes: 140000 keys in order, then read, removed and read again",
+     "m = Map(); for (i = 0; i < 140000; i++) m[i] = i ^ 21845; bad = 0; for (i = 0; i < 140000; i += 7) if (m[i] != (i ^ 21845)) bad++;"
+     " for (i = 0; i < 140000; i += 2) MapRemoveKey(m, i); for (i = 1; i < 140000; i += 1000) if (m[i] != (i ^ 21845)) bad++;"
+     " for (i = 0; i < 140000; i += 1000) if (!IsNull(m[i])) bad++; m[140000] = 1; return bad + m[140000];",
+     "1"},
     // Text keys: the earliest entry, removal, texts made in a loop and texts in temporaries.
     {Group::TextKeys, "texts made in a loop, equal ones added again, removal",
      "m = Map(); for (i = 0; i < 300; i++) m[\"k\" + i] = i; for (i = 0; i < 300; i += 3) m[\"k\" + i] = -i;"
@@ -207,6 +232,11 @@ const Case kCases[] = {
      " for (i = 0; i < 10; i++) { if (i == 5) Callback(\"freem\"); v = m[\"k\" + i]; out(v); } m[\"k1\"] = 3;"
      " out(m[\"k1\"]); return 1;",
      nullptr},
+    {Group::TextKeys, "synchronized text keys and maps, and reads from a map only the stack holds",
+     "m = Map(); k = \"a\" + 1; Synchronize(k, Byte(1)); m[k] = 1; m[\"b\" + 2] = 2; v = m[k]; out(v); Synchronize(m, Byte(1));"
+     " m[\"c\" + 3] = 3; out(m[\"c3\"]); out(m[k]); Synchronize(m, Byte(0)); s = show(mk()[3]) + show(mk()[\"k\"]->get());"
+     " s = s + show(mk()[4][3]) + show(Map()[\"x\"]) + show(Map()[0]); t = mk()[\"k\"]; mk()[\"z\" + 1] = 5; return s + t->get();",
+     "three3,7,three3,n,n,7"},
     // Maps freed while steps hold them, nested runs writing to them, cycles for the collector.
     {Group::Freed, "a map freed by a nested run between reads added into a temporary",
      "m = Map(); gm = m; for (i = 0; i < 10; i++) m[i] = i; s = 0;"
@@ -225,6 +255,16 @@ const Case kCases[] = {
      "for (j = 0; j < 200; j++) { m = Map(); for (i = 0; i < 20; i++) { m[i] = m; m[\"s\" + i] = m; m[DWORD(i)] = i; }"
      " MapClear(m); m[0] = j; } return m[0];",
      "199"},
+    {Group::Freed, "live cycles held by temporaries and an object through collections",
+     "m = Map(); n = Map(); m[0] = n; n[0] = m; m[1] = \"alive\"; m[\"t\"] = n; o = new Node(1); o->link(m); m[2] = o; s = 0;"
+     " for (i = 0; i < 4; i++) { Callback(\"cycles\"); for (j = 0; j < 3; j++) s = s + j; out(m[0][0][1]);"
+     " out(m[\"t\"][0][2]->nextof()[1]); } for (i = 0; i < 12000; i++) { v = Map(); v[0] = v; v[i] = o; }"
+     " out(m[0][0][1]); out(s); return n[0][1];",
+     "alive"},
+    {Group::Freed, "cycles through members and text keys dropped and made again at one place",
+     "s = 0; for (i = 0; i < 3000; i++) { o = new Node(i); m = Map(); m[\"o\" + i] = o; o->link(m); m[i] = i;"
+     " s = s + o->nextof()[i] + m[\"o\" + i]->get(); if (i % 1000 == 999) Callback(\"cycles\"); } return s;",
+     "8997000"},
     // Sends through the send sites and their trust in the send cache.
     {Group::Sends, "recursion through a send to the stack overflow",
      "o = new Node(1); out(o->get()); out(o->rec(0)); out(\"unreached\"); return 0;", nullptr},
@@ -262,6 +302,27 @@ const Case kCases[] = {
      "out(fewer(5)); s = 0; for (i = 0; i < 3; i++) { s = s + Callback(\"overflow\"); out(s); s = s + fewer(i); }"
      " out(wideframe(0)); out(\"unreached\"); return s;",
      nullptr},
+    {Group::Sends, "calls of f(x op k) at the edges, with other types and too few arguments",
+     "s = 0; for (i = 0; i < 4; i++) { s = s + first(i + 2147483647) + first(i * 2147483647) + first(i / 0) + first(i % -1);"
+     " s = s + first(i << 33) + first(i >> 31) + first(i - 1) + first(i < 2); out(s); } v = 2.5; out(first(v + 1));"
+     " v = \"t\"; out(first(v + 1)); v = nil; out(first(v + 1)); out(add3(i + 1)); f = 5; out(f(i + 1)); f = first;"
+     " for (i = 0; i < 3; i++) { if (i == 1) f = add3; if (i == 2) f = out; out(f(i + 1)); } return s;",
+     nullptr},
+    {Group::Sends, "an exception after translated calls and sends names the same function",
+     "o = new Node(2); v = Constant(); s = first(2) + first(3); t = add3(1, 2, 3); s = s + o->get(); v++; return s;",
+     nullptr},
+    {Group::Sends, "an exception in a callee reached by f(x op k) and by a send",
+     "s = 0; for (i = 0; i < 3; i++) s = s + first(i + 1); o = new Node(Constant()); s = s + o->get(); t = o->get();"
+     " t++; return s;",
+     nullptr},
+    {Group::Sends, "a built-in's exception after a translated return",
+     "s = first(4) + add3(1, 2, 3); o = new Node(1); s = s + o->get(); Echo(); return s;", nullptr},
+    {Group::Sends, "the depth a stack overflow comes at, through every kind of call, from several starting depths",
+     "gnode = new Node(1); s = \"\"; for (k = 0; k < 7; k++) { s = s + padded(k, \"depthcall\") + \",\";"
+     " s = s + padded(k, \"depthsend\") + \",\"; s = s + padded(k, \"depthsendargs\") + \",\"; }"
+     " for (k = 0; k < 4; k++) { s = s + padded(k, \"depthwide\") + \",\"; s = s + padded(k, \"depthargs\") + \",\"; }"
+     " gdepth = 0; Callback(\"depthcbin\"); return s + gdepth;",
+     nullptr},
     // Loop steps, sums into their left temporary and the operators' edges inside them.
     {Group::Loops, "counters stepping by a billion across the 32-bit edge",
      "s = 0; for (i = 0; i >= 0; i = i + 1000000000) s++; out(i); for (i = 5; i <= 5; i = i - 1000000000) s++;"
@@ -280,6 +341,23 @@ const Case kCases[] = {
      "s = 0; n = 6; for (i = 0; i <= n; i++) { if (i == 2) n = nil; s = s + 1; } out(i); n = 6;"
      " for (i = 0; i < n; i++) { if (i == 3) n = \"t\"; s = s + 1; } out(i); n = 6;"
      " for (i = 0; i < n; i++) { if (i == 1) n = 2.5; s = s + 1; } out(i); return s;",
+     nullptr},
+    {Group::Loops, "counting-down loops with k-- and --k across INT32_MIN and against temporaries",
+     "s = 0; for (i = -2147483645; i != 2147483646; i--) { s = s + 1; out(i); } n = 3; for (i = 10; i > n; --i) s = s + i;"
+     " out(i); k = 5; while (k-- > 0) s = s + k; out(k); k = 5; while (--k > 0) s = s * 2 + k; out(k);"
+     " for (i = 4; i >= 0; i--) { if (i == 2) i = 1.5; s = s + i; } out(i); for (i = 3; i > 0; i--) { if (i == 2) n = \"t\"; }"
+     " out(n); return s;",
+     nullptr},
+    {Group::Loops, "a counter stepped by a temporary that changes and changes type",
+     "s = 0; j = 1; for (i = 0; i < 100; i = i + j) { s = s + i; j = j * 2; } out(i); j = 3;"
+     " for (i = 0; i < 30; i = i + j) { if (i > 10) j = 2.5; s = s + 1; } out(i); j = 7; for (i = 50; i > 0; i = i - j) s = s + i;"
+     " out(i); j = 2147483647; for (i = 0; i >= 0; i = i + j) s++; out(i); return s;",
+     nullptr},
+    {Group::Loops, "a sum stored into the loop's bound, and into the bound of an outer loop",
+     "n = 5; s = 0; for (i = 0; i < n; i++) n = n + i % 2; out(n); out(i); n = 2147483640;"
+     " for (i = 2147483630; i < n; i++) n = n + i % 3; out(n); out(i); n = 4; for (j = 0; j < n; j++)"
+     " for (i = 0; i < 3; i++) n = n - i % 2; out(n); out(j); i = 0; n = 9; while (i < n) { n = n - i % 4; i = i + 1; }"
+     " return n * 100 + i;",
      nullptr},
     {Group::Loops, "a loop counter that is a map's element read",
      "m = Map(); for (i = 0; i < 10; i++) m[i] = i + 1; s = 0; i = 0; while (i < 9) { s = s + m[i]; i = m[i]; }"
@@ -326,14 +404,14 @@ class FastPathReviewTest : public EngineTest {
     m_oInterpreter.SetTranslation(way != Way::Untranslated);
     // The trace pragma last: every line keeps its number.
     std::string compiled = Compile(way == Way::Traced ? source + "#pragma trace\n" : source);
-    m_oNow = Ending();  // the compiler's announcements are not the run's
+    std::string announced = std::exchange(m_oNow, Ending()).lines;  // the compiler's, not the run's
     if (compiled.empty()) {
       m_oNow.exception = Run("Main");
       m_oNow.result = WithoutAddresses(ResultText());
       m_oNow.runError = m_oInterpreter.HasRunError();
       m_oNow.lines = WithoutAddresses(m_oNow.lines + Output());  // nothing should bypass the log
     } else {
-      m_oNow.compile = compiled;
+      m_oNow.compile = compiled + "\n" + announced;
     }
     m_oInterpreter.SetTraceFlag(0);
     m_oInterpreter.SetTranslation(true);
