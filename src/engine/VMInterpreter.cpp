@@ -2409,8 +2409,13 @@ x_element_write_temp: {
     }
   }
   if (VM_UNLIKELY(!table->TryAddInteger(*key, *value))) goto x_fallback;
-  table->AddRef();
-  CopyWords(sp, collection);
+  // When the next instruction writes the top cell over whole, the map VSET would leave
+  // there would only lose its reference again at once; the cell keeps what it held,
+  // which holds nothing counted.
+  if (ip->m_bTail != vmelement::kTopOverwritten) {
+    table->AddRef();
+    CopyWords(sp, collection);
+  }
   ++ip;
   XNEXT();
 }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/TarvelBytecode.h"
+#include "engine/VMElementFastPath.h"
 
 namespace {
 
@@ -275,7 +276,12 @@ class Translator {
         } else {
           return 0;
         }
-        if (used > 4) e.m_iHandler = VMTranslation::kElementWriteTemp;
+        if (used > 4) {
+          e.m_iHandler = VMTranslation::kElementWriteTemp;
+          // TREF next writes the whole top cell over (type, payload, flags, monitor)
+          // before anything can look at it: the map VSET leaves there need not be made.
+          e.m_bTail = i + used < m_vStarts.size() && Opcode(i + used) == Op::OP_TREF ? vmelement::kTopOverwritten : 0;
+        }
         s = e;
         return used;
       }
