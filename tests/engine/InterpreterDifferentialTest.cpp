@@ -849,6 +849,11 @@ TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAl
        "\n m = Map(); ConstCast(m, Byte(1)); for (i = 0; i < 3; i++) { k = i; v = m[k] = i; out(IsHashTable(v));"
        " m[k] = 4; s = 5; out(IsConstCast(s)); v = m[k] = i & 1; out(IsHashTable(v)); m[i] = k; out(s); }"
        " return n[3] + m[1];"},
+      {"a write as the last statement of a loop's body, with cycles for the collector on the way back",
+       "s = 0; for (i = 0; i < 30000; i++) { n = Map(); n[0] = n; m = n; k = i; v = \"x\" + i; n[k] = i & 7; }"
+       " out(n[29999]); out(IsHashTable(n[0])); k = 1; for (i = 0; i < 10; i = i + 1) { m[k] = v; s = s + 1; m[i] = i; }"
+       " out(m[1]);\n m = Map(); ConstCast(m, Byte(1)); n = 0; while (IsConstCast(7) == 0 && n < 5) { n++; k = n; m[k] = 1; }"
+       " out(n); return s + m[9];"},
       {"Synchronize on a key and a value",
        "m = Map(); k = 4; Synchronize(k, Byte(1)); m[k] = 1; v = 2; Synchronize(v, Byte(1)); m[5] = v; out(m[k]);"
        " out(m[5]); return m[4] + m[5];"},
