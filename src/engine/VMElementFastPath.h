@@ -16,6 +16,11 @@
 
 namespace vmelement {
 
+// The element write step's flag (in its tail byte, which it does not use otherwise): the
+// instruction after it writes the whole top cell over, so the step may leave the top cell
+// as it found it (holding nothing counted) instead of holding the map.
+inline constexpr uint8_t kTopOverwritten = 1;
+
 // What a read of a missing entry gives (made at start-up: no guard on the way in).
 inline const VMValueCell kNilCell;
 

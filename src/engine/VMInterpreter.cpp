@@ -57,6 +57,10 @@ VM_INLINE bool PlainOfType(const VMValueCell* c, int32_t type) {
 VM_INLINE bool PlainInteger(const VMValueCell* c) {
   return (((Word(c, 0) & kStoreFlagsMask) ^ static_cast<uint32_t>(DT_INTEGER)) | Word(c, 1)) == 0;
 }
+// An INTEGER without a monitor, whatever its flags, in one test of the first two words.
+VM_INLINE bool IntegerNoMonitor(const VMValueCell* c) {
+  return (((Word(c, 0) & 0xFFFFFFFFull) ^ static_cast<uint32_t>(DT_INTEGER)) | Word(c, 1)) == 0;
+}
 // An INTEGER payload written as its whole first word.
 VM_INLINE void SetIntegerWord(VMValueCell* c, int32_t v) { SetWord(c, 2, static_cast<uint32_t>(v)); }
 // Type BYTE with value b, the flags kept.
@@ -2438,8 +2442,8 @@ x_element_read_temp: {
   // free again afterwards, so it is not written.
   const VMValueCell* collection = fp - (ip->m_bA + 1);
   const VMValueCell* key = fp - (ip->m_bB + 1);
-  if (VM_UNLIKELY(collection < sp || key < sp || sp <= stackBase || !Uncounted(sp) || key->v_type != DT_INTEGER ||
-                  key->m_poMonitor || !vmelement::ReadIntegerInto(*collection, key->v.iValue, sp)))
+  if (VM_UNLIKELY(collection < sp || key < sp || sp <= stackBase || !Uncounted(sp) || !IntegerNoMonitor(key) ||
+                  !vmelement::ReadIntegerInto(*collection, key->v.iValue, sp)))
     goto x_fallback;
   ++ip;
   XNEXT();
@@ -2464,7 +2468,7 @@ x_element_write_temp: {
     value = fp - (ip->m_wTarget + 1);
     if (VM_UNLIKELY(value < sp)) goto x_fallback;
     if (ip->m_bOp) {
-      if (VM_UNLIKELY(!PlainOfType(value, DT_INTEGER) || value->m_poMonitor)) goto x_fallback;
+      if (VM_UNLIKELY(!PlainInteger(value))) goto x_fallback;
       first = Word(value, 0);
       uint32_t a32 = static_cast<uint32_t>(value->v.iValue), b32 = static_cast<uint32_t>(ip->m_iImmediate);
       // The bit operators and the wrapping ones here; the rest (and the comparisons, which
@@ -2486,8 +2490,13 @@ x_element_write_temp: {
     }
   }
   if (VM_UNLIKELY(!table->TryAddInteger(*key, *value))) goto x_fallback;
-  table->AddRef();
-  CopyWords(sp, collection);
+  // When the next instruction writes the top cell over whole, the map VSET would leave
+  // there would only lose its reference again at once; the cell keeps what it held,
+  // which holds nothing counted.
+  if (ip->m_bTail != vmelement::kTopOverwritten) {
+    table->AddRef();
+    CopyWords(sp, collection);
+  }
   ++ip;
   XNEXT();
 }
@@ -2499,8 +2508,7 @@ x_element_read_op: {
   const VMValueCell* collection = fp - (ip->m_bA + 1);
   const VMValueCell* key = fp - (ip->m_bB + 1);
   if (VM_UNLIKELY(left < sp || collection < sp || key < sp || sp - stackBase < 2 || !Uncounted(sp) ||
-                  !PlainOfType(left, DT_INTEGER) || left->m_poMonitor || collection->m_poMonitor ||
-                  key->v_type != DT_INTEGER || key->m_poMonitor))
+                  !PlainInteger(left) || collection->m_poMonitor || !IntegerNoMonitor(key)))
     goto x_fallback;
   VMHashTable* table = vmelement::OpenTable(*collection);
   if (VM_UNLIKELY(!table)) goto x_fallback;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/TarvelBytecode.h"
+#include "engine/VMElementFastPath.h"
 
 namespace {
 
@@ -221,6 +222,19 @@ class Translator {
     }
   }
 
+  // Whether the first instruction to look at the top cell from instruction i on is a
+  // TREF, which writes it over whole: i itself, or the target of a BR at i (a loop's way
+  // back to its step and test; the collector a due way back runs still finds every
+  // value the temporaries hold).
+  bool LoadsTopNext(size_t i) const {
+    if (i >= m_vStarts.size()) return false;
+    if (Opcode(i) == Op::OP_TREF) return true;
+    if (Opcode(i) != Op::OP_BR) return false;
+    auto target = static_cast<int32_t>(Word16(m_vStarts[i] + 1));
+    auto at = std::lower_bound(m_vStarts.begin(), m_vStarts.end(), target);
+    return at != m_vStarts.end() && *at == target && m_pbCode[target] == Op::OP_TREF;
+  }
+
   // An element read or write: VREF, VSET, the read of a temporary collection under a
   // temporary key (also as the right operand of ADD or SUB on a temporary), or the write
   // of a temporary, an INTEGER literal or a temporary and an operator with a literal into
@@ -275,7 +289,12 @@ class Translator {
         } else {
           return 0;
         }
-        if (used > 4) e.m_iHandler = VMTranslation::kElementWriteTemp;
+        if (used > 4) {
+          e.m_iHandler = VMTranslation::kElementWriteTemp;
+          // TREF next writes the whole top cell over (type, payload, flags, monitor)
+          // before anything can look at it: the map VSET leaves there need not be made.
+          e.m_bTail = LoadsTopNext(i + used) ? vmelement::kTopOverwritten : 0;
+        }
         s = e;
         return used;
       }

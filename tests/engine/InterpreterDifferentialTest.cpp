@@ -848,6 +848,21 @@ TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAl
        " s = s + m[i]; k = k - m[i]; out(s + m[i]); if (k - m[i]) v = s - m[i]; n = 0; while (v - m[i] > 0 && n < 3) { v = v - 1; n++; } }"
        " out(k); out(v); s = 0.5; for (i = 0; i < 12; i++) s = s + m[i]; out(s); s = \"t\";"
        " for (i = 0; i < 9; i++) s = s + m[i]; return s;"},
+      {"loads right after a write: texts, maps, flagged and monitored cells, and steps that fall back",
+       "m = Map(); v = \"t\"; n = Map(); k = 3; Synchronize(k, Byte(1)); s = 0;"
+       " for (i = 0; i < 20; i++) { m[i] = i; v = v + i; m[i] = 5; n = m; m[i] = i & 3; s = k; m[i] = 2;"
+       " s = m; m[i] = 7; s = v; m[i] = i; n = n; m[i] = i + 1; i = i; }"
+       "\n ConstCast(n, Byte(1)); for (i = 0; i < 4; i++) { m[i] = i; n = m; m[i] = 1; s = n; m[i] = 2; }"
+       " out(v); out(IsHashTable(s)); out(IsConstCast(s)); out(k); m[0] = 1; m = nil; out(n[0]);"
+       // What the write leaves in the top cell where the next instruction looks at it.
+       "\n m = Map(); ConstCast(m, Byte(1)); for (i = 0; i < 3; i++) { k = i; v = m[k] = i; out(IsHashTable(v));"
+       " m[k] = 4; s = 5; out(IsConstCast(s)); v = m[k] = i & 1; out(IsHashTable(v)); m[i] = k; out(s); }"
+       " return n[3] + m[1];"},
+      {"a write as the last statement of a loop's body, with cycles for the collector on the way back",
+       "s = 0; for (i = 0; i < 30000; i++) { n = Map(); n[0] = n; m = n; k = i; v = \"x\" + i; n[k] = i & 7; }"
+       " out(n[29999]); out(IsHashTable(n[0])); k = 1; for (i = 0; i < 10; i = i + 1) { m[k] = v; s = s + 1; m[i] = i; }"
+       " out(m[1]);\n m = Map(); ConstCast(m, Byte(1)); n = 0; while (IsConstCast(7) == 0 && n < 5) { n++; k = n; m[k] = 1; }"
+       " out(n); return s + m[9];"},
       {"Synchronize on a key and a value",
        "m = Map(); k = 4; Synchronize(k, Byte(1)); m[k] = 1; v = 2; Synchronize(v, Byte(1)); m[5] = v; out(m[k]);"
        " out(m[5]); return m[4] + m[5];"},
