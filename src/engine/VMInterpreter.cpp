@@ -1986,7 +1986,11 @@ x_op_stack: {
   // The operator's own integer path on the two top cells.
   if (VM_UNLIKELY(!PlainOfType(sp + 1, DT_INTEGER) || sp[0].v_type != DT_INTEGER)) goto x_fallback;
   uint8_t xop = ip->m_bOp;
-  if (xop == Op::OP_LT)
+  // ADD first, without the operator switch: `f(n - 1) + f(n - 2)` and sums of results.
+  if (VM_LIKELY(xop == Op::OP_ADD))
+    SetIntegerWord(sp + 1, static_cast<int32_t>(static_cast<uint32_t>(sp[1].v.iValue) +
+                                                static_cast<uint32_t>(sp[0].v.iValue)));
+  else if (xop == Op::OP_LT)
     SetByteWords(sp + 1, sp[1].v.iValue < sp[0].v.iValue ? 1 : 0);
   else
     SetIntegerWord(sp + 1, SignedArithmetic(xop, sp[1].v.iValue, sp[0].v.iValue));
