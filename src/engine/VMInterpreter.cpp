@@ -1022,6 +1022,20 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XBINKIND(7, x_bin_member_temp);
   XBINKIND(8, x_bin_member_arg);
 #undef XBINKIND
+  // The fused `<` with its BRF (`if (x < k)`), by left and right kind.
+  int32_t binBrfHandler[9];
+#define XBINBRF(k, label) \
+  binBrfHandler[k] = static_cast<int32_t>(static_cast<const char*>(&&label##_lt_brf) - static_cast<const char*>(&&x_fallback))
+  XBINBRF(0, x_bin_temp_lit);
+  XBINBRF(1, x_bin_temp_temp);
+  XBINBRF(2, x_bin_temp_arg);
+  XBINBRF(3, x_bin_arg_lit);
+  XBINBRF(4, x_bin_arg_temp);
+  XBINBRF(5, x_bin_arg_arg);
+  XBINBRF(6, x_bin_member_lit);
+  XBINBRF(7, x_bin_member_temp);
+  XBINBRF(8, x_bin_member_arg);
+#undef XBINBRF
   // ADD and SUB on a left temporary stored back into it with the loop step next.
   int32_t binStepHandler[3][2];
 #define XBINSTEP(k, label)                                                                          \
@@ -1711,6 +1725,9 @@ op_return: {
         if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinTempArg && special >= 0 && \
             special < 2 && step.m_bTail == VMTranslation::kTailTsetLeftStep)             \
           step.m_iHandler = binStepHandler[kind - VMTranslation::kBinTempLit][special]; \
+        else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special == 2 && \
+                 step.m_bTail == VMTranslation::kTailBrf)                               \
+          step.m_iHandler = binBrfHandler[kind - VMTranslation::kBinTempLit];           \
         else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
           step.m_iHandler = binHandler[kind - VMTranslation::kBinTempLit][special];     \
         else if (kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) \
@@ -1871,6 +1888,11 @@ x_load:
     TAIL                                                                                            \
   }
 #define XTAIL_TABLE goto* xbinTailTable[ip->m_bTail];
+// The BRF after a `<` without the tail table: xb_brf's.
+#define XTAIL_BRF         \
+  if (r == 0) goto x_taken; \
+  ++ip;                   \
+  XNEXT();
 #define XTAIL_LEFT_STEP                                                                             \
   SetWord(left, 0, first);                                                                          \
   SetWord(left, 2, r);                                                                              \
@@ -1892,7 +1914,8 @@ x_load:
   XBIN(label, LEFT, RIGHT, XOP_ANY, XTAIL_TABLE)               \
   XBIN(label##_add, LEFT, RIGHT, XOP_ADD, XTAIL_TABLE)         \
   XBIN(label##_sub, LEFT, RIGHT, XOP_SUB, XTAIL_TABLE)         \
-  XBIN(label##_lt, LEFT, RIGHT, XOP_LT, XTAIL_TABLE)
+  XBIN(label##_lt, LEFT, RIGHT, XOP_LT, XTAIL_TABLE)           \
+  XBIN(label##_lt_brf, LEFT, RIGHT, XOP_LT, XTAIL_BRF)
 // On a left temporary, ADD and SUB stored back into it with the loop step next.
 #define XBIN4_TEMP(label, RIGHT)                                     \
   XBIN4(label, XLEFT_TEMP, RIGHT)                                    \
@@ -1910,6 +1933,7 @@ x_load:
 #undef XBIN4_TEMP
 #undef XBIN4
 #undef XTAIL_TABLE
+#undef XTAIL_BRF
 #undef XTAIL_LEFT_STEP
 #undef XOP_ANY
 #undef XOP_ADD
@@ -1990,7 +2014,11 @@ x_op_stack: {
   // The operator's own integer path on the two top cells.
   if (VM_UNLIKELY(!PlainOfType(sp + 1, DT_INTEGER) || sp[0].v_type != DT_INTEGER)) goto x_fallback;
   uint8_t xop = ip->m_bOp;
-  if (xop == Op::OP_LT)
+  // ADD first, without the operator switch: `f(n - 1) + f(n - 2)` and sums of results.
+  if (VM_LIKELY(xop == Op::OP_ADD))
+    SetIntegerWord(sp + 1, static_cast<int32_t>(static_cast<uint32_t>(sp[1].v.iValue) +
+                                                static_cast<uint32_t>(sp[0].v.iValue)));
+  else if (xop == Op::OP_LT)
     SetByteWords(sp + 1, sp[1].v.iValue < sp[0].v.iValue ? 1 : 0);
   else
     SetIntegerWord(sp + 1, SignedArithmetic(xop, sp[1].v.iValue, sp[0].v.iValue));

@@ -790,6 +790,57 @@ TEST_F(InterpreterDifferentialTest, CallsAndSendsEndTheSameWithEveryInstructionA
   }
 }
 
+// An operator on two call results works on the stack's top cells (ADD on its own path):
+// integers across the 32-bit edges, and every other kind of operand, end as the single
+// instructions leave them, the operator's result returned at once or kept.
+TEST_F(InterpreterDifferentialTest, OperatorsOnCallResultsEndTheSameWithEveryInstructionAlone) {
+  const char* const operands[][2] = {
+      {"2147483647", "1"}, {"-2147483647 - 1", "-1"}, {"40", "2"}, {"-7", "7"}, {"0", "0"},
+      {"\"ab\"", "3"}, {"3", "\"cd\""}, {"nil", "1"}, {"1 < 2", "5"}, {"5", "2 < 1"}, {"new Base(1)", "1"},
+  };
+  const char* const operators[] = {"+", "-", "*", "<", "%", "&"};
+  for (const auto& pair : operands) {
+    for (const char* op : operators) {
+      const std::string expression = std::string("first(a) ") + op + " first(b)";
+      const std::string source = std::string(kPrelude) + "both2(a, b) { return " + expression + "; }\n" +
+                                 "kept2(a, b; t) { t = " + expression + "; return t; }\n" +
+                                 "Main(; a, b, s, i) { s = 0; for (i = 0; i < 3; i++) { a = " + pair[0] + "; b = " +
+                                 pair[1] + "; out(both2(a, b)); out(kept2(b, a)); out(first(i) + fib2(i + 3)); }" +
+                                 " return 1; }\n" + "fib2(n) { if (n < 2) return n; return fib2(n - 1) + fib2(n - 2); }\n";
+      ExpectTheSameEveryWay(source, (std::string(pair[0]) + " " + op + " " + pair[1]).c_str());
+    }
+  }
+}
+
+// `if (x < y)` runs as one step with its BRF, for a temporary, an argument or a member on
+// the left and a literal, a temporary or an argument on the right: both ways of the
+// branch, the 32-bit edges, and operands that are no plain INTEGER (left to the bytecode).
+TEST_F(InterpreterDifferentialTest, LessThanBranchesEndTheSameWithEveryInstructionAlone) {
+  const char* const values[][2] = {
+      {"2147483647", "-2147483647 - 1"}, {"-2147483647 - 1", "2147483647"}, {"1", "1"}, {"0", "1"},
+      {"-1", "0"},  {"\"ab\"", "1"}, {"1", "\"ab\""}, {"nil", "0"}, {"1 < 2", "1"}, {"new Base(1)", "2"},
+  };
+  const char* const shapes[] = {
+      "t = x; u = y; if (t < u) return 1; return 2;",          // temporary, temporary
+      "t = x; if (t < 1) return 1; return 2;",                 // temporary, literal
+      "t = x; if (t < y) return 1; return 2;",                 // temporary, argument
+      "if (x < 1) return 1; return 2;",                        // argument, literal
+      "u = y; if (x < u) return 1; return 2;",                 // argument, temporary
+      "if (x < y) return 1; return 2;",                        // argument, argument
+      "if (x < y) t = 1; else t = 2; if (y < x) t = t + 10; return t;",
+  };
+  for (const auto& pair : values) {
+    for (const char* shape : shapes) {
+      const std::string source =
+          std::string(kPrelude) + "lt2(x, y; t, u) { " + shape + " }\n" +
+          "Base::below(y; u) { u = y; if (a < 0) return 0; if (a < y) return 1; if (a < u) return 2; return 3; }\n" +
+          "Main(; i, s, o) { s = 0; for (i = 0; i < 3; i++) { out(lt2(" + pair[0] + ", " + pair[1] + ")); o = new Base(" +
+          pair[0] + "); out(o->below(" + pair[1] + ")); s = s + lt2(i, 1); } return s; }\n";
+      ExpectTheSameEveryWay(source, (std::string(shape) + " with " + pair[0] + ", " + pair[1]).c_str());
+    }
+  }
+}
+
 // A map's element read and write run as steps of their own in the translated form (and
 // `m[k]` with the map and the key in temporaries as one step): every shape the inline
 // paths take and every one they leave to the bytecode ends as the single instructions do.
