@@ -40,6 +40,14 @@ struct VMHashNode final {
   VMHashNode* m_poLastEqual = nullptr;
   uint64_t m_qwHash = 0;
 
+  VMHashNode() = default;
+  // A node of the cells' records as VMValueCell::PlainCopy gives them (no reference
+  // taken, no monitor: the caller takes any reference the node needs), built without
+  // emptying the cells first.
+  VMHashNode(const VMValueCell& key, const VMValueCell& value, uint64_t hash) noexcept
+      : m_oEntry{VMValueCell(key, VMValueCell::PlainCopy{}), VMValueCell(value, VMValueCell::PlainCopy{})},
+        m_qwHash(hash) {}
+
   // Nodes come from a per-thread free list carved from large chunks: a map of many keys
   // otherwise pays a malloc and a free per entry. A thread's chunks after its first eight
   // are 2 MB huge-page mappings. Chunks are kept for reuse, never given back; a node may

@@ -533,14 +533,11 @@ bool VMHashTable::TryAddText(const VMValueCell& key, const VMValueCell& value) n
       value.m_poMonitor || vmtype::IsCountedType(value.v_type) || m_dwLockCount != 0 || IsClosed() || !m_poIndex ||
       IndexGrowthDue())
     return false;
-  auto* node = new (std::nothrow) VMHashNode;
-  if (!node) return false;
-  key.v.pString->AddRef();
-  vmhash::TakeInto(node->m_oEntry.m_oKey, key);
-  vmhash::TakeInto(node->m_oEntry.m_oValue, value);
   std::string_view text = TextOf(key);
   uint64_t hash = TextHash(text);
-  node->m_qwHash = hash;
+  auto* node = new (std::nothrow) VMHashNode(key, value, hash);
+  if (!node) return false;
+  key.v.pString->AddRef();  // the node's key shares the text
   PlaceInIndex(node, hash, [text](const VMHashNode* first) {
     return first->m_oEntry.m_oKey.v_type == DT_STRING && TextOf(first->m_oEntry.m_oKey) == text;
   });

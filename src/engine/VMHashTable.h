@@ -315,11 +315,8 @@ bool VMHashTable::TryAddInteger(const VMValueCell& key, const VMValueCell& value
     if (append ? m_uDenseSize == m_uDenseCapacity || m_szHashedIntegers != 0 : !m_poIndex || IndexGrowthDue())
       return false;
   }
-  auto* node = new (std::nothrow) VMHashNode;
+  auto* node = new (std::nothrow) VMHashNode(key, value, IntegerHash(k));
   if (!node) return false;
-  vmhash::TakeInto(node->m_oEntry.m_oKey, key);
-  vmhash::TakeInto(node->m_oEntry.m_oValue, value);
-  node->m_qwHash = IntegerHash(k);
   if (append) {
     slot = m_ppDense + m_uDenseSize++;
     *slot = nullptr;  // slots past the size hold nothing yet (not even null)

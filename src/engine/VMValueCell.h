@@ -121,6 +121,15 @@ class VMValueCell {
   }
   ~VMValueCell() { Clear(true); }
 
+  // Type, payload and flags (not the type lock) of other, without its monitor, written
+  // once with no zeroing first and no reference taken: for a source without a monitor
+  // whose payload needs no reference, or whose reference the caller takes itself. Map
+  // nodes are built this way on the insert path.
+  struct PlainCopy {};
+  VMValueCell(const VMValueCell& other, PlainCopy) noexcept
+      : v_type(other.v_type), m_bConstCast(other.m_bConstCast), m_bConstant(other.m_bConstant),
+        m_bSynchronized(other.m_bSynchronized), m_bTypeLock(0), m_poMonitor(nullptr), v(other.v) {}
+
   // Whole-record copy, as SET, TSET, ASET and MSET store: type, payload, flags and monitor
   // become other's (sharing what it refers to); what this cell held is released.
   VMValueCell& operator=(const VMValueCell& other) noexcept {

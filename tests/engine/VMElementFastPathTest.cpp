@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -248,6 +249,81 @@ TEST_F(ElementFastPathTest, WhatTheGenericPathMustHandleIsLeftToItUnchanged) {
   EXPECT_GT(fast, 150);
   EXPECT_LT(fast, 190);
   EXPECT_EQ(growing.GetCount(), 192);
+}
+
+// The inline adds build each node's cells in one pass over memory that may hold a freed
+// node: nothing of what stood there (monitors, the type lock, equal-key links) may be left
+// in the new entry, and a text key's node shares its text.
+TEST_F(ElementFastPathTest, InlineAddsOnReusedNodesCarryNothingOfTheOldOnes) {
+  VMDataMonitor* monitor = new VMDataMonitor;
+  monitor->AddRef();  // kept alive past the entries to compare against
+  VMValueCell dirty = IntCell(9);
+  dirty.SetMonitor(monitor);
+  dirty.m_bTypeLock = 1;
+  dirty.m_bSynchronized = 1;
+  VMValueCell flagged = IntCell(5);
+  flagged.m_bConstant = flagged.m_bConstCast = flagged.m_bTypeLock = 1;
+  for (int round = 0; round < 2; ++round) {
+    {
+      VMHashTable old;  // monitored entries under repeated keys: freed nodes full of links
+      for (int i = 0; i < 600; ++i) old.AddExpiring(IntCell(i % 40), dirty);
+      for (int i = 0; i < 600; ++i) old.AddExpiring(Text(("x" + std::to_string(i % 40)).c_str()), dirty);
+    }
+    VMHashTable t;
+    t.Add(IntCell(0), IntCell(0));
+    t.Add(Text("seed"), IntCell(0));
+    int fast = 0;
+    for (int i = 1; i < 500; ++i) {
+      VMValueCell text = Text(("k" + std::to_string(i % 60)).c_str());
+      // Refused adds take the generic path, as the interpreter's fallback does.
+      auto addInteger = [&] {
+        if (t.TryAddInteger(IntCell(i % 250), flagged))
+          ++fast;
+        else
+          t.AddExpiring(IntCell(i % 250), flagged);
+      };
+      if (round == 1) addInteger();
+      bool textAdded = t.TryAddText(text, flagged);
+      EXPECT_EQ(text.v.pString->GetRefCount(), textAdded ? 2 : 1);  // the node shares the text
+      if (textAdded)
+        ++fast;
+      else
+        t.AddExpiring(text, flagged);
+      if (round == 0) addInteger();
+    }
+    EXPECT_GT(fast, 800) << round;
+    std::map<std::string, const VMHashNode*> earliest;
+    int n = 0;
+    for (const VMHashNode* node = VMHashTableTestAccess::Head(t.GetBucket(0)); node; node = node->m_poNext, ++n) {
+      for (const VMValueCell* c : {&node->m_oEntry.m_oKey, &node->m_oEntry.m_oValue}) {
+        EXPECT_EQ(c->m_poMonitor, nullptr) << round << " " << n;
+        EXPECT_EQ(c->m_bTypeLock, 0) << round << " " << n;
+      }
+      earliest.emplace(Describe(node->m_oEntry.m_oKey), node);
+      if (n >= 2) EXPECT_EQ(Describe(node->m_oEntry.m_oValue), "4/1100/5,0,0,0,") << round << " " << n;
+    }
+    EXPECT_EQ(n, t.GetCount());
+    // Each key's earliest entry is what a look-up gives; its equal-key chain holds every
+    // later entry of the key and ends.
+    for (const auto& [what, first] : earliest) {
+      const VMValueCell& key = first->m_oEntry.m_oKey;
+      if (key.v_type == DT_INTEGER)
+        EXPECT_EQ(t.FindInteger(key.v.iValue), &first->m_oEntry.m_oValue) << what;
+      else
+        EXPECT_EQ(VMHashTableTestAccess::FindTextWithHash(t, key.GetStringText(), VMHashTableTestAccess::HashOf(key)),
+                  first)
+            << what;
+      int equal = 0;
+      for (const VMHashNode* e = first; e && equal < 100; e = e->m_poNextEqual) ++equal;
+      int expected = 0;
+      for (const VMHashNode* e = VMHashTableTestAccess::Head(t.GetBucket(0)); e; e = e->m_poNext)
+        expected += Describe(e->m_oEntry.m_oKey) == what;
+      EXPECT_EQ(equal, expected) << what;
+    }
+  }
+  dirty.Clear();
+  EXPECT_EQ(monitor->GetRefCount(), 1);
+  monitor->Release();
 }
 
 TEST_F(ElementFastPathTest, ReadKeepsTheStackCellsFlagsAndMonitorAndGivesTheTableBack) {
