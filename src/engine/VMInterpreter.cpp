@@ -1002,10 +1002,11 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
                                                              &&xt_mset, &&xt_brf, &&xt_brt, &&x_taken,
                                                              &&xb_tset_br, &&xt_tset_left, &&xt_tset_left,
-                                                             &&xt_tset_left};
+                                                             &&xt_tset_left, &&xt_mset};
   const void* const xbinTailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xb_tset,
                                                                 &&xt_mset, &&xb_brf, &&xb_brt, &&x_taken,
-                                                                &&xb_tset_br, &&xb_tset_left, &&xb_tset_left, &&xb_tset_left_step};
+                                                                &&xb_tset_br, &&xb_tset_left, &&xb_tset_left, &&xb_tset_left_step,
+                                                                &&xt_mset};
   // The fused steps of ADD, SUB and LT, by left and right kind.
   int32_t binHandler[9][3];
 #define XBINKIND(k, label)                                                                          \
@@ -1036,15 +1037,21 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XBINBRF(7, x_bin_member_temp);
   XBINBRF(8, x_bin_member_arg);
 #undef XBINBRF
-  // ADD and SUB on a left temporary stored back into it with the loop step next.
+  // ADD and SUB on a left temporary stored back into it with the loop step next
+  // (binStepHandler), and on a member stored back into it, `n = n + k` in a method
+  // (binMsetHandler).
   int32_t binStepHandler[3][2];
-#define XBINSTEP(k, label)                                                                          \
-  binStepHandler[k][0] = static_cast<int32_t>(static_cast<const char*>(&&label##_add_step) - static_cast<const char*>(&&x_fallback)); \
-  binStepHandler[k][1] = static_cast<int32_t>(static_cast<const char*>(&&label##_sub_step) - static_cast<const char*>(&&x_fallback))
-  XBINSTEP(0, x_bin_temp_lit);
-  XBINSTEP(1, x_bin_temp_temp);
-  XBINSTEP(2, x_bin_temp_arg);
-#undef XBINSTEP
+  int32_t binMsetHandler[3][2];
+#define XBINPAIR(table, k, label, tail)                                                             \
+  table[k][0] = static_cast<int32_t>(static_cast<const char*>(&&label##_add##tail) - static_cast<const char*>(&&x_fallback)); \
+  table[k][1] = static_cast<int32_t>(static_cast<const char*>(&&label##_sub##tail) - static_cast<const char*>(&&x_fallback))
+  XBINPAIR(binStepHandler, 0, x_bin_temp_lit, _step);
+  XBINPAIR(binStepHandler, 1, x_bin_temp_temp, _step);
+  XBINPAIR(binStepHandler, 2, x_bin_temp_arg, _step);
+  XBINPAIR(binMsetHandler, 0, x_bin_member_lit, _mset);
+  XBINPAIR(binMsetHandler, 1, x_bin_member_temp, _mset);
+  XBINPAIR(binMsetHandler, 2, x_bin_member_arg, _mset);
+#undef XBINPAIR
   // The loop steps by bound kind: for a `<` test by kLoop flags, [4 + flags] for a `>`
   // test, [8] any other test (XLOOP_VARIANT); their entries past the due check, past the
   // accumulator's look as well, and past the counter's checks as well.
@@ -1728,6 +1735,9 @@ op_return: {
         else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special == 2 && \
                  step.m_bTail == VMTranslation::kTailBrf)                               \
           step.m_iHandler = binBrfHandler[kind - VMTranslation::kBinTempLit];           \
+        else if (kind >= VMTranslation::kBinMemberLit && kind <= VMTranslation::kBinMemberArg && special >= 0 && \
+                 special < 2 && step.m_bTail == VMTranslation::kTailMsetLeft)            \
+          step.m_iHandler = binMsetHandler[kind - VMTranslation::kBinMemberLit][special]; \
         else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
           step.m_iHandler = binHandler[kind - VMTranslation::kBinTempLit][special];     \
         else if (kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) \
@@ -1903,6 +1913,14 @@ x_load:
     if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                                 \
     goto*(static_cast<const char*>(&&x_fallback) + in);                                             \
   }
+// The store into the left member, which the step checked (a plain INTEGER without a
+// monitor in an object the frame holds): the result's words, the monitor word 0 already.
+#define XTAIL_LEFT_MSET                                                                             \
+  SetWord(left, 0, first);                                                                          \
+  SetWord(left, 2, r);                                                                              \
+  SetWord(left, 3, 0);                                                                              \
+  ++ip;                                                                                             \
+  XNEXT();
 #define XOP_ANY \
   if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
 #define XOP_ADD r = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
@@ -1916,21 +1934,23 @@ x_load:
   XBIN(label##_sub, LEFT, RIGHT, XOP_SUB, XTAIL_TABLE)         \
   XBIN(label##_lt, LEFT, RIGHT, XOP_LT, XTAIL_TABLE)           \
   XBIN(label##_lt_brf, LEFT, RIGHT, XOP_LT, XTAIL_BRF)
-// On a left temporary, ADD and SUB stored back into it with the loop step next.
-#define XBIN4_TEMP(label, RIGHT)                                     \
-  XBIN4(label, XLEFT_TEMP, RIGHT)                                    \
-  XBIN(label##_add_step, XLEFT_TEMP, RIGHT, XOP_ADD, XTAIL_LEFT_STEP) \
-  XBIN(label##_sub_step, XLEFT_TEMP, RIGHT, XOP_SUB, XTAIL_LEFT_STEP)
-  XBIN4_TEMP(x_bin_temp_lit, XRIGHT_LIT)
-  XBIN4_TEMP(x_bin_temp_temp, XRIGHT_TEMP)
-  XBIN4_TEMP(x_bin_temp_arg, XRIGHT_ARG)
+// ADD and SUB stored back into their left operand: a temporary with the loop step next
+// (suffix _step), a member (suffix _mset).
+#define XBIN4_BACK(label, LEFT, RIGHT, suffix, TAIL)             \
+  XBIN4(label, LEFT, RIGHT)                                      \
+  XBIN(label##_add##suffix, LEFT, RIGHT, XOP_ADD, TAIL)          \
+  XBIN(label##_sub##suffix, LEFT, RIGHT, XOP_SUB, TAIL)
+  XBIN4_BACK(x_bin_temp_lit, XLEFT_TEMP, XRIGHT_LIT, _step, XTAIL_LEFT_STEP)
+  XBIN4_BACK(x_bin_temp_temp, XLEFT_TEMP, XRIGHT_TEMP, _step, XTAIL_LEFT_STEP)
+  XBIN4_BACK(x_bin_temp_arg, XLEFT_TEMP, XRIGHT_ARG, _step, XTAIL_LEFT_STEP)
   XBIN4(x_bin_arg_lit, XLEFT_ARG, XRIGHT_LIT)
   XBIN4(x_bin_arg_temp, XLEFT_ARG, XRIGHT_TEMP)
   XBIN4(x_bin_arg_arg, XLEFT_ARG, XRIGHT_ARG)
-  XBIN4(x_bin_member_lit, XLEFT_MEMBER, XRIGHT_LIT)
-  XBIN4(x_bin_member_temp, XLEFT_MEMBER, XRIGHT_TEMP)
-  XBIN4(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_ARG)
-#undef XBIN4_TEMP
+  XBIN4_BACK(x_bin_member_lit, XLEFT_MEMBER, XRIGHT_LIT, _mset, XTAIL_LEFT_MSET)
+  XBIN4_BACK(x_bin_member_temp, XLEFT_MEMBER, XRIGHT_TEMP, _mset, XTAIL_LEFT_MSET)
+  XBIN4_BACK(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_ARG, _mset, XTAIL_LEFT_MSET)
+#undef XBIN4_BACK
+#undef XTAIL_LEFT_MSET
 #undef XBIN4
 #undef XTAIL_TABLE
 #undef XTAIL_BRF

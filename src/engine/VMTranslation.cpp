@@ -158,6 +158,11 @@ class Translator {
       case VMTranslation::kSumTempLit:
       case VMTranslation::kSumTempTemp:
         break;
+      case VMTranslation::kBinMemberLit:
+      case VMTranslation::kBinMemberTemp:
+      case VMTranslation::kBinMemberArg:
+        if (s.m_bTail == VMTranslation::kTailMset && s.m_wTarget == s.m_bA) s.m_bTail = VMTranslation::kTailMsetLeft;
+        return;
       default:
         return;
     }

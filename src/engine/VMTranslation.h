@@ -146,6 +146,10 @@ class VMTranslation {
     kTailTsetLeft,
     kTailTsetLeftLoop,
     kTailTsetLeftStep,
+    // MSET into the member a kBinMember* step took as its left operand (`n = n + k` in a
+    // method): the step has checked the receiver and the member, so the store writes only
+    // the words a plain INTEGER's result changes.
+    kTailMsetLeft,
     kTailCount
   };
 
@@ -174,7 +178,7 @@ class VMTranslation {
   // The bytecode offset where a step's tail instruction (store, branch, RETURN, PUSH)
   // starts: it is the step's last instruction, and the next step starts after it.
   static int32_t TailOffset(const VMTranslatedStep* step) {
-    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5, 2, 2, 2};
+    static constexpr uint8_t kLength[kTailCount] = {0, 1, 1, 2, 2, 3, 3, 3, 5, 2, 2, 2, 2};
     return step[1].m_wOffset - kLength[step->m_bTail];
   }
   // The flags of a loop step: the counter is stored as a whole cell (`k = k + c`, not

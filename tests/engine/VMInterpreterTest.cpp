@@ -1361,6 +1361,111 @@ TEST_F(TranslationTest, SelectorsWrittenInPlaceSendAsTheSingleInstructions) {
   }
 }
 
+TEST_F(TranslationTest, MemberArithmeticStoredIntoItsMemberEndsAsTheSingleInstructions) {
+  // Acc::m(k): n0 = n0 op right; n1 = n0 op right; n0 = "t" when k is 3 (the member changes
+  // type for the rounds after); return this. With `drop` set the method first sets the
+  // global to 0 and overwrites its receiver's cell, which frees the object.
+  enum Right { kLit, kTemp, kArg };
+  const int32_t literals[] = {1, INT32_MIN};
+  const int32_t ks[] = {1, INT32_MAX, -1, 3, INT32_MIN, 2};
+  // How member 0 starts: its value, type and flags.
+  struct Start {
+    const char* name;
+    std::function<void(VMValueCell&)> make;
+  };
+  const Start starts[] = {
+      {"zero", [](VMValueCell& c) { c.MakeInteger(0); }},
+      {"max", [](VMValueCell& c) { c.MakeInteger(INT32_MAX); }},
+      {"min", [](VMValueCell& c) { c.MakeInteger(INT32_MIN); }},
+      {"double", [](VMValueCell& c) { c.MakeDouble(1.5); }},
+      {"text", [&](VMValueCell& c) { c = Text("x"); }},
+      {"nil", [](VMValueCell& c) { c = VMValueCell(); }},
+      {"constant", [](VMValueCell& c) {
+         c.MakeInteger(5);
+         c.m_bConstant = 1;
+       }},
+      {"monitored", [](VMValueCell& c) {
+         c.MakeInteger(5);
+         c.SetMonitor(new VMDataMonitor);
+       }},
+  };
+  VMValueCell nil;
+  VMValueCell cls = MakeClass("Acc", nil, 2);
+  // (ADD and SUB have handlers of their own for this store; MUL and LT take the shared one.)
+  for (int op : {Op::OP_ADD, Op::OP_SUB, Op::OP_MUL, Op::OP_LT})
+    for (Right right : {kLit, kTemp, kArg})
+      for (int32_t literal : literals) {
+        if (right != kLit && literal != literals[0]) continue;
+        Assembler m;
+        auto operand = [&] {
+          if (right == kLit) m.Lit(Int(literal));
+          if (right == kTemp) m.Op1(Op::OP_TREF, 0);
+          if (right == kArg) m.Op1(Op::OP_AREF, 0);
+        };
+        m.Op1(Op::OP_TSPACE, 1).Op1(Op::OP_AREF, 0).Op1(Op::OP_TSET, 0);
+        m.Op4(Op::OP_REF, m.AddLiteral(Var("drop"))).Branch(Op::OP_BRF, "keep");
+        m.Lit(Int(0)).Op4(Op::OP_SET, m.AddLiteral(Var("obj"))).Lit(Int(7)).Op1(Op::OP_ASET, 1).Label("keep");
+        m.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH);
+        operand();
+        m.Op(op).Op1(Op::OP_MSET, 0);
+        m.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH);
+        operand();
+        m.Op(op).Op1(Op::OP_MSET, 1);
+        m.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_EQ).Branch(Op::OP_BRF, "same");
+        m.Lit(Text("t")).Op1(Op::OP_MSET, 0).Label("same");
+        m.Op1(Op::OP_AREF, 1).Op(Op::OP_RETURN);
+        VMValueCell method = Method(m, "Acc::m");
+        AddMethod(cls, "Acc::m", method);
+        {
+          // The shape this test is about: the first store goes into the step's own member.
+          VMTranslation* t = VMTranslation::Build(method.v.pVector);
+          ASSERT_NE(t, nullptr);
+          int left = 0, other = 0;
+          for (size_t k = 0; k < t->StepCount(); ++k) {
+            left += t->Steps()[k].m_bTail == VMTranslation::kTailMsetLeft;
+            other += t->Steps()[k].m_bTail == VMTranslation::kTailMset;
+          }
+          VMTranslation::Free(t);
+          EXPECT_EQ(left, 1);
+          EXPECT_GE(other, 1);
+        }
+        Assembler a;
+        int32_t selector = a.AddLiteral([&] {
+          VMValueCell s = Text("m");
+          s.m_bTypeLock = 1;  // as the compiler marks a selector
+          return s;
+        }());
+        for (int round = 0; round < 3; ++round)
+          for (int32_t k : ks) {
+            a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op(Op::OP_PUSH);
+            a.Lit(Int(k)).Op1(Op::OP_SEND, 2);
+          }
+        a.Op(Op::OP_RETURN);
+        Define("T", a);
+        for (const Start& start : starts)
+          for (int drop = 0; drop < 2; ++drop) {
+            std::string what = std::string(start.name) + " op " + std::to_string(op) + " right " +
+                               std::to_string(right) + " literal " + std::to_string(literal) + " drop " +
+                               std::to_string(drop);
+            // Whether member 0 still has its monitor after each way.
+            std::vector<bool> monitors;
+            VMValueCell last;
+            auto reset = [&] {
+              if (last.v_type == DT_OBJECT) monitors.push_back(last.v.pObject->Members()[0].m_poMonitor != nullptr);
+              Global("obj") = NewObject(cls);
+              start.make(Global("obj").v.pObject->Members()[0]);
+              Global("obj").v.pObject->Members()[1].MakeInteger(-4);
+              if (!drop) last = Global("obj");
+              Global("drop").MakeInteger(drop);
+            };
+            ExpectTheSameEveryWay(what, reset);
+            if (!drop) monitors.push_back(last.v.pObject->Members()[0].m_poMonitor != nullptr);
+            last = nil;
+            for (size_t way = 1; way < monitors.size(); ++way) EXPECT_EQ(monitors[0], monitors[way]) << what;
+          }
+      }
+}
+
 TEST_F(TranslationTest, TranslationsLiveForOneRunAndHoldTheirFunctions) {
   // A new function at the address of an old one (freed between runs) runs its own code.
   for (int32_t k = 0; k < 20; ++k) {
