@@ -25,11 +25,15 @@ inline constexpr uint8_t kTopOverwritten = 1;
 inline const VMValueCell kNilCell;
 
 // The map of a HASHTABLE cell when it is an open VMHashTable of exactly that class (a
-// derived class may change what access means: it takes the generic path).
+// derived class may change what access means, and an object of another class may stand
+// under the type code: both take the generic path). The class is told by the address of
+// its type_info, which needs no look at the names: equal addresses are the same class,
+// and a second copy of VMHashTable's type_info (from another shared object) only sends
+// that map the generic way.
 inline VMHashTable* OpenTable(const VMValueCell& cell) {
   if (cell.v_type != DT_HASHTABLE) return nullptr;
   VMNativeObject* object = cell.v.pNative;
-  if (!object || typeid(*object) != typeid(VMHashTable) || object->IsClosed()) return nullptr;
+  if (!object || &typeid(*object) != &typeid(VMHashTable) || object->IsClosed()) return nullptr;
   return static_cast<VMHashTable*>(object);
 }
 
