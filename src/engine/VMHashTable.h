@@ -101,6 +101,10 @@ class VMHashTable : public VMNativeObject {
   // AddExpiring (which raises what there is to raise, or grows the index).
   inline const VMValueCell* FindInteger(int32_t key);
   inline bool TryAddInteger(const VMValueCell& key, const VMValueCell& value);
+  // TryAddInteger for cells and a table its caller has already proven: the key an INTEGER
+  // without a monitor, the value plain (no monitor, nothing counted), the table open. It
+  // checks only the lock and the index.
+  inline bool TryAddPlainInteger(const VMValueCell& key, const VMValueCell& value);
   // TryAddInteger for a STRING key whose text only the key cell holds (it is taken over,
   // as AddExpiring takes it), with the same conditions on the cells and the table.
   bool TryAddText(const VMValueCell& key, const VMValueCell& value) noexcept;
@@ -303,28 +307,37 @@ const VMValueCell* VMHashTable::FindInteger(int32_t key) {
 
 bool VMHashTable::TryAddInteger(const VMValueCell& key, const VMValueCell& value) {
   if (key.v_type != DT_INTEGER || key.m_poMonitor || value.m_poMonitor || vmtype::IsCountedType(value.v_type) ||
-      m_dwLockCount != 0 || IsClosed())
+      IsClosed())
     return false;
-  // Where IndexInteger would put the key, when that needs no allocation and nothing moved.
+  return TryAddPlainInteger(key, value);
+}
+
+bool VMHashTable::TryAddPlainInteger(const VMValueCell& key, const VMValueCell& value) {
+  if (m_dwLockCount != 0) return false;
+  // Where IndexInteger would put the key, when that needs no allocation and nothing moved:
+  // inside the direct part, as the next key past it (while no INTEGER key is hashed, one
+  // of which could be this key's earlier entry), or in the hashed index.
   uint32_t k = key.v.dwValue;
-  VMHashNode** slot = DenseSlot(k);
-  bool append = false;
-  if (!slot) {
-    if (m_uDenseCapacity == 0) return false;  // the first INTEGER key starts the direct part
-    append = k == DenseEnd();
-    if (append ? m_uDenseSize == m_uDenseCapacity || m_szHashedIntegers != 0 : !m_poIndex || IndexGrowthDue())
-      return false;
+  uint32_t d = k - static_cast<uint32_t>(m_iDenseBase);
+  bool append = d == m_uDenseSize;
+  if (append) {
+    // Also the map's first INTEGER key (nothing started: size and capacity 0), which
+    // starts the direct part the generic way.
+    if (m_uDenseSize == m_uDenseCapacity || m_szHashedIntegers != 0) return false;
+  } else if (d > m_uDenseSize && (m_uDenseCapacity == 0 || !m_poIndex || IndexGrowthDue())) {
+    return false;
   }
   auto* node = new (std::nothrow) VMHashNode(key, value, IntegerHash(k));
   if (!node) return false;
   if (append) {
-    slot = m_ppDense + m_uDenseSize++;
-    *slot = nullptr;  // slots past the size hold nothing yet (not even null)
-  }
-  if (slot)
-    LinkEqual(*slot, node);
-  else
+    // A slot past the size holds nothing yet (not even null): the node is its first entry.
+    m_ppDense[m_uDenseSize++] = node;
+    node->m_poLastEqual = node;
+  } else if (d < m_uDenseSize) {
+    LinkEqual(m_ppDense[d], node);
+  } else {
     PlaceHashedInteger(node);
+  }
   m_aBuckets[0].LinkTail(node);
   ++m_iCount;
   return true;

@@ -2505,17 +2505,21 @@ x_element_write_temp: {
   const VMValueCell* collection = fp - (ip->m_bA + 1);
   const VMValueCell* key = fp - (ip->m_bB + 1);
   if (VM_UNLIKELY(collection < sp || key < sp || sp - stackBase < 3 || !Uncounted(sp) ||
-                  collection->m_poMonitor))
+                  collection->m_poMonitor || !IntegerNoMonitor(key)))
     goto x_fallback;
   VMHashTable* table = vmelement::OpenTable(*collection);
   if (VM_UNLIKELY(!table)) goto x_fallback;
+  // The value ends plain: a literal or an operator's INTEGER made here, or a temporary
+  // checked to be one.
   const VMValueCell* value = sp - 3;
   if (ip->m_wTarget == VMTranslation::kNoSlot) {
     PlaceInteger(sp - 3, ip->m_iImmediate);
   } else {
     value = fp - (ip->m_wTarget + 1);
     if (VM_UNLIKELY(value < sp)) goto x_fallback;
-    if (ip->m_bOp) {
+    if (!ip->m_bOp) {
+      if (VM_UNLIKELY(!Uncounted(value))) goto x_fallback;
+    } else {
       if (VM_UNLIKELY(!PlainInteger(value))) goto x_fallback;
       first = Word(value, 0);
       uint32_t a32 = static_cast<uint32_t>(value->v.iValue), b32 = static_cast<uint32_t>(ip->m_iImmediate);
@@ -2537,7 +2541,7 @@ x_element_write_temp: {
       value = sp - 3;
     }
   }
-  if (VM_UNLIKELY(!table->TryAddInteger(*key, *value))) goto x_fallback;
+  if (VM_UNLIKELY(!table->TryAddPlainInteger(*key, *value))) goto x_fallback;
   // When the next instruction writes the top cell over whole, the map VSET would leave
   // there would only lose its reference again at once; the cell keeps what it held,
   // which holds nothing counted.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <regex>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -419,8 +420,8 @@ class FastPathReviewTest : public EngineTest {
   }
 
   // The group's cases three ways each; a known result is checked on the translated run.
-  void RunGroup(Group group) {
-    for (const Case& k : kCases) {
+  void RunGroup(Group group, std::span<const Case> cases = kCases) {
+    for (const Case& k : cases) {
       if (k.group != group) continue;
       const std::string source =
           std::string(kReviewPrelude) + "Main(; " + kTemporaries + ") {\n" + k.body + "\n}\n";
@@ -460,5 +461,31 @@ TEST_F(FastPathReviewTest, MapsFreedOrCollectedUnderRunningSteps) { RunGroup(Gro
 TEST_F(FastPathReviewTest, SendsEndAsTheSingleInstructionsDo) { RunGroup(Group::Sends); }
 
 TEST_F(FastPathReviewTest, LoopsAndSumsEndAsTheSingleInstructionsDo) { RunGroup(Group::Loops); }
+
+// The element write from temporaries proves its key an INTEGER without a monitor and its
+// value plain before the add that checks nothing else of them: every other key and value
+// it meets (monitored, counted, of other types) and every place the add may put a key
+// (inside the direct part, past it across the 32-bit edge, in the hashed index, past the
+// direct part while an INTEGER key is hashed) ends as the single instructions end.
+const Case kPlainWriteCases[] = {
+    {Group::Maps, "written from temporaries: monitored, counted and other values, a monitored key",
+     "m = Map(); k = 0; v = 1; s = \"\"; for (i = 0; i < 12; i++) { if (i == 2) Synchronize(v, Byte(1));"
+     " if (i == 3) Synchronize(v, Byte(0)); if (i == 4) v = \"t\" + i; if (i == 5) v = m; if (i == 6) v = 2.5;"
+     "\n if (i == 7) v = nil; if (i == 8) { v = 8; Synchronize(k, Byte(1)); } if (i == 9) Synchronize(k, Byte(0));"
+     " if (i == 10) { k = \"key\"; v = 10; } if (i == 11) k = 11.0; m[k] = v; m[k] = v & 3; m[k] = 6; k = i + 1; }"
+     "\n for (i = 0; i < 12; i++) { v = m[i]; if (IsHashTable(v)) v = \"map\"; s = s + show(v); }"
+     " return s + show(m[\"key\"]) + show(m[11.0]) + MapHasKey(m, 12);",
+     "1,1,1,1,t4,map,2.5,n,8,8,n,n,10,10,0"},
+    {Group::Maps, "written from temporaries inside, past and away from the direct part, across INT32_MAX",
+     "m = Map(); k = 2147483645; for (i = 0; i < 6; i++) { m[k] = i; m[k] = i + 10; k++; }"
+     " k = 1000; m[k] = 1; k = -2147483646; m[k] = 2; k = -2147483645; m[k] = 3; k = 2147483645; m[k] = 4;"
+     "\n k = -2147483647; v = 20; m[k] = v; s = \"\"; k = 2147483644; for (i = 0; i < 8; i++) { s = s + show(m[k]); k++; }"
+     "\n return s + show(m[1000]) + MapRemoveKey(m, 2147483645) + show(m[2147483645]) + show(m[-2147483646]);",
+     "n,0,1,2,3,4,5,3,1,110,5,"},
+};
+
+TEST_F(FastPathReviewTest, ElementWritesFromTemporariesCheckOnlyWhatTheyHaveNotProven) {
+  RunGroup(Group::Maps, kPlainWriteCases);
+}
 
 }  // namespace
