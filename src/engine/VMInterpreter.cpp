@@ -1861,21 +1861,17 @@ x_load:
                   ip->m_bA >= static_cast<uint32_t>(receiver->v.pObject->m_iMemberCount)))        \
     goto x_fallback;                                                                              \
   VMValueCell* left = &receiver->v.pObject->Members()[ip->m_bA];
-#define XRIGHT_LIT b = ip->m_iImmediate;
+#define XRIGHT_LIT int32_t xb = ip->m_iImmediate;
 #define XRIGHT_TEMP                                                                           \
-  {                                                                                           \
-    const VMValueCell* right = fp - (ip->m_bB + 1);                                           \
-    if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;              \
-    b = right->v.iValue;                                                                      \
-  }
+  const VMValueCell* right = fp - (ip->m_bB + 1);                                             \
+  if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;                \
+  int32_t xb = right->v.iValue;
 #define XRIGHT_ARG                                                                             \
-  {                                                                                            \
-    int32_t rightArgs = fp[2].v.iValue;                                                        \
-    if (VM_UNLIKELY(ip->m_bB >= static_cast<uint32_t>(rightArgs > 0 ? rightArgs : 0) ||        \
-                    fp[3 + ip->m_bB].v_type != DT_INTEGER))                                    \
-      goto x_fallback;                                                                         \
-    b = fp[3 + ip->m_bB].v.iValue;                                                             \
-  }
+  int32_t rightArgs = fp[2].v.iValue;                                                          \
+  if (VM_UNLIKELY(ip->m_bB >= static_cast<uint32_t>(rightArgs > 0 ? rightArgs : 0) ||          \
+                  fp[3 + ip->m_bB].v_type != DT_INTEGER))                                      \
+    goto x_fallback;                                                                           \
+  int32_t xb = fp[3 + ip->m_bB].v.iValue;
 // OPERATION computes r (and turns first into a BYTE's for a comparison): ADD, SUB and LT
 // have handlers of their own, the other operators share one.
 // TAIL: what follows (XTAIL_TABLE, or XTAIL_LEFT_STEP: the store into the left temporary
@@ -1888,24 +1884,30 @@ x_load:
     /* The load lets go of what the accumulator held (a send's result). */                          \
     if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);                                            \
     RIGHT                                                                                           \
-    a = left->v.iValue;                                                                             \
-    first = Word(left, 0);                                                                          \
+    int32_t xa = left->v.iValue;                                                                    \
+    uint64_t xfirst = Word(left, 0);                                                                \
+    uint32_t xr;                                                                                    \
     OPERATION                                                                                       \
     /* the monitor word is 0 already: the accumulator's, or the left cell's it took */              \
-    SetWord(sp, 0, first);                                                                          \
-    SetWord(sp, 2, r);                                                                              \
+    SetWord(sp, 0, xfirst);                                                                         \
+    SetWord(sp, 2, xr);                                                                             \
     SetWord(sp, 3, 0);                                                                              \
     TAIL                                                                                            \
   }
-#define XTAIL_TABLE goto* xbinTailTable[ip->m_bTail];
+// The handler's own locals (xa, xb, xfirst, xr) keep its values in registers; the tail
+// table's handlers take the result from first and r.
+#define XTAIL_TABLE \
+  first = xfirst;   \
+  r = xr;           \
+  goto* xbinTailTable[ip->m_bTail];
 // The BRF after a `<` without the tail table: xb_brf's.
 #define XTAIL_BRF         \
-  if (r == 0) goto x_taken; \
+  if (xr == 0) goto x_taken; \
   ++ip;                   \
   XNEXT();
 #define XTAIL_LEFT_STEP                                                                             \
-  SetWord(left, 0, first);                                                                          \
-  SetWord(left, 2, r);                                                                              \
+  SetWord(left, 0, xfirst);                                                                         \
+  SetWord(left, 2, xr);                                                                             \
   SetWord(left, 3, 0);                                                                              \
   {                                                                                                 \
     int32_t in = (&loopInPlainHandler[0][0])[ip->m_wTarget];                                        \
@@ -1916,18 +1918,18 @@ x_load:
 // The store into the left member, which the step checked (a plain INTEGER without a
 // monitor in an object the frame holds): the result's words, the monitor word 0 already.
 #define XTAIL_LEFT_MSET                                                                             \
-  SetWord(left, 0, first);                                                                          \
-  SetWord(left, 2, r);                                                                              \
+  SetWord(left, 0, xfirst);                                                                         \
+  SetWord(left, 2, xr);                                                                             \
   SetWord(left, 3, 0);                                                                              \
   ++ip;                                                                                             \
   XNEXT();
 #define XOP_ANY \
-  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
-#define XOP_ADD r = static_cast<uint32_t>(a) + static_cast<uint32_t>(b);
-#define XOP_SUB r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, xa, xb, xfirst, xr))) goto x_fallback;
+#define XOP_ADD xr = static_cast<uint32_t>(xa) + static_cast<uint32_t>(xb);
+#define XOP_SUB xr = static_cast<uint32_t>(xa) - static_cast<uint32_t>(xb);
 #define XOP_LT       \
-  r = a < b;         \
-  first = (first & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);
+  xr = xa < xb;      \
+  xfirst = (xfirst & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE);
 #define XBIN4(label, LEFT, RIGHT)                              \
   XBIN(label, LEFT, RIGHT, XOP_ANY, XTAIL_TABLE)               \
   XBIN(label##_add, LEFT, RIGHT, XOP_ADD, XTAIL_TABLE)         \
