@@ -123,29 +123,29 @@ __attribute__((noinline)) void ShareInto(VMValueCell* cell, int32_t type, VMHeap
   cell->ShareBlock(type, block);
 }
 
+// The words of source's type and payload into target, target's flags and monitor kept
+// (what a load writes once it has seen to the references).
+VM_INLINE void PlaceTypeAndPayload(VMValueCell* target, const VMValueCell& source) {
+  uint64_t first = (Word(target, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(source.v_type);
+  uint64_t c = Word(&source, 2), d = Word(&source, 3);
+  VM_IN_REGISTER(c);
+  VM_IN_REGISTER(d);
+  SetWord(target, 0, first);
+  SetWord(target, 2, c);
+  SetWord(target, 3, d);
+}
+
 // Type and payload of source into target (LIT and REF): flags and monitor stay.
 VM_INLINE void LoadValue(VMValueCell* target, const VMValueCell& source) {
   if (VM_LIKELY(!CountedType(target->v_type) && !CountedType(source.v_type))) {
-    uint64_t first = (Word(target, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(source.v_type);
-    uint64_t c = Word(&source, 2), d = Word(&source, 3);
-    VM_IN_REGISTER(c);
-    VM_IN_REGISTER(d);
-    SetWord(target, 0, first);
-    SetWord(target, 2, c);
-    SetWord(target, 3, d);
+    PlaceTypeAndPayload(target, source);
     return;
   }
   // A heap block into a cell that holds nothing counted (a function loaded for a call):
   // one more reference, no release.
   if (VM_LIKELY(!CountedType(target->v_type) && HeapType(source.v_type) && source.v.pBlock)) {
     source.v.pBlock->AddRef();
-    uint64_t first = (Word(target, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(source.v_type);
-    uint64_t c = Word(&source, 2), d = Word(&source, 3);
-    VM_IN_REGISTER(c);
-    VM_IN_REGISTER(d);
-    SetWord(target, 0, first);
-    SetWord(target, 2, c);
-    SetWord(target, 3, d);
+    PlaceTypeAndPayload(target, source);
     return;
   }
   CopyValueSlow(target, source);
@@ -2312,7 +2312,10 @@ x_call_operand: {
   // the frame's first).
   XCALLEE(curT->CallSites() + ip->m_bB, sp - 1);
   RecordName(var);
-  LoadValue(sp, value);
+  // REF's load, its cases known: a function into an accumulator that holds nothing
+  // counted takes one more reference and the type and payload; flags and monitor stay.
+  value.v.pVector->AddRef();
+  PlaceTypeAndPayload(sp, value);
   --sp;
   SetWord(sp, 0, first);
   SetWord(sp, 1, 0);
