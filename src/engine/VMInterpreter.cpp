@@ -85,6 +85,14 @@ VM_INLINE void PlaceNil(VMValueCell* c) {
   SetWord(c, 3, 0);
 }
 
+// A fused operator's result (first its type and flags word, r its payload) in a free cell.
+VM_INLINE void PlaceFused(VMValueCell* c, uint64_t first, uint32_t r) {
+  SetWord(c, 0, first);
+  SetWord(c, 1, 0);
+  SetWord(c, 2, r);
+  SetWord(c, 3, 0);
+}
+
 inline void PlaceCopy(VMValueCell* c, const VMValueCell& source) { new (c) VMValueCell(source); }
 
 // Whether a type code's payload is counted: one bit test (the type codes are 0 to 49;
@@ -997,6 +1005,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kCallTempLit, x_call_temp_lit);
   XKIND(kCallArgLit, x_call_arg_lit);
   XKIND(kReturnArg, x_return_arg);
+  XKIND(kSendTempLit, x_send_temp_lit);
+  XKIND(kSendArgLit, x_send_arg_lit);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -2325,6 +2335,34 @@ x_call_operand: {
   goto x_enter;
 }
 
+  // The method the site knows for cls and selector: value its cell, called its function
+  // (whose translation XCALLEE then finds).
+#define XSEND_METHOD(site, cls, selector)                                                          \
+  if (VM_UNLIKELY((site)->m_poClass != (cls) || (site)->m_poSelector != (selector) ||              \
+                  (site)->m_uCacheState != m_uSendCacheState)) {                                  \
+    /* The site learns where the send cache keeps the method; a method the cache does not     \
+       know yet is looked up (and reported) by SEND itself. */                                \
+    if (!(cls)) goto x_fallback;                                                                \
+    uint32_t slot = static_cast<uint32_t>(SendCacheSlot((cls), (selector)));                    \
+    const SendCacheEntry& entry = m_aSendCache[slot];                                           \
+    if (entry.m_poClass != (cls) || entry.m_poSelector != (selector) || !entry.m_poMethod) goto x_fallback; \
+    (site)->m_poClass = (cls);                                                                  \
+    (site)->m_poSelector = (selector);                                                          \
+    (site)->m_uSlot = slot;                                                                     \
+    (site)->m_poMethod = entry.m_poMethod;                                                      \
+    (site)->m_uCacheState = m_uSendCacheState;                                                  \
+    LearnSelectorText((site), entry.m_sSelector, (selector)->m_iCapacity);                      \
+  }                                                                                             \
+  /* The cache has not changed since the site saw the entry hold its class, selector block    \
+     and method; the selector's text may have (a block freed and made anew at the same         \
+     address, or written in place), as CachedMethod checks it. */                              \
+  if (VM_UNLIKELY(!SiteSelectorText((site), (selector)) &&                                      \
+                  !SameSelector(m_aSendCache[(site)->m_uSlot].m_sSelector, (selector))))         \
+    goto x_fallback;                                                                            \
+  const VMValueCell& value = (site)->m_poMethod->m_oValue;                                      \
+  if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;            \
+  called = value.v.pVector
+
 x_send: {
   // The receiver below the frame pointer, as for CALL's function cell.
   uint32_t n = ip->m_bA;
@@ -2337,29 +2375,7 @@ x_send: {
   const VMClassBlock* cls = receiver->v.pObject->m_oClass.v.pClass;
   const VMStringBlock* selector = selectorCell->v.pString;
   VMSendSite* site = curT->SendSites() + ip->m_iImmediate;
-  if (VM_UNLIKELY(site->m_poClass != cls || site->m_poSelector != selector ||
-                  site->m_uCacheState != m_uSendCacheState)) {
-    // The site learns where the send cache keeps the method; a method the cache does not
-    // know yet is looked up (and reported) by SEND itself.
-    if (!cls) goto x_fallback;
-    uint32_t slot = static_cast<uint32_t>(SendCacheSlot(cls, selector));
-    const SendCacheEntry& entry = m_aSendCache[slot];
-    if (entry.m_poClass != cls || entry.m_poSelector != selector || !entry.m_poMethod) goto x_fallback;
-    site->m_poClass = cls;
-    site->m_poSelector = selector;
-    site->m_uSlot = slot;
-    site->m_poMethod = entry.m_poMethod;
-    site->m_uCacheState = m_uSendCacheState;
-    LearnSelectorText(site, entry.m_sSelector, selector->m_iCapacity);
-  }
-  // The cache has not changed since the site saw the entry hold its class, selector block
-  // and method; the selector's text may have (a block freed and made anew at the same
-  // address, or written in place), as CachedMethod checks it.
-  if (VM_UNLIKELY(!SiteSelectorText(site, selector) && !SameSelector(m_aSendCache[site->m_uSlot].m_sSelector, selector)))
-    goto x_fallback;
-  const VMValueCell& value = site->m_poMethod->m_oValue;
-  if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector)) goto x_fallback;
-  called = value.v.pVector;
+  XSEND_METHOD(site, cls, selector);
   XCALLEE(site, sp);
   callArgs = n;
   // The receiver becomes argument n-1, s(n) the method. Commonly the selector is a text
@@ -2376,6 +2392,52 @@ x_send: {
   }
   goto x_enter;
 }
+
+  // o->m(x op k): TREF o, PUSH, LIT the selector, PUSH, the temporary or argument x,
+  // PUSH, LIT k, the operator and SEND 2 as one step. The cells end as SEND leaves them
+  // (the method's function where the receiver was loaded, the receiver where the
+  // selector was, the argument above the frame); the selector's load and its drop by the
+  // send cancel out. Every check comes before anything changes: a failing one leaves the
+  // whole step to the bytecode.
+x_send_arg_lit:
+  src = ArgumentCell(fp, ip->m_bB);
+  if (VM_LIKELY(src)) goto x_send_operand;
+  goto x_fallback;
+x_send_temp_lit:
+  // The temporary lies above the accumulator (which takes the receiver) and the pushes.
+  src = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(src <= sp)) goto x_fallback;
+x_send_operand: {
+  VMValueCell* object = fp - (ip->m_bA + 1);
+  // The accumulator: nothing counted, or a block others hold too (a send's result), which
+  // the receiver's load only takes a reference from.
+  if (VM_UNLIKELY(object <= sp || sp >= fp || (!Uncounted(sp) && !SharedBlock(sp)) ||
+                  object->v_type != DT_OBJECT || !object->v.pObject || object->m_poMonitor ||
+                  object->v.pObject->m_oClass.v_type != DT_CLASS || !PlainOfType(src, DT_INTEGER) ||
+                  src->m_poMonitor))
+    goto x_fallback;
+  a = src->v.iValue;
+  b = ip->m_iImmediate;
+  first = Word(src, 0);
+  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
+  const VMClassBlock* cls = object->v.pObject->m_oClass.v.pClass;
+  const VMStringBlock* selector = cold.literals[ip->m_wTarget & 0xFF].v.pString;
+  VMSendSite* site = curT->SendSites() + (ip->m_wTarget >> 8);
+  XSEND_METHOD(site, cls, selector);
+  if (VM_UNLIKELY(value.m_poMonitor)) goto x_fallback;
+  // Room for the three cells, the frame and the callee's accumulator.
+  XCALLEE(site, sp - 2);
+  if (!Uncounted(sp)) --sp->v.pBlock->m_dwRefs;
+  ++object->v.pBlock->m_dwRefs;
+  CopyWords(sp - 1, object);
+  ++value.v.pVector->m_dwRefs;
+  CopyWords(sp, &value);
+  sp -= 2;
+  PlaceFused(sp, first, r);
+  callArgs = 2;
+  goto x_enter;
+}
+#undef XSEND_METHOD
 
 x_enter: {
   // The frame of called (calledT) with callArgs arguments (room checked: 4 cells); the

@@ -124,6 +124,14 @@ class VMTranslation {
     kCallArgLit,
     // AREF m_bA and RETURN (`return n`, `return this`), its tail kTailReturn.
     kReturnArg,
+    // (sendarg2) A send with its receiver, selector and one argument as one step:
+    // `TREF r, PUSH, LIT s, PUSH`, a temporary (kSendTempLit) or an argument
+    // (kSendArgLit) x, `PUSH, LIT k`, an operator and SEND 2, for `o->m(x op k)`. m_bA the
+    // receiver's temporary r, m_bB x's slot, m_bOp the operator, m_iImmediate the INTEGER
+    // literal k; m_wTarget the send site (high byte) and the selector's literal (low
+    // byte), a type-locked text.
+    kSendTempLit,
+    kSendArgLit,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a

@@ -1621,3 +1621,107 @@ TEST_F(TranslationTest, ALoopStepCollectsAtItsWayBack) {
     }
   m_oInterpreter.SetTranslation(true);
 }
+
+// ---- Sends with their receiver, selector and argument as one step -------------------------
+
+TEST_F(TranslationTest, SendsWithTheirArgumentEndAsTheSingleInstructions) {
+  // T: temporary 0 the receiver (the global "obj"), temporary 1 an INTEGER argument;
+  // rounds of `obj->m(x op k)`, first with what the accumulator holds before the receiver's
+  // load: a BYTE, the previous send's result (`this`, others hold it too) or a text only
+  // it holds. Acc::m(k) adds k to member 0 and returns this; Acc::p(k) returns k.
+  const int32_t values[] = {0, 1, -1, INT32_MAX, INT32_MIN};
+  const uint8_t ops[] = {Op::OP_ADD, Op::OP_SUB, Op::OP_MUL, Op::OP_DIV, Op::OP_BAND, Op::OP_LT, Op::OP_EQ};
+  VMValueCell nil;
+  VMValueCell cls = MakeClass("Acc", nil, 1);
+  for (const char* name : {"Acc::m", "Acc::p"}) {
+    bool self = name[5] == 'm';
+    Assembler m;
+    if (self) m.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_ADD).Op1(Op::OP_MSET, 0);
+    m.Op1(Op::OP_AREF, self ? 1 : 0).Op(Op::OP_RETURN);
+    AddMethod(cls, name, Method(m, name));
+  }
+  enum Before { kByte, kResult, kOwnText };
+  enum Argument { kTemp, kArg };
+  for (uint8_t op : ops)
+    for (Argument argument : {kTemp, kArg})
+      for (const char* selectorName : {"m", "p"}) {
+        Assembler a;
+        int32_t selector = a.AddLiteral([&] {
+          VMValueCell s = Text(selectorName);
+          s.m_bTypeLock = 1;  // as the compiler marks a selector
+          return s;
+        }());
+        int32_t obj = a.AddLiteral(Var("obj"));
+        int32_t x = a.AddLiteral(Var("x"));
+        int32_t text = a.AddLiteral(Text("own"));  // LIT loads a copy of its own
+        // An entry frame with one argument (the global x) when the argument is an argument.
+        a.Op1(Op::OP_TSPACE, 3).Op4(Op::OP_REF, obj).Op1(Op::OP_TSET, 0).Op4(Op::OP_REF, x).Op1(Op::OP_TSET, 1);
+        for (int32_t k : values)
+          for (Before before : {kByte, kResult, kOwnText}) {
+            if (before == kByte) a.Lit(Int(1)).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_LT);
+            if (before == kOwnText) a.Op4(Op::OP_LIT, text);
+            // (kResult: the send before this one left its result)
+            a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op(Op::OP_PUSH);
+            a.Op1(argument == kTemp ? Op::OP_TREF : Op::OP_AREF, argument == kTemp ? 1 : 0).Op(Op::OP_PUSH);
+            a.Lit(Int(k)).Op(op).Op1(Op::OP_SEND, 2);
+          }
+        a.Op(Op::OP_RETURN);
+        VMVectorBlock* f = Define("T", a);
+        {
+          VMTranslation* t = VMTranslation::Build(f);
+          ASSERT_NE(t, nullptr);
+          int fused = 0;
+          for (size_t q = 0; q < t->StepCount(); ++q)
+            fused += t->Steps()[q].m_iHandler == (argument == kTemp ? VMTranslation::kSendTempLit : VMTranslation::kSendArgLit);
+          VMTranslation::Free(t);
+          EXPECT_EQ(fused, 15);
+        }
+        // The receiver and the argument: plain, flagged, monitored, of other types.
+        struct Start {
+          const char* name;
+          std::function<void(VMValueCell& receiver, VMValueCell& x)> make;
+        };
+        const Start starts[] = {
+            {"plain", [](VMValueCell&, VMValueCell&) {}},
+            {"x max", [](VMValueCell&, VMValueCell& c) { c.MakeInteger(INT32_MAX); }},
+            {"x min", [](VMValueCell&, VMValueCell& c) { c.MakeInteger(INT32_MIN); }},
+            {"x constant", [](VMValueCell&, VMValueCell& c) { c.m_bConstant = 1; }},
+            {"x type-locked", [](VMValueCell&, VMValueCell& c) { c.m_bTypeLock = 1; }},
+            {"x double", [](VMValueCell&, VMValueCell& c) { c.MakeDouble(2.5); }},
+            {"x text", [&](VMValueCell&, VMValueCell& c) { c = Text("x"); }},
+            {"receiver constant", [](VMValueCell& o, VMValueCell&) { o.m_bConstant = 1; }},
+            {"receiver nil", [](VMValueCell& o, VMValueCell&) { o = VMValueCell(); }},
+            {"receiver integer", [](VMValueCell& o, VMValueCell&) { o.MakeInteger(3); }},
+        };
+        for (const Start& start : starts) {
+          std::string what = std::string(start.name) + " op " + std::to_string(op) + " argument " +
+                             std::to_string(argument) + " selector " + selectorName;
+          // The object's references after each way: the steps take and drop the same.
+          std::vector<uint32_t> refs;
+          VMValueCell last;
+          auto reset = [&] {
+            if (last.v_type == DT_OBJECT) refs.push_back(last.v.pObject->GetRefCount());
+            Global("obj") = NewObject(cls);
+            Global("obj").v.pObject->Members()[0].MakeInteger(5);
+            last = Global("obj");
+            Global("x").MakeInteger(7);
+            start.make(Global("obj"), Global("x"));
+          };
+          if (argument == kArg) {
+            // The argument comes from the entry's frame: T runs through a caller.
+            Assembler c;
+            c.Op4(Op::OP_REF, c.AddLiteral(Var("T2"))).Op(Op::OP_PUSH).Op4(Op::OP_REF, c.AddLiteral(Var("x")));
+            c.Op1(Op::OP_CALL, 1).Op(Op::OP_RETURN);
+            Global("T2") = Global("T");
+            Define("T", c);
+            ExpectTheSameEveryWay(what, reset);
+            Global("T") = Global("T2");
+          } else {
+            ExpectTheSameEveryWay(what, reset);
+          }
+          if (last.v_type == DT_OBJECT) refs.push_back(last.v.pObject->GetRefCount());
+          last = nil;
+          for (size_t way = 1; way < refs.size(); ++way) EXPECT_EQ(refs[0], refs[way]) << what;
+        }
+      }
+}
