@@ -25,6 +25,8 @@ set(HX_PGO_DIR "${CMAKE_BINARY_DIR}/pgo-profile" CACHE PATH
 set(HX_PGO_UPDATE "prefer-atomic" CACHE STRING "Counter updates of a GENERATE build: prefer-atomic, atomic or single")
 # Code the training never ran compiled as without a profile (ON) or for size (OFF).
 option(HX_PGO_PARTIAL "USE: code the training never ran is optimised as without a profile" ON)
+set(HX_PGO_HOT_FRACTION "100000000" CACHE STRING
+    "USE: a block is hot when it ran at least the training's hottest count over this (GCC default 10000)")
 
 # After every target is defined: each object of a USE folder waits for the profile.
 function(hx_pgo_depend_on_profile dir)
@@ -94,4 +96,11 @@ else()
   if(HX_PGO_PARTIAL)
     add_compile_options(-fprofile-partial-training)
   endif()
+  # A block counts as hot (inlined into, laid out for speed) when it ran at least the
+  # hottest count of the training over this fraction. At the compiler's 10,000 the
+  # interpreter's hottest steps (billions of runs over all training programs) leave
+  # everything below a few hundred thousand runs "unlikely": the element paths of maps,
+  # run a few hundred thousand times in all, were kept out of line and a map-heavy script
+  # ran more instructions than the build without a profile.
+  add_compile_options(--param=hot-bb-count-fraction=${HX_PGO_HOT_FRACTION})
 endif()
