@@ -112,7 +112,9 @@ TEST_F(ElementFastPathTest, InlineWritesAndReadsGiveTheGenericEntriesOrderAndPos
     const VMValueCell* a = generic.Find(IntCell(k));
     const VMValueCell* b = inlined.FindInteger(k);
     ASSERT_EQ(a == nullptr, b == nullptr) << k;
-    if (a) EXPECT_EQ(Describe(*a), Describe(*b)) << k;
+    if (a) {
+      EXPECT_EQ(Describe(*a), Describe(*b)) << k;
+    }
     EXPECT_EQ(CurrentIndex(generic), CurrentIndex(inlined)) << k;
   }
   // An empty map answers without moving anything.
@@ -300,7 +302,9 @@ TEST_F(ElementFastPathTest, InlineAddsOnReusedNodesCarryNothingOfTheOldOnes) {
         EXPECT_EQ(c->m_bTypeLock, 0) << round << " " << n;
       }
       earliest.emplace(Describe(node->m_oEntry.m_oKey), node);
-      if (n >= 2) EXPECT_EQ(Describe(node->m_oEntry.m_oValue), "4/1100/5,0,0,0,") << round << " " << n;
+      if (n >= 2) {
+        EXPECT_EQ(Describe(node->m_oEntry.m_oValue), "4/1100/5,0,0,0,") << round << " " << n;
+      }
     }
     EXPECT_EQ(n, t.GetCount());
     // Each key's earliest entry is what a look-up gives; its equal-key chain holds every
