@@ -2304,7 +2304,11 @@ x_call_operand: {
   a = src->v.iValue;
   b = ip->m_iImmediate;
   first = Word(src, 0);
-  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
+  // `f(n - k)` before the operator switch (recursion's common argument).
+  if (VM_LIKELY(ip->m_bOp == Op::OP_SUB))
+    r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+  else if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r)))
+    goto x_fallback;
   called = value.v.pVector;
   // Room for the argument, the frame and the callee's accumulator (the literal's cell is
   // the frame's first).
