@@ -1098,6 +1098,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
    XOFFSET(rem##_left_step_known)}
   const int32_t sumHandler[2][12] = {XSUMROW(x_sum_temp_lit, x_sum_temp_lit_rem), XSUMROW(x_sum_temp_temp, x_sum_temp_temp)};
 #undef XSUMROW
+  // ADD on the two top cells with RETURN after it (`return f(a) + f(b)`).
+  const int32_t addReturnHandler = XOFFSET(x_add_return);
 #undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
@@ -1754,6 +1756,9 @@ op_return: {
           step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step, q)]; \
         else if (kind == VMTranslation::kLoopLit || kind == VMTranslation::kLoopTemp)   \
           step.m_iHandler = loopHandler[kind - VMTranslation::kLoopLit][XLOOP_VARIANT(step)]; \
+        else if (kind == VMTranslation::kOpStack && step.m_bOp == Op::OP_ADD &&           \
+                 step.m_bTail == VMTranslation::kTailReturn)                              \
+          step.m_iHandler = addReturnHandler;                                             \
         else                                                                            \
           step.m_iHandler = kindHandler[kind];                                          \
       }                                                                                 \
@@ -2316,7 +2321,11 @@ x_call_operand: {
   a = src->v.iValue;
   b = ip->m_iImmediate;
   first = Word(src, 0);
-  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
+  // `f(n - k)` before the operator switch (recursion's common argument).
+  if (VM_LIKELY(ip->m_bOp == Op::OP_SUB))
+    r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+  else if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r)))
+    goto x_fallback;
   called = value.v.pVector;
   // Room for the argument, the frame and the callee's accumulator (the literal's cell is
   // the frame's first).
@@ -2487,6 +2496,16 @@ x_return_arg: {
   if (!Uncounted(arg)) PlaceNil(arg);
   goto x_return_as_laid;
 }
+
+x_add_return:
+  // ADD and RETURN: on two INTEGERs without a monitor (the upper one plain), the sum
+  // into the lower cell and the upper one popped, which leaves nothing to release;
+  // anything else is the operator step with its tail.
+  if (VM_UNLIKELY(!PlainOfType(sp + 1, DT_INTEGER) || !IntegerNoMonitor(sp))) goto x_op_stack;
+  SetIntegerWord(sp + 1, static_cast<int32_t>(static_cast<uint32_t>(sp[1].v.iValue) +
+                                              static_cast<uint32_t>(sp[0].v.iValue)));
+  ++sp;
+  goto xt_return;
 
 x_return:
 xt_return: {

@@ -954,6 +954,23 @@ Acc3::add(k) { e = e + k; return Acc2*->add(k * 2); }
 viaarg(x, y; o) { o = y; o->add(x + 1); o->put(x < 3); return o->put(x * 2); }
 nestsend(; o) { o = new Acc2(5); o->add(cbn + 1); cbn = cbn + 1; return o->put(cbn - 1); }
 )";
+// ---------------------------------------------------------------------------------------
+// Recursion's own path: `f(n - k)` called as one step, the return of an argument, and the
+// sum of two results returned at once. Every shape ends as the single instructions leave
+// it: arguments across the 32-bit edges and of other types, a function whose global goes
+// while it runs, an accumulator that holds a text before the call, monitored and flagged
+// arguments, objects freed by the callee, results that are no plain INTEGER.
+TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryInstructionAlone) {
+  const char* const functions =
+      "fibr(n) { if (n < 2) return n; return fibr(n - 1) + fibr(n - 2); }\n"
+      "sub1(n) { return n; }\n"
+      "pair(n) { if (n < 1) return n; return sub1(n - 1) + sub1(n - 2); }\n"
+      "gone(n) { gone = 7; return n - 1; }\n"
+      "swap(n) { swap = sub1; return n + 1; }\n"
+      "freer(o, n) { FreeObject(o); return n; }\n"
+      "obj2(o) { return o; }\n"
+      "mixed(n) { if (n < 1) return \"t\" + n; return mixed(n - 1) + mixed(n - 2); }\n"
+      "half(n) { if (n < 1) return 0.5; return half(n - 1) + half(n - 2); }\n";
   const struct {
     const char* what;
     const char* body;
@@ -992,6 +1009,33 @@ nestsend(; o) { o = new Acc2(5); o->add(cbn + 1); cbn = cbn + 1; return o->put(c
     const std::string source = std::string(kPrelude) + kClass +
                                "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n" +
                                "Main(; a, b, i, o, s, u, v) { cbn = 0; " + c.body + " }\n";
+      {"recursion's results, and a sum of results that ends the run",
+       "s = 0; for (i = 0; i < 12; i++) s = s + fibr(i); out(s); return fibr(15);"},
+      {"arguments across the 32-bit edges",
+       "a = -2147483647 - 1; b = 2147483647; out(pair(a)); out(pair(b)); out(sub1(a - 1)); out(sub1(b - 1));"
+       " out(pair(a + 1)); out(pair(1)); out(pair(0)); return pair(b) + pair(a + 2);"},
+      {"arguments of other types",
+       "out(pair(\"ab\")); out(pair(2.5)); out(pair(nil)); out(pair(Byte(3))); out(sub1(1 < 2)); o = new Base(4);"
+       " out(pair(o)); out(sub1(o)); return pair(3);"},
+      {"results that are no plain INTEGER, summed and returned",
+       "out(mixed(3)); out(half(4)); out(fibr(\"x\")); return mixed(2);"},
+      {"a function whose global goes or changes while it runs",
+       "out(gone(5)); out(gone); out(swap(5)); out(swap(5)); out(swap(\"q\")); return 1;"},
+      {"an accumulator that holds a text, an object or a map before the call",
+       "s = 0; for (i = 0; i < 6; i++) { v = \"x\" + i; s = s + pair(i - 1); o = new Base(i); s = s + pair(i + 1);"
+       " m = Map(); m[1] = i; s = s + sub1(i - 2); } return s;"},
+      {"monitored and flagged arguments",
+       "k = 9; Synchronize(k, Byte(1)); out(pair(k)); out(sub1(k - 1)); t = 4; ConstCast(t, Byte(1));"
+       " out(pair(t)); out(sub1(t)); Synchronize(k, Byte(0)); return pair(k) + pair(t);"},
+      {"objects freed by the callee, and objects returned",
+       "o = new Base(1); out(freer(o, 3)); out(IsNull(o)); o = new Mid(2); p = obj2(o); out(p->get());"
+       " out(obj2(o)->get()); FreeObject(o); out(obj2(p)); return freer(new Leaf(1), 4);"},
+      {"deep recursion through the call with its argument, each sum returned at once",
+       "out(fibr(3)); out(deepr(400)); return deepr(900) - fibr(6);"},
+  };
+  for (const auto& c : cases) {
+    const std::string source = std::string(kPrelude) + functions + "deepr(n) { if (n < 1) return 0; return deepr(n - 1) + 1; }\n" +
+                               "Main(; a, b, i, k, m, o, p, s, t, v) { " + c.body + " }\n";
     ExpectTheSameEveryWay(source, c.what);
   }
 }
