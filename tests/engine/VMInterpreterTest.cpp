@@ -1775,3 +1775,54 @@ TEST_F(TranslationTest, SendsWithoutAnArgumentRecurseToTheStackOverflowAsTheSing
   EXPECT_EQ(refs[0], refs[2]);
   EXPECT_GT(refs[0], 100u);  // the frames down the stack hold it
 }
+
+TEST_F(TranslationTest, SelectorsWrittenInPlaceSendFromATemporaryAsTheSingleInstructions) {
+  // The same for the steps that load the receiver from a temporary: `o->m()` and
+  // `o->m(i + 3)`, the selector text rewritten in place by ToUpper after round 2.
+  for (const char* name : {"ab", "abcdefg", "abcdefghijkl"}) {
+    std::string lower = name, upper = name;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    VMValueCell nil;
+    VMValueCell cls = MakeClass("C", nil, 1);
+    for (int32_t k : {1, 2}) {
+      Assembler m;
+      m.Lit(Int(k)).Op(Op::OP_RETURN);
+      AddMethod(cls, "C::" + (k == 1 ? lower : upper), Method(m, k == 1 ? "C::lower" : "C::upper"));
+    }
+    Assembler a;
+    VMValueCell kept = Text(name);
+    kept.m_bTypeLock = 1;
+    int32_t selector = a.AddLiteral(kept);
+    a.Op1(Op::OP_TSPACE, 3).Lit(Int(0)).Op1(Op::OP_TSET, 0);
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op1(Op::OP_TSET, 2);
+    Loop(a, 6, "loop", [&] {
+      a.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op1(Op::OP_SEND, 1);
+      a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+      a.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op(Op::OP_PUSH);
+      a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_ADD).Op1(Op::OP_SEND, 2);
+      a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+      a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_EQ).Branch(Op::OP_BRF, "keep");
+      a.Op4(Op::OP_REF, a.AddLiteral(Var("ToUpper"))).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector);
+      a.Op1(Op::OP_CALL, 1).Label("keep");
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    VMVectorBlock* f = Define("T", a);
+    {
+      VMTranslation* t = VMTranslation::Build(f);
+      ASSERT_NE(t, nullptr);
+      int fused = 0;
+      for (size_t q = 0; q < t->StepCount(); ++q)
+        fused += t->Steps()[q].m_iHandler == VMTranslation::kSendTemp ||
+                 t->Steps()[q].m_iHandler == VMTranslation::kSendTempLit;
+      VMTranslation::Free(t);
+      EXPECT_EQ(fused, 2);
+    }
+    VMStringBlock* text = kept.v.pString;
+    ExpectTheSameEveryWay(lower, [&] {
+      memcpy(text->m_pszText, lower.data(), lower.size());
+      Global("obj") = NewObject(cls);
+    });
+    EXPECT_EQ(std::string(text->m_pszText), upper);
+    EXPECT_EQ(Result().v.iValue, 2 * (3 + 2 * 3)) << name;  // rounds 0-2 the lower method, 3-5 the upper
+  }
+}
