@@ -1007,6 +1007,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kReturnArg, x_return_arg);
   XKIND(kSendTempLit, x_send_temp_lit);
   XKIND(kSendArgLit, x_send_arg_lit);
+  XKIND(kSendTemp, x_send_temp);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -2408,6 +2409,34 @@ x_send: {
   // selector was, the argument above the frame); the selector's load and its drop by the
   // send cancel out. Every check comes before anything changes: a failing one leaves the
   // whole step to the bytecode.
+  // The receiver's load, the selector's and the send, with N cells pushed (the selector
+  // and the argument made in the cell below it when N is 2).
+#define XSEND_RECEIVER(N)                                                                       \
+  {                                                                                             \
+    VMValueCell* object = fp - (ip->m_bA + 1);                                                  \
+    /* The accumulator: nothing counted, or a block others hold too (a send's result),          \
+       which the receiver's load only takes a reference from. */                               \
+    if (VM_UNLIKELY(object <= sp || sp >= fp || (!Uncounted(sp) && !SharedBlock(sp)) ||         \
+                    object->v_type != DT_OBJECT || !object->v.pObject || object->m_poMonitor || \
+                    object->v.pObject->m_oClass.v_type != DT_CLASS))                            \
+      goto x_fallback;                                                                          \
+    const VMClassBlock* cls = object->v.pObject->m_oClass.v.pClass;                             \
+    const VMStringBlock* selector = cold.literals[ip->m_wTarget & 0xFF].v.pString;              \
+    VMSendSite* site = curT->SendSites() + (ip->m_wTarget >> 8);                                \
+    XSEND_METHOD(site, cls, selector);                                                          \
+    if (VM_UNLIKELY(value.m_poMonitor)) goto x_fallback;                                        \
+    /* Room for the cells pushed, the frame and the callee's accumulator. */                   \
+    XCALLEE(site, sp - (N));                                                                    \
+    if (!Uncounted(sp)) --sp->v.pBlock->m_dwRefs;                                               \
+    ++object->v.pBlock->m_dwRefs;                                                               \
+    CopyWords(sp - 1, object);                                                                  \
+    ++value.v.pVector->m_dwRefs;                                                                \
+    CopyWords(sp, &value);                                                                      \
+    sp -= (N);                                                                                  \
+    if ((N) == 2) PlaceFused(sp, first, r);                                                     \
+    callArgs = (N);                                                                             \
+    goto x_enter;                                                                               \
+  }
 x_send_arg_lit:
   src = ArgumentCell(fp, ip->m_bB);
   if (VM_LIKELY(src)) goto x_send_operand;
@@ -2416,36 +2445,17 @@ x_send_temp_lit:
   // The temporary lies above the accumulator (which takes the receiver) and the pushes.
   src = fp - (ip->m_bB + 1);
   if (VM_UNLIKELY(src <= sp)) goto x_fallback;
-x_send_operand: {
-  VMValueCell* object = fp - (ip->m_bA + 1);
-  // The accumulator: nothing counted, or a block others hold too (a send's result), which
-  // the receiver's load only takes a reference from.
-  if (VM_UNLIKELY(object <= sp || sp >= fp || (!Uncounted(sp) && !SharedBlock(sp)) ||
-                  object->v_type != DT_OBJECT || !object->v.pObject || object->m_poMonitor ||
-                  object->v.pObject->m_oClass.v_type != DT_CLASS || !PlainOfType(src, DT_INTEGER) ||
-                  src->m_poMonitor))
-    goto x_fallback;
+x_send_operand:
+  if (VM_UNLIKELY(!PlainOfType(src, DT_INTEGER) || src->m_poMonitor)) goto x_fallback;
   a = src->v.iValue;
   b = ip->m_iImmediate;
   first = Word(src, 0);
   if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
-  const VMClassBlock* cls = object->v.pObject->m_oClass.v.pClass;
-  const VMStringBlock* selector = cold.literals[ip->m_wTarget & 0xFF].v.pString;
-  VMSendSite* site = curT->SendSites() + (ip->m_wTarget >> 8);
-  XSEND_METHOD(site, cls, selector);
-  if (VM_UNLIKELY(value.m_poMonitor)) goto x_fallback;
-  // Room for the three cells, the frame and the callee's accumulator.
-  XCALLEE(site, sp - 2);
-  if (!Uncounted(sp)) --sp->v.pBlock->m_dwRefs;
-  ++object->v.pBlock->m_dwRefs;
-  CopyWords(sp - 1, object);
-  ++value.v.pVector->m_dwRefs;
-  CopyWords(sp, &value);
-  sp -= 2;
-  PlaceFused(sp, first, r);
-  callArgs = 2;
-  goto x_enter;
-}
+  XSEND_RECEIVER(2);
+  // o->m(): TREF o, PUSH, LIT the selector and SEND 1 as one step, in the same way.
+x_send_temp:
+  XSEND_RECEIVER(1);
+#undef XSEND_RECEIVER
 #undef XSEND_METHOD
 
 x_enter: {

@@ -926,7 +926,7 @@ TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAl
 
 // ---- Sends with their receiver, selector and argument as one step -------------------------
 
-// `o->m(x op k)` with the receiver in a temporary runs as one step that loads the
+// `o->m(x op k)` and `o->m()` with the receiver in a temporary run as one step that loads the
 // receiver, the selector and the argument and sends at once: every operator at the 32-bit
 // edges, arguments and receivers of other types, an accumulator that holds something
 // counted, sites whose class or method changes, sends inside built-ins and recursion to
@@ -940,6 +940,7 @@ class Acc2 {
   put(v);
   deep(k);
   again(k);
+  get();
 }
 class Acc3 : Acc2 {
   e;
@@ -948,10 +949,11 @@ Acc2::Acc2(x) { n = x; s = 0; return this; }
 Acc2::add(k) { n = n + k; return this; }
 Acc2::put(v) { s = v; return v; }
 Acc2::deep(k; t) { t = this; return t->deep(k + 1) + 1; }
+Acc2::get() { return n; }
 Acc2::again(k; t) { t = this; if (k > 0) t->again(k - 1); n = n + k; return n; }
 Acc3::Acc3(x) { Acc2*->Acc2(x); e = 1; return this; }
 Acc3::add(k) { e = e + k; return Acc2*->add(k * 2); }
-viaarg(x, y; o) { o = y; o->add(x + 1); o->put(x < 3); return o->put(x * 2); }
+viaarg(x, y; o) { o = y; o->add(x + 1); o->put(x < 3); o->get(); return o->put(x * 2) + o->get(); }
 nestsend(; o) { o = new Acc2(5); o->add(cbn + 1); cbn = cbn + 1; return o->put(cbn - 1); }
 )";
 // ---------------------------------------------------------------------------------------
@@ -980,7 +982,7 @@ TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryI
        " out(o->put(v + 1)); out(o->put(u - 1)); out(o->put(v * 3)); out(o->put(u / -1)); out(o->put(v % 7));\n"
        " out(o->put(u & 255)); out(o->put(v | 1)); out(o->put(u ^ 3)); out(o->put(v < 2147483647));"
        " out(o->put(u <= 0)); out(o->put(v > 5)); out(o->put(u >= 1)); out(o->put(i == 2)); out(o->put(i != 2));\n"
-       " out(o->put(i / 0)); out(o->put(i % 0)); out(o->put(i << 3)); o->add(i & 3); o->add(v + 1); }"
+       " out(o->put(i / 0)); out(o->put(i % 0)); out(o->put(i << 3)); o->add(i & 3); o->add(v + 1); out(o->get()); }"
        " return o->put(0) + 1;"},
       {"arguments of other types",
        "o = new Acc2(1); s = 0; for (i = 0; i < 8; i++) { v = i; if (i == 1) v = 1.5; if (i == 2) v = \"t\";"
@@ -989,9 +991,9 @@ TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryI
       {"receivers of other types and sites whose class or method changes",
        "a = new Acc2(1); b = new Acc3(2); for (i = 0; i < 12; i++) { o = a; if (i % 3 == 1) o = b; if (i == 5) o = 7;"
        " if (i == 6) o = nil; if (i == 7) o = \"text\"; if (i == 8) o = new Base(1); if (i == 9) o = Map();"
-       " out(o->add(i + 1)); out(o->put(i - 1)); } out(a->put(0)); out(b->put(0)); return a->add(0)->put(1);"},
+       " out(o->add(i + 1)); out(o->put(i - 1)); out(o->get()); o->get(); } out(a->put(0)); out(b->put(0)); return a->add(0)->put(1);"},
       {"a receiver made anew each round, and a send whose result the accumulator holds",
-       "s = 0; for (i = 0; i < 10; i++) { o = new Acc2(i); o->add(i + 1); o->add(i + 2); s = s + o->put(i * 2); }"
+       "s = 0; for (i = 0; i < 10; i++) { o = new Acc2(i); o->add(i + 1); o->add(i + 2); s = s + o->put(i * 2); o->get(); o->get(); }"
        " for (i = 0; i < 6; i++) { first(\"a\" + i); o->add(i + 3); first(o); o->add(i - 3); v = \"b\" + i; o->add(i & 1); }"
        " out(o->add(0)->put(1)); return s;"},
       {"the argument a function's argument, sends inside built-ins and in methods",
@@ -999,11 +1001,11 @@ TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryI
        " s = s + o->again(i + 0); } out(cbn); return s;"},
       {"recursion through the step to the stack overflow", "o = new Acc2(1); out(o->deep(0 + 1)); return 1;"},
       {"monitored and flagged receivers and arguments",
-       "o = new Acc2(1); Synchronize(o, Byte(1)); v = 2; for (i = 0; i < 4; i++) { o->add(i + 1); o->add(v - 1); }"
+       "o = new Acc2(1); Synchronize(o, Byte(1)); v = 2; for (i = 0; i < 4; i++) { o->add(i + 1); o->add(v - 1); o->get(); }"
        " out(o->put(0)); a = new Acc2(2); ConstCast(a, Byte(1)); Synchronize(v, Byte(1));"
        " for (i = 0; i < 4; i++) { a->add(i + 1); a->add(v * 2); out(a->put(i < 2)); } return o->add(0)->put(3);"},
       {"a collection due before the send",
-       "o = new Acc2(0); for (i = 0; i < 3; i++) { Callback(\"cycles\"); o->add(i + 1); } return o->put(0);"},
+       "o = new Acc2(0); for (i = 0; i < 3; i++) { Callback(\"cycles\"); o->add(i + 1); Callback(\"cycles\"); o->get(); } return o->put(0);"},
   };
   for (const auto& c : cases) {
     const std::string source = std::string(kPrelude) + kClass +
