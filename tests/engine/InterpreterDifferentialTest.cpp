@@ -956,23 +956,6 @@ Acc3::add(k) { e = e + k; return Acc2*->add(k * 2); }
 viaarg(x, y; o) { o = y; o->add(x + 1); o->put(x < 3); o->get(); return o->put(x * 2) + o->get(); }
 nestsend(; o) { o = new Acc2(5); o->add(cbn + 1); cbn = cbn + 1; return o->put(cbn - 1); }
 )";
-// ---------------------------------------------------------------------------------------
-// Recursion's own path: `f(n - k)` called as one step, the return of an argument, and the
-// sum of two results returned at once. Every shape ends as the single instructions leave
-// it: arguments across the 32-bit edges and of other types, a function whose global goes
-// while it runs, an accumulator that holds a text before the call, monitored and flagged
-// arguments, objects freed by the callee, results that are no plain INTEGER.
-TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryInstructionAlone) {
-  const char* const functions =
-      "fibr(n) { if (n < 2) return n; return fibr(n - 1) + fibr(n - 2); }\n"
-      "sub1(n) { return n; }\n"
-      "pair(n) { if (n < 1) return n; return sub1(n - 1) + sub1(n - 2); }\n"
-      "gone(n) { gone = 7; return n - 1; }\n"
-      "swap(n) { swap = sub1; return n + 1; }\n"
-      "freer(o, n) { FreeObject(o); return n; }\n"
-      "obj2(o) { return o; }\n"
-      "mixed(n) { if (n < 1) return \"t\" + n; return mixed(n - 1) + mixed(n - 2); }\n"
-      "half(n) { if (n < 1) return 0.5; return half(n - 1) + half(n - 2); }\n";
   const struct {
     const char* what;
     const char* body;
@@ -1011,6 +994,34 @@ TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryI
     const std::string source = std::string(kPrelude) + kClass +
                                "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n" +
                                "Main(; a, b, i, o, s, u, v) { cbn = 0; " + c.body + " }\n";
+    ExpectTheSameEveryWay(source, c.what);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Recursion's own path: `f(n - k)` called as one step, the return of an argument, and the
+// sum of two results returned at once. Every shape ends as the single instructions leave
+// it: arguments across the 32-bit edges and of other types, a function whose global goes
+// while it runs, an accumulator that holds a text before the call, monitored and flagged
+// arguments, objects freed by the callee, results that are no plain INTEGER.
+TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryInstructionAlone) {
+  const char* const functions =
+      "fibr(n) { if (n < 2) return n; return fibr(n - 1) + fibr(n - 2); }\n"
+      "sub1(n) { return n; }\n"
+      "pair(n) { if (n < 1) return n; return sub1(n - 1) + sub1(n - 2); }\n"
+      "gone(n) { gone = 7; return n - 1; }\n"
+      "swap(n) { swap = sub1; return n + 1; }\n"
+      "freer(o, n) { FreeObject(o); return n; }\n"
+      "obj2(o) { return o; }\n"
+      "mixed(n) { if (n < 1) return \"t\" + n; return mixed(n - 1) + mixed(n - 2); }\n"
+      "half(n) { if (n < 1) return 0.5; return half(n - 1) + half(n - 2); }\n"
+      "firstof(a, b) { return a; }\n"
+      "secondof(a, b) { return b; }\n"
+      "textof(n) { return \"t\" + n; }\n";
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
       {"recursion's results, and a sum of results that ends the run",
        "s = 0; for (i = 0; i < 12; i++) s = s + fibr(i); out(s); return fibr(15);"},
       {"arguments across the 32-bit edges",
@@ -1032,6 +1043,9 @@ TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryI
       {"objects freed by the callee, and objects returned",
        "o = new Base(1); out(freer(o, 3)); out(IsNull(o)); o = new Mid(2); p = obj2(o); out(p->get());"
        " out(obj2(o)->get()); FreeObject(o); out(obj2(p)); return freer(new Leaf(1), 4);"},
+      {"the return of one argument among others that hold texts and objects, and of a counted one",
+       "for (i = 0; i < 4; i++) { out(firstof(\"a\" + i, new Base(i))); out(secondof(i - 1, \"b\" + i));"
+       " o = new Mid(i); out(secondof(o, i)->get()); out(sub1(textof(i))); } return firstof(secondof(1, 2), 3);"},
       {"deep recursion through the call with its argument, each sum returned at once",
        "out(fibr(3)); out(deepr(400)); return deepr(900) - fibr(6);"},
   };
