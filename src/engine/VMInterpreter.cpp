@@ -284,10 +284,15 @@ VM_INLINE VMValueCell* ArgumentCell(VMValueCell* fp, uint32_t k) {
   return k < static_cast<uint32_t>(n > 0 ? n : 0) ? fp + 3 + k : nullptr;
 }
 
-VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
-  bool counted = !Uncounted(sp);
+// RETURN's release of the frame at fp and the result's move into the function's cell.
+// argsFrom is the first argument cell that may hold something (fp + 3; the function's
+// cell when the return has moved the only argument's reference out already);
+// resultMayCount is false when the result is known to be an INTEGER without a monitor.
+VM_INLINE void DropFrameCells(VMValueCell* sp, VMValueCell* fp, VMValueCell* argsFrom, VMValueCell* fnCell,
+                              bool resultMayCount) {
+  bool counted = resultMayCount && !Uncounted(sp);
   ReleaseCells(sp + 1, fp);
-  ReleaseCells(fp + 3, fnCell);
+  ReleaseCells(argsFrom, fnCell);
   // The function's cell takes the result next: a function that others hold too only
   // loses this reference, and its words need no clearing first. (With the result at or
   // above the frame the cell is released as any other.)
@@ -298,6 +303,9 @@ VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) 
     ReleaseCell(fnCell);
   CopyWords(fnCell, sp);
   if (VM_UNLIKELY(counted)) PlaceNil(sp);
+}
+VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
+  DropFrameCells(sp, fp, fp + 3, fnCell, true);
 }
 
 // TSET after a fused step: the top cell holds first, 0, r, 0 (plain, no monitor), so
@@ -2421,6 +2429,23 @@ x_enter: {
     (Word(fp + 2, 2) ^ (point).m_uArgs)) == 0 &&                                                    \
    fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER)
 
+  // The return of a frame that XFRAME_AS_LAID accepted: its cells released from
+  // ARGS_FROM on (see DropFrameCells), the result in the function's cell, and the caller's
+  // step next.
+#define XRETURN_AS_LAID(ARGS_FROM, RESULT_MAY_COUNT)                 \
+  do {                                                              \
+    const ReturnPoint& point = *PointOf(fp);                        \
+    VMTranslation* callerT = point.m_poTranslation;                 \
+    VMValueCell* fnCell = fp + 3 + point.m_uArgs;                   \
+    DropFrameCells(sp, fp, ARGS_FROM, fnCell, RESULT_MAY_COUNT);    \
+    sp = fnCell;                                                    \
+    fp = point.m_poCallerFrame;                                     \
+    cold.literals = callerT->Literals();                            \
+    curT = callerT;                                                 \
+    ip = point.m_poStep;                                            \
+    XNEXT();                                                        \
+  } while (0)
+
 x_return_arg: {
   // AREF k and RETURN: when the frame returns at once, the argument's words go into the
   // accumulator and its reference with them (the argument cell, released by the return
@@ -2430,35 +2455,28 @@ x_return_arg: {
   if (VM_UNLIKELY(!arg || !Uncounted(sp) || arg->m_poMonitor || !XFRAME_AS_LAID(*PointOf(fp)))) goto x_load_arg;
   CopyWords(sp, arg);
   if (!Uncounted(arg)) PlaceNil(arg);
+  // The only argument was the one returned: its cell holds nothing any more.
+  if (PointOf(fp)->m_uArgs == 1) XRETURN_AS_LAID(fnCell, true);
   goto x_return_as_laid;
 }
 
 x_add_return:
   // ADD and RETURN: on two INTEGERs without a monitor (the upper one plain), the sum
-  // into the lower cell and the upper one popped, which leaves nothing to release;
-  // anything else is the operator step with its tail.
-  if (VM_UNLIKELY(!PlainOfType(sp + 1, DT_INTEGER) || !IntegerNoMonitor(sp))) goto x_op_stack;
+  // into the lower cell and the upper one popped, which leaves nothing to release, and
+  // the sum needs no release either; anything else is the operator step with its tail.
+  if (VM_UNLIKELY(!PlainInteger(sp + 1) || !IntegerNoMonitor(sp))) goto x_op_stack;
   SetIntegerWord(sp + 1, static_cast<int32_t>(static_cast<uint32_t>(sp[1].v.iValue) +
                                               static_cast<uint32_t>(sp[0].v.iValue)));
   ++sp;
-  goto xt_return;
+  if (VM_UNLIKELY(!XFRAME_AS_LAID(*PointOf(fp)))) goto x_return_checked;
+  XRETURN_AS_LAID(fp + 3, false);
 
 x_return:
 xt_return: {
   // RETURN is the step's last instruction: pc after it is the next step's offset.
   if (VM_UNLIKELY(!XFRAME_AS_LAID(*PointOf(fp)))) goto x_return_checked;
-x_return_as_laid: {
-    const ReturnPoint& point = *PointOf(fp);
-    VMTranslation* callerT = point.m_poTranslation;
-    VMValueCell* fnCell = fp + 3 + point.m_uArgs;
-    DropFrame(sp, fp, fnCell);
-    sp = fnCell;
-    fp = point.m_poCallerFrame;
-    cold.literals = callerT->Literals();
-    curT = callerT;
-    ip = point.m_poStep;
-    XNEXT();
-  }
+x_return_as_laid:
+  XRETURN_AS_LAID(fp + 3, true);
 x_return_checked:
   XSYNC();
   VMValueCell* const stackTop = cold.stackTop;

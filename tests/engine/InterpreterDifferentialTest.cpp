@@ -940,7 +940,10 @@ TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryI
       "freer(o, n) { FreeObject(o); return n; }\n"
       "obj2(o) { return o; }\n"
       "mixed(n) { if (n < 1) return \"t\" + n; return mixed(n - 1) + mixed(n - 2); }\n"
-      "half(n) { if (n < 1) return 0.5; return half(n - 1) + half(n - 2); }\n";
+      "half(n) { if (n < 1) return 0.5; return half(n - 1) + half(n - 2); }\n"
+      "firstof(a, b) { return a; }\n"
+      "secondof(a, b) { return b; }\n"
+      "textof(n) { return \"t\" + n; }\n";
   const struct {
     const char* what;
     const char* body;
@@ -966,6 +969,9 @@ TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryI
       {"objects freed by the callee, and objects returned",
        "o = new Base(1); out(freer(o, 3)); out(IsNull(o)); o = new Mid(2); p = obj2(o); out(p->get());"
        " out(obj2(o)->get()); FreeObject(o); out(obj2(p)); return freer(new Leaf(1), 4);"},
+      {"the return of one argument among others that hold texts and objects, and of a counted one",
+       "for (i = 0; i < 4; i++) { out(firstof(\"a\" + i, new Base(i))); out(secondof(i - 1, \"b\" + i));"
+       " o = new Mid(i); out(secondof(o, i)->get()); out(sub1(textof(i))); } return firstof(secondof(1, 2), 3);"},
       {"deep recursion through the call with its argument, each sum returned at once",
        "out(fibr(3)); out(deepr(400)); return deepr(900) - fibr(6);"},
   };
