@@ -2267,6 +2267,36 @@ x_branch_loop: {
   goto*(static_cast<const char*>(&&x_fallback) + in);
 }
 
+  // The frame of called (calledT) with N arguments (room checked: 4 cells); the call
+  // returns to the next step, and the return point keeps what the frame cells hold. (A
+  // macro: the call with its argument lays it with N a constant.)
+#define XENTER(N)                                                                   \
+  do {                                                                              \
+    uint32_t n = (N);                                                               \
+    uint32_t savedFrame = static_cast<uint32_t>(cold.stackTop - fp);                \
+    uint32_t returnOffset = ip[1].m_wOffset;                                        \
+    VMValueCell* frame = sp - 3;                                                    \
+    PlaceInteger(frame + 2, static_cast<int32_t>(n));                               \
+    PlaceInteger(frame + 1, static_cast<int32_t>(savedFrame));                      \
+    PlaceInteger(frame, static_cast<int32_t>(returnOffset));                        \
+    ReturnPoint& point = *PointOf(frame);                                           \
+    point.m_poTranslation = curT;                                                   \
+    point.m_poStep = ip + 1;                                                        \
+    point.m_poCallerFrame = fp;                                                     \
+    fp = frame;                                                                     \
+    point.m_uArgs = n;                                                              \
+    point.m_uSavedFrame = savedFrame;                                               \
+    cold.literals = calledT->Literals();                                            \
+    curT = calledT;                                                                 \
+    /* The function number and the accumulator's PUSH: the first step at once. (The \
+       cell is free either way: an INTEGER 0 there holds nothing.) */               \
+    PlaceInteger(frame - 1, 0);                                                     \
+    uint32_t entry = calledT->m_bEntryPush ? 1u : 0u;                               \
+    sp = frame - entry;                                                             \
+    ip = calledT->Steps() + entry;                                                  \
+    XNEXT();                                                                        \
+  } while (0)
+
   // The translation of called through the site's last callee (a site keeps only callees
   // that have one); no room for the frame and the callee's accumulator, or a collection
   // due: the bytecode instruction does the call.
@@ -2336,8 +2366,7 @@ x_call_operand: {
   SetWord(sp, 1, 0);
   SetWord(sp, 2, r);
   SetWord(sp, 3, 0);
-  callArgs = 1;
-  goto x_enter;
+  XENTER(1);
 }
 
 x_send: {
@@ -2392,33 +2421,8 @@ x_send: {
   goto x_enter;
 }
 
-x_enter: {
-  // The frame of called (calledT) with callArgs arguments (room checked: 4 cells); the
-  // call returns to the next step, and the return point keeps what the frame cells hold.
-  uint32_t n = callArgs;
-  uint32_t savedFrame = static_cast<uint32_t>(cold.stackTop - fp);
-  uint32_t returnOffset = ip[1].m_wOffset;
-  VMValueCell* frame = sp - 3;
-  PlaceInteger(frame + 2, static_cast<int32_t>(n));
-  PlaceInteger(frame + 1, static_cast<int32_t>(savedFrame));
-  PlaceInteger(frame, static_cast<int32_t>(returnOffset));
-  ReturnPoint& point = *PointOf(frame);
-  point.m_poTranslation = curT;
-  point.m_poStep = ip + 1;
-  point.m_poCallerFrame = fp;
-  fp = frame;
-  point.m_uArgs = n;
-  point.m_uSavedFrame = savedFrame;
-  cold.literals = calledT->Literals();
-  curT = calledT;
-  // The function number and the accumulator's PUSH: the first step at once. (The cell is
-  // free either way: an INTEGER 0 there holds nothing.)
-  PlaceInteger(frame - 1, 0);
-  uint32_t entry = calledT->m_bEntryPush ? 1u : 0u;
-  sp = frame - entry;
-  ip = calledT->Steps() + entry;
-  XNEXT();
-}
+x_enter:
+  XENTER(callArgs);
 
   // Whether the frame at fp is one a translated call laid, its cells as the call left them
   // (every other way of laying a frame, a run's base frame too, clears its point): the
