@@ -2344,13 +2344,16 @@ x_call_operand: {
   if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector || sp >= fp || CountedType(sp->v_type) ||
                   !PlainOfType(src, DT_INTEGER) || src->m_poMonitor))
     goto x_fallback;
-  a = src->v.iValue;
-  b = ip->m_iImmediate;
-  first = Word(src, 0);
+  // (The operands and the result in the step's own variables: the call lays the frame
+  // while they are still live.)
+  int32_t argLeft = src->v.iValue;
+  int32_t argRight = ip->m_iImmediate;
+  uint64_t argFirst = Word(src, 0);
+  uint32_t argValue;
   // `f(n - k)` before the operator switch (recursion's common argument).
   if (VM_LIKELY(ip->m_bOp == Op::OP_SUB))
-    r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
-  else if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r)))
+    argValue = static_cast<uint32_t>(argLeft) - static_cast<uint32_t>(argRight);
+  else if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, argLeft, argRight, argFirst, argValue)))
     goto x_fallback;
   called = value.v.pVector;
   // Room for the argument, the frame and the callee's accumulator (the literal's cell is
@@ -2362,9 +2365,9 @@ x_call_operand: {
   value.v.pVector->AddRef();
   PlaceTypeAndPayload(sp, value);
   --sp;
-  SetWord(sp, 0, first);
+  SetWord(sp, 0, argFirst);
   SetWord(sp, 1, 0);
-  SetWord(sp, 2, r);
+  SetWord(sp, 2, argValue);
   SetWord(sp, 3, 0);
   XENTER(1);
 }
