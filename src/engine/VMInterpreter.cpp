@@ -292,10 +292,15 @@ VM_INLINE VMValueCell* ArgumentCell(VMValueCell* fp, uint32_t k) {
   return k < static_cast<uint32_t>(n > 0 ? n : 0) ? fp + 3 + k : nullptr;
 }
 
-VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
-  bool counted = !Uncounted(sp);
+// RETURN's release of the frame at fp and the result's move into the function's cell.
+// argsFrom is the first argument cell that may hold something (fp + 3; the function's
+// cell when the return has moved the only argument's reference out already);
+// resultMayCount is false when the result is known to be an INTEGER without a monitor.
+VM_INLINE void DropFrameCells(VMValueCell* sp, VMValueCell* fp, VMValueCell* argsFrom, VMValueCell* fnCell,
+                              bool resultMayCount) {
+  bool counted = resultMayCount && !Uncounted(sp);
   ReleaseCells(sp + 1, fp);
-  ReleaseCells(fp + 3, fnCell);
+  ReleaseCells(argsFrom, fnCell);
   // The function's cell takes the result next: a function that others hold too only
   // loses this reference, and its words need no clearing first. (With the result at or
   // above the frame the cell is released as any other.)
@@ -306,6 +311,9 @@ VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) 
     ReleaseCell(fnCell);
   CopyWords(fnCell, sp);
   if (VM_UNLIKELY(counted)) PlaceNil(sp);
+}
+VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
+  DropFrameCells(sp, fp, fp + 3, fnCell, true);
 }
 
 // TSET after a fused step: the top cell holds first, 0, r, 0 (plain, no monitor), so
@@ -2272,6 +2280,36 @@ x_branch_loop: {
   goto*(static_cast<const char*>(&&x_fallback) + in);
 }
 
+  // The frame of called (calledT) with N arguments (room checked: 4 cells); the call
+  // returns to the next step, and the return point keeps what the frame cells hold. (A
+  // macro: the call with its argument lays it with N a constant.)
+#define XENTER(N)                                                                   \
+  do {                                                                              \
+    uint32_t n = (N);                                                               \
+    uint32_t savedFrame = static_cast<uint32_t>(cold.stackTop - fp);                \
+    uint32_t returnOffset = ip[1].m_wOffset;                                        \
+    VMValueCell* frame = sp - 3;                                                    \
+    PlaceInteger(frame + 2, static_cast<int32_t>(n));                               \
+    PlaceInteger(frame + 1, static_cast<int32_t>(savedFrame));                      \
+    PlaceInteger(frame, static_cast<int32_t>(returnOffset));                        \
+    ReturnPoint& point = *PointOf(frame);                                           \
+    point.m_poTranslation = curT;                                                   \
+    point.m_poStep = ip + 1;                                                        \
+    point.m_poCallerFrame = fp;                                                     \
+    fp = frame;                                                                     \
+    point.m_uArgs = n;                                                              \
+    point.m_uSavedFrame = savedFrame;                                               \
+    cold.literals = calledT->Literals();                                            \
+    curT = calledT;                                                                 \
+    /* The function number and the accumulator's PUSH: the first step at once. (The \
+       cell is free either way: an INTEGER 0 there holds nothing.) */               \
+    PlaceInteger(frame - 1, 0);                                                     \
+    uint32_t entry = calledT->m_bEntryPush ? 1u : 0u;                               \
+    sp = frame - entry;                                                             \
+    ip = calledT->Steps() + entry;                                                  \
+    XNEXT();                                                                        \
+  } while (0)
+
   // The translation of called through the site's last callee (a site keeps only callees
   // that have one); no room for the frame and the callee's accumulator, or a collection
   // due: the bytecode instruction does the call.
@@ -2319,13 +2357,16 @@ x_call_operand: {
   if (VM_UNLIKELY(value.v_type != DT_BYTECODE || !value.v.pVector || sp >= fp || CountedType(sp->v_type) ||
                   !PlainOfType(src, DT_INTEGER) || src->m_poMonitor))
     goto x_fallback;
-  a = src->v.iValue;
-  b = ip->m_iImmediate;
-  first = Word(src, 0);
+  // (The operands and the result in the step's own variables: the call lays the frame
+  // while they are still live.)
+  int32_t argLeft = src->v.iValue;
+  int32_t argRight = ip->m_iImmediate;
+  uint64_t argFirst = Word(src, 0);
+  uint32_t argValue;
   // `f(n - k)` before the operator switch (recursion's common argument).
   if (VM_LIKELY(ip->m_bOp == Op::OP_SUB))
-    r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
-  else if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r)))
+    argValue = static_cast<uint32_t>(argLeft) - static_cast<uint32_t>(argRight);
+  else if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, argLeft, argRight, argFirst, argValue)))
     goto x_fallback;
   called = value.v.pVector;
   // Room for the argument, the frame and the callee's accumulator (the literal's cell is
@@ -2337,12 +2378,11 @@ x_call_operand: {
   value.v.pVector->AddRef();
   PlaceTypeAndPayload(sp, value);
   --sp;
-  SetWord(sp, 0, first);
+  SetWord(sp, 0, argFirst);
   SetWord(sp, 1, 0);
-  SetWord(sp, 2, r);
+  SetWord(sp, 2, argValue);
   SetWord(sp, 3, 0);
-  callArgs = 1;
-  goto x_enter;
+  XENTER(1);
 }
 
   // The method the site knows for cls and selector: value its cell, called its function
@@ -2461,33 +2501,8 @@ x_send_temp:
 #undef XSEND_RECEIVER
 #undef XSEND_METHOD
 
-x_enter: {
-  // The frame of called (calledT) with callArgs arguments (room checked: 4 cells); the
-  // call returns to the next step, and the return point keeps what the frame cells hold.
-  uint32_t n = callArgs;
-  uint32_t savedFrame = static_cast<uint32_t>(cold.stackTop - fp);
-  uint32_t returnOffset = ip[1].m_wOffset;
-  VMValueCell* frame = sp - 3;
-  PlaceInteger(frame + 2, static_cast<int32_t>(n));
-  PlaceInteger(frame + 1, static_cast<int32_t>(savedFrame));
-  PlaceInteger(frame, static_cast<int32_t>(returnOffset));
-  ReturnPoint& point = *PointOf(frame);
-  point.m_poTranslation = curT;
-  point.m_poStep = ip + 1;
-  point.m_poCallerFrame = fp;
-  fp = frame;
-  point.m_uArgs = n;
-  point.m_uSavedFrame = savedFrame;
-  cold.literals = calledT->Literals();
-  curT = calledT;
-  // The function number and the accumulator's PUSH: the first step at once. (The cell is
-  // free either way: an INTEGER 0 there holds nothing.)
-  PlaceInteger(frame - 1, 0);
-  uint32_t entry = calledT->m_bEntryPush ? 1u : 0u;
-  sp = frame - entry;
-  ip = calledT->Steps() + entry;
-  XNEXT();
-}
+x_enter:
+  XENTER(callArgs);
 
   // Whether the frame at fp is one a translated call laid, its cells as the call left them
   // (every other way of laying a frame, a run's base frame too, clears its point): the
@@ -2498,6 +2513,23 @@ x_enter: {
     (Word(fp + 2, 2) ^ (point).m_uArgs)) == 0 &&                                                    \
    fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER)
 
+  // The return of a frame that XFRAME_AS_LAID accepted: its cells released from
+  // ARGS_FROM on (see DropFrameCells), the result in the function's cell, and the caller's
+  // step next.
+#define XRETURN_AS_LAID(ARGS_FROM, RESULT_MAY_COUNT)                 \
+  do {                                                              \
+    const ReturnPoint& point = *PointOf(fp);                        \
+    VMTranslation* callerT = point.m_poTranslation;                 \
+    VMValueCell* fnCell = fp + 3 + point.m_uArgs;                   \
+    DropFrameCells(sp, fp, ARGS_FROM, fnCell, RESULT_MAY_COUNT);    \
+    sp = fnCell;                                                    \
+    fp = point.m_poCallerFrame;                                     \
+    cold.literals = callerT->Literals();                            \
+    curT = callerT;                                                 \
+    ip = point.m_poStep;                                            \
+    XNEXT();                                                        \
+  } while (0)
+
 x_return_arg: {
   // AREF k and RETURN: when the frame returns at once, the argument's words go into the
   // accumulator and its reference with them (the argument cell, released by the return
@@ -2507,35 +2539,28 @@ x_return_arg: {
   if (VM_UNLIKELY(!arg || !Uncounted(sp) || arg->m_poMonitor || !XFRAME_AS_LAID(*PointOf(fp)))) goto x_load_arg;
   CopyWords(sp, arg);
   if (!Uncounted(arg)) PlaceNil(arg);
+  // The only argument was the one returned: its cell holds nothing any more.
+  if (PointOf(fp)->m_uArgs == 1) XRETURN_AS_LAID(fnCell, true);
   goto x_return_as_laid;
 }
 
 x_add_return:
   // ADD and RETURN: on two INTEGERs without a monitor (the upper one plain), the sum
-  // into the lower cell and the upper one popped, which leaves nothing to release;
-  // anything else is the operator step with its tail.
-  if (VM_UNLIKELY(!PlainOfType(sp + 1, DT_INTEGER) || !IntegerNoMonitor(sp))) goto x_op_stack;
+  // into the lower cell and the upper one popped, which leaves nothing to release, and
+  // the sum needs no release either; anything else is the operator step with its tail.
+  if (VM_UNLIKELY(!PlainInteger(sp + 1) || !IntegerNoMonitor(sp))) goto x_op_stack;
   SetIntegerWord(sp + 1, static_cast<int32_t>(static_cast<uint32_t>(sp[1].v.iValue) +
                                               static_cast<uint32_t>(sp[0].v.iValue)));
   ++sp;
-  goto xt_return;
+  if (VM_UNLIKELY(!XFRAME_AS_LAID(*PointOf(fp)))) goto x_return_checked;
+  XRETURN_AS_LAID(fp + 3, false);
 
 x_return:
 xt_return: {
   // RETURN is the step's last instruction: pc after it is the next step's offset.
   if (VM_UNLIKELY(!XFRAME_AS_LAID(*PointOf(fp)))) goto x_return_checked;
-x_return_as_laid: {
-    const ReturnPoint& point = *PointOf(fp);
-    VMTranslation* callerT = point.m_poTranslation;
-    VMValueCell* fnCell = fp + 3 + point.m_uArgs;
-    DropFrame(sp, fp, fnCell);
-    sp = fnCell;
-    fp = point.m_poCallerFrame;
-    cold.literals = callerT->Literals();
-    curT = callerT;
-    ip = point.m_poStep;
-    XNEXT();
-  }
+x_return_as_laid:
+  XRETURN_AS_LAID(fp + 3, true);
 x_return_checked:
   XSYNC();
   VMValueCell* const stackTop = cold.stackTop;
