@@ -476,4 +476,42 @@ TEST_F(ElementScriptTest, ScriptsGiveTheSameOnTheInlineAndTheGenericPath) {
   }
 }
 
+// A read finds a key's earliest entry without a look at the bucket's head, so it must still
+// answer as the generic read does where the index and the bucket could part: a map emptied
+// by removals (nothing moves), a removed key (the position goes to the tail), a key in the
+// hashed index, and a later equal entry that became the earliest.
+TEST_F(ElementFastPathTest, ReadsAfterRemovalsStopWhereTheGenericReadStops) {
+  VMHashTable generic, inlined;
+  auto both = [&](auto&& change) {
+    change(generic);
+    change(inlined);
+  };
+  both([](VMHashTable& t) {
+    for (int32_t k : {0, 1, 2, 3, 1, 900, INT32_MIN}) t.AddExpiring(IntCell(k), IntCell(k ^ 0x5A5A));
+  });
+  auto expectSameRead = [&](int32_t k, const char* when) {
+    const VMValueCell* a = generic.Find(IntCell(k));
+    const VMValueCell* b = inlined.FindInteger(k);
+    ASSERT_EQ(a == nullptr, b == nullptr) << when << " " << k;
+    if (a) EXPECT_EQ(Describe(*a), Describe(*b)) << when << " " << k;
+    EXPECT_EQ(CurrentIndex(generic), CurrentIndex(inlined)) << when << " " << k;
+  };
+  const int32_t probes[] = {0, 1, 2, 3, 4, 900, INT32_MIN, INT32_MAX};
+  for (int32_t k : probes) expectSameRead(k, "full");
+  both([](VMHashTable& t) {
+    t.Remove(IntCell(1));
+    t.Remove(IntCell(900));
+  });
+  for (int32_t k : probes) expectSameRead(k, "two removed");
+  both([](VMHashTable& t) {
+    for (int32_t k : {0, 1, 2, 3, INT32_MIN}) t.Remove(IntCell(k));
+  });
+  ASSERT_EQ(inlined.GetCount(), 0);
+  VMHashTableTestAccess::ForgetCurrent(const_cast<VMHashBucket&>(inlined.GetBucket(0)));
+  for (int32_t k : probes) {
+    EXPECT_EQ(inlined.FindInteger(k), nullptr) << k;
+    EXPECT_EQ(VMHashTableTestAccess::Current(inlined.GetBucket(0)), nullptr) << k;
+  }
+}
+
 }  // namespace
