@@ -514,4 +514,38 @@ TEST_F(ElementFastPathTest, ReadsAfterRemovalsStopWhereTheGenericReadStops) {
   }
 }
 
+// Emptying a map frees its plain nodes as one chain without their destructors: every entry
+// that holds a reference (an object, a monitor; a text of its own) must still let go of
+// it, whether the map is emptied, closed or destroyed.
+TEST_F(ElementFastPathTest, EmptyingAMapLetsGoOfEveryReferenceItsEntriesHold) {
+  VMValueCell object;
+  auto* inner = new VMHashTable;
+  object.AdoptObject(DT_HASHTABLE, inner);
+  VMValueCell text = Text("held");
+  auto* monitor = new VMDataMonitor;
+  VMValueCell monitored = IntCell(3);
+  monitored.SetMonitor(monitor);
+  const int32_t monitorRefs = monitor->GetRefCount();
+  const size_t blocks = m_oMachine.GetHeap().GetLiveBlockCount();
+  const VMValueCell* values[] = {&object, &text, &monitored};
+  for (const char* how : {"RemoveAll", "Close", "destructor"}) {
+    {
+      VMHashTable t;
+      for (int i = 0; i < 60; ++i) {
+        t.Add(IntCell(i), i % 4 < 3 ? *values[i % 4] : IntCell(i));  // plain and counted nodes mixed
+        if (i % 5 == 0) t.Add(i % 2 ? text : monitored, IntCell(i));
+      }
+      EXPECT_GT(inner->GetRefCount(), 1) << how;
+      EXPECT_GT(m_oMachine.GetHeap().GetLiveBlockCount(), blocks) << how;  // the entries' texts
+      EXPECT_GT(monitor->GetRefCount(), monitorRefs) << how;
+      if (std::strcmp(how, "RemoveAll") == 0) t.RemoveAll();
+      if (std::strcmp(how, "Close") == 0) t.Close();
+      if (std::strcmp(how, "destructor") != 0) EXPECT_EQ(t.GetCount(), 0) << how;
+    }
+    EXPECT_EQ(inner->GetRefCount(), 1) << how;
+    EXPECT_EQ(m_oMachine.GetHeap().GetLiveBlockCount(), blocks) << how;
+    EXPECT_EQ(monitor->GetRefCount(), monitorRefs) << how;
+  }
+}
+
 }  // namespace
