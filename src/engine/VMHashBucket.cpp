@@ -357,22 +357,29 @@ void VMHashBucket::RemoveAll() {
   m_bShares = 0;
   // The list is empty before any entry goes: releasing an entry may reach this bucket.
 #if HX_NODE_POOL
-  // Nodes of plain cells are gathered and handed back to the free list at once.
+  // Nodes of plain cells are gathered in order (each linked from the one before) and
+  // handed back to the free list at once.
   FreeNode* plainHead = nullptr;
+  FreeNode** plainLink = &plainHead;
   FreeNode* plainTail = nullptr;
 #endif
+  // A counted type by one bit test: the type codes are 0 to 49, so the code modulo 64
+  // decides (a code out of range at worst takes the destructor's way, which checks again).
+  auto counted = [](int32_t type) {
+    return ((vmtype::kHeapMask | vmtype::kObjectMask) >> (static_cast<uint32_t>(type) & 63u) & 1u) != 0;
+  };
   while (node) {
     VMHashNode* next = node->m_poNext;
     const VMHashEntry& e = node->m_oEntry;
     // Cells that refer to nothing have nothing to release: their destructors would only
     // clear them (a large map of numbers goes at its storage's pace).
-    if (!vmtype::IsCountedType(e.m_oKey.v_type) && !vmtype::IsCountedType(e.m_oValue.v_type) &&
-        !e.m_oKey.m_poMonitor && !e.m_oValue.m_poMonitor) {
+    if (!counted(e.m_oKey.v_type) && !counted(e.m_oValue.v_type) && !e.m_oKey.m_poMonitor &&
+        !e.m_oValue.m_poMonitor) {
 #if HX_NODE_POOL
       auto* plain = reinterpret_cast<FreeNode*>(node);
-      plain->m_poNext = plainHead;
-      plainHead = plain;
-      if (!plainTail) plainTail = plain;
+      *plainLink = plain;
+      plainLink = &plain->m_poNext;
+      plainTail = plain;
 #else
       VMHashNode::operator delete(node);
 #endif

@@ -298,11 +298,14 @@ VMHashNode* VMHashTable::ProbeExact(uint64_t hash) const {
 const VMValueCell* VMHashTable::FindInteger(int32_t key) {
   if (m_iCount == 0) return nullptr;
   VMHashBucket& bucket = m_aBuckets[0];  // every accepted key's bucket
-  if (!bucket.m_poHead) return nullptr;
-  VMHashNode* found = IntegerNode(static_cast<uint32_t>(key));
-  // Where the walk from the head would stop: on the first equal entry, else at the tail.
-  bucket.m_poCurrent = found ? found : bucket.m_poTail;
-  return found ? &found->m_oEntry.m_oValue : nullptr;
+  // Where the walk from the head would stop: on the first equal entry (an indexed node is
+  // in the bucket, so a hit needs no look at its head), else at the tail.
+  if (VMHashNode* found = IntegerNode(static_cast<uint32_t>(key))) {
+    bucket.m_poCurrent = found;
+    return &found->m_oEntry.m_oValue;
+  }
+  if (bucket.m_poHead) bucket.m_poCurrent = bucket.m_poTail;
+  return nullptr;
 }
 
 bool VMHashTable::TryAddInteger(const VMValueCell& key, const VMValueCell& value) {

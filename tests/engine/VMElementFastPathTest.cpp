@@ -480,4 +480,76 @@ TEST_F(ElementScriptTest, ScriptsGiveTheSameOnTheInlineAndTheGenericPath) {
   }
 }
 
+// A read finds a key's earliest entry without a look at the bucket's head, so it must still
+// answer as the generic read does where the index and the bucket could part: a map emptied
+// by removals (nothing moves), a removed key (the position goes to the tail), a key in the
+// hashed index, and a later equal entry that became the earliest.
+TEST_F(ElementFastPathTest, ReadsAfterRemovalsStopWhereTheGenericReadStops) {
+  VMHashTable generic, inlined;
+  auto both = [&](auto&& change) {
+    change(generic);
+    change(inlined);
+  };
+  both([](VMHashTable& t) {
+    for (int32_t k : {0, 1, 2, 3, 1, 900, INT32_MIN}) t.AddExpiring(IntCell(k), IntCell(k ^ 0x5A5A));
+  });
+  auto expectSameRead = [&](int32_t k, const char* when) {
+    const VMValueCell* a = generic.Find(IntCell(k));
+    const VMValueCell* b = inlined.FindInteger(k);
+    ASSERT_EQ(a == nullptr, b == nullptr) << when << " " << k;
+    if (a) EXPECT_EQ(Describe(*a), Describe(*b)) << when << " " << k;
+    EXPECT_EQ(CurrentIndex(generic), CurrentIndex(inlined)) << when << " " << k;
+  };
+  const int32_t probes[] = {0, 1, 2, 3, 4, 900, INT32_MIN, INT32_MAX};
+  for (int32_t k : probes) expectSameRead(k, "full");
+  both([](VMHashTable& t) {
+    t.Remove(IntCell(1));
+    t.Remove(IntCell(900));
+  });
+  for (int32_t k : probes) expectSameRead(k, "two removed");
+  both([](VMHashTable& t) {
+    for (int32_t k : {0, 1, 2, 3, INT32_MIN}) t.Remove(IntCell(k));
+  });
+  ASSERT_EQ(inlined.GetCount(), 0);
+  VMHashTableTestAccess::ForgetCurrent(const_cast<VMHashBucket&>(inlined.GetBucket(0)));
+  for (int32_t k : probes) {
+    EXPECT_EQ(inlined.FindInteger(k), nullptr) << k;
+    EXPECT_EQ(VMHashTableTestAccess::Current(inlined.GetBucket(0)), nullptr) << k;
+  }
+}
+
+// Emptying a map frees its plain nodes as one chain without their destructors: every entry
+// that holds a reference (an object, a monitor; a text of its own) must still let go of
+// it, whether the map is emptied, closed or destroyed.
+TEST_F(ElementFastPathTest, EmptyingAMapLetsGoOfEveryReferenceItsEntriesHold) {
+  VMValueCell object;
+  auto* inner = new VMHashTable;
+  object.AdoptObject(DT_HASHTABLE, inner);
+  VMValueCell text = Text("held");
+  auto* monitor = new VMDataMonitor;
+  VMValueCell monitored = IntCell(3);
+  monitored.SetMonitor(monitor);
+  const int32_t monitorRefs = monitor->GetRefCount();
+  const size_t blocks = m_oMachine.GetHeap().GetLiveBlockCount();
+  const VMValueCell* values[] = {&object, &text, &monitored};
+  for (const char* how : {"RemoveAll", "Close", "destructor"}) {
+    {
+      VMHashTable t;
+      for (int i = 0; i < 60; ++i) {
+        t.Add(IntCell(i), i % 4 < 3 ? *values[i % 4] : IntCell(i));  // plain and counted nodes mixed
+        if (i % 5 == 0) t.Add(i % 2 ? text : monitored, IntCell(i));
+      }
+      EXPECT_GT(inner->GetRefCount(), 1) << how;
+      EXPECT_GT(m_oMachine.GetHeap().GetLiveBlockCount(), blocks) << how;  // the entries' texts
+      EXPECT_GT(monitor->GetRefCount(), monitorRefs) << how;
+      if (std::strcmp(how, "RemoveAll") == 0) t.RemoveAll();
+      if (std::strcmp(how, "Close") == 0) t.Close();
+      if (std::strcmp(how, "destructor") != 0) EXPECT_EQ(t.GetCount(), 0) << how;
+    }
+    EXPECT_EQ(inner->GetRefCount(), 1) << how;
+    EXPECT_EQ(m_oMachine.GetHeap().GetLiveBlockCount(), blocks) << how;
+    EXPECT_EQ(monitor->GetRefCount(), monitorRefs) << how;
+  }
+}
+
 }  // namespace
