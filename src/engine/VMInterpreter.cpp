@@ -1104,8 +1104,10 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   {XOFFSET(plain), XOFFSET(rem), XOFFSET(plain##_left), XOFFSET(rem##_left), XOFFSET(plain##_left_loop), \
    XOFFSET(rem##_left_loop), XOFFSET(plain##_left_step), XOFFSET(rem##_left_step),                 \
    XOFFSET(plain##_left_loop_known), XOFFSET(rem##_left_loop_known), XOFFSET(plain##_left_step_known), \
-   XOFFSET(rem##_left_step_known)}
-  const int32_t sumHandler[2][12] = {XSUMROW(x_sum_temp_lit, x_sum_temp_lit_rem), XSUMROW(x_sum_temp_temp, x_sum_temp_temp)};
+   XOFFSET(rem##_left_step_known), XOFFSET(plain##_loop_lit), XOFFSET(rem##_loop_lit),             \
+   XOFFSET(plain##_loop_temp), XOFFSET(rem##_loop_temp), XOFFSET(plain##_step_lit),                \
+   XOFFSET(rem##_step_lit), XOFFSET(plain##_step_temp), XOFFSET(rem##_step_temp)}
+  const int32_t sumHandler[2][20] = {XSUMROW(x_sum_temp_lit, x_sum_temp_lit_rem), XSUMROW(x_sum_temp_temp, x_sum_temp_temp)};
 #undef XSUMROW
   // ADD on the two top cells with RETURN after it (`return f(a) + f(b)`).
   const int32_t addReturnHandler = XOFFSET(x_add_return);
@@ -1730,6 +1732,27 @@ op_return: {
    (((step).m_bTail == VMTranslation::kTailTsetLeft ? 1                                           \
      : (step).m_bTail == VMTranslation::kTailTsetLeftLoop ? 2                                     \
      : (step).m_bTail == VMTranslation::kTailTsetLeftStep ? 3 : 0) + 2 * XSUM_COUNTS_MIDDLE(step, q)) << 1)
+// arith: a for or while loop whose body is a sum alone, into its left temporary, and whose
+// loop step counts the sum's middle operand with a `<` test, runs as the sum step alone
+// (XSUM_LOOP): a for loop's steps are the test with its BRT to the sum, the BR out of the
+// loop, the loop step, the sum and the BR back into the loop step; a while loop's the test
+// with its BRF, the sum and the loop step (the step's m_wTarget then holds the BRF's
+// target as a distance from the sum). The sum
+// and its middle operand are different temporaries. Its variant: 6 + 2 * (tail 3) + a
+// temporary bound. The loop step's handler index (see XLOOP_VARIANT) is the kBranchLoop's
+// m_iImmediate (tail 2) or the sum's m_wTarget (tail 3).
+#define XSUM_LOOP_INDEX(step, q) \
+  ((step).m_bTail == VMTranslation::kTailTsetLeftLoop ? steps[(q) + 1].m_iImmediate : int32_t{(step).m_wTarget})
+#define XSUM_FOR_ALONE(q)                                                                         \
+  ((q) >= 3 && steps[(q) + 1].m_wTarget == (q) - 1 && steps[(q) - 1].m_wTarget == (q) - 3 && \
+   steps[(q) - 3].m_wTarget == (q))
+#define XSUM_WHILE_ALONE(q)                                                         \
+  ((q) >= 1 && steps[(q) + 1].m_wTarget == (q) - 1 && steps[(q) - 1].m_wTarget > (q) + 1 && \
+   steps[(q) - 1].m_wTarget - (q) < 0x8000)
+#define XSUM_RUNS_LOOP(step, q)                                                                  \
+  (XSUM_COUNTS_MIDDLE(step, q) && (step).m_bA != (step).m_bB &&                                 \
+   XSUM_LOOP_INDEX(step, q) % 9 / 2 == ((step).m_bTail == VMTranslation::kTailTsetLeftLoop) &&    \
+   ((step).m_bTail == VMTranslation::kTailTsetLeftLoop ? XSUM_FOR_ALONE(q) : XSUM_WHILE_ALONE(q)))
 #define RESOLVE(t)                                                                      \
   do {                                                                                  \
     if ((t) && !(t)->m_bResolved) {                                                     \
@@ -1761,7 +1784,15 @@ op_return: {
           step.m_iHandler = binMsetHandler[kind - VMTranslation::kBinMemberLit][special]; \
         else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special >= 0) \
           step.m_iHandler = binHandler[kind - VMTranslation::kBinTempLit][special];     \
-        else if (kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) \
+        else if ((kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) && \
+                 XSUM_RUNS_LOOP(step, q)) {                                              \
+          int variant = (XSUM_VARIANT(step, q) & 1) |                                    \
+                        ((6 + 2 * (step.m_bTail == VMTranslation::kTailTsetLeftStep) +   \
+                          XSUM_LOOP_INDEX(step, q) / 9) << 1);                           \
+          step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][variant];      \
+          if (step.m_bTail == VMTranslation::kTailTsetLeftStep)                          \
+            step.m_wTarget = static_cast<uint16_t>(steps[q - 1].m_wTarget - q);          \
+        } else if (kind == VMTranslation::kSumTempLit || kind == VMTranslation::kSumTempTemp) \
           step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step, q)]; \
         else if (kind == VMTranslation::kLoopLit || kind == VMTranslation::kLoopTemp)   \
           step.m_iHandler = loopHandler[kind - VMTranslation::kLoopLit][XLOOP_VARIANT(step)]; \
@@ -2043,17 +2074,69 @@ x_load:
     r = sum;                                                                                   \
     goto* xbinTailTable[ip->m_bTail];                                                          \
   }
+  // arith: a loop whose body is a sum alone (see XSUM_RUNS_LOOP) in one handler: the sum
+  // into its left temporary, the way back and the loop step counting the sum's middle
+  // operand with its `<` test (`for (i = 0; i < n; i++) s = s + i % 7`). While the loop
+  // goes on the step stays where it is: one dispatch a round, the loop step and the test
+  // at fixed distances. Every check (the loop step's and the due one too) comes before anything is
+  // written, so a failing one leaves the whole sum to the bytecode and the steps after it
+  // as they are; the accumulator is written once, as the test leaves it (nothing can look
+  // at it in between). LEFT: 2 a for loop (the test three steps before the sum, the loop
+  // step right before it), 3 a while loop (the test before it, the loop step after it).
+  // BOUND: the test's bound is a temporary (else a literal).
+#define XSUM_LOOP(label, TEMP, REM, LEFT, BOUND)                                               \
+  label : {                                                                                    \
+    VMValueCell* left = fp - (ip->m_bA + 1);                                                   \
+    VMValueCell* counter = fp - (ip->m_bB + 1);                                                \
+    const VMTranslatedStep* loop = LEFT == 2 ? ip - 1 : ip + 1;                                \
+    const VMTranslatedStep* test = LEFT == 2 ? ip - 3 : ip - 1;                                \
+    if (TEMP) {                                                                                \
+      const VMValueCell* right = fp - (ip->m_iImmediate + 1);                                  \
+      if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;             \
+    }                                                                                          \
+    if (BOUND) {                                                                               \
+      const VMValueCell* boundCell = fp - (test->m_bB + 1);                                    \
+      if (VM_UNLIKELY(boundCell < sp || boundCell->v_type != DT_INTEGER)) goto x_fallback;     \
+    }                                                                                          \
+    if (VM_UNLIKELY(left < sp || counter < sp || sp <= stackRoom2 || !PlainInteger(left) ||    \
+                    !PlainInteger(counter) || m_poMachine->CollectionDue()))                   \
+      goto x_fallback;                                                                         \
+    if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, left);                              \
+    int32_t n = counter->v.iValue;                                                             \
+    int32_t x = TEMP ? fp[-(ip->m_iImmediate + 1)].v.iValue : ip->m_iImmediate;                \
+    uint32_t inner = REM ? static_cast<uint32_t>(n % x) : static_cast<uint32_t>(SignedArithmetic(ip->m_bOp, n, x)); \
+    SetWord(left, 2, static_cast<uint32_t>(left->v.iValue) + inner);                           \
+    SetWord(left, 3, 0);                                                                       \
+    int32_t count = static_cast<int32_t>(static_cast<uint32_t>(n) + static_cast<uint32_t>(loop->m_iImmediate)); \
+    SetIntegerWord(counter, count);                                                            \
+    if (loop->m_bB & VMTranslation::kLoopStore) SetWord(counter, 3, 0);                        \
+    /* read after the stores: the bound may be the sum or the counter */                       \
+    int32_t bound = BOUND ? fp[-(test->m_bB + 1)].v.iValue : test->m_iImmediate;               \
+    uint32_t truth = count < bound;                                                            \
+    /* the test's BYTE with the counter's flags; the monitor word is 0 already */              \
+    SetWord(sp, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE))); \
+    SetWord(sp, 2, truth);                                                                     \
+    SetWord(sp, 3, 0);                                                                         \
+    /* out of the loop: the BR after the test, or the BRF's target */                         \
+    if (VM_UNLIKELY(!truth)) ip += LEFT == 2 ? -2 : static_cast<int16_t>(ip->m_wTarget);      \
+    XNEXT();                                                                                   \
+  }
 #define XSUM_TAILS(label, TEMP, REM)                              \
   XSUM(label, TEMP, REM, false, loopInPlainHandler)               \
   XSUM(label##_left, TEMP, REM, true, loopInPlainHandler)         \
   XSUM(label##_left_loop, TEMP, REM, 2, loopInPlainHandler)       \
   XSUM(label##_left_step, TEMP, REM, 3, loopInPlainHandler)       \
   XSUM(label##_left_loop_known, TEMP, REM, 2, loopInKnownHandler) \
-  XSUM(label##_left_step_known, TEMP, REM, 3, loopInKnownHandler)
+  XSUM(label##_left_step_known, TEMP, REM, 3, loopInKnownHandler) \
+  XSUM_LOOP(label##_loop_lit, TEMP, REM, 2, false)                \
+  XSUM_LOOP(label##_loop_temp, TEMP, REM, 2, true)                \
+  XSUM_LOOP(label##_step_lit, TEMP, REM, 3, false)                \
+  XSUM_LOOP(label##_step_temp, TEMP, REM, 3, true)
   XSUM_TAILS(x_sum_temp_lit, false, false)
   XSUM_TAILS(x_sum_temp_lit_rem, false, true)
   XSUM_TAILS(x_sum_temp_temp, true, false)
 #undef XSUM_TAILS
+#undef XSUM_LOOP
 #undef XSUM
 
 x_op_stack: {
@@ -2705,6 +2788,10 @@ x_element_read_op: {
 #undef XLOOP_VARIANT
 #undef XSUM_VARIANT
 #undef XSUM_COUNTS_MIDDLE
+#undef XSUM_LOOP_INDEX
+#undef XSUM_RUNS_LOOP
+#undef XSUM_FOR_ALONE
+#undef XSUM_WHILE_ALONE
 
 end_run:
   SAVE();

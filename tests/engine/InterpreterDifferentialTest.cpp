@@ -1055,3 +1055,77 @@ TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryI
     ExpectTheSameEveryWay(source, c.what);
   }
 }
+
+// ---- arith: the loop's remainder and the sum that runs its own loop step ----
+
+// A sum into its left temporary whose loop step counts the sum's middle operand
+// (`for (i = 0; i < n; i++) s = s + i % 7`, and the same while loop) runs the loop step
+// in the same step: every operator and divisor the sum meets, counters and sums across
+// the 32-bit edges, bounds that are the sum or the counter themselves, cells of other
+// types or with flags, and collections due, end as the single instructions do.
+TEST_F(InterpreterDifferentialTest, SumsThatRunTheirLoopStepEndAsEveryInstructionAlone) {
+  // Dividends x divisors: each loop runs the counter over a range and sums `i % d` and
+  // `i / d`, the three runs compared line by line.
+  const char* const ranges[][2] = {{"(-2147483647 - 1)", "(-2147483647 - 1) + 24"},
+                                   {"(-30)", "30"},
+                                   {"2147483647 - 24", "2147483647"}};
+  const char* const divisors[] = {"0",    "1",    "(-1)", "2",     "3",          "7",          "(-7)",
+                                  "10",   "1000", "1023", "1024",  "1025",       "65536",      "2147483647",
+                                  "(-2147483647 - 1)",  "(-3)", "16"};
+  std::string table;
+  for (const auto& range : ranges)
+    for (const char* d : divisors) {
+      std::string lo = range[0], hi = range[1];
+      table += " s = 2147483600; n = " + hi + "; for (i = " + lo + "; i < n; i++) s = s + i % " + d + "; out(s);";
+      table += " s = 0; for (i = " + lo + "; i < " + hi + "; i++) s = s + i / " + d + "; out(s);";
+      table += " s = 0; i = " + lo + "; while (i < n) { s = s + i % " + d + "; i = i + 1; } out(s);";
+      table += " s = 0; i = " + lo + "; while (i < " + hi + ") { s = s + i / " + d + "; i++; } out(s);\n";
+    }
+  table += " return s;";
+  const struct {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"dividends at the 32-bit edges by every kind of divisor", table},
+      {"other operators, a temporary on the right, steps other than 1",
+       "s = 0; for (i = 0; i < 50; i++) s = s + i * 99999999; out(s);\n for (i = 0; i < 50; i++) s = s + i & 6; out(s);"
+       " for (i = 0; i < 50; i++) s = s + i ^ 5; out(s);\n for (i = 0; i < 50; i++) s = s + i | 9; out(s);"
+       " for (i = 0; i < 50; i++) s = s + i - 3; out(s);\n k = 7; for (i = (-20); i < 20; i++) s = s + i % k; out(s);"
+       " k = 0; for (i = (-20); i < 20; i++) s = s + i % k; out(s);\n k = (-1); for (i = (-20); i < 20; i++) s = s + i / k;"
+       " out(s);\n for (i = 0; i < 50; i += 3) s = s + i % 4; out(s);\n i = 0; while (i < 50) { s = s + i % 5; i = i + 7; }"
+       " out(s);\n i = 0; while (i < 50) { s = s + i % 5; i += 2; } out(s);\n return s;"},
+      {"the bound is the sum or the counter",
+       "s = 0; for (i = (-300); i < s; i++) s = s + i % 3; out(s);\n out(i); s = 0; i = (-300);"
+       " while (i < s) { s = s + i % 4; i = i + 1; } out(s);\n out(i); for (i = 0; i < i; i++) s = s + i % 2;"
+       " out(i); return s;"},
+      {"the counter crosses INT32_MAX, counts down or goes by other tests",
+       "s = 0; n = (-2147483647 - 1) + 5; for (i = 2147483640; i != n; i++) s = s + i % 7; out(s);"
+       " for (i = 10; i > 0; i--) s = s + i % 3; out(s);\n for (i = 0; i <= 10; i++) s = s + i % 3; out(s);"
+       " i = 0; while (i <= 10) { s = s + i % 4; i = i + 1; } out(s);\n i = 2147483647 - 3; k = 0;"
+       " while (i < 2147483647 && k < 20) { s = s + i % 5; i = i + 1; k++; } out(i); return s;"},
+      {"cells of other types before and during the loop",
+       "s = 0.5; for (i = 0; i < 8; i++) s = s + i % 3; out(s);\n s = \"t\"; for (i = 0; i < 4; i++) s = s + i % 3; out(s);"
+       " s = 0; for (i = 0.5; i < 6; i++) s = s + i % 4; out(s);\n n = 6.5; s = 0; for (i = 0; i < n; i++) s = s + i % 4;"
+       " out(s);\n n = \"x\"; s = 0; for (i = 0; i < 3; i++) s = s + i % 4; out(s);\n n = 9; s = Byte(3);"
+       " for (i = 0; i < n; i++) s = s + i % 2; out(s);\n s = 0; k = 2.5; for (i = 0; i < 9; i++) s = s + i % k; out(s);"
+       " s = 0; i = 0; while (i < 9) { s = s + i % 4; i = i + 1; if (i == 4) i = 4.5; } out(s);\n out(i); return s;"},
+      {"flagged and monitored sums, counters and bounds",
+       "s = 0; Synchronize(s, Byte(1)); for (i = 0; i < 9; i++) s = s + i % 4; out(s);\n Synchronize(s, Byte(0));"
+       " s = 0; Synchronize(i, Byte(1)); for (i = 0; i < 9; i++) s = s + i % 4; out(s);\n Synchronize(i, Byte(0));"
+       " n = 9; Synchronize(n, Byte(1)); s = 0; for (i = 0; i < n; i++) s = s + i % 4; out(s);\n i = 0;"
+       " while (i < n) { s = s + i % 3; i = i + 1; } out(s);\n ConstCast(s, Byte(1)); for (i = 0; i < 5; i++) s = s + i % 4;"
+       " out(s);\n out(IsConstCast(s)); return s;"},
+      {"objects in the accumulator and freed before the loop, collections due",
+       "Vector(); s = 0; for (i = 0; i < 5; i++) s = s + i % 3; out(s);\n v = Vector(); v[0] = v; v = 0;"
+       " Callback(\"cycles\"); for (i = 0; i < 5; i++) s = s + i % 3; out(s);\n Callback(\"cycles\"); i = 0;"
+       " while (i < 5) { s = s + i % 3; i = i + 1; } out(s);\n for (k = 0; k < 3; k++) { v = Vector(); v[0] = v;"
+       " for (i = 0; i < 3000; i++) s = s + i % 7; } return s;"},
+      {"nested loops and sums over the outer counter",
+       "s = 0; for (j = 0; j < 6; j++) for (i = 0; i < j; i++) s = s + i % 3; out(s);"
+       " for (j = 0; j < 6; j++) { for (i = 0; i < 4; i++) s = s + j % 5; s = s + 1; } out(s);\n return s;"},
+  };
+  // cycles() leaves enough cycles behind for a collection to be due.
+  const std::string prelude =
+      std::string(kPrelude) + "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n";
+  for (const auto& c : cases) ExpectTheSameEveryWay(prelude + "Main(; i, j, k, n, s, v) { " + c.body + " }\n", c.what);
+}
