@@ -5,9 +5,10 @@
 # whole processes, so that what is measured is loading, start-up, compile and teardown:
 #  - instructions of the whole process (callgrind, when valgrind is installed), for
 #    tarvel and lua5.4;
-#  - wall clock from RUNS (default 300) paired runs, tarvel and lua5.4 taking turns so
-#    that a change of the machine's load falls on both alike: median and quartiles of each,
-#    and the ratio of the medians;
+#  - wall clock and CPU time (user + system of the child) from RUNS (default 300) paired
+#    runs, tarvel and lua5.4 taking turns so that a change of the machine's load falls on
+#    both alike: median and quartiles of each, and the ratio of the medians; and the
+#    median page faults of each;
 #  - hyperfine's figures for both, when it is installed.
 # Below 1 the host starts faster than Lua does.
 set -uo pipefail
@@ -37,24 +38,36 @@ if command -v valgrind > /dev/null; then
 fi
 
 python3 - "$runs" "${#tarvel_cmd[@]}" "${tarvel_cmd[@]}" "${lua_cmd[@]}" << 'EOF'
-import statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, time
 runs = int(sys.argv[1])
 n = int(sys.argv[2])
 commands = {"tarvel": sys.argv[3:3 + n], "lua5.4": sys.argv[3 + n:]}
-times = {name: [] for name in commands}
+wall = {name: [] for name in commands}
+cpu = {name: [] for name in commands}
+faults = {name: [] for name in commands}
 for i in range(runs + 10):
     # The first runs only warm the caches; each pair starts with the other command.
     order = list(commands) if i % 2 == 0 else list(reversed(list(commands)))
     for name in order:
         start = time.perf_counter_ns()
-        subprocess.run(commands[name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        child = subprocess.Popen(commands[name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # wait4 gives the child's own CPU time and page faults along with its end.
+        _, status, usage = os.wait4(child.pid, 0)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            sys.exit(f"startup: {' '.join(commands[name])} failed ({child.returncode})")
         if i >= 10:
-            times[name].append((time.perf_counter_ns() - start) / 1e6)
-for name, values in times.items():
-    q = statistics.quantiles(values, n=4)
-    print(f"wall clock    {name:7s} median {q[1]:.3f} ms  quartiles {q[0]:.3f} .. {q[2]:.3f} ms  ({runs} paired runs)")
-ratio = statistics.median(times["tarvel"]) / statistics.median(times["lua5.4"])
-print(f"wall clock    tarvel/lua {ratio:.2f}")
+            wall[name].append((time.perf_counter_ns() - start) / 1e6)
+            cpu[name].append((usage.ru_utime + usage.ru_stime) * 1e3)
+            faults[name].append(usage.ru_minflt + usage.ru_majflt)
+for title, values in (("wall clock", wall), ("CPU time", cpu)):
+    for name, v in values.items():
+        q = statistics.quantiles(v, n=4)
+        print(f"{title:13s} {name:7s} median {q[1]:.3f} ms  quartiles {q[0]:.3f} .. {q[2]:.3f} ms  ({runs} paired runs)")
+    ratio = statistics.median(values["tarvel"]) / statistics.median(values["lua5.4"])
+    print(f"{title:13s} tarvel/lua {ratio:.2f}")
+# Faults of a child before its exec (few: it is spawned, not copied) count alike for both.
+print(f"page faults   tarvel {statistics.median(faults['tarvel']):.0f}  lua5.4 {statistics.median(faults['lua5.4']):.0f}  (medians)")
 EOF
 
 if command -v hyperfine > /dev/null; then

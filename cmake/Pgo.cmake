@@ -103,4 +103,8 @@ else()
   # run a few hundred thousand times in all, were kept out of line and a map-heavy script
   # ran more instructions than the build without a profile.
   add_compile_options(--param=hot-bb-count-fraction=${HX_PGO_HOT_FRACTION})
+  # No code specialised on the values the training saw (-fvpt): the interpreter's
+  # remainder step, for one, was compiled for the divisor the training used most, and a
+  # script dividing by any other number then ran a longer path than without a profile.
+  add_compile_options(-fno-vpt)
 endif()

@@ -9,17 +9,6 @@
 
 #include "engine/VMException.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HX_NODE_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HX_NODE_POOL 0
-#endif
-#endif
-#ifndef HX_NODE_POOL
-#define HX_NODE_POOL 1
-#endif
-
 namespace vmhash {
 
 namespace {
@@ -49,20 +38,12 @@ void Unmap(void* p, size_t bytes) noexcept {
 namespace {
 
 #if HX_NODE_POOL
-// Freed nodes are linked through their first bytes; the first node of a list handed
-// back by an ended thread also links the next such list.
-struct FreeNode {
-  FreeNode* m_poNext;
-  FreeNode* m_poNextList;
-};
+using FreeNode = vmhash::PoolFreeNode;
 static_assert(sizeof(FreeNode) <= sizeof(VMHashNode), "a free node fits in a node");
 constexpr size_t kNodesPerChunk = 512;
 constexpr size_t kSmallChunksPerThread = 8;
 constexpr size_t kLargeChunkBytes = size_t{2} << 20;
 thread_local size_t t_szChunks = 0;  // chunks this thread has taken from the system
-
-thread_local FreeNode* t_poFreeNodes = nullptr;
-thread_local bool t_bBypass = false;
 
 // Every chunk stays reachable from here (so leak checkers see the free nodes as held).
 std::mutex g_oChunkMutex;
@@ -84,8 +65,8 @@ void HandBackList(FreeNode* head) {
 // Made at a thread's first chunk; at the thread's end its free nodes go to the shared list.
 struct ThreadNodes {
   ~ThreadNodes() {
-    HandBackList(t_poFreeNodes);
-    t_poFreeNodes = nullptr;
+    HandBackList(vmhash::t_oNodePool.m_poFree);
+    vmhash::t_oNodePool.m_poFree = nullptr;
     t_bEnded = true;
   }
 };
@@ -138,28 +119,17 @@ constexpr int kKind = VMException::KIND_FATAL;
 }  // namespace
 
 #if HX_NODE_POOL
-namespace {
-// The free list ran dry: a chunk (out of line, so that taking a free node needs no frame).
-__attribute__((noinline)) void* TakeFromNewChunk() noexcept {
-  FreeNode* node = NewChunk();
-  if (!node) return nullptr;
-  t_poFreeNodes = node->m_poNext;
+void* vmhash::TakeNodeSlowly(size_t size) noexcept {
+  if (size != sizeof(VMHashNode) || t_oNodePool.m_bBypass) return ::operator new(size, std::nothrow);
+  FreeNode* node = t_oNodePool.m_poFree;
+  if (!node) {
+    node = NewChunk();
+    if (!node) return nullptr;
+  }
+  t_oNodePool.m_poFree = node->m_poNext;
   return node;
 }
-}  // namespace
 #endif
-
-void* VMHashNode::operator new(size_t size, const std::nothrow_t&) noexcept {
-#if HX_NODE_POOL
-  if (size == sizeof(VMHashNode) && !t_bBypass) {
-    FreeNode* node = t_poFreeNodes;
-    if (__builtin_expect(!node, 0)) return TakeFromNewChunk();
-    t_poFreeNodes = node->m_poNext;
-    return node;
-  }
-#endif
-  return ::operator new(size, std::nothrow);
-}
 
 void* VMHashNode::operator new(size_t size) {
   void* p = operator new(size, std::nothrow);
@@ -178,8 +148,8 @@ __attribute__((noinline)) void HandBackEnded(FreeNode* head, FreeNode* tail) noe
 // The nodes head .. tail, linked through their free-list word, back to this thread's list.
 inline void FreeChain(FreeNode* head, FreeNode* tail) noexcept {
   if (__builtin_expect(t_bEnded, 0)) return HandBackEnded(head, tail);
-  tail->m_poNext = t_poFreeNodes;
-  t_poFreeNodes = head;
+  tail->m_poNext = vmhash::t_oNodePool.m_poFree;
+  vmhash::t_oNodePool.m_poFree = head;
 }
 }  // namespace
 #endif
@@ -205,7 +175,7 @@ size_t VMHashNode::PooledChunks() noexcept {
 
 void VMHashNode::BypassPool(bool on) noexcept {
 #if HX_NODE_POOL
-  t_bBypass = on;
+  vmhash::t_oNodePool.m_bBypass = on;
 #else
   (void)on;
 #endif

@@ -24,6 +24,41 @@ void* MapZeroed(size_t bytes) noexcept;
 void Unmap(void* p, size_t bytes) noexcept;
 }  // namespace vmhash
 
+// The node pool (see VMHashNode's operator new), off under the address sanitizer so that
+// it sees every node as an allocation of its own.
+#if defined(__SANITIZE_ADDRESS__)
+#define HX_NODE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HX_NODE_POOL 0
+#endif
+#endif
+#ifndef HX_NODE_POOL
+#define HX_NODE_POOL 1
+#endif
+
+#if HX_NODE_POOL
+namespace vmhash {
+// A free node, linked through its first bytes; the first node of a list handed back by an
+// ended thread also links the next such list.
+struct PoolFreeNode {
+  PoolFreeNode* m_poNext;
+  PoolFreeNode* m_poNextList;
+};
+// A thread's pool: its free nodes, and whether its new nodes bypass the pool. In the
+// header, so that taking a free node is a few instructions inline at the caller; the rest
+// of the pool (chunks, lists of ended threads) stays in VMHashBucket.cpp.
+struct NodePool {
+  PoolFreeNode* m_poFree = nullptr;
+  bool m_bBypass = false;
+};
+inline thread_local NodePool t_oNodePool;
+// What the inline take leaves: the list empty (a new chunk), the pool bypassed, or a size
+// that is not a node's.
+void* TakeNodeSlowly(size_t size) noexcept;
+}  // namespace vmhash
+#endif
+
 struct VMHashEntry {
   VMValueCell m_oKey;
   VMValueCell m_oValue;
@@ -53,7 +88,7 @@ struct VMHashNode final {
   // are 2 MB huge-page mappings. Chunks are kept for reuse, never given back; a node may
   // be freed on another thread than the one that made it.
   static void* operator new(size_t size);
-  static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+  static inline void* operator new(size_t size, const std::nothrow_t&) noexcept;
   static void operator delete(void* p) noexcept;
   static void operator delete(void* p, const std::nothrow_t&) noexcept;
   // While on, this thread's new nodes come from operator new itself (so that tests which
@@ -62,6 +97,20 @@ struct VMHashNode final {
   // How many chunks the pool has taken from the system so far (0 without the pool).
   static size_t PooledChunks() noexcept;
 };
+
+inline void* VMHashNode::operator new(size_t size, const std::nothrow_t&) noexcept {
+#if HX_NODE_POOL
+  vmhash::NodePool& pool = vmhash::t_oNodePool;
+  vmhash::PoolFreeNode* node = pool.m_poFree;
+  if (__builtin_expect(node != nullptr && !pool.m_bBypass && size == sizeof(VMHashNode), 1)) {
+    pool.m_poFree = node->m_poNext;
+    return node;
+  }
+  return vmhash::TakeNodeSlowly(size);
+#else
+  return ::operator new(size, std::nothrow);
+#endif
+}
 
 class VMHashBucket {
  public:

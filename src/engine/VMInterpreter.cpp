@@ -1007,6 +1007,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kReturnArg, x_return_arg);
   XKIND(kSendTempLit, x_send_temp_lit);
   XKIND(kSendArgLit, x_send_arg_lit);
+  XKIND(kSendTemp, x_send_temp);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -1098,6 +1099,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
    XOFFSET(rem##_left_step_known)}
   const int32_t sumHandler[2][12] = {XSUMROW(x_sum_temp_lit, x_sum_temp_lit_rem), XSUMROW(x_sum_temp_temp, x_sum_temp_temp)};
 #undef XSUMROW
+  // ADD on the two top cells with RETURN after it (`return f(a) + f(b)`).
+  const int32_t addReturnHandler = XOFFSET(x_add_return);
 #undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
@@ -1754,6 +1757,9 @@ op_return: {
           step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step, q)]; \
         else if (kind == VMTranslation::kLoopLit || kind == VMTranslation::kLoopTemp)   \
           step.m_iHandler = loopHandler[kind - VMTranslation::kLoopLit][XLOOP_VARIANT(step)]; \
+        else if (kind == VMTranslation::kOpStack && step.m_bOp == Op::OP_ADD &&           \
+                 step.m_bTail == VMTranslation::kTailReturn)                              \
+          step.m_iHandler = addReturnHandler;                                             \
         else                                                                            \
           step.m_iHandler = kindHandler[kind];                                          \
       }                                                                                 \
@@ -2316,7 +2322,11 @@ x_call_operand: {
   a = src->v.iValue;
   b = ip->m_iImmediate;
   first = Word(src, 0);
-  if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
+  // `f(n - k)` before the operator switch (recursion's common argument).
+  if (VM_LIKELY(ip->m_bOp == Op::OP_SUB))
+    r = static_cast<uint32_t>(a) - static_cast<uint32_t>(b);
+  else if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r)))
+    goto x_fallback;
   called = value.v.pVector;
   // Room for the argument, the frame and the callee's accumulator (the literal's cell is
   // the frame's first).
@@ -2399,6 +2409,34 @@ x_send: {
   // selector was, the argument above the frame); the selector's load and its drop by the
   // send cancel out. Every check comes before anything changes: a failing one leaves the
   // whole step to the bytecode.
+  // The receiver's load, the selector's and the send, with N cells pushed (the selector
+  // and the argument made in the cell below it when N is 2).
+#define XSEND_RECEIVER(N)                                                                       \
+  {                                                                                             \
+    VMValueCell* object = fp - (ip->m_bA + 1);                                                  \
+    /* The accumulator: nothing counted, or a block others hold too (a send's result),          \
+       which the receiver's load only takes a reference from. */                               \
+    if (VM_UNLIKELY(object <= sp || sp >= fp || (!Uncounted(sp) && !SharedBlock(sp)) ||         \
+                    object->v_type != DT_OBJECT || !object->v.pObject || object->m_poMonitor || \
+                    object->v.pObject->m_oClass.v_type != DT_CLASS))                            \
+      goto x_fallback;                                                                          \
+    const VMClassBlock* cls = object->v.pObject->m_oClass.v.pClass;                             \
+    const VMStringBlock* selector = cold.literals[ip->m_wTarget & 0xFF].v.pString;              \
+    VMSendSite* site = curT->SendSites() + (ip->m_wTarget >> 8);                                \
+    XSEND_METHOD(site, cls, selector);                                                          \
+    if (VM_UNLIKELY(value.m_poMonitor)) goto x_fallback;                                        \
+    /* Room for the cells pushed, the frame and the callee's accumulator. */                   \
+    XCALLEE(site, sp - (N));                                                                    \
+    if (!Uncounted(sp)) --sp->v.pBlock->m_dwRefs;                                               \
+    ++object->v.pBlock->m_dwRefs;                                                               \
+    CopyWords(sp - 1, object);                                                                  \
+    ++value.v.pVector->m_dwRefs;                                                                \
+    CopyWords(sp, &value);                                                                      \
+    sp -= (N);                                                                                  \
+    if ((N) == 2) PlaceFused(sp, first, r);                                                     \
+    callArgs = (N);                                                                             \
+    goto x_enter;                                                                               \
+  }
 x_send_arg_lit:
   src = ArgumentCell(fp, ip->m_bB);
   if (VM_LIKELY(src)) goto x_send_operand;
@@ -2407,36 +2445,17 @@ x_send_temp_lit:
   // The temporary lies above the accumulator (which takes the receiver) and the pushes.
   src = fp - (ip->m_bB + 1);
   if (VM_UNLIKELY(src <= sp)) goto x_fallback;
-x_send_operand: {
-  VMValueCell* object = fp - (ip->m_bA + 1);
-  // The accumulator: nothing counted, or a block others hold too (a send's result), which
-  // the receiver's load only takes a reference from.
-  if (VM_UNLIKELY(object <= sp || sp >= fp || (!Uncounted(sp) && !SharedBlock(sp)) ||
-                  object->v_type != DT_OBJECT || !object->v.pObject || object->m_poMonitor ||
-                  object->v.pObject->m_oClass.v_type != DT_CLASS || !PlainOfType(src, DT_INTEGER) ||
-                  src->m_poMonitor))
-    goto x_fallback;
+x_send_operand:
+  if (VM_UNLIKELY(!PlainOfType(src, DT_INTEGER) || src->m_poMonitor)) goto x_fallback;
   a = src->v.iValue;
   b = ip->m_iImmediate;
   first = Word(src, 0);
   if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, a, b, first, r))) goto x_fallback;
-  const VMClassBlock* cls = object->v.pObject->m_oClass.v.pClass;
-  const VMStringBlock* selector = cold.literals[ip->m_wTarget & 0xFF].v.pString;
-  VMSendSite* site = curT->SendSites() + (ip->m_wTarget >> 8);
-  XSEND_METHOD(site, cls, selector);
-  if (VM_UNLIKELY(value.m_poMonitor)) goto x_fallback;
-  // Room for the three cells, the frame and the callee's accumulator.
-  XCALLEE(site, sp - 2);
-  if (!Uncounted(sp)) --sp->v.pBlock->m_dwRefs;
-  ++object->v.pBlock->m_dwRefs;
-  CopyWords(sp - 1, object);
-  ++value.v.pVector->m_dwRefs;
-  CopyWords(sp, &value);
-  sp -= 2;
-  PlaceFused(sp, first, r);
-  callArgs = 2;
-  goto x_enter;
-}
+  XSEND_RECEIVER(2);
+  // o->m(): TREF o, PUSH, LIT the selector and SEND 1 as one step, in the same way.
+x_send_temp:
+  XSEND_RECEIVER(1);
+#undef XSEND_RECEIVER
 #undef XSEND_METHOD
 
 x_enter: {
@@ -2487,6 +2506,16 @@ x_return_arg: {
   if (!Uncounted(arg)) PlaceNil(arg);
   goto x_return_as_laid;
 }
+
+x_add_return:
+  // ADD and RETURN: on two INTEGERs without a monitor (the upper one plain), the sum
+  // into the lower cell and the upper one popped, which leaves nothing to release;
+  // anything else is the operator step with its tail.
+  if (VM_UNLIKELY(!PlainOfType(sp + 1, DT_INTEGER) || !IntegerNoMonitor(sp))) goto x_op_stack;
+  SetIntegerWord(sp + 1, static_cast<int32_t>(static_cast<uint32_t>(sp[1].v.iValue) +
+                                              static_cast<uint32_t>(sp[0].v.iValue)));
+  ++sp;
+  goto xt_return;
 
 x_return:
 xt_return: {

@@ -308,27 +308,33 @@ class Translator {
     }
   }
 
-  // `TREF r, PUSH, LIT s, PUSH, TREF|AREF x, PUSH, LIT k, op, SEND 2`: s a type-locked
-  // text (a selector the LIT loads by reference), k an INTEGER literal.
-  bool MatchSendArg(size_t i, VMTranslatedStep& s, size_t& sends, bool probe = false) {
-    if (!Run(i, 9) || Opcode(i + 1) != Op::OP_PUSH || Opcode(i + 2) != Op::OP_LIT || Opcode(i + 3) != Op::OP_PUSH ||
-        (Opcode(i + 4) != Op::OP_TREF && Opcode(i + 4) != Op::OP_AREF) || Opcode(i + 5) != Op::OP_PUSH ||
-        !FusedOperator(Opcode(i + 7)) || Opcode(i + 8) != Op::OP_SEND || Byte(i + 8, 1) != 2 || sends >= 256)
-      return false;
+  // `TREF r, PUSH, LIT s`, then SEND 1 or `PUSH, TREF|AREF x, PUSH, LIT k, op, SEND 2`:
+  // s a type-locked text (a selector the LIT loads by reference), k an INTEGER literal.
+  // The instructions the step covers, or 0.
+  size_t MatchSendTemp(size_t i, VMTranslatedStep& s, size_t& sends, bool probe) {
+    if (!Run(i, 4) || Opcode(i + 1) != Op::OP_PUSH || Opcode(i + 2) != Op::OP_LIT || sends >= 256) return 0;
     int32_t selector = Literal(i + 2);
     const VMValueCell* c = LiteralCell(selector);
+    if (selector > 0xFF || !c || c->v_type != DT_STRING || !c->v.pString || !c->m_bTypeLock) return 0;
     int32_t value = 0;
-    if (selector > 0xFF || !c || c->v_type != DT_STRING || !c->v.pString || !c->m_bTypeLock ||
-        !IntegerLiteral(i + 6, &value))
-      return false;
-    s.m_iHandler = Opcode(i + 4) == Op::OP_TREF ? VMTranslation::kSendTempLit : VMTranslation::kSendArgLit;
+    bool bare = Opcode(i + 3) == Op::OP_SEND && Byte(i + 3, 1) == 1;
+    bool operand = !bare && Run(i, 9) && Opcode(i + 3) == Op::OP_PUSH &&
+                   (Opcode(i + 4) == Op::OP_TREF || Opcode(i + 4) == Op::OP_AREF) && Opcode(i + 5) == Op::OP_PUSH &&
+                   IntegerLiteral(i + 6, &value) && FusedOperator(Opcode(i + 7)) && Opcode(i + 8) == Op::OP_SEND &&
+                   Byte(i + 8, 1) == 2;
+    if (!bare && !operand) return 0;
+    s.m_iHandler = bare                            ? VMTranslation::kSendTemp
+                   : Opcode(i + 4) == Op::OP_TREF ? VMTranslation::kSendTempLit
+                                                  : VMTranslation::kSendArgLit;
+    if (operand) {
+      s.m_bB = Byte(i + 4, 1);
+      s.m_bOp = Opcode(i + 7);
+      s.m_iImmediate = value;
+    }
     s.m_bA = Byte(i, 1);
-    s.m_bB = Byte(i + 4, 1);
-    s.m_bOp = Opcode(i + 7);
-    s.m_iImmediate = value;
     s.m_wTarget = static_cast<uint16_t>(sends << 8 | static_cast<uint32_t>(selector));
     if (!probe) ++sends;
-    return true;
+    return bare ? 4 : 9;
   }
 
   // LIT or REF of the literal (and the PUSH after it).
@@ -368,7 +374,8 @@ class Translator {
         }
         // o->m(x op k) with o a temporary: the receiver, the selector, the argument and
         // the send as one step.
-        if (op == Op::OP_TREF && MatchSendArg(i, s, sends, probe)) return 9;
+        if (op == Op::OP_TREF)
+          if (size_t used = MatchSendTemp(i, s, sends, probe)) return used;
         // load, PUSH, right operand, operator (and its tail)
         if (Run(i, 4) && Opcode(i + 1) == Op::OP_PUSH && FusedOperator(Opcode(i + 3))) {
           int32_t value = 0;

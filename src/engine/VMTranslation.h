@@ -129,9 +129,10 @@ class VMTranslation {
     // (kSendArgLit) x, `PUSH, LIT k`, an operator and SEND 2, for `o->m(x op k)`. m_bA the
     // receiver's temporary r, m_bB x's slot, m_bOp the operator, m_iImmediate the INTEGER
     // literal k; m_wTarget the send site (high byte) and the selector's literal (low
-    // byte), a type-locked text.
+    // byte), a type-locked text. kSendTemp: `TREF r, PUSH, LIT s, SEND 1` (`o->m()`).
     kSendTempLit,
     kSendArgLit,
+    kSendTemp,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a

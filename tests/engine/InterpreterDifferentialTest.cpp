@@ -926,7 +926,7 @@ TEST_F(InterpreterDifferentialTest, ElementStepsEndTheSameWithEveryInstructionAl
 
 // ---- Sends with their receiver, selector and argument as one step -------------------------
 
-// `o->m(x op k)` with the receiver in a temporary runs as one step that loads the
+// `o->m(x op k)` and `o->m()` with the receiver in a temporary run as one step that loads the
 // receiver, the selector and the argument and sends at once: every operator at the 32-bit
 // edges, arguments and receivers of other types, an accumulator that holds something
 // counted, sites whose class or method changes, sends inside built-ins and recursion to
@@ -940,6 +940,7 @@ class Acc2 {
   put(v);
   deep(k);
   again(k);
+  get();
 }
 class Acc3 : Acc2 {
   e;
@@ -948,10 +949,11 @@ Acc2::Acc2(x) { n = x; s = 0; return this; }
 Acc2::add(k) { n = n + k; return this; }
 Acc2::put(v) { s = v; return v; }
 Acc2::deep(k; t) { t = this; return t->deep(k + 1) + 1; }
+Acc2::get() { return n; }
 Acc2::again(k; t) { t = this; if (k > 0) t->again(k - 1); n = n + k; return n; }
 Acc3::Acc3(x) { Acc2*->Acc2(x); e = 1; return this; }
 Acc3::add(k) { e = e + k; return Acc2*->add(k * 2); }
-viaarg(x, y; o) { o = y; o->add(x + 1); o->put(x < 3); return o->put(x * 2); }
+viaarg(x, y; o) { o = y; o->add(x + 1); o->put(x < 3); o->get(); return o->put(x * 2) + o->get(); }
 nestsend(; o) { o = new Acc2(5); o->add(cbn + 1); cbn = cbn + 1; return o->put(cbn - 1); }
 )";
   const struct {
@@ -963,7 +965,7 @@ nestsend(; o) { o = new Acc2(5); o->add(cbn + 1); cbn = cbn + 1; return o->put(c
        " out(o->put(v + 1)); out(o->put(u - 1)); out(o->put(v * 3)); out(o->put(u / -1)); out(o->put(v % 7));\n"
        " out(o->put(u & 255)); out(o->put(v | 1)); out(o->put(u ^ 3)); out(o->put(v < 2147483647));"
        " out(o->put(u <= 0)); out(o->put(v > 5)); out(o->put(u >= 1)); out(o->put(i == 2)); out(o->put(i != 2));\n"
-       " out(o->put(i / 0)); out(o->put(i % 0)); out(o->put(i << 3)); o->add(i & 3); o->add(v + 1); }"
+       " out(o->put(i / 0)); out(o->put(i % 0)); out(o->put(i << 3)); o->add(i & 3); o->add(v + 1); out(o->get()); }"
        " return o->put(0) + 1;"},
       {"arguments of other types",
        "o = new Acc2(1); s = 0; for (i = 0; i < 8; i++) { v = i; if (i == 1) v = 1.5; if (i == 2) v = \"t\";"
@@ -972,9 +974,9 @@ nestsend(; o) { o = new Acc2(5); o->add(cbn + 1); cbn = cbn + 1; return o->put(c
       {"receivers of other types and sites whose class or method changes",
        "a = new Acc2(1); b = new Acc3(2); for (i = 0; i < 12; i++) { o = a; if (i % 3 == 1) o = b; if (i == 5) o = 7;"
        " if (i == 6) o = nil; if (i == 7) o = \"text\"; if (i == 8) o = new Base(1); if (i == 9) o = Map();"
-       " out(o->add(i + 1)); out(o->put(i - 1)); } out(a->put(0)); out(b->put(0)); return a->add(0)->put(1);"},
+       " out(o->add(i + 1)); out(o->put(i - 1)); out(o->get()); o->get(); } out(a->put(0)); out(b->put(0)); return a->add(0)->put(1);"},
       {"a receiver made anew each round, and a send whose result the accumulator holds",
-       "s = 0; for (i = 0; i < 10; i++) { o = new Acc2(i); o->add(i + 1); o->add(i + 2); s = s + o->put(i * 2); }"
+       "s = 0; for (i = 0; i < 10; i++) { o = new Acc2(i); o->add(i + 1); o->add(i + 2); s = s + o->put(i * 2); o->get(); o->get(); }"
        " for (i = 0; i < 6; i++) { first(\"a\" + i); o->add(i + 3); first(o); o->add(i - 3); v = \"b\" + i; o->add(i & 1); }"
        " out(o->add(0)->put(1)); return s;"},
       {"the argument a function's argument, sends inside built-ins and in methods",
@@ -982,16 +984,74 @@ nestsend(; o) { o = new Acc2(5); o->add(cbn + 1); cbn = cbn + 1; return o->put(c
        " s = s + o->again(i + 0); } out(cbn); return s;"},
       {"recursion through the step to the stack overflow", "o = new Acc2(1); out(o->deep(0 + 1)); return 1;"},
       {"monitored and flagged receivers and arguments",
-       "o = new Acc2(1); Synchronize(o, Byte(1)); v = 2; for (i = 0; i < 4; i++) { o->add(i + 1); o->add(v - 1); }"
+       "o = new Acc2(1); Synchronize(o, Byte(1)); v = 2; for (i = 0; i < 4; i++) { o->add(i + 1); o->add(v - 1); o->get(); }"
        " out(o->put(0)); a = new Acc2(2); ConstCast(a, Byte(1)); Synchronize(v, Byte(1));"
        " for (i = 0; i < 4; i++) { a->add(i + 1); a->add(v * 2); out(a->put(i < 2)); } return o->add(0)->put(3);"},
       {"a collection due before the send",
-       "o = new Acc2(0); for (i = 0; i < 3; i++) { Callback(\"cycles\"); o->add(i + 1); } return o->put(0);"},
+       "o = new Acc2(0); for (i = 0; i < 3; i++) { Callback(\"cycles\"); o->add(i + 1); Callback(\"cycles\"); o->get(); } return o->put(0);"},
   };
   for (const auto& c : cases) {
     const std::string source = std::string(kPrelude) + kClass +
                                "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n" +
                                "Main(; a, b, i, o, s, u, v) { cbn = 0; " + c.body + " }\n";
+    ExpectTheSameEveryWay(source, c.what);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Recursion's own path: `f(n - k)` called as one step, the return of an argument, and the
+// sum of two results returned at once. Every shape ends as the single instructions leave
+// it: arguments across the 32-bit edges and of other types, a function whose global goes
+// while it runs, an accumulator that holds a text before the call, monitored and flagged
+// arguments, objects freed by the callee, results that are no plain INTEGER.
+TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryInstructionAlone) {
+  const char* const functions =
+      "fibr(n) { if (n < 2) return n; return fibr(n - 1) + fibr(n - 2); }\n"
+      "sub1(n) { return n; }\n"
+      "pair(n) { if (n < 1) return n; return sub1(n - 1) + sub1(n - 2); }\n"
+      "gone(n) { gone = 7; return n - 1; }\n"
+      "swap(n) { swap = sub1; return n + 1; }\n"
+      "freer(o, n) { FreeObject(o); return n; }\n"
+      "obj2(o) { return o; }\n"
+      "mixed(n) { if (n < 1) return \"t\" + n; return mixed(n - 1) + mixed(n - 2); }\n"
+      "half(n) { if (n < 1) return 0.5; return half(n - 1) + half(n - 2); }\n"
+      "firstof(a, b) { return a; }\n"
+      "secondof(a, b) { return b; }\n"
+      "textof(n) { return \"t\" + n; }\n";
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"recursion's results, and a sum of results that ends the run",
+       "s = 0; for (i = 0; i < 12; i++) s = s + fibr(i); out(s); return fibr(15);"},
+      {"arguments across the 32-bit edges",
+       "a = -2147483647 - 1; b = 2147483647; out(pair(a)); out(pair(b)); out(sub1(a - 1)); out(sub1(b - 1));"
+       " out(pair(a + 1)); out(pair(1)); out(pair(0)); return pair(b) + pair(a + 2);"},
+      {"arguments of other types",
+       "out(pair(\"ab\")); out(pair(2.5)); out(pair(nil)); out(pair(Byte(3))); out(sub1(1 < 2)); o = new Base(4);"
+       " out(pair(o)); out(sub1(o)); return pair(3);"},
+      {"results that are no plain INTEGER, summed and returned",
+       "out(mixed(3)); out(half(4)); out(fibr(\"x\")); return mixed(2);"},
+      {"a function whose global goes or changes while it runs",
+       "out(gone(5)); out(gone); out(swap(5)); out(swap(5)); out(swap(\"q\")); return 1;"},
+      {"an accumulator that holds a text, an object or a map before the call",
+       "s = 0; for (i = 0; i < 6; i++) { v = \"x\" + i; s = s + pair(i - 1); o = new Base(i); s = s + pair(i + 1);"
+       " m = Map(); m[1] = i; s = s + sub1(i - 2); } return s;"},
+      {"monitored and flagged arguments",
+       "k = 9; Synchronize(k, Byte(1)); out(pair(k)); out(sub1(k - 1)); t = 4; ConstCast(t, Byte(1));"
+       " out(pair(t)); out(sub1(t)); Synchronize(k, Byte(0)); return pair(k) + pair(t);"},
+      {"objects freed by the callee, and objects returned",
+       "o = new Base(1); out(freer(o, 3)); out(IsNull(o)); o = new Mid(2); p = obj2(o); out(p->get());"
+       " out(obj2(o)->get()); FreeObject(o); out(obj2(p)); return freer(new Leaf(1), 4);"},
+      {"the return of one argument among others that hold texts and objects, and of a counted one",
+       "for (i = 0; i < 4; i++) { out(firstof(\"a\" + i, new Base(i))); out(secondof(i - 1, \"b\" + i));"
+       " o = new Mid(i); out(secondof(o, i)->get()); out(sub1(textof(i))); } return firstof(secondof(1, 2), 3);"},
+      {"deep recursion through the call with its argument, each sum returned at once",
+       "out(fibr(3)); out(deepr(400)); return deepr(900) - fibr(6);"},
+  };
+  for (const auto& c : cases) {
+    const std::string source = std::string(kPrelude) + functions + "deepr(n) { if (n < 1) return 0; return deepr(n - 1) + 1; }\n" +
+                               "Main(; a, b, i, k, m, o, p, s, t, v) { " + c.body + " }\n";
     ExpectTheSameEveryWay(source, c.what);
   }
 }

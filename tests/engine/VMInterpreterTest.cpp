@@ -1628,12 +1628,13 @@ TEST_F(TranslationTest, SendsWithTheirArgumentEndAsTheSingleInstructions) {
   // T: temporary 0 the receiver (the global "obj"), temporary 1 an INTEGER argument;
   // rounds of `obj->m(x op k)`, first with what the accumulator holds before the receiver's
   // load: a BYTE, the previous send's result (`this`, others hold it too) or a text only
-  // it holds. Acc::m(k) adds k to member 0 and returns this; Acc::p(k) returns k.
+  // it holds; after each, `obj->g()`. Acc::m(k) adds k to member 0 and returns this;
+  // Acc::p(k) returns k; Acc::g() returns this.
   const int32_t values[] = {0, 1, -1, INT32_MAX, INT32_MIN};
   const uint8_t ops[] = {Op::OP_ADD, Op::OP_SUB, Op::OP_MUL, Op::OP_DIV, Op::OP_BAND, Op::OP_LT, Op::OP_EQ};
   VMValueCell nil;
   VMValueCell cls = MakeClass("Acc", nil, 1);
-  for (const char* name : {"Acc::m", "Acc::p"}) {
+  for (const char* name : {"Acc::m", "Acc::p", "Acc::g"}) {
     bool self = name[5] == 'm';
     Assembler m;
     if (self) m.Op1(Op::OP_MREF, 0).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_ADD).Op1(Op::OP_MSET, 0);
@@ -1654,6 +1655,11 @@ TEST_F(TranslationTest, SendsWithTheirArgumentEndAsTheSingleInstructions) {
         int32_t obj = a.AddLiteral(Var("obj"));
         int32_t x = a.AddLiteral(Var("x"));
         int32_t text = a.AddLiteral(Text("own"));  // LIT loads a copy of its own
+        int32_t g = a.AddLiteral([&] {
+          VMValueCell s = Text("g");
+          s.m_bTypeLock = 1;
+          return s;
+        }());
         // An entry frame with one argument (the global x) when the argument is an argument.
         a.Op1(Op::OP_TSPACE, 3).Op4(Op::OP_REF, obj).Op1(Op::OP_TSET, 0).Op4(Op::OP_REF, x).Op1(Op::OP_TSET, 1);
         for (int32_t k : values)
@@ -1664,17 +1670,22 @@ TEST_F(TranslationTest, SendsWithTheirArgumentEndAsTheSingleInstructions) {
             a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op(Op::OP_PUSH);
             a.Op1(argument == kTemp ? Op::OP_TREF : Op::OP_AREF, argument == kTemp ? 1 : 0).Op(Op::OP_PUSH);
             a.Lit(Int(k)).Op(op).Op1(Op::OP_SEND, 2);
+            // and `obj->g()`, which returns this, over what that send left
+            a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op4(Op::OP_LIT, g).Op1(Op::OP_SEND, 1);
           }
         a.Op(Op::OP_RETURN);
         VMVectorBlock* f = Define("T", a);
         {
           VMTranslation* t = VMTranslation::Build(f);
           ASSERT_NE(t, nullptr);
-          int fused = 0;
-          for (size_t q = 0; q < t->StepCount(); ++q)
+          int fused = 0, bare = 0;
+          for (size_t q = 0; q < t->StepCount(); ++q) {
             fused += t->Steps()[q].m_iHandler == (argument == kTemp ? VMTranslation::kSendTempLit : VMTranslation::kSendArgLit);
+            bare += t->Steps()[q].m_iHandler == VMTranslation::kSendTemp;
+          }
           VMTranslation::Free(t);
           EXPECT_EQ(fused, 15);
+          EXPECT_EQ(bare, 15);
         }
         // The receiver and the argument: plain, flagged, monitored, of other types.
         struct Start {
@@ -1724,4 +1735,94 @@ TEST_F(TranslationTest, SendsWithTheirArgumentEndAsTheSingleInstructions) {
           for (size_t way = 1; way < refs.size(); ++way) EXPECT_EQ(refs[0], refs[way]) << what;
         }
       }
+}
+
+TEST_F(TranslationTest, SendsWithoutAnArgumentRecurseToTheStackOverflowAsTheSingleInstructions) {
+  // Acc::r(; t): t = this; return t->r() (the receiver in a temporary, the send one step),
+  // down to the end of the stack; the overflow's cells hold the object, which the
+  // comparison takes by type.
+  VMValueCell nil;
+  VMValueCell cls = MakeClass("Acc", nil, 1);
+  Assembler r;
+  int32_t selector = r.AddLiteral([&] {
+    VMValueCell s = Text("r");
+    s.m_bTypeLock = 1;
+    return s;
+  }());
+  r.Op1(Op::OP_TSPACE, 1).Op1(Op::OP_AREF, 0).Op1(Op::OP_TSET, 0);
+  r.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op1(Op::OP_SEND, 1).Op(Op::OP_RETURN);
+  AddMethod(cls, "Acc::r", Method(r, "Acc::r"));
+  Assembler a;
+  int32_t s = a.AddLiteral(Text("r"));
+  a.Op4(Op::OP_LIT, s).Op(Op::OP_PUSH);  // a text the accumulator alone holds under the first send
+  a.Op1(Op::OP_TSPACE, 1).Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op1(Op::OP_TSET, 0);
+  a.Op1(Op::OP_TREF, 0).Op(Op::OP_PUSH).Op4(Op::OP_LIT, a.AddLiteral([&] {
+    VMValueCell t = Text("r");
+    t.m_bTypeLock = 1;
+    return t;
+  }())).Op1(Op::OP_SEND, 1).Op(Op::OP_RETURN);
+  Define("T", a);
+  uint32_t refs[3] = {};
+  int way = 0;
+  auto reset = [&] {
+    if (way > 0) refs[way - 1] = Global("obj").v.pObject->GetRefCount();
+    ++way;
+    Global("obj") = NewObject(cls);
+  };
+  ExpectTheSameEveryWay("recursion", reset);
+  refs[2] = Global("obj").v.pObject->GetRefCount();
+  EXPECT_EQ(refs[0], refs[1]);
+  EXPECT_EQ(refs[0], refs[2]);
+  EXPECT_GT(refs[0], 100u);  // the frames down the stack hold it
+}
+
+TEST_F(TranslationTest, SelectorsWrittenInPlaceSendFromATemporaryAsTheSingleInstructions) {
+  // The same for the steps that load the receiver from a temporary: `o->m()` and
+  // `o->m(i + 3)`, the selector text rewritten in place by ToUpper after round 2.
+  for (const char* name : {"ab", "abcdefg", "abcdefghijkl"}) {
+    std::string lower = name, upper = name;
+    for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+    VMValueCell nil;
+    VMValueCell cls = MakeClass("C", nil, 1);
+    for (int32_t k : {1, 2}) {
+      Assembler m;
+      m.Lit(Int(k)).Op(Op::OP_RETURN);
+      AddMethod(cls, "C::" + (k == 1 ? lower : upper), Method(m, k == 1 ? "C::lower" : "C::upper"));
+    }
+    Assembler a;
+    VMValueCell kept = Text(name);
+    kept.m_bTypeLock = 1;
+    int32_t selector = a.AddLiteral(kept);
+    a.Op1(Op::OP_TSPACE, 3).Lit(Int(0)).Op1(Op::OP_TSET, 0);
+    a.Op4(Op::OP_REF, a.AddLiteral(Var("obj"))).Op1(Op::OP_TSET, 2);
+    Loop(a, 6, "loop", [&] {
+      a.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op1(Op::OP_SEND, 1);
+      a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+      a.Op1(Op::OP_TREF, 2).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector).Op(Op::OP_PUSH);
+      a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_ADD).Op1(Op::OP_SEND, 2);
+      a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+      a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_EQ).Branch(Op::OP_BRF, "keep");
+      a.Op4(Op::OP_REF, a.AddLiteral(Var("ToUpper"))).Op(Op::OP_PUSH).Op4(Op::OP_LIT, selector);
+      a.Op1(Op::OP_CALL, 1).Label("keep");
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    VMVectorBlock* f = Define("T", a);
+    {
+      VMTranslation* t = VMTranslation::Build(f);
+      ASSERT_NE(t, nullptr);
+      int fused = 0;
+      for (size_t q = 0; q < t->StepCount(); ++q)
+        fused += t->Steps()[q].m_iHandler == VMTranslation::kSendTemp ||
+                 t->Steps()[q].m_iHandler == VMTranslation::kSendTempLit;
+      VMTranslation::Free(t);
+      EXPECT_EQ(fused, 2);
+    }
+    VMStringBlock* text = kept.v.pString;
+    ExpectTheSameEveryWay(lower, [&] {
+      memcpy(text->m_pszText, lower.data(), lower.size());
+      Global("obj") = NewObject(cls);
+    });
+    EXPECT_EQ(std::string(text->m_pszText), upper);
+    EXPECT_EQ(Result().v.iValue, 2 * (3 + 2 * 3)) << name;  // rounds 0-2 the lower method, 3-5 the upper
+  }
 }
