@@ -524,6 +524,11 @@ depthsendop() { return gacc->deepa(0); }
 depthsendopt() { return gacc->deept(0); }
 sendarg(n; o) { o = gacc; return o->val(n * 3); }
 callarg(n) { return first(n - 1); }
+Acc::rec0(; o) { o = this; gdepth = gdepth + 1; return o->rec0() + 1; }
+depthsend0(; o) { gdepth = 0; o = gacc; return o->rec0(); }
+fibr(n) { if (n < 2) return n; return fibr(n - 1) + fibr(n - 2); }
+addr(a, b) { return first(a) + first(b); }
+depthadd(n) { gdepth = n; return depthadd(n + 1) + depthadd(n + 2); }
 )";
 
 const Case kSendOperandCases[] = {
@@ -579,6 +584,26 @@ const Case kSendOperandCases[] = {
      "k = Locked(4); for (i = 0; i < 3; i++) { t = k + 1; t = \"text\"; out(show(t)); s = k * 2; s = 2.5; out(show(s)); }"
      " return 0;",
      nullptr},
+    {Group::Sends, "o->m() at one site with receivers of every kind and argument counts unlike the declaration",
+     "v = Vector(); v[0] = new Acc(); v[1] = nil; v[2] = 5; v[3] = \"t\"; v[4] = new Acc2(); v[5] = Map();"
+     " v[6] = new Plain(); v[7] = 2.5; s = \"\"; for (i = 0; i < 16; i++) { o = v[i % 8]; t = o->none(); s = s + show(t);"
+     " if (i == 9) FreeObject(v[0]); t = o->two(); s = s + show(t); t = o->val(); s = s + show(t); out(s); } return s;",
+     nullptr},
+    {Group::Sends, "recursion through o->m() to the stack overflow, nested from several depths and from Main",
+     "gacc = new Acc(); s = \"\"; for (k = 0; k < 5; k++) s = s + padded(k, \"depthsend0\") + \",\"; out(s);"
+     " o = gacc; return o->rec0();",
+     nullptr},
+    {Group::Sends, "return f(a) + f(b) at the 32-bit edges and with results of other types",
+     "v = Vector(); v[0] = 2147483647; v[1] = 1; v[2] = -2147483647 - 1; v[3] = -1; v[4] = 2.5; v[5] = \"t\";"
+     " v[6] = nil; v[7] = Byte(3); v[8] = Locked(9); v[9] = new Acc(); s = \"\"; for (i = 0; i < 10; i++) {"
+     " for (j = 0; j < 10; j++) s = s + show(addr(v[i], v[j])); out(s); s = \"\"; }"
+     "\n t = addr(Locked(2147483647), 1); out(show(t)); t = addr(1, Constant()); out(show(t)); t = addr(Constant(), 1);"
+     " return show(t) + fibr(20);",
+     nullptr},
+    {Group::Sends, "recursion through return f(a) + f(b) to the stack overflow, and f(n - k) of other types",
+     "out(show(callarg(-2147483647 - 1))); out(show(callarg(2.5))); out(show(callarg(\"t\"))); out(show(callarg(nil)));"
+     " out(show(callarg(Byte(0)))); out(show(callarg())); s = padded(3, \"depthadd\"); out(s); return depthadd(0);",
+     nullptr},
     {Group::Sends, "a constant accumulator before o->m(x op k)",
      "o = new Acc(); s = 0; for (i = 0; i < 3; i++) { Constant(); o->add(i + 1); s = s + o->none(); out(s); } return s;",
      nullptr},
@@ -592,12 +617,12 @@ const Case kSendOperandCases[] = {
      "o = new Acc(); s = \"\"; for (i = 0; i < 3; i++) { t = o->boom(i + 1); s = s + show(t); out(s); } o = new Acc2();"
      " t = o->boom(i + 1); out(show(t)); t = o->cst(i + 1); return s + show(t);",
      nullptr},
-    {Group::Sends, "recursion through o->m(n op k) with n an argument to the stack overflow",
-     "gacc = new Acc(); o = gacc; return o->deepa(0);", nullptr},
-    {Group::Sends, "recursion through o->m(k op k) with k a temporary to the stack overflow",
-     "gacc = new Acc(); o = gacc; return o->deept(0);", nullptr},
-    {Group::Sends, "recursion through o->m(n op k) and a built-in to the stack overflow",
-     "gacc = new Acc(); o = gacc; return o->viacb(0);", nullptr},
+    // The overflow inside a nested run (padded's Callback) for n an argument and k a
+    // temporary, then from Main itself through sends and a built-in.
+    {Group::Sends, "recursion through o->m(x op k) to the stack overflow, nested and from Main through a built-in",
+     "gacc = new Acc(); o = gacc; out(padded(0, \"depthsendop\")); out(padded(0, \"depthsendopt\"));"
+     " return o->viacb(0);",
+     nullptr},
     {Group::Sends, "the depth the stack overflow comes at through o->m(x op k), from several starting depths",
      "gacc = new Acc(); s = \"\"; for (k = 0; k < 7; k++) { s = s + padded(k, \"depthsendop\") + \",\";"
      " s = s + padded(k, \"depthsendopt\") + \",\"; } return s;",
