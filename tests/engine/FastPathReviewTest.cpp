@@ -17,11 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <regex>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "InterpreterTestSupport.h"
 #include "engine/VMOutput.h"
@@ -529,6 +531,7 @@ depthsend0(; o) { gdepth = 0; o = gacc; return o->rec0(); }
 fibr(n) { if (n < 2) return n; return fibr(n - 1) + fibr(n - 2); }
 addr(a, b) { return first(a) + first(b); }
 depthadd(n) { gdepth = n; return depthadd(n + 1) + depthadd(n + 2); }
+viaarg(n; o) { o = gacc; return o->val(n - 1) + o->none(); }
 )";
 
 const Case kSendOperandCases[] = {
@@ -655,6 +658,88 @@ TEST_F(FastPathReviewTest, OperatorsOnLockedTemporariesEndAsTheSingleInstruction
 
 TEST_F(FastPathReviewTest, PlainIntegerAddsKeepTheMapsEntries) {
   RunGroup(Group::Maps, kSendOperandCases, kSendOperandPrelude);
+}
+
+// Generated programs of the shapes above: rounds of sends of o->m(x op k) and o->m() to
+// receivers that change kind, calls of f(x op k), return f(a) + f(b), operators on the
+// 32-bit edges and element writes and removals from temporaries, in random order.
+class StepProgramGenerator {
+ public:
+  explicit StepProgramGenerator(uint32_t seed) : m_uState(seed * 2654435761u + 1) {}
+
+  std::string Body() {
+    std::string body = "gacc = new Acc(); m = Map(); v = Vector(); v[0] = new Acc(); v[1] = new Acc2(); v[2] = nil;"
+                       " v[3] = 5; v[4] = m; v[5] = v[0]; o = v[0]; s = \"\";\n";
+    for (const char* x : {"i", "j", "k", "n"}) body += std::string(x) + " = " + Pick(kStarts) + ";\n";
+    body += "for (i = 0; i < 5; i++) {\n";
+    int statements = 6 + static_cast<int>(Below(10));
+    for (int q = 0; q < statements; ++q) body += " " + Statement() + "\n";
+    body += " out(s); s = \"\"; }\nreturn show(t) + show(o) + show(j) + show(k) + show(n);";
+    return body;
+  }
+
+ private:
+  static constexpr const char* kStarts[] = {"0", "1", "-1", "2147483647", "-2147483647 - 1", "46341", "2.5",
+                                            "\"t\"", "nil", "Byte(7)", "-7"};
+  static constexpr const char* kOperators[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>", "<", "=="};
+  static constexpr const char* kLiterals[] = {"0", "1", "-1", "7", "-7", "31", "33", "2147483647", "65536", "3"};
+  static constexpr const char* kTemps[] = {"j", "k", "n", "i"};
+
+  uint32_t Below(uint32_t n) {
+    m_uState ^= m_uState << 13;
+    m_uState ^= m_uState >> 17;
+    m_uState ^= m_uState << 5;
+    return m_uState % n;
+  }
+  template <size_t N>
+  const char* Pick(const char* const (&from)[N]) { return from[Below(N)]; }
+  // x op k, x a temporary (j, k or n; i only read)
+  std::string Operand() { return std::string(Pick(kTemps)) + " " + Pick(kOperators) + " " + Pick(kLiterals); }
+  std::string Target() { return kTemps[Below(3)]; }
+
+  std::string Statement() {
+    switch (Below(14)) {
+      case 0: return "t = o->val(" + Operand() + "); s = s + show(t);";
+      case 1: return "o->add(" + Operand() + ");";
+      case 2: return "t = o->none(); s = s + show(t);";
+      case 3: return "s = s + show(o->two(" + Operand() + "));";
+      case 4: return "t = first(" + Operand() + "); s = s + show(t);";
+      case 5: return "t = addr(" + std::string(Pick(kTemps)) + ", " + Pick(kTemps) + "); s = s + show(t);";
+      // A NIL key ends the run with an exception: most programs should go on.
+      case 6: {
+        std::string x = Pick(kTemps);
+        return "if (!IsNull(" + x + ")) m[" + x + "] = " + Pick(kTemps) + ";";
+      }
+      case 7: {
+        std::string x = Pick(kTemps);
+        return "if (!IsNull(" + x + ")) m[" + x + "] = " + Operand() + ";";
+      }
+      case 8: {
+        std::string x = Pick(kTemps);
+        return "if (!IsNull(" + x + ")) s = s + show(m[" + x + "]);";
+      }
+      case 9: {
+        std::string x = Pick(kTemps);
+        return "if (MapHasKey(m, " + x + ")) MapRemoveKey(m, " + x + ");";
+      }
+      case 10: return Target() + " = " + Operand() + ";";
+      case 11: return "o = v[(i + " + std::to_string(Below(6)) + ") % 6];";
+      case 12: return "t = viaarg(" + Operand() + "); s = s + show(t);";
+      default: return Target() + " = " + Pick(kStarts) + ";";
+    }
+  }
+
+  uint32_t m_uState;
+};
+
+TEST_F(FastPathReviewTest, GeneratedStepProgramsEndAsTheSingleInstructionsDo) {
+  std::deque<std::string> bodies;  // the cases point into these
+  std::vector<Case> cases;
+  for (uint32_t seed = 1; seed <= 120; ++seed) {
+    bodies.push_back(StepProgramGenerator(seed).Body());
+    cases.push_back({Group::Loops, bodies.back().c_str(), bodies.back().c_str(), nullptr});
+  }
+  RunGroup(Group::Loops, cases, kSendOperandPrelude);
 }
 
 }  // namespace
