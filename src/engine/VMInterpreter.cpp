@@ -2421,8 +2421,11 @@ x_send: {
                     object->v.pObject->m_oClass.v_type != DT_CLASS))                            \
       goto x_fallback;                                                                          \
     const VMClassBlock* cls = object->v.pObject->m_oClass.v.pClass;                             \
-    const VMStringBlock* selector = cold.literals[ip->m_wTarget & 0xFF].v.pString;              \
     VMSendSite* site = curT->SendSites() + (ip->m_wTarget >> 8);                                \
+    /* The selector is a literal of this function, which never changes: a site that has        \
+       learned keeps its block. */                                                             \
+    const VMStringBlock* selector = site->m_poSelector;                                         \
+    if (VM_UNLIKELY(!selector)) selector = cold.literals[ip->m_wTarget & 0xFF].v.pString;       \
     XSEND_METHOD(site, cls, selector);                                                          \
     if (VM_UNLIKELY(value.m_poMonitor)) goto x_fallback;                                        \
     /* Room for the cells pushed, the frame and the callee's accumulator. */                   \
