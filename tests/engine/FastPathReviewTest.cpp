@@ -532,6 +532,10 @@ fibr(n) { if (n < 2) return n; return fibr(n - 1) + fibr(n - 2); }
 addr(a, b) { return first(a) + first(b); }
 depthadd(n) { gdepth = n; return depthadd(n + 1) + depthadd(n + 2); }
 viaarg(n; o) { o = gacc; return o->val(n - 1) + o->none(); }
+cbsum() { return first(2147483647) + first(1); }
+one() { return 1; }
+fibcb(n) { if (n < 2) return Callback("one"); return fibcb(n - 1) + fibcb(n - 2); }
+Acc::cbsend(n; o) { o = this; if (n <= 0) return Callback("cbsum"); return o->cbsend(n - 1) + o->none(); }
 )";
 
 const Case kSendOperandCases[] = {
@@ -607,6 +611,10 @@ const Case kSendOperandCases[] = {
      "out(show(callarg(-2147483647 - 1))); out(show(callarg(2.5))); out(show(callarg(\"t\"))); out(show(callarg(nil)));"
      " out(show(callarg(Byte(0)))); out(show(callarg())); s = padded(3, \"depthadd\"); out(s); return depthadd(0);",
      nullptr},
+    {Group::Sends, "return f(a) + f(b) and sends of o->m(n - k) ending nested runs",
+     "o = new Acc(); o->add(3); s = \"\"; for (i = 0; i < 3; i++) { s = s + show(Callback(\"cbsum\")) + show(fibcb(i + 8));"
+     " s = s + show(o->cbsend(i + 2)); } return s;",
+     "-2147483648,34,-2147483642,-2147483648,55,-2147483639,-2147483648,89,-2147483636,"},
     {Group::Sends, "a constant accumulator before o->m(x op k)",
      "o = new Acc(); s = 0; for (i = 0; i < 3; i++) { Constant(); o->add(i + 1); s = s + o->none(); out(s); } return s;",
      nullptr},
@@ -640,6 +648,15 @@ const Case kSendOperandCases[] = {
      "\n for (i = 0; i < 5; i++) { k = i; v = i + 1; m[k] = v; m[k] = v * 2; MapRemoveKey(m, i); m[k] = v; }"
      " s = \"\"; for (i = 0; i < 6; i++) s = s + show(m[i]); return s;",
      nullptr},
+    {Group::Maps, "nodes freed by removal and by a freed map taken again by writes to another map",
+     "m = Map(); n = Map(); for (i = 0; i < 40; i++) { k = i; v = i; m[k] = v; } for (j = 0; j < 3; j++) {"
+     " for (i = 0; i < 40; i += 2) MapRemoveKey(m, i); for (i = 0; i < 40; i++) { k = i + 100 * j; v = i * 7; n[k] = v; }"
+     "\n for (i = 0; i < 40; i += 2) { k = i; v = i + 1000 * j; m[k] = v; } } s = \"\"; for (i = 0; i < 40; i++) s = s + show(m[i]);"
+     " out(s); t = n; n = nil; for (i = 0; i < 10; i++) { k = i + 40; v = i; m[k] = v; } out(show(t[5]) + show(t[205]));"
+     "\n t = nil; n = Map(); for (i = 0; i < 60; i++) { k = i; v = i * 3; n[k] = v; } s = \"\";"
+     " for (i = 35; i < 60; i++) s = s + show(m[i]) + show(n[i]); return s;",
+     "35,105,2036,108,37,111,2038,114,39,117,0,120,1,123,2,126,3,129,4,132,5,135,6,138,7,141,8,144,9,147,"
+     "n,150,n,153,n,156,n,159,n,162,n,165,n,168,n,171,n,174,n,177,"},
     {Group::Maps, "written from temporaries into a map whose first key is a text or a double",
      "m = Map(); m[\"a\"] = 1; s = \"\"; for (i = 0; i < 6; i++) { k = i * 3; v = i; m[k] = v; }"
      " n = Map(); n[2.0] = 9; for (i = 0; i < 6; i++) { k = i; v = i + 1; n[k] = v; }"
