@@ -17,11 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <regex>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "InterpreterTestSupport.h"
 #include "engine/VMOutput.h"
@@ -420,11 +422,12 @@ class FastPathReviewTest : public EngineTest {
   }
 
   // The group's cases three ways each; a known result is checked on the translated run.
-  void RunGroup(Group group, std::span<const Case> cases = kCases) {
+  // extra: functions and classes a later table of cases adds to the prelude.
+  void RunGroup(Group group, std::span<const Case> cases = kCases, const char* extra = "") {
     for (const Case& k : cases) {
       if (k.group != group) continue;
       const std::string source =
-          std::string(kReviewPrelude) + "Main(; " + kTemporaries + ") {\n" + k.body + "\n}\n";
+          std::string(kReviewPrelude) + extra + "Main(; " + kTemporaries + ") {\n" + k.body + "\n}\n";
       Ending fast = RunOneWay(source, Way::Translated);
       Ending plain = RunOneWay(source, Way::Untranslated);
       Ending traced = RunOneWay(source, Way::Traced);
@@ -486,6 +489,274 @@ const Case kPlainWriteCases[] = {
 
 TEST_F(FastPathReviewTest, ElementWritesFromTemporariesCheckOnlyWhatTheyHaveNotProven) {
   RunGroup(Group::Maps, kPlainWriteCases);
+}
+
+// Sends of o->m(x op k) with the receiver in a temporary, calls that load their function
+// without type tests, element writes that add through the plain-integer add: receivers of
+// every kind and class at one site, receivers freed before and inside the method, argument
+// counts unlike the declaration, the accumulator's flags and counted values before the
+// step, the operators' 32-bit edges, errors raised in the callee, recursion to the stack
+// overflow through each step, and maps cleared, emptied and refilled under the add.
+const char* const kSendOperandPrelude = R"(
+class Acc {
+  t;
+}
+class Acc2 : Acc {
+  u;
+}
+Acc::Acc() { t = 0; return this; }
+Acc2::Acc2() { Acc*->Acc(); u = 1; return this; }
+Acc::add(x) { t = t + x; return this; }
+Acc2::add(x) { t = t - x; return this; }
+Acc::val(x) { return x; }
+Acc::two(x, y) { if (IsNull(y)) return x; return x + y; }
+Acc::none() { return t; }
+Acc::sety(x, y) { y = x; return y; }
+Acc::setx(x) { x = "text"; return x; }
+setx(x) { x = "text"; return x; }
+Acc::boom(x) { return x / (x - x); }
+Acc::cst(x; c) { c = Constant(); c++; return x; }
+Acc::selffree(x) { FreeObject(this); return x; }
+Acc::dropg(x) { gacc = nil; t = t + x; return t; }
+Acc::deepa(n; o) { o = this; gdepth = n; return o->deepa(n + 1) + 1; }
+Acc::deept(n; o, k) { o = this; k = n; gdepth = n; return o->deept(k + 1) + 1; }
+Acc::viacb(n; o) { o = this; gdepth = n; if (n % 50 == 49) return Callback("accb") + 1; return o->viacb(n + 1) + 1; }
+accb(; o) { o = gacc; return o->viacb(gdepth + 1); }
+depthsendop() { return gacc->deepa(0); }
+depthsendopt() { return gacc->deept(0); }
+sendarg(n; o) { o = gacc; return o->val(n * 3); }
+callarg(n) { return first(n - 1); }
+Acc::rec0(; o) { o = this; gdepth = gdepth + 1; return o->rec0() + 1; }
+depthsend0(; o) { gdepth = 0; o = gacc; return o->rec0(); }
+fibr(n) { if (n < 2) return n; return fibr(n - 1) + fibr(n - 2); }
+addr(a, b) { return first(a) + first(b); }
+depthadd(n) { gdepth = n; return depthadd(n + 1) + depthadd(n + 2); }
+viaarg(n; o) { o = gacc; return o->val(n - 1) + o->none(); }
+cbsum() { return first(2147483647) + first(1); }
+one() { return 1; }
+fibcb(n) { if (n < 2) return Callback("one"); return fibcb(n - 1) + fibcb(n - 2); }
+Acc::cbsend(n; o) { o = this; if (n <= 0) return Callback("cbsum"); return o->cbsend(n - 1) + o->none(); }
+)";
+
+const Case kSendOperandCases[] = {
+    {Group::Sends, "o->m(x op k) at one site with receivers of every kind",
+     "v = Vector(); v[0] = new Acc(); v[1] = nil; v[2] = 5; v[3] = \"t\"; v[4] = new Acc2(); v[5] = Map();"
+     " v[6] = new Plain(); v[7] = 2.5; s = \"\"; for (i = 0; i < 16; i++) { o = v[i % 8]; t = o->val(i * 3);"
+     " s = s + show(t); out(s); } return s;",
+     nullptr},
+    {Group::Sends, "o->m(x op k) with the class changing between rounds and receivers freed before and inside",
+     "s = \"\"; for (i = 0; i < 12; i++) { if (i % 3 == 0) o = new Acc(); if (i % 3 == 1) o = new Acc2();"
+     " if (i == 8) FreeObject(o); t = o->add(i + 1); s = s + show(o->none()); } out(s); o = new Acc();"
+     " for (i = 0; i < 4; i++) { t = o->selffree(i + 1); out(t); } gacc = new Acc(); o = gacc;"
+     " for (i = 0; i < 3; i++) { t = o->dropg(i + 5); out(t); } o = nil; return s;",
+     nullptr},
+    {Group::Sends, "o->m(x op k) with argument counts unlike the declaration",
+     "o = new Acc(); s = \"\"; for (i = 0; i < 4; i++) { s = s + show(o->two(i + 1)) + show(o->none(i + 1));"
+     " t = o->add(i - 1); s = s + show(o->none()); } return s;",
+     nullptr},
+    {Group::Sends, "o->m(x op k) and f(x op k) at the 32-bit edges of every operator",
+     "o = new Acc(); s = \"\"; k = -2147483647 - 1; for (i = 0; i < 3; i++) { s = s + show(o->val(k / -1))"
+     " + show(o->val(k % -1)) + show(o->val(k % 7)) + show(o->val(k / 7)) + show(o->val(k % -7));"
+     "\n s = s + show(o->val(k / 0)) + show(o->val(k % 0)) + show(o->val(k - 1)) + show(o->val(k * -1));"
+     " s = s + show(o->val(k << 31)) + show(o->val(k >> 33)) + show(o->val(k < 0)) + show(o->val(k == 0));"
+     "\n s = s + show(o->val(k & 7)) + show(o->val(k | 1)) + show(o->val(k ^ -1)) + show(first(k % -1));"
+     " s = s + show(first(k / -1)) + show(first(k % 0)) + show(callarg(k)); out(s); k = k + 2147483647; }"
+     "\n gacc = o; return s + show(sendarg(-2147483647 - 1)) + show(sendarg()) + show(sendarg(\"t\")) + show(sendarg(nil));",
+     nullptr},
+    {Group::Sends, "o->m(x op k) with x of other types, monitored, type-locked and constant",
+     "o = new Acc(); s = \"\"; v = Vector(); v[0] = 2.5; v[1] = \"t\"; v[2] = nil; v[3] = Byte(200); v[4] = 7;"
+     " for (i = 0; i < 5; i++) { k = v[i]; t = o->val(k + 1); s = s + show(t); } k = Locked(4);"
+     " t = o->val(k + 1); s = s + show(t); k = 3; Synchronize(k, Byte(1)); t = o->val(k + 1); s = s + show(t);"
+     " Synchronize(k, Byte(0)); o = 3; t = o->val(o + 1); s = s + show(t); o = new Acc(); k = o; t = o->val(k + 1);"
+     "\n s = s + show(t); out(s); k = Constant(); t = o->val(k + 1); return s + show(t);",
+     nullptr},
+    {Group::Sends, "the accumulator holding a shared text, the receiver or a map before o->m(x op k)",
+     "o = new Acc(); s = \"a\"; m = Map(); for (i = 0; i < 6; i++) { s = s + \"b\"; t = o->add(i + 1); s; o->add(i + 2);"
+     " o; o->add(i * 2); m; o->add(i - 3); s = s + o->none(); m[i] = o->none(); } return s + m[5];",
+     nullptr},
+    {Group::Sends, "o->m(x op k) between collections of cycles, and f(x op k) with f no script function",
+     "o = new Acc(); s = 0; for (i = 0; i < 3000; i++) { v = Map(); v[0] = v; v[1] = o; t = o->add(i % 3);"
+     " s = s + t->none() % 5; } f = IsNull; out(f(i + 1)); f = 4; out(f(i + 1)); f = first; out(f(i + 1));"
+     " return s + o->none();",
+     nullptr},
+    {Group::Sends, "the receiver's cell assigned in the method after a constant or type-locked accumulator",
+     "o = new Acc(); for (i = 0; i < 3; i++) { Constant(); t = o->sety(i + 1); out(show(t)); } for (i = 0; i < 3; i++)"
+     " { Locked(5); t = o->sety(i + 2); out(show(t)); } return 0;",
+     nullptr},
+    {Group::Sends, "the argument of f(x op k) and o->m(x op k) assigned a text in the callee, x type-locked",
+     "o = new Acc(); k = Locked(4); for (i = 0; i < 3; i++) { t = setx(k + i); out(show(t)); t = o->setx(k + 1);"
+     " out(show(t)); t = setx(k + 1); out(show(t)); } return 0;",
+     nullptr},
+    {Group::Loops, "the result of an operator on a type-locked temporary stored and then given a text",
+     "k = Locked(4); for (i = 0; i < 3; i++) { t = k + 1; t = \"text\"; out(show(t)); s = k * 2; s = 2.5; out(show(s)); }"
+     " return 0;",
+     nullptr},
+    {Group::Sends, "o->m() at one site with receivers of every kind and argument counts unlike the declaration",
+     "v = Vector(); v[0] = new Acc(); v[1] = nil; v[2] = 5; v[3] = \"t\"; v[4] = new Acc2(); v[5] = Map();"
+     " v[6] = new Plain(); v[7] = 2.5; s = \"\"; for (i = 0; i < 16; i++) { o = v[i % 8]; t = o->none(); s = s + show(t);"
+     " if (i == 9) FreeObject(v[0]); t = o->two(); s = s + show(t); t = o->val(); s = s + show(t); out(s); } return s;",
+     nullptr},
+    {Group::Sends, "recursion through o->m() to the stack overflow, nested from several depths and from Main",
+     "gacc = new Acc(); s = \"\"; for (k = 0; k < 5; k++) s = s + padded(k, \"depthsend0\") + \",\"; out(s);"
+     " o = gacc; return o->rec0();",
+     nullptr},
+    {Group::Sends, "return f(a) + f(b) at the 32-bit edges and with results of other types",
+     "v = Vector(); v[0] = 2147483647; v[1] = 1; v[2] = -2147483647 - 1; v[3] = -1; v[4] = 2.5; v[5] = \"t\";"
+     " v[6] = nil; v[7] = Byte(3); v[8] = Locked(9); v[9] = new Acc(); s = \"\"; for (i = 0; i < 10; i++) {"
+     " for (j = 0; j < 10; j++) s = s + show(addr(v[i], v[j])); out(s); s = \"\"; }"
+     "\n t = addr(Locked(2147483647), 1); out(show(t)); t = addr(1, Constant()); out(show(t)); t = addr(Constant(), 1);"
+     " return show(t) + fibr(20);",
+     nullptr},
+    {Group::Sends, "recursion through return f(a) + f(b) to the stack overflow, and f(n - k) of other types",
+     "out(show(callarg(-2147483647 - 1))); out(show(callarg(2.5))); out(show(callarg(\"t\"))); out(show(callarg(nil)));"
+     " out(show(callarg(Byte(0)))); out(show(callarg())); s = padded(3, \"depthadd\"); out(s); return depthadd(0);",
+     nullptr},
+    {Group::Sends, "return f(a) + f(b) and sends of o->m(n - k) ending nested runs",
+     "o = new Acc(); o->add(3); s = \"\"; for (i = 0; i < 3; i++) { s = s + show(Callback(\"cbsum\")) + show(fibcb(i + 8));"
+     " s = s + show(o->cbsend(i + 2)); } return s;",
+     "-2147483648,34,-2147483642,-2147483648,55,-2147483639,-2147483648,89,-2147483636,"},
+    {Group::Sends, "a constant accumulator before o->m(x op k)",
+     "o = new Acc(); s = 0; for (i = 0; i < 3; i++) { Constant(); o->add(i + 1); s = s + o->none(); out(s); } return s;",
+     nullptr},
+    {Group::Sends, "a constant accumulator before f(x op k)",
+     "s = 0; for (i = 0; i < 3; i++) { Constant(); first(i + 1); s = s + i; out(s); } return s;", nullptr},
+    {Group::Sends, "a type-locked accumulator before o->m(x op k) and f(x op k)",
+     "o = new Acc(); s = 0; for (i = 0; i < 3; i++) { Locked(5); o->add(i + 1); Locked(6); t = first(i + 1);"
+     " Locked(7); o->add(i < 2); s = s + o->none() + t; out(s); } return s;",
+     nullptr},
+    {Group::Sends, "errors raised inside the method reached by o->m(x op k)",
+     "o = new Acc(); s = \"\"; for (i = 0; i < 3; i++) { t = o->boom(i + 1); s = s + show(t); out(s); } o = new Acc2();"
+     " t = o->boom(i + 1); out(show(t)); t = o->cst(i + 1); return s + show(t);",
+     nullptr},
+    // The overflow inside a nested run (padded's Callback) for n an argument and k a
+    // temporary, then from Main itself through sends and a built-in.
+    {Group::Sends, "recursion through o->m(x op k) to the stack overflow, nested and from Main through a built-in",
+     "gacc = new Acc(); o = gacc; out(padded(0, \"depthsendop\")); out(padded(0, \"depthsendopt\"));"
+     " return o->viacb(0);",
+     nullptr},
+    {Group::Sends, "the depth the stack overflow comes at through o->m(x op k), from several starting depths",
+     "gacc = new Acc(); s = \"\"; for (k = 0; k < 7; k++) { s = s + padded(k, \"depthsendop\") + \",\";"
+     " s = s + padded(k, \"depthsendopt\") + \",\"; } return s;",
+     nullptr},
+    // The plain-integer add: the direct part's first key, keys below its base, holes left by
+    // removal, maps cleared or emptied and refilled from temporaries.
+    {Group::Maps, "written from temporaries: holes left by removal, keys below the base, refilled after MapClear",
+     "m = Map(); v = 1; for (i = 10; i < 20; i++) { k = i; m[k] = v; v = v + 1; } for (i = 10; i < 20; i += 2) MapRemoveKey(m, i);"
+     " for (i = 5; i < 25; i++) { k = i; v = i * 100; m[k] = v; } s = \"\"; for (i = 4; i < 26; i++) s = s + show(m[i]);"
+     "\n out(s); MapClear(m); for (i = 30; i > 20; i--) { k = i; v = i; m[k] = v; } k = 0; m[k] = v;"
+     " s = \"\"; for (i = 0; i < 32; i++) s = s + show(m[i]); out(s); MapRemoveKey(m, 0); for (i = 21; i < 31; i++) MapRemoveKey(m, i);"
+     "\n for (i = 0; i < 5; i++) { k = i; v = i + 1; m[k] = v; m[k] = v * 2; MapRemoveKey(m, i); m[k] = v; }"
+     " s = \"\"; for (i = 0; i < 6; i++) s = s + show(m[i]); return s;",
+     nullptr},
+    {Group::Maps, "nodes freed by removal and by a freed map taken again by writes to another map",
+     "m = Map(); n = Map(); for (i = 0; i < 40; i++) { k = i; v = i; m[k] = v; } for (j = 0; j < 3; j++) {"
+     " for (i = 0; i < 40; i += 2) MapRemoveKey(m, i); for (i = 0; i < 40; i++) { k = i + 100 * j; v = i * 7; n[k] = v; }"
+     "\n for (i = 0; i < 40; i += 2) { k = i; v = i + 1000 * j; m[k] = v; } } s = \"\"; for (i = 0; i < 40; i++) s = s + show(m[i]);"
+     " out(s); t = n; n = nil; for (i = 0; i < 10; i++) { k = i + 40; v = i; m[k] = v; } out(show(t[5]) + show(t[205]));"
+     "\n t = nil; n = Map(); for (i = 0; i < 60; i++) { k = i; v = i * 3; n[k] = v; } s = \"\";"
+     " for (i = 35; i < 60; i++) s = s + show(m[i]) + show(n[i]); return s;",
+     "35,105,2036,108,37,111,2038,114,39,117,0,120,1,123,2,126,3,129,4,132,5,135,6,138,7,141,8,144,9,147,"
+     "n,150,n,153,n,156,n,159,n,162,n,165,n,168,n,171,n,174,n,177,"},
+    {Group::Maps, "written from temporaries into a map whose first key is a text or a double",
+     "m = Map(); m[\"a\"] = 1; s = \"\"; for (i = 0; i < 6; i++) { k = i * 3; v = i; m[k] = v; }"
+     " n = Map(); n[2.0] = 9; for (i = 0; i < 6; i++) { k = i; v = i + 1; n[k] = v; }"
+     " for (i = 0; i < 18; i++) s = s + show(m[i]); for (i = 0; i < 6; i++) s = s + show(n[i]);"
+     " return s + show(m[\"a\"]) + show(n[2.0]);",
+     nullptr},
+};
+
+TEST_F(FastPathReviewTest, SendsOfAnOperandEndAsTheSingleInstructionsDo) {
+  RunGroup(Group::Sends, kSendOperandCases, kSendOperandPrelude);
+}
+
+TEST_F(FastPathReviewTest, OperatorsOnLockedTemporariesEndAsTheSingleInstructionsDo) {
+  RunGroup(Group::Loops, kSendOperandCases, kSendOperandPrelude);
+}
+
+TEST_F(FastPathReviewTest, PlainIntegerAddsKeepTheMapsEntries) {
+  RunGroup(Group::Maps, kSendOperandCases, kSendOperandPrelude);
+}
+
+// Generated programs of the shapes above: rounds of sends of o->m(x op k) and o->m() to
+// receivers that change kind, calls of f(x op k), return f(a) + f(b), operators on the
+// 32-bit edges and element writes and removals from temporaries, in random order.
+class StepProgramGenerator {
+ public:
+  explicit StepProgramGenerator(uint32_t seed) : m_uState(seed * 2654435761u + 1) {}
+
+  std::string Body() {
+    std::string body = "gacc = new Acc(); m = Map(); v = Vector(); v[0] = new Acc(); v[1] = new Acc2(); v[2] = nil;"
+                       " v[3] = 5; v[4] = m; v[5] = v[0]; o = v[0]; s = \"\";\n";
+    for (const char* x : {"i", "j", "k", "n"}) body += std::string(x) + " = " + Pick(kStarts) + ";\n";
+    body += "for (i = 0; i < 5; i++) {\n";
+    int statements = 6 + static_cast<int>(Below(10));
+    for (int q = 0; q < statements; ++q) body += " " + Statement() + "\n";
+    body += " out(s); s = \"\"; }\nreturn show(t) + show(o) + show(j) + show(k) + show(n);";
+    return body;
+  }
+
+ private:
+  static constexpr const char* kStarts[] = {"0", "1", "-1", "2147483647", "-2147483647 - 1", "46341", "2.5",
+                                            "\"t\"", "nil", "Byte(7)", "-7"};
+  static constexpr const char* kOperators[] = {"+", "-", "*", "/", "%", "&", "|", "^", "<<", ">>", "<", "=="};
+  static constexpr const char* kLiterals[] = {"0", "1", "-1", "7", "-7", "31", "33", "2147483647", "65536", "3"};
+  static constexpr const char* kTemps[] = {"j", "k", "n", "i"};
+
+  uint32_t Below(uint32_t n) {
+    m_uState ^= m_uState << 13;
+    m_uState ^= m_uState >> 17;
+    m_uState ^= m_uState << 5;
+    return m_uState % n;
+  }
+  template <size_t N>
+  const char* Pick(const char* const (&from)[N]) { return from[Below(N)]; }
+  // x op k, x a temporary (j, k or n; i only read)
+  std::string Operand() { return std::string(Pick(kTemps)) + " " + Pick(kOperators) + " " + Pick(kLiterals); }
+  std::string Target() { return kTemps[Below(3)]; }
+
+  std::string Statement() {
+    switch (Below(14)) {
+      case 0: return "t = o->val(" + Operand() + "); s = s + show(t);";
+      case 1: return "o->add(" + Operand() + ");";
+      case 2: return "t = o->none(); s = s + show(t);";
+      case 3: return "s = s + show(o->two(" + Operand() + "));";
+      case 4: return "t = first(" + Operand() + "); s = s + show(t);";
+      case 5: return "t = addr(" + std::string(Pick(kTemps)) + ", " + Pick(kTemps) + "); s = s + show(t);";
+      // A NIL key ends the run with an exception: most programs should go on.
+      case 6: {
+        std::string x = Pick(kTemps);
+        return "if (!IsNull(" + x + ")) m[" + x + "] = " + Pick(kTemps) + ";";
+      }
+      case 7: {
+        std::string x = Pick(kTemps);
+        return "if (!IsNull(" + x + ")) m[" + x + "] = " + Operand() + ";";
+      }
+      case 8: {
+        std::string x = Pick(kTemps);
+        return "if (!IsNull(" + x + ")) s = s + show(m[" + x + "]);";
+      }
+      case 9: {
+        std::string x = Pick(kTemps);
+        return "if (MapHasKey(m, " + x + ")) MapRemoveKey(m, " + x + ");";
+      }
+      case 10: return Target() + " = " + Operand() + ";";
+      case 11: return "o = v[(i + " + std::to_string(Below(6)) + ") % 6];";
+      case 12: return "t = viaarg(" + Operand() + "); s = s + show(t);";
+      default: return Target() + " = " + Pick(kStarts) + ";";
+    }
+  }
+
+  uint32_t m_uState;
+};
+
+TEST_F(FastPathReviewTest, GeneratedStepProgramsEndAsTheSingleInstructionsDo) {
+  std::deque<std::string> bodies;  // the cases point into these
+  std::vector<Case> cases;
+  for (uint32_t seed = 1; seed <= 120; ++seed) {
+    bodies.push_back(StepProgramGenerator(seed).Body());
+    cases.push_back({Group::Loops, bodies.back().c_str(), bodies.back().c_str(), nullptr});
+  }
+  RunGroup(Group::Loops, cases, kSendOperandPrelude);
 }
 
 }  // namespace
