@@ -535,6 +535,12 @@ viaarg(n; o) { o = gacc; return o->val(n - 1) + o->none(); }
 cbsum() { return first(2147483647) + first(1); }
 one() { return 1; }
 fibcb(n) { if (n < 2) return Callback("one"); return fibcb(n - 1) + fibcb(n - 2); }
+Acc::me() { return this; }
+Acc::freeme() { FreeObject(this); return this; }
+Acc::arg0(x) { return x; }
+idf(x) { return x; }
+idcb(x) { Callback("one"); return x; }
+idsum(x, y) { return first(x) + first(y); }
 Acc::cbsend(n; o) { o = this; if (n <= 0) return Callback("cbsum"); return o->cbsend(n - 1) + o->none(); }
 )";
 
@@ -615,6 +621,14 @@ const Case kSendOperandCases[] = {
      "o = new Acc(); o->add(3); s = \"\"; for (i = 0; i < 3; i++) { s = s + show(Callback(\"cbsum\")) + show(fibcb(i + 8));"
      " s = s + show(o->cbsend(i + 2)); } return s;",
      "-2147483648,34,-2147483642,-2147483648,55,-2147483639,-2147483648,89,-2147483636,"},
+    {Group::Sends, "return of the only argument: objects, texts, maps, monitored and constant values, after nested runs",
+     "o = new Acc(); s = \"\"; for (i = 0; i < 4; i++) { o = o->me(); t = o->me(); t = nil; o->add(i); t = idf(new Acc());"
+     " t = t->add(i); s = s + show(t->none()); t = idf(\"s\" + i); s = s + t; t = idf(Map()); t[i] = i; s = s + show(t[i]); }"
+     "\n k = 5; Synchronize(k, Byte(1)); t = idf(k); s = s + show(t); Synchronize(k, Byte(0)); t = idcb(o); s = s + show(t->none());"
+     " t = idcb(\"c\" + 1); s = s + t; t = o->arg0(o); s = s + show(t->none()); t = o->arg0(); s = s + show(t);"
+     "\n out(s); t = idf(Constant()); out(show(t)); t = idf(Locked(3)); t = \"x\"; out(show(t)); v = new Acc(); t = v->freeme();"
+     " out(show(t)); out(show(v)); return show(o->none()) + show(idsum(2147483647, 1)) + show(first(1) + first(2));",
+     nullptr},
     {Group::Sends, "a constant accumulator before o->m(x op k)",
      "o = new Acc(); s = 0; for (i = 0; i < 3; i++) { Constant(); o->add(i + 1); s = s + o->none(); out(s); } return s;",
      nullptr},
@@ -657,6 +671,12 @@ const Case kSendOperandCases[] = {
      " for (i = 35; i < 60; i++) s = s + show(m[i]) + show(n[i]); return s;",
      "35,105,2036,108,37,111,2038,114,39,117,0,120,1,123,2,126,3,129,4,132,5,135,6,138,7,141,8,144,9,147,"
      "n,150,n,153,n,156,n,159,n,162,n,165,n,168,n,171,n,174,n,177,"},
+    {Group::Maps, "maps of plain and counted entries cleared and freed, then refilled from temporaries",
+     "m = Map(); for (i = 0; i < 30; i++) { k = i; v = i; m[k] = v; m[\"t\" + i] = \"v\" + i; if (i % 3 == 0) m[k] = new Acc(); }"
+     " n = m; MapClear(m); out(show(n[3]) + show(n[\"t3\"])); for (i = 0; i < 30; i++) { k = 29 - i; v = i * 2; m[k] = v; }"
+     "\n t = Map(); for (i = 0; i < 20; i++) { k = i; v = i + 7; t[k] = v; } t = nil; n = nil; for (i = 0; i < 40; i++)"
+     " { k = i + 30; v = i; m[k] = v; } s = \"\"; for (i = 0; i < 70; i += 3) s = s + show(m[i]); return s;",
+     "58,52,46,40,34,28,22,16,10,4,0,3,6,9,12,15,18,21,24,27,30,33,36,39,"},
     {Group::Maps, "written from temporaries into a map whose first key is a text or a double",
      "m = Map(); m[\"a\"] = 1; s = \"\"; for (i = 0; i < 6; i++) { k = i * 3; v = i; m[k] = v; }"
      " n = Map(); n[2.0] = 9; for (i = 0; i < 6; i++) { k = i; v = i + 1; n[k] = v; }"
@@ -757,6 +777,23 @@ TEST_F(FastPathReviewTest, GeneratedStepProgramsEndAsTheSingleInstructionsDo) {
     cases.push_back({Group::Loops, bodies.back().c_str(), bodies.back().c_str(), nullptr});
   }
   RunGroup(Group::Loops, cases, kSendOperandPrelude);
+}
+
+// More send and call sites than a step's site byte numbers, and a selector whose literal
+// number is past the step's literal byte: the steps past them are the bytecode's.
+TEST_F(FastPathReviewTest, SendsAndCallsPastTheSitesAStepCanNumberEndAlike) {
+  std::string many = "o = new Acc(); s = 0; for (i = 0; i < 3; i++) {\n";
+  for (int q = 0; q < 300; ++q)
+    many += " s = s + o->val(i + " + std::to_string(q) + ") + o->none(); s = s + first(i + " + std::to_string(q) + ");\n";
+  many += "}\nreturn s;";
+  std::string late = "o = new Acc(); s = 0;\n";
+  for (int q = 0; q < 280; ++q) late += " t = " + std::to_string(5000 + q) + ";\n";
+  late += "for (i = 0; i < 3; i++) { s = s + o->two(i + 1); o->add(i - 1); s = s + o->none() + t; }\nreturn s;";
+  // many: twice the sum of i + q over three rounds; late: 2 + 3 + 4, the sums -1, -1, 0
+  // and 5279 three times.
+  const Case cases[] = {{Group::Sends, "600 send sites and 300 call sites in one function", many.c_str(), "270900"},
+                        {Group::Sends, "sends whose selector is the 281st literal", late.c_str(), nullptr}};
+  RunGroup(Group::Sends, cases, kSendOperandPrelude);
 }
 
 }  // namespace
