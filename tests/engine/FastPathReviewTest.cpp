@@ -536,6 +536,10 @@ cbsum() { return first(2147483647) + first(1); }
 one() { return 1; }
 fibcb(n) { if (n < 2) return Callback("one"); return fibcb(n - 1) + fibcb(n - 2); }
 Acc::me() { return this; }
+Acc::sett(x) { t = x; return this; }
+Acc::freeadd(x) { FreeObject(this); t = t + x; return t; }
+Acc::addfree(x) { t = t + x; FreeObject(this); t = t + x; return t; }
+Acc::addtwice(x, y) { t = t + x; t = t - y; t = t + 1; return t; }
 Acc::freeme() { FreeObject(this); return this; }
 Acc::arg0(x) { return x; }
 idf(x) { return x; }
@@ -628,6 +632,12 @@ const Case kSendOperandCases[] = {
      " t = idcb(\"c\" + 1); s = s + t; t = o->arg0(o); s = s + show(t->none()); t = o->arg0(); s = s + show(t);"
      "\n out(s); t = idf(Constant()); out(show(t)); t = idf(Locked(3)); t = \"x\"; out(show(t)); v = new Acc(); t = v->freeme();"
      " out(show(t)); out(show(v)); return show(o->none()) + show(idsum(2147483647, 1)) + show(first(1) + first(2));",
+     nullptr},
+    {Group::Sends, "members summed in place: other types, the 32-bit edge, constant and locked, the receiver freed",
+     "o = new Acc(); s = \"\"; v = Vector(); v[0] = 2147483647; v[1] = \"s\"; v[2] = 2.5; v[3] = nil; v[4] = Byte(250);"
+     " v[5] = -2147483647 - 1; v[6] = Locked(4); for (i = 0; i < 7; i++) { o->sett(v[i]); s = s + show(o->addtwice(i + 1, 2))"
+     " + show(o->addtwice(7, i)); }\n out(s); t = o->freeadd(3); out(show(t)); o = new Acc(); t = o->addfree(2); out(show(t));"
+     " o = new Acc(); o->sett(Constant()); t = o->addtwice(1, 1); return show(t);",
      nullptr},
     {Group::Sends, "a constant accumulator before o->m(x op k)",
      "o = new Acc(); s = 0; for (i = 0; i < 3; i++) { Constant(); o->add(i + 1); s = s + o->none(); out(s); } return s;",
