@@ -806,4 +806,41 @@ TEST_F(FastPathReviewTest, SendsAndCallsPastTheSitesAStepCanNumberEndAlike) {
   RunGroup(Group::Sends, cases, kSendOperandPrelude);
 }
 
+// Generated recursive functions and methods that call each other through f(n - k),
+// o->m(n op k), return f(a) + f(b), return n and nested runs, some deep enough for the
+// stack overflow: the frame paths of every call and return step.
+TEST_F(FastPathReviewTest, GeneratedRecursionEndsAsTheSingleInstructionsDo) {
+  uint32_t state = 12345;
+  auto below = [&state](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  const char* const multipliers[] = {"1", "-1", "2147483647", "65537", "3"};
+  for (int program = 0; program < 24; ++program) {
+    std::string prelude = "cbg() { return 7; }\n";
+    for (int f = 1; f <= 3; ++f) {
+      std::string name = "g" + std::to_string(f);
+      std::string other = "g" + std::to_string(f % 3 + 1), third = "g" + std::to_string((f + 1) % 3 + 1);
+      std::string k1 = std::to_string(1 + below(3)), k2 = std::to_string(1 + below(3));
+      std::string base = "if (n < " + std::to_string(1 + below(3)) + ") return n * " + multipliers[below(5)] + "; ";
+      switch (below(5)) {
+        case 0: prelude += name + "(n) { " + base + "return " + other + "(n - " + k1 + ") + " + third + "(n - " + k2 + "); }\n"; break;
+        case 1: prelude += name + "(n; o) { " + base + "o = gacc; return o->via(n - " + k1 + ") + " + other + "(n - " + k2 + "); }\n"; break;
+        case 2: prelude += name + "(n) { " + base + "if (n % 4 == 0) return Callback(\"cbg\") + " + other + "(n - " + k1 + "); return " + other + "(n - " + k2 + "); }\n"; break;
+        case 3: prelude += name + "(n; t) { " + base + "t = " + other + "(n - " + k1 + "); if (t % 2) return n; return t + first(n); }\n"; break;
+        default: prelude += name + "(n) { " + base + "return first(" + other + "(n - " + k1 + ")) + n; }\n"; break;
+      }
+    }
+    prelude += "Acc::via(n) { return g" + std::to_string(1 + below(3)) + "(n); }\n";
+    // The last programs recurse in a line deep enough for the stack overflow.
+    std::string start = program >= 20 ? "100000" : "i * 2 + " + std::to_string(below(4));
+    std::string body = "gacc = new Acc(); s = \"\"; for (i = 0; i < 7; i++) { s = s + show(g1(" + start +
+                       ")); out(s); } return s;";
+    std::string what = "recursion " + std::to_string(program) + ":\n" + prelude;
+    const Case cases[] = {{Group::Sends, what.c_str(), body.c_str(), nullptr}};
+    prelude = kSendOperandPrelude + prelude;
+    RunGroup(Group::Sends, cases, prelude.c_str());
+  }
+}
+
 }  // namespace
