@@ -2774,8 +2774,12 @@ x_element_read_op: {
   const VMValueCell* right = table->FindInteger(key->v.iValue);
   if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) goto x_fallback;
   uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue);
-  CopyWords(sp, left);
+  // a's words with the result as payload, written once; a's monitor word is 0 (a plain
+  // INTEGER, tested above).
+  SetWord(sp, 0, Word(left, 0));
+  SetWord(sp, 1, 0);
   SetIntegerWord(sp, static_cast<int32_t>(ip->m_bOp == Op::OP_ADD ? a32 + b32 : a32 - b32));
+  SetWord(sp, 3, Word(left, 3));
   goto* xtailTable[ip->m_bTail];
 }
 #undef XNEXT
