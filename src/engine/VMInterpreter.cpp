@@ -1071,6 +1071,13 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XBINPAIR(binMsetHandler, 1, x_bin_member_temp, _mset);
   XBINPAIR(binMsetHandler, 2, x_bin_member_arg, _mset);
 #undef XBINPAIR
+  // arith: ADD and SUB of a literal on a left temporary stored back into it, running the
+  // loop step after it (XBIN_LOOP), by bound kind (a literal, a temporary).
+  const int32_t binLoopHandler[2][2] = {
+      {static_cast<int32_t>(static_cast<const char*>(&&x_bin_temp_lit_add_loop) - static_cast<const char*>(&&x_fallback)),
+       static_cast<int32_t>(static_cast<const char*>(&&x_bin_temp_lit_add_loop_temp) - static_cast<const char*>(&&x_fallback))},
+      {static_cast<int32_t>(static_cast<const char*>(&&x_bin_temp_lit_sub_loop) - static_cast<const char*>(&&x_fallback)),
+       static_cast<int32_t>(static_cast<const char*>(&&x_bin_temp_lit_sub_loop_temp) - static_cast<const char*>(&&x_fallback))}};
   // The loop steps by bound kind: for a `<` test by kLoop flags, [4 + flags] for a `>`
   // test, [8] any other test (XLOOP_VARIANT); their entries past the due check, past the
   // accumulator's look as well, and past the counter's checks as well.
@@ -1753,6 +1760,11 @@ op_return: {
   (XSUM_COUNTS_MIDDLE(step, q) && (step).m_bA != (step).m_bB &&                                 \
    XSUM_LOOP_INDEX(step, q) % 9 / 2 == ((step).m_bTail == VMTranslation::kTailTsetLeftLoop) &&    \
    ((step).m_bTail == VMTranslation::kTailTsetLeftLoop ? XSUM_FOR_ALONE(q) : XSUM_WHILE_ALONE(q)))
+// arith: `s = s + c` / `s = s - c` the same way, when the body is that step and the loop step
+// on another temporary (a while loop: the test with its BRF, the step, the loop step).
+#define XBIN_RUNS_LOOP(step, q)                                                                    \
+  ((step).m_iHandler == VMTranslation::kBinTempLit && (step).m_bTail == VMTranslation::kTailTsetLeftStep && \
+   (step).m_wTarget % 9 / 2 == 0 && steps[(q) + 1].m_bA != (step).m_bA && XSUM_WHILE_ALONE(q))
 #define RESOLVE(t)                                                                      \
   do {                                                                                  \
     if ((t) && !(t)->m_bResolved) {                                                     \
@@ -1773,7 +1785,10 @@ op_return: {
         VMTranslatedStep& step = steps[q];                                              \
         int32_t kind = step.m_iHandler;                                                 \
         int special = step.m_bOp == Op::OP_ADD ? 0 : step.m_bOp == Op::OP_SUB ? 1 : step.m_bOp == Op::OP_LT ? 2 : -1; \
-        if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinTempArg && special >= 0 && \
+        if (special >= 0 && special < 2 && XBIN_RUNS_LOOP(step, q)) {                   \
+          step.m_iHandler = binLoopHandler[special][step.m_wTarget / 9];                \
+          step.m_wTarget = static_cast<uint16_t>(steps[q - 1].m_wTarget - q);           \
+        } else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinTempArg && special >= 0 && \
             special < 2 && step.m_bTail == VMTranslation::kTailTsetLeftStep)             \
           step.m_iHandler = binStepHandler[kind - VMTranslation::kBinTempLit][special]; \
         else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special == 2 && \
@@ -2006,6 +2021,60 @@ x_load:
   XBIN4_BACK(x_bin_member_lit, XLEFT_MEMBER, XRIGHT_LIT, _mset, XTAIL_LEFT_MSET)
   XBIN4_BACK(x_bin_member_temp, XLEFT_MEMBER, XRIGHT_TEMP, _mset, XTAIL_LEFT_MSET)
   XBIN4_BACK(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_ARG, _mset, XTAIL_LEFT_MSET)
+  // arith: the checks of XBIN_LOOP and XSUM_LOOP before they write anything: the bound a
+  // temporary holding an INTEGER (BOUND), the left temporary and the counter plain INTEGER
+  // cells inside the frame, room above ROOM, no collection due; then what the accumulator
+  // held goes.
+#define XLOOP_GUARDS(BOUND, ROOM)                                                             \
+  if (BOUND) {                                                                                \
+    const VMValueCell* boundCell = fp - (test->m_bB + 1);                                     \
+    if (VM_UNLIKELY(boundCell < sp || boundCell->v_type != DT_INTEGER)) goto x_fallback;      \
+  }                                                                                           \
+  if (VM_UNLIKELY(left < sp || counter < sp || sp <= (ROOM) || !PlainInteger(left) ||         \
+                  !PlainInteger(counter) || m_poMachine->CollectionDue()))                    \
+    goto x_fallback;                                                                          \
+  if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, left);
+  // arith: the loop step that XBIN_LOOP and XSUM_LOOP run after their store: the counter
+  // (from the value FROM) and the test (`<`, BOUND: against a temporary, else a literal)
+  // with the loop step at loop and the test at test; out of the loop the step moves by EXIT.
+#define XLOOP_COUNT_TEST(FROM, BOUND, EXIT)                                                   \
+  int32_t count = static_cast<int32_t>(static_cast<uint32_t>(FROM) + static_cast<uint32_t>(loop->m_iImmediate)); \
+  SetIntegerWord(counter, count);                                                             \
+  if (loop->m_bB & VMTranslation::kLoopStore) SetWord(counter, 3, 0);                         \
+  /* read after the stores: the bound may be the left temporary or the counter */             \
+  int32_t bound = BOUND ? fp[-(test->m_bB + 1)].v.iValue : test->m_iImmediate;                \
+  uint32_t truth = count < bound;                                                             \
+  /* the test's BYTE with the counter's flags; the monitor word is 0 already */               \
+  SetWord(sp, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE))); \
+  SetWord(sp, 2, truth);                                                                      \
+  SetWord(sp, 3, 0);                                                                          \
+  if (VM_UNLIKELY(!truth)) ip += (EXIT);                                                      \
+  XNEXT();
+  // arith: `while (i < n) { s = s + c; i = i + 1; }` in one handler (see XBIN_RUNS_LOOP):
+  // the store into the left temporary, the loop step after it on another temporary and
+  // its `<` test, as XSUM_LOOP does for a sum. OPERATION: XOP_ADD or XOP_SUB; BOUND: the
+  // test's bound is a temporary (else a literal). m_wTarget: the BRF's target as a
+  // distance from the step.
+#define XBIN_LOOP(label, OPERATION, BOUND)                                                    \
+  label : {                                                                                   \
+    VMValueCell* left = fp - (ip->m_bA + 1);                                                  \
+    const VMTranslatedStep* loop = ip + 1;                                                    \
+    const VMTranslatedStep* test = ip - 1;                                                    \
+    VMValueCell* counter = fp - (loop->m_bA + 1);                                             \
+    XLOOP_GUARDS(BOUND, stackBase)                                                            \
+    int32_t xa = left->v.iValue;                                                              \
+    int32_t xb = ip->m_iImmediate;                                                            \
+    uint32_t xr;                                                                              \
+    OPERATION                                                                                 \
+    SetWord(left, 2, xr);                                                                     \
+    SetWord(left, 3, 0);                                                                      \
+    XLOOP_COUNT_TEST(counter->v.iValue, BOUND, static_cast<int16_t>(ip->m_wTarget))            \
+  }
+  XBIN_LOOP(x_bin_temp_lit_add_loop, XOP_ADD, false)
+  XBIN_LOOP(x_bin_temp_lit_add_loop_temp, XOP_ADD, true)
+  XBIN_LOOP(x_bin_temp_lit_sub_loop, XOP_SUB, false)
+  XBIN_LOOP(x_bin_temp_lit_sub_loop_temp, XOP_SUB, true)
+#undef XBIN_LOOP
 #undef XBIN4_BACK
 #undef XTAIL_LEFT_MSET
 #undef XBIN4
@@ -2094,32 +2163,15 @@ x_load:
       const VMValueCell* right = fp - (ip->m_iImmediate + 1);                                  \
       if (VM_UNLIKELY(right < sp || right->v_type != DT_INTEGER)) goto x_fallback;             \
     }                                                                                          \
-    if (BOUND) {                                                                               \
-      const VMValueCell* boundCell = fp - (test->m_bB + 1);                                    \
-      if (VM_UNLIKELY(boundCell < sp || boundCell->v_type != DT_INTEGER)) goto x_fallback;     \
-    }                                                                                          \
-    if (VM_UNLIKELY(left < sp || counter < sp || sp <= stackRoom2 || !PlainInteger(left) ||    \
-                    !PlainInteger(counter) || m_poMachine->CollectionDue()))                   \
-      goto x_fallback;                                                                         \
-    if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, left);                              \
+    /* room for the sum's two pushes */                                                        \
+    XLOOP_GUARDS(BOUND, stackRoom2)                                                            \
     int32_t n = counter->v.iValue;                                                             \
     int32_t x = TEMP ? fp[-(ip->m_iImmediate + 1)].v.iValue : ip->m_iImmediate;                \
     uint32_t inner = REM ? static_cast<uint32_t>(n % x) : static_cast<uint32_t>(SignedArithmetic(ip->m_bOp, n, x)); \
     SetWord(left, 2, static_cast<uint32_t>(left->v.iValue) + inner);                           \
     SetWord(left, 3, 0);                                                                       \
-    int32_t count = static_cast<int32_t>(static_cast<uint32_t>(n) + static_cast<uint32_t>(loop->m_iImmediate)); \
-    SetIntegerWord(counter, count);                                                            \
-    if (loop->m_bB & VMTranslation::kLoopStore) SetWord(counter, 3, 0);                        \
-    /* read after the stores: the bound may be the sum or the counter */                       \
-    int32_t bound = BOUND ? fp[-(test->m_bB + 1)].v.iValue : test->m_iImmediate;               \
-    uint32_t truth = count < bound;                                                            \
-    /* the test's BYTE with the counter's flags; the monitor word is 0 already */              \
-    SetWord(sp, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE))); \
-    SetWord(sp, 2, truth);                                                                     \
-    SetWord(sp, 3, 0);                                                                         \
     /* out of the loop: the BR after the test, or the BRF's target */                         \
-    if (VM_UNLIKELY(!truth)) ip += LEFT == 2 ? -2 : static_cast<int16_t>(ip->m_wTarget);      \
-    XNEXT();                                                                                   \
+    XLOOP_COUNT_TEST(n, BOUND, LEFT == 2 ? -2 : static_cast<int16_t>(ip->m_wTarget))            \
   }
 #define XSUM_TAILS(label, TEMP, REM)                              \
   XSUM(label, TEMP, REM, false, loopInPlainHandler)               \
@@ -2137,6 +2189,8 @@ x_load:
   XSUM_TAILS(x_sum_temp_temp, true, false)
 #undef XSUM_TAILS
 #undef XSUM_LOOP
+#undef XLOOP_COUNT_TEST
+#undef XLOOP_GUARDS
 #undef XSUM
 
 x_op_stack: {
@@ -2774,8 +2828,12 @@ x_element_read_op: {
   const VMValueCell* right = table->FindInteger(key->v.iValue);
   if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) goto x_fallback;
   uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue);
-  CopyWords(sp, left);
+  // a's words with the result as payload, written once; a's monitor word is 0 (a plain
+  // INTEGER, tested above).
+  SetWord(sp, 0, Word(left, 0));
+  SetWord(sp, 1, 0);
   SetIntegerWord(sp, static_cast<int32_t>(ip->m_bOp == Op::OP_ADD ? a32 + b32 : a32 - b32));
+  SetWord(sp, 3, Word(left, 3));
   goto* xtailTable[ip->m_bTail];
 }
 #undef XNEXT
@@ -2792,6 +2850,7 @@ x_element_read_op: {
 #undef XSUM_RUNS_LOOP
 #undef XSUM_FOR_ALONE
 #undef XSUM_WHILE_ALONE
+#undef XBIN_RUNS_LOOP
 
 end_run:
   SAVE();

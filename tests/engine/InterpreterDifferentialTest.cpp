@@ -1120,6 +1120,20 @@ TEST_F(InterpreterDifferentialTest, SumsThatRunTheirLoopStepEndAsEveryInstructio
        " Callback(\"cycles\"); for (i = 0; i < 5; i++) s = s + i % 3; out(s);\n Callback(\"cycles\"); i = 0;"
        " while (i < 5) { s = s + i % 3; i = i + 1; } out(s);\n for (k = 0; k < 3; k++) { v = Vector(); v[0] = v;"
        " for (i = 0; i < 3000; i++) s = s + i % 7; } return s;"},
+      // `s = s + c` / `s = s - c` before the loop step of a while loop run it the same way.
+      {"while loops adding a literal: the 32-bit edges, bounds of each kind, the counter alone",
+       "s = 2147483600; i = 0; while (i < 100) { s = s + 3; i = i + 1; } out(s);\n s = (-2147483647); n = 50; i = 0;"
+       " while (i < n) { s = s - 7; i++; } out(s);\n i = 2147483647 - 30; while (i < 2147483647) { s = s + 1; i = i + 1; }"
+       " out(i);\n s = 200; i = 0; while (i < s) { s = s - 1; i = i + 1; } out(s);\n out(i); i = 0; while (i < i) { s = s + 1; i = i + 1; }"
+       " out(i);\n s = 0; while (s < 10) { s = s + 2; s = s + 1; } out(s);\n i = 0; while (i < 10) { s = s + 1; i = i + 3; } out(s);\n"
+       " i = 5; while (i < 3) { s = s + 1; i = i + 1; } out(s);\n return s;"},
+      {"while loops adding a literal: other types, flags and collections",
+       "s = 0.5; i = 0; while (i < 5) { s = s + 2; i = i + 1; } out(s);\n s = 0; i = 0.5; while (i < 5) { s = s + 2; i = i + 1; }"
+       " out(s);\n n = 4.5; s = 0; i = 0; while (i < n) { s = s + 2; i = i + 1; } out(s);\n s = 0; i = 0;"
+       " while (i < 9) { s = s + 2; i = i + 1; if (i == 4) i = \"x\"; } out(i);\n Synchronize(s, Byte(1)); i = 0;"
+       " while (i < 5) { s = s - 2; i = i + 1; } out(s);\n Synchronize(s, Byte(0)); Synchronize(i, Byte(1)); i = 0;"
+       " while (i < 5) { s = s + 2; i = i + 1; } out(s);\n Synchronize(i, Byte(0)); Callback(\"cycles\"); i = 0;"
+       " while (i < 5) { s = s + 2; i = i + 1; } out(s);\n Vector(); i = 0; while (i < 5) { s = s + 2; i++; } return s;"},
       {"nested loops and sums over the outer counter",
        "s = 0; for (j = 0; j < 6; j++) for (i = 0; i < j; i++) s = s + i % 3; out(s);"
        " for (j = 0; j < 6; j++) { for (i = 0; i < 4; i++) s = s + j % 5; s = s + 1; } out(s);\n return s;"},
