@@ -597,6 +597,21 @@ const Case kSendOperandCases[] = {
      "o = new Acc(); k = Locked(4); for (i = 0; i < 3; i++) { t = setx(k + i); out(show(t)); t = o->setx(k + 1);"
      " out(show(t)); t = setx(k + 1); out(show(t)); } return 0;",
      nullptr},
+    {Group::Loops, "while loops adding a literal: wrapping sums, the bound being the sum, nested loops, exits",
+     "s = 0; i = 0; n = 10; while (i < n) { s = s + 3; i = i + 1; } out(s); out(i); s = 2147483640; i = -5;"
+     " while (i < 5) { s = s + 1; i = i + 1; } out(s); s = 5; i = 0; while (i < s) { s = s + 1; i = i + 2; } out(s); out(i);"
+     "\n s = 0; for (j = 0; j < 4; j++) { i = 0; while (i < j) { s = s + 10; i = i + 1; } s = s + 1; } out(s);"
+     " s = 0; i = 2147483644; while (i < 2147483647) { s = s - 2147483647; i = i + 1; } out(s); out(i);"
+     "\n s = 0; i = 0; k = -3; while (i < k) { s = s + 1; i = i + 1; } out(s); s = 1; i = 0; while (i < 3) { s = s + 1; i++; }"
+     " out(s); i = 0; while (i < 6) { s = s - 1; i = i + 2; } return s;",
+     "1"},
+    {Group::Loops, "while loops adding a literal to sums and counters that change type, locked, or meet a collection",
+     "s = 0; i = 0; v = Vector(); while (i < 30) { s = s + 1; i = i + 1; if (i == 10) s = 2.5; if (i == 15) s = \"t\";"
+     " if (i == 20) s = Locked(1); if (i == 25) i = 25.5; } out(s); out(i); s = 0; i = Locked(0);"
+     " while (i < 5) { s = s + 2; i = i + 1; } out(s); out(i);\n for (j = 0; j < 3; j++) { cycles(); s = 0; i = 0;"
+     " while (i < 30000) { s = s + 3; i = i + 1; } out(s); m = Map(); m[0] = m; m = nil; } n = 7; s = 0; i = 0;"
+     "\n while (i < n) { s = s + 1; i = i + 1; if (i == 3) n = \"x\"; if (i == 4) n = 6; } return s;",
+     nullptr},
     {Group::Loops, "the result of an operator on a type-locked temporary stored and then given a text",
      "k = Locked(4); for (i = 0; i < 3; i++) { t = k + 1; t = \"text\"; out(show(t)); s = k * 2; s = 2.5; out(show(s)); }"
      " return 0;",
@@ -699,7 +714,7 @@ TEST_F(FastPathReviewTest, SendsOfAnOperandEndAsTheSingleInstructionsDo) {
   RunGroup(Group::Sends, kSendOperandCases, kSendOperandPrelude);
 }
 
-TEST_F(FastPathReviewTest, OperatorsOnLockedTemporariesEndAsTheSingleInstructionsDo) {
+TEST_F(FastPathReviewTest, WhileLoopsAndLockedOperandsEndAsTheSingleInstructionsDo) {
   RunGroup(Group::Loops, kSendOperandCases, kSendOperandPrelude);
 }
 
