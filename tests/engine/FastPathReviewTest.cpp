@@ -816,9 +816,18 @@ TEST_F(FastPathReviewTest, SendsAndCallsPastTheSitesAStepCanNumberEndAlike) {
   late += "for (i = 0; i < 3; i++) { s = s + o->two(i + 1); o->add(i - 1); s = s + o->none() + t; }\nreturn s;";
   // many: twice the sum of i + q over three rounds; late: 2 + 3 + 4, the sums -1, -1, 0
   // and 5279 three times.
+  // Near the compiler's 64 KB of code per function: offsets at the top of a step's 16
+  // bits, in the caller and in the method.
+  std::string huge = "o = new Acc(); s = 0; for (i = 0; i < 2; i++) {\n";
+  for (int q = 0; q < 1300; ++q) huge += " s = s + o->val(i + " + std::to_string(q % 50) + ") + first(i - 1);\n";
+  huge += "}\nfor (i = 0; i < 3; i++) s = s + o->big(i + 1) + first(i + 1);\nreturn s;";
+  std::string bigMethod = std::string(kSendOperandPrelude) + "Acc::big(x; o, s) { o = this; s = 0;\n";
+  for (int q = 0; q < 1300; ++q) bigMethod += " s = s + o->val(x + 1) + first(x - 1);\n";
+  bigMethod += " return s; }\n";
   const Case cases[] = {{Group::Sends, "600 send sites and 300 call sites in one function", many.c_str(), "270900"},
-                        {Group::Sends, "sends whose selector is the 281st literal", late.c_str(), nullptr}};
-  RunGroup(Group::Sends, cases, kSendOperandPrelude);
+                        {Group::Sends, "sends whose selector is the 281st literal", late.c_str(), nullptr},
+                        {Group::Sends, "sends and calls in a caller and a method of nearly 64 KB", huge.c_str(), "79306"}};
+  RunGroup(Group::Sends, cases, bigMethod.c_str());
 }
 
 // Generated recursive functions and methods that call each other through f(n - k),
