@@ -2291,9 +2291,8 @@ x_branch_loop: {
     /* The function number and the accumulator's PUSH: the first step at once. (The \
        cell is free either way: an INTEGER 0 there holds nothing.) */               \
     PlaceInteger(frame - 1, 0);                                                     \
-    uint32_t entry = calledT->m_bEntryPush ? 1u : 0u;                               \
-    sp = frame - entry;                                                             \
-    ip = calledT->Steps() + entry;                                                  \
+    sp = frame - calledT->m_iEntryCells;                                            \
+    ip = calledT->m_poEntryStep;                                                    \
     XNEXT();                                                                        \
   } while (0)
 
