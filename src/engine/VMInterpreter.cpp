@@ -2441,9 +2441,8 @@ x_branch_loop: {
     /* The function number and the accumulator's PUSH: the first step at once. (The \
        cell is free either way: an INTEGER 0 there holds nothing.) */               \
     PlaceInteger(frame - 1, 0);                                                     \
-    uint32_t entry = calledT->m_bEntryPush ? 1u : 0u;                               \
-    sp = frame - entry;                                                             \
-    ip = calledT->Steps() + entry;                                                  \
+    sp = frame - calledT->m_iEntryCells;                                            \
+    ip = calledT->m_poEntryStep;                                                    \
     XNEXT();                                                                        \
   } while (0)
 
@@ -2682,10 +2681,13 @@ x_return_arg: {
 }
 
 x_add_return:
-  // ADD and RETURN: on two INTEGERs without a monitor (the upper one plain), the sum
-  // into the lower cell and the upper one popped, which leaves nothing to release, and
-  // the sum needs no release either; anything else is the operator step with its tail.
-  if (VM_UNLIKELY(!PlainInteger(sp + 1) || !IntegerNoMonitor(sp))) goto x_op_stack;
+  // ADD and RETURN: on two INTEGERs without a monitor, the left one (below the top)
+  // plain, the sum into the left cell and the top one popped, which leaves nothing to
+  // release, and the sum needs no release either; anything else is the operator step
+  // with its tail. (The left cell's monitor is tested apart: one test of its two words
+  // made the compiler keep sp + 1 in a register through every other step.)
+  if (VM_UNLIKELY(!PlainOfType(sp + 1, DT_INTEGER) || !IntegerNoMonitor(sp) || sp[1].m_poMonitor))
+    goto x_op_stack;
   SetIntegerWord(sp + 1, static_cast<int32_t>(static_cast<uint32_t>(sp[1].v.iValue) +
                                               static_cast<uint32_t>(sp[0].v.iValue)));
   ++sp;
