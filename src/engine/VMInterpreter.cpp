@@ -1710,6 +1710,13 @@ op_return: {
   // The translated steps. ip is the step; pc is not kept while steps run: every way out
   // of them (x_fallback, the end of the run) sets it to the bytecode address first.
 #define XNEXT() goto*(static_cast<const char*>(&&x_fallback) + ip->m_iHandler)
+// The way back to the bytecode handlers is the steps' rare path: marked cold, GCC lays it
+// out of line and keeps the hot handlers' values in registers rather than for it.
+#if defined(__GNUC__) && !defined(__clang__)
+#define XCOLD_LABEL __attribute__((cold))
+#else
+#define XCOLD_LABEL
+#endif
 #define XFALL_AT(off)     \
   do {                    \
     fallOffset = (off);   \
@@ -1865,9 +1872,9 @@ op_resume: {
   goto enter_at;
 }
 
-x_fallback:
+x_fallback: XCOLD_LABEL;
   fallOffset = ip->m_wOffset;
-x_fall_at:
+x_fall_at: XCOLD_LABEL;
   // The bytecode handlers run from fallOffset until the next step, in curT's function.
   XSYNC();
   pc = codeBase + fallOffset;
