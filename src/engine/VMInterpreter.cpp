@@ -229,6 +229,18 @@ VM_INLINE bool SharedBlock(const VMValueCell* c) {
   return HeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1;
 }
 
+// What a loop step's accumulator held goes before the step writes words 0, 2 and 3 of it
+// with no way out in between: a block others hold too (a send's `this`) only loses this
+// cell's reference, its monitor word being 0 already; anything else (a last reference, a
+// monitor, a native object) through the whole copy of the plain INTEGER cell plain.
+VM_INLINE void DropAccumulator(VMValueCell* accumulator, const VMValueCell* plain) {
+  if (VM_LIKELY(SharedBlock(accumulator))) {
+    --accumulator->v.pBlock->m_dwRefs;
+    return;
+  }
+  CopyCellOutOfLine(accumulator, plain);
+}
+
 __attribute__((noinline)) void ReleaseCellsFrom(VMValueCell* from, VMValueCell* to) {
   for (VMValueCell* c = from; c < to; ++c) ReleaseCell(c);
 }
@@ -2040,7 +2052,7 @@ x_load:
   if (VM_UNLIKELY(left < sp || counter < sp || sp <= (ROOM) || !PlainInteger(left) ||         \
                   !PlainInteger(counter) || m_poMachine->CollectionDue()))                    \
     goto x_fallback;                                                                          \
-  if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, left);
+  if (VM_UNLIKELY(!Uncounted(sp))) DropAccumulator(sp, left);
   // arith: the loop step that XBIN_LOOP and XSUM_LOOP run after their store: the counter
   // (from the value FROM) and the test (`<`, BOUND: against a temporary, else a literal)
   // with the loop step at loop and the test at test; out of the loop the step moves by EXIT.
@@ -2119,7 +2131,7 @@ x_load:
     if (VM_UNLIKELY(left < sp || middle < sp || sp <= stackRoom2 || !PlainInteger(left) ||     \
                     !PlainInteger(middle)))                                                    \
       goto x_fallback;                                                                         \
-    if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, left);                              \
+    if (VM_UNLIKELY(!Uncounted(sp))) DropAccumulator(sp, left);                                \
     int32_t x = TEMP ? right->v.iValue : ip->m_iImmediate;                                     \
     uint32_t inner = REM ? static_cast<uint32_t>(middle->v.iValue % x)                         \
                          : static_cast<uint32_t>(SignedArithmetic(ip->m_bOp, middle->v.iValue, x)); \
@@ -2256,7 +2268,7 @@ x_counter: {
     }                                                                                           \
     /* what the accumulator held goes */                                                        \
     if (ACCUMULATOR) {                                                                          \
-      if (VM_UNLIKELY(!Uncounted(sp))) CopyCellOutOfLine(sp, t);                                \
+      if (VM_UNLIKELY(!Uncounted(sp))) DropAccumulator(sp, t);                                  \
     }                                                                                           \
     uint64_t loopFirst = Word(t, 0);                                                            \
     int32_t count = static_cast<int32_t>(static_cast<uint32_t>(t->v.iValue) + static_cast<uint32_t>(ip->m_iImmediate)); \

@@ -1143,3 +1143,50 @@ TEST_F(InterpreterDifferentialTest, SumsThatRunTheirLoopStepEndAsEveryInstructio
       std::string(kPrelude) + "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n";
   for (const auto& c : cases) ExpectTheSameEveryWay(prelude + "Main(; i, j, k, n, s, v) { " + c.body + " }\n", c.what);
 }
+
+TEST_F(InterpreterDifferentialTest, LoopStepsDroppingWhatTheAccumulatorHeldEndTheSameWithEveryInstructionAlone) {
+  // The loop step after a send, a text or an object drops the accumulator's value: a block
+  // others hold too only loses a reference; a last reference (mk's object, a new text)
+  // must still be released, and monitored cells keep their monitor's count.
+  const char* const kClass = R"(
+class Drop {
+  n;
+  add(k);
+  get();
+}
+Drop::Drop() { n = 0; return this; }
+Drop::add(k) { n = n + k; return this; }
+Drop::get() { return n; }
+mk(k; d) { d = new Drop(); return d->add(k); }
+cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }
+)";
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"a send's this that a temporary holds: for and while loops, sums after the send",
+       "a = new Drop(); for (i = 0; i < 50; i++) a->add(i & 3); out(a->get());\n i = 0;"
+       " while (i < 50) { a->add(i); i = i + 1; } out(a->get());\n i = 0; while (i < 50) { a->add(i); i = i + 3; }"
+       " out(a->get());\n for (i = 0; i < 40; i++) { a->add(1); s = s + i % 3; } out(s);\n"
+       " for (i = 40; i > 0; i--) a->add(2); out(a->get());\n b = a; for (i = 0; i < 9; i++) b->add(1);"
+       " a = 0; for (i = 0; i < 9; i++) b->add(1); out(b->get()); return b->get();"},
+      {"a send's result whose only reference the accumulator holds",
+       "for (i = 0; i < 50; i++) mk(i); out(i);\n i = 0; while (i < 50) { mk(i); i = i + 1; } out(i);\n"
+       " for (i = 0; i < 40; i++) { mk(i); s = s + i % 3; } out(s);\n for (i = 0; i < 40; i++) new Drop(); out(i);"
+       " for (i = 0; i < 9; i++) mk(i)->add(i); return i;"},
+      {"texts others hold and texts only the accumulator holds",
+       "t = \"abc\"; for (i = 0; i < 50; i++) t; out(t);\n for (i = 0; i < 50; i++) t + i; out(t);\n i = 0;"
+       " while (i < 50) { t + \"x\"; i = i + 1; } out(t);\n for (i = 0; i < 40; i++) { t; s = s + i % 3; } out(s);\n"
+       " for (i = 0; i < 40; i++) { t + i; s = s + i % 3; } out(s);\n u = t; t = 0; for (i = 0; i < 9; i++) u; out(u);"
+       " return u + s;"},
+      {"monitored cells and collections due in the loop",
+       "v = 5; Synchronize(v, Byte(1)); for (i = 0; i < 20; i++) v; out(v);\n a = new Drop(); Synchronize(a, Byte(1));"
+       " for (i = 0; i < 20; i++) a->add(1); out(a->get());\n i = 0; while (i < 20) { a->add(2); i = i + 1; }"
+       " out(a->get());\n Synchronize(a, Byte(0)); Callback(\"cycles\"); for (i = 0; i < 20; i++) a->add(1);"
+       " out(a->get());\n for (k = 0; k < 3; k++) { w = Vector(); w[0] = w; for (i = 0; i < 3000; i++) mk(i); }"
+       " return a->get();"},
+  };
+  for (const auto& c : cases)
+    ExpectTheSameEveryWay(std::string(kPrelude) + kClass + "Main(; a, b, i, k, s, t, u, v, w) { s = 0; " + c.body + " }\n",
+                          c.what);
+}
