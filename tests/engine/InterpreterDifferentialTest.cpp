@@ -537,6 +537,8 @@ class InterpreterDifferentialTest : public EngineTest {
     std::string lines;  // what out() printed and the error messages, in order
     bool runError = false;
     size_t traceLines = 0;
+    size_t liveBlocks = 0;  // after the run and a collection: a reference kept or dropped
+                            // too many shows here
   };
 
   // How a program runs: as the interpreter runs it by default (in the translated form);
@@ -565,6 +567,8 @@ class InterpreterDifferentialTest : public EngineTest {
     outcome.runError = m_oInterpreter.HasRunError();
     outcome.lines = m_oSink.TakeKept() + Output();  // nothing should bypass the sink
     outcome.traceLines = m_oSink.TakeOthers();
+    m_oMachine.CollectCycles();
+    outcome.liveBlocks = m_oMachine.GetHeap().GetLiveBlockCount();
     return outcome;
   }
 
@@ -584,6 +588,7 @@ class InterpreterDifferentialTest : public EngineTest {
       EXPECT_EQ(ways[0].result, ways[way].result) << what << " way " << way;
       EXPECT_EQ(ways[0].lines, ways[way].lines) << what << " way " << way;
       EXPECT_EQ(ways[0].runError, ways[way].runError) << what << " way " << way;
+      EXPECT_EQ(ways[0].liveBlocks, ways[way].liveBlocks) << what << " way " << way;
     }
   }
 
