@@ -110,13 +110,19 @@ VM_INLINE bool HeapType(int32_t type) {
   return static_cast<uint32_t>(type) < 64 && ((vmtype::kHeapMask >> static_cast<uint32_t>(type)) & 1u) != 0;
 }
 
+// A heap block without a monitor that other cells hold too: dropping this cell's
+// reference frees nothing.
+VM_INLINE bool SharedBlock(const VMValueCell* c) {
+  return HeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1;
+}
+
 __attribute__((noinline)) void ClearCell(VMValueCell* c) { c->Clear(true); }
 
 // Drops what a cell refers to (a popped cell, or one about to be written over whole).
 VM_INLINE void ReleaseCell(VMValueCell* c) {
   if (VM_LIKELY(Uncounted(c))) return;
   // A heap block that keeps other references (a function's cell in its frame).
-  if (HeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1) {
+  if (SharedBlock(c)) {
     --c->v.pBlock->m_dwRefs;
     PlaceNil(c);
     return;
@@ -195,8 +201,7 @@ VM_INLINE void CopyCell(VMValueCell* to, const VMValueCell* from) {
   }
   // Over a heap value that others hold too (a variable's object, a shared selector): its
   // block only loses a reference, nothing is freed.
-  if (HeapType(to->v_type) && !to->m_poMonitor && to->v.pBlock && to->v.pBlock->GetRefCount() > 1 &&
-      (fromHeap || Uncounted(from))) {
+  if (SharedBlock(to) && (fromHeap || Uncounted(from))) {
     if (fromHeap) from->v.pBlock->AddRef();
     --to->v.pBlock->m_dwRefs;
     CopyWords(to, from);
@@ -221,12 +226,6 @@ VM_INLINE bool ReadFrame(const VMValueCell* fp, VMValueCell* stackTop, int32_t& 
   if (VM_UNLIKELY(n < 0 || savedFrame <= 0)) return false;
   if (VM_UNLIKELY(fnCell >= stackTop || callerFrame <= fnCell || callerFrame >= stackTop)) return false;
   return VM_LIKELY(fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER);
-}
-
-// A heap block without a monitor that other cells hold too: dropping this cell's
-// reference frees nothing.
-VM_INLINE bool SharedBlock(const VMValueCell* c) {
-  return HeapType(c->v_type) && !c->m_poMonitor && c->v.pBlock && c->v.pBlock->GetRefCount() > 1;
 }
 
 // What a loop step's accumulator held goes before the step writes words 0, 2 and 3 of it
@@ -988,7 +987,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   for (auto& entry : resumeTable) entry = &&op_resume;
   const void* const* const normalTable = xlateOn ? resumeTable : table;
   int32_t kindHandler[VMTranslation::kKindCount];
-#define XKIND(kind, label) kindHandler[VMTranslation::kind] = static_cast<int32_t>(static_cast<const char*>(&&label) - static_cast<const char*>(&&x_fallback))
+#define XOFFSET(label) static_cast<int32_t>(static_cast<const char*>(&&label) - static_cast<const char*>(&&x_fallback))
+#define XKIND(kind, label) kindHandler[VMTranslation::kind] = XOFFSET(label)
   XKIND(kFallback, x_fallback);
   XKIND(kPush, x_push);
   XKIND(kLoadTemp, x_load_temp);
@@ -1041,9 +1041,9 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   // The fused steps of ADD, SUB and LT, by left and right kind.
   int32_t binHandler[9][3];
 #define XBINKIND(k, label)                                                                          \
-  binHandler[k][0] = static_cast<int32_t>(static_cast<const char*>(&&label##_add) - static_cast<const char*>(&&x_fallback)); \
-  binHandler[k][1] = static_cast<int32_t>(static_cast<const char*>(&&label##_sub) - static_cast<const char*>(&&x_fallback)); \
-  binHandler[k][2] = static_cast<int32_t>(static_cast<const char*>(&&label##_lt) - static_cast<const char*>(&&x_fallback))
+  binHandler[k][0] = XOFFSET(label##_add); \
+  binHandler[k][1] = XOFFSET(label##_sub); \
+  binHandler[k][2] = XOFFSET(label##_lt)
   XBINKIND(0, x_bin_temp_lit);
   XBINKIND(1, x_bin_temp_temp);
   XBINKIND(2, x_bin_temp_arg);
@@ -1057,7 +1057,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   // The fused `<` with its BRF (`if (x < k)`), by left and right kind.
   int32_t binBrfHandler[9];
 #define XBINBRF(k, label) \
-  binBrfHandler[k] = static_cast<int32_t>(static_cast<const char*>(&&label##_lt_brf) - static_cast<const char*>(&&x_fallback))
+  binBrfHandler[k] = XOFFSET(label##_lt_brf)
   XBINBRF(0, x_bin_temp_lit);
   XBINBRF(1, x_bin_temp_temp);
   XBINBRF(2, x_bin_temp_arg);
@@ -1074,8 +1074,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   int32_t binStepHandler[3][2];
   int32_t binMsetHandler[3][2];
 #define XBINPAIR(table, k, label, tail)                                                             \
-  table[k][0] = static_cast<int32_t>(static_cast<const char*>(&&label##_add##tail) - static_cast<const char*>(&&x_fallback)); \
-  table[k][1] = static_cast<int32_t>(static_cast<const char*>(&&label##_sub##tail) - static_cast<const char*>(&&x_fallback))
+  table[k][0] = XOFFSET(label##_add##tail); \
+  table[k][1] = XOFFSET(label##_sub##tail)
   XBINPAIR(binStepHandler, 0, x_bin_temp_lit, _step);
   XBINPAIR(binStepHandler, 1, x_bin_temp_temp, _step);
   XBINPAIR(binStepHandler, 2, x_bin_temp_arg, _step);
@@ -1085,11 +1085,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
 #undef XBINPAIR
   // arith: ADD and SUB of a literal on a left temporary stored back into it, running the
   // loop step after it (XBIN_LOOP), by bound kind (a literal, a temporary).
-  const int32_t binLoopHandler[2][2] = {
-      {static_cast<int32_t>(static_cast<const char*>(&&x_bin_temp_lit_add_loop) - static_cast<const char*>(&&x_fallback)),
-       static_cast<int32_t>(static_cast<const char*>(&&x_bin_temp_lit_add_loop_temp) - static_cast<const char*>(&&x_fallback))},
-      {static_cast<int32_t>(static_cast<const char*>(&&x_bin_temp_lit_sub_loop) - static_cast<const char*>(&&x_fallback)),
-       static_cast<int32_t>(static_cast<const char*>(&&x_bin_temp_lit_sub_loop_temp) - static_cast<const char*>(&&x_fallback))}};
+  const int32_t binLoopHandler[2][2] = {{XOFFSET(x_bin_temp_lit_add_loop), XOFFSET(x_bin_temp_lit_add_loop_temp)},
+                                        {XOFFSET(x_bin_temp_lit_sub_loop), XOFFSET(x_bin_temp_lit_sub_loop_temp)}};
   // The loop steps by bound kind: for a `<` test by kLoop flags, [4 + flags] for a `>`
   // test, [8] any other test (XLOOP_VARIANT); their entries past the due check, past the
   // accumulator's look as well, and past the counter's checks as well.
@@ -1097,7 +1094,6 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   int32_t loopInHandler[2][9];
   int32_t loopInPlainHandler[2][9];
   int32_t loopInKnownHandler[2][9];
-#define XOFFSET(label) static_cast<int32_t>(static_cast<const char*>(&&label) - static_cast<const char*>(&&x_fallback))
 #define XLOOPENTRY(table, k, label, in)                                                      \
   table[k][0] = XOFFSET(label##_lt##in);                                                     \
   table[k][VMTranslation::kLoopStore] = XOFFSET(label##_lt_s##in);                           \
@@ -1721,7 +1717,10 @@ op_return: {
   // -------------------------------------------------------------------------------------
   // The translated steps. ip is the step; pc is not kept while steps run: every way out
   // of them (x_fallback, the end of the run) sets it to the bytecode address first.
-#define XNEXT() goto*(static_cast<const char*>(&&x_fallback) + ip->m_iHandler)
+// A jump to the handler at offset from x_fallback (a step's m_iHandler, or an entry of the
+// tables above).
+#define XGOTO(offset) goto*(static_cast<const char*>(&&x_fallback) + (offset))
+#define XNEXT() XGOTO(ip->m_iHandler)
 // The way back to the bytecode handlers is the steps' rare path: marked cold, GCC lays it
 // out of line and keeps the hot handlers' values in registers rather than for it.
 #if defined(__GNUC__) && !defined(__clang__)
@@ -2002,7 +2001,7 @@ x_load:
     int32_t in = (&loopInPlainHandler[0][0])[ip->m_wTarget];                                        \
     ++ip;                                                                                           \
     if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                                 \
-    goto*(static_cast<const char*>(&&x_fallback) + in);                                             \
+    XGOTO(in);                                                                                      \
   }
 // The store into the left member, which the step checked (a plain INTEGER without a
 // monitor in an object the frame holds): the result's words, the monitor word 0 already.
@@ -2149,12 +2148,12 @@ x_load:
         if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_branch_loop;                     \
         int32_t in = (&ENTRY[0][0])[ip->m_iImmediate];                                         \
         ip = curT->Steps() + ip->m_wTarget;                                                    \
-        goto*(static_cast<const char*>(&&x_fallback) + in);                                    \
+        XGOTO(in);                                                                             \
       }                                                                                        \
       if (LEFT == 3) {                                                                         \
         /* the loop step next: the accumulator is this step's plain INTEGER */                 \
         if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;                        \
-        goto*(static_cast<const char*>(&&x_fallback) + (&ENTRY[0][0])[ip[-1].m_wTarget]);      \
+        XGOTO((&ENTRY[0][0])[ip[-1].m_wTarget]);                                               \
       }                                                                                        \
       XNEXT();                                                                                 \
     }                                                                                          \
@@ -2398,7 +2397,7 @@ xb_tset_left_step: {
   int32_t in = (&loopInPlainHandler[0][0])[ip->m_wTarget];
   ++ip;
   if (VM_UNLIKELY(m_poMachine->CollectionDue())) goto x_fallback;
-  goto*(static_cast<const char*>(&&x_fallback) + in);
+  XGOTO(in);
 }
 xb_brf:
   if (r == 0) goto x_taken;
@@ -2433,7 +2432,7 @@ x_branch_loop: {
   // m_iImmediate: the loop step's kind and variant (see RESOLVE)
   int32_t in = (&loopInHandler[0][0])[ip->m_iImmediate];
   ip = target;
-  goto*(static_cast<const char*>(&&x_fallback) + in);
+  XGOTO(in);
 }
 
   // The frame of called (calledT) with N arguments (room checked: 4 cells); the call
@@ -2858,6 +2857,7 @@ x_element_read_op: {
   goto* xtailTable[ip->m_bTail];
 }
 #undef XNEXT
+#undef XGOTO
 #undef XCALLEE
 #undef XSYNC
 #undef XFRAME_AS_LAID

@@ -544,8 +544,8 @@ VMTranslation* VMTranslation::Build(VMVectorBlock* function) {
   t->m_poCallSites = reinterpret_cast<VMCallSite*>(t->Steps() + stepRoom);
   t->m_poSendSites = reinterpret_cast<VMSendSite*>(t->m_poCallSites + calls);
   std::copy(steps.begin(), steps.end(), t->Steps());
-  t->m_bEntryPush = steps.size() > 1 && steps[0].m_iHandler == kPush && steps[0].m_wOffset == 0;
-  t->m_iEntryCells = t->m_bEntryPush ? 1 : 0;
+  bool entryPush = steps.size() > 1 && steps[0].m_iHandler == kPush && steps[0].m_wOffset == 0;
+  t->m_iEntryCells = entryPush ? 1 : 0;
   t->m_poEntryStep = t->Steps() + t->m_iEntryCells;
   for (size_t i = 0; i < calls; ++i) new (t->CallSites() + i) VMCallSite;
   for (size_t i = 0; i < sends; ++i) new (t->SendSites() + i) VMSendSite;

@@ -200,11 +200,9 @@ class VMTranslation {
   size_t Bytes() const { return m_szBytes; }
 
   bool m_bResolved = false;
-  // The first step is the accumulator's PUSH (after the function number): a translated
-  // call lays the frame and runs it at once.
-  bool m_bEntryPush = false;
-  // Where such a call enters: the first step it runs (past that PUSH when there is one)
-  // and how many cells below the frame the stack pointer then stands (1 or 0).
+  // Where a translated call enters: the first step it runs (past the accumulator's PUSH
+  // when that is the first step: the call lays the frame and runs it at once) and how many
+  // cells below the frame the stack pointer then stands (1 or 0).
   VMTranslatedStep* m_poEntryStep = nullptr;
   intptr_t m_iEntryCells = 0;
 
