@@ -666,14 +666,22 @@ VMValueCell* VMHashTableIterator::GetValue() const {
   return node ? &node->m_oEntry.m_oValue : nullptr;
 }
 
+namespace {
+// What a cell can lead the collector to: a block or object that holds cells itself. A
+// number or a handle refers to nothing counted, and a text or a stream block holds no
+// cells, so neither can close a cycle. Leaving them out spares a call and a look-up per
+// plain or text key and value of a large map, and a look at every key's text block.
+constexpr uint64_t kCycleFree = vmtype::Bit(DT_STRING) | vmtype::Bit(DT_IO_STREAM);
+HX_HOT bool CanCloseCycle(int32_t type) {
+  return vmtype::IsCountedType(type) && !vmtype::InMask(kCycleFree, type);
+}
+}  // namespace
+
 bool VMHashTable::VisitCells(VMCellVisitor& visitor) const {
-  // A cell that refers to nothing counted (a number, a handle) cannot take part in a
-  // cycle: the collector is shown the others only, which spares a call per plain key and
-  // value of a large map.
   for (const VMHashBucket& bucket : m_aBuckets) {
     for (const VMHashNode* node = bucket.m_poHead; node; node = node->m_poNext) {
-      if (vmtype::IsCountedType(node->m_oEntry.m_oKey.v_type)) visitor.Visit(node->m_oEntry.m_oKey);
-      if (vmtype::IsCountedType(node->m_oEntry.m_oValue.v_type)) visitor.Visit(node->m_oEntry.m_oValue);
+      if (CanCloseCycle(node->m_oEntry.m_oKey.v_type)) visitor.Visit(node->m_oEntry.m_oKey);
+      if (CanCloseCycle(node->m_oEntry.m_oValue.v_type)) visitor.Visit(node->m_oEntry.m_oValue);
     }
   }
   return true;

@@ -171,4 +171,55 @@ TEST_F(CollectorTest, LongReachableChainsStay) {
   EXPECT_EQ(m_iDeaths, 50001);
 }
 
+// A map of text keys and text values, closed into a cycle by each kind of value that
+// holds cells (the map itself, a script vector, a native vector): while held from outside
+// it keeps every entry, and once let go the texts go with it.
+TEST_F(CollectorTest, TextEntriesOfMapsInCyclesStayWhileHeldAndGoWithThem) {
+  struct Closer {
+    const char* name;
+    std::function<VMValueCell(VMVirtualMachine&, const VMValueCell&)> make;
+  };
+  const Closer closers[] = {
+      {"the map", [](VMVirtualMachine&, const VMValueCell& map) { return map; }},
+      {"a vector block", [](VMVirtualMachine& m, const VMValueCell& map) {
+         VMValueCell c;
+         c.ShareBlock(DT_VECTOR, m.NewVector(1));
+         c.v.pVector->Cells()[0] = map;
+         return c;
+       }},
+      {"a native vector", [](VMVirtualMachine& m, const VMValueCell& map) {
+         auto* v = new VMVector;
+         m.GetObjectList().Append(DT_USERVECTOR, v);
+         VMValueCell c;
+         c.AdoptObject(DT_USERVECTOR, v);
+         v->AddItem(map);
+         return c;
+       }},
+  };
+  for (const Closer& closer : closers) {
+    SCOPED_TRACE(closer.name);
+    m_iDeaths = 0;
+    size_t before = m_oMachine.GetHeap().GetLiveBlockCount();
+    VMValueCell map;
+    VMHashTable* table = NewMap(map);
+    for (int i = 0; i < 40; ++i) {
+      std::string k = "k" + std::to_string(i);
+      table->Add(Text(k.c_str()), Text(("v" + k).c_str()));
+    }
+    table->Add(Text("closer"), closer.make(m_oMachine, map));
+    EXPECT_EQ(m_oMachine.CollectCycles(), 0u);
+    ASSERT_EQ(m_iDeaths, 0);
+    for (int i = 0; i < 40; ++i) {
+      std::string k = "k" + std::to_string(i);
+      const VMValueCell* found = table->Find(Text(k.c_str()));
+      ASSERT_NE(found, nullptr) << k;
+      EXPECT_STREQ(found->GetStringText(), ("v" + k).c_str());
+    }
+    map.Clear();
+    EXPECT_GE(m_oMachine.CollectCycles(), 1u);
+    EXPECT_EQ(m_iDeaths, 1);
+    EXPECT_EQ(m_oMachine.GetHeap().GetLiveBlockCount(), before);
+  }
+}
+
 }  // namespace
