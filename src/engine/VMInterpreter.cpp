@@ -1126,6 +1126,9 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
 #undef XSUMROW
   // ADD on the two top cells with RETURN after it (`return f(a) + f(b)`).
   const int32_t addReturnHandler = XOFFSET(x_add_return);
+  // fib3: `if (n < k) return n;` (a kBinArgLit `<` with its BRF, the kReturnArg of the
+  // same argument next).
+  const int32_t ltReturnHandler = XOFFSET(x_bin_arg_lit_lt_return);
 #undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
@@ -1809,6 +1812,10 @@ op_return: {
         } else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinTempArg && special >= 0 && \
             special < 2 && step.m_bTail == VMTranslation::kTailTsetLeftStep)             \
           step.m_iHandler = binStepHandler[kind - VMTranslation::kBinTempLit][special]; \
+        else if (kind == VMTranslation::kBinArgLit && special == 2 && step.m_bTail == VMTranslation::kTailBrf && \
+                 q + 1 < (t)->StepCount() && steps[q + 1].m_iHandler == VMTranslation::kReturnArg && \
+                 steps[q + 1].m_bA == step.m_bA)                                        \
+          step.m_iHandler = ltReturnHandler;                                            \
         else if (kind >= VMTranslation::kBinTempLit && kind <= VMTranslation::kBinMemberArg && special == 2 && \
                  step.m_bTail == VMTranslation::kTailBrf)                               \
           step.m_iHandler = binBrfHandler[kind - VMTranslation::kBinTempLit];           \
@@ -2696,6 +2703,55 @@ x_return_arg: {
   // The only argument was the one returned: its cell holds nothing any more.
   if (PointOf(fp)->m_uArgs == 1) XRETURN_AS_LAID(fnCell, true);
   goto x_return_as_laid;
+}
+
+x_bin_arg_lit_lt_return: {
+  // `if (n < k) return n;`: the `<` with its BRF, and the return of the same argument on
+  // the branch's side (the next step). When the frame returns at once (one argument, no
+  // temporaries, an accumulator that holds nothing counted), a plain INTEGER argument
+  // below k goes straight into the function's cell: the accumulator's BYTE and the
+  // argument's load would only be written over. Anything else runs the two steps.
+  int32_t leftArgs = fp[2].v.iValue;
+  if (VM_UNLIKELY(ip->m_bA >= static_cast<uint32_t>(leftArgs > 0 ? leftArgs : 0))) goto x_fallback;
+  VMValueCell* left = fp + 3 + ip->m_bA;
+  if (VM_UNLIKELY(!PlainInteger(left) || sp <= stackBase)) goto x_fallback;
+  uint64_t xfirst = Word(left, 0);
+  int32_t xa = left->v.iValue;
+  if (xa < ip->m_iImmediate) {
+    if (VM_LIKELY(leftArgs == 1 && sp + 1 == fp && Uncounted(sp) && XFRAME_AS_LAID(*PointOf(fp)))) {
+      const ReturnPoint& point = *PointOf(fp);
+      VMTranslation* callerT = point.m_poTranslation;
+      VMValueCell* fnCell = fp + 4;
+      uint64_t resultPayload = Word(left, 2), resultLast = Word(left, 3);
+      // The function others hold too (its global) only loses this cell's reference.
+      if (VM_LIKELY(fnCell->v_type == DT_BYTECODE && !fnCell->m_poMonitor && fnCell->v.pBlock &&
+                    fnCell->v.pBlock->GetRefCount() > 1))
+        --fnCell->v.pBlock->m_dwRefs;
+      else
+        ReleaseCell(fnCell);
+      SetWord(fnCell, 0, xfirst);
+      SetWord(fnCell, 1, 0);
+      SetWord(fnCell, 2, resultPayload);
+      SetWord(fnCell, 3, resultLast);
+      sp = fnCell;
+      fp = point.m_poCallerFrame;
+      cold.literals = callerT->Literals();
+      curT = callerT;
+      ip = point.m_poStep;
+      XNEXT();
+    }
+    if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);
+    SetWord(sp, 0, (xfirst & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE));
+    SetWord(sp, 2, 1);
+    SetWord(sp, 3, 0);
+    ++ip;
+    XNEXT();
+  }
+  if (VM_UNLIKELY(!Uncounted(sp))) CopyCell(sp, left);
+  SetWord(sp, 0, (xfirst & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_BYTE));
+  SetWord(sp, 2, 0);
+  SetWord(sp, 3, 0);
+  goto x_taken;
 }
 
 x_add_return:

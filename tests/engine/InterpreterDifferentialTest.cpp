@@ -1195,3 +1195,50 @@ cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }
     ExpectTheSameEveryWay(std::string(kPrelude) + kClass + "Main(; a, b, i, k, s, t, u, v, w) { s = 0; " + c.body + " }\n",
                           c.what);
 }
+
+// `if (n < k) return n;` as one step: the compare with its branch and, on the branch's
+// side, the return of the same argument straight into the function's cell. Arguments
+// across the 32-bit edges and of other types, flagged and monitored ones, a function
+// whose global goes before the test, frames with temporaries or more arguments (which
+// take the two steps), and a recursion down to the stack overflow.
+TEST_F(InterpreterDifferentialTest, ComparesThatReturnTheirArgumentEndTheSameWithEveryInstructionAlone) {
+  const char* const functions =
+      "low(n) { if (n < 2) return n; return low(n - 1) + low(n - 2); }\n"
+      "edge(n) { if (n < 2147483647) return n; return 0 - n; }\n"
+      "neg(n) { if (n < 0) return n; return n + 1000; }\n"
+      "goner(n) { goner = 0; if (n < 1) return n; return n + 1; }\n"
+      "withtemp(n; t) { if (n < 3) return n; t = n; return t + 1; }\n"
+      "second(m, n) { if (n < 3) return n; return m; }\n"
+      "firstof2(n, m) { if (n < 3) return n; return m; }\n"
+      "other(n, m) { if (n < 3) return m; return n; }\n"
+      "down(n) { if (n < 1) return n; return down(n - 1) + 1; }\n";
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"a recursion's leaves, and a leaf that ends the run",
+       "s = 0; for (i = 0; i < 14; i++) s = s + low(i); out(s); out(low(-5)); return low(1);"},
+      {"arguments at the 32-bit edges",
+       "a = -2147483647 - 1; b = 2147483647; out(edge(a)); out(edge(b)); out(edge(b - 1)); out(neg(a)); out(neg(b));"
+       " out(neg(0)); out(neg(-1)); out(low(a)); return edge(a + 1) + neg(-2147483647);"},
+      {"arguments of other types",
+       "out(low(1.5)); out(low(\"x\")); out(low(nil)); out(low(Byte(1))); out(neg(0.5 - 1)); o = new Base(3);"
+       " out(IsNull(neg(o))); out(edge(\"t\" + 1)); out(low(1 < 2)); return low(2.5);"},
+      {"flagged and monitored arguments",
+       "k = 1; Synchronize(k, Byte(1)); out(low(k)); out(neg(k - 2)); t = -4; ConstCast(t, Byte(1)); out(neg(t));"
+       " out(low(t)); Synchronize(k, Byte(0)); out(low(k)); return neg(t) + low(k);"},
+      {"a function whose global goes before its test",
+       "out(goner(0)); out(goner); goner = low; out(goner(1)); return low(0);"},
+      {"frames with a temporary, with two arguments, and the other argument returned",
+       "s = 0; for (i = 0; i < 6; i++) { s = s + withtemp(i) + second(i, i - 2) + firstof2(i, 40) + other(i, \"m\" + i);"
+       " } out(s); out(second(\"a\", 1)); out(firstof2(1, \"b\")); return other(1, new Base(2))->get();"},
+      {"an accumulator that holds a text or an object before the test",
+       "v = \"x\"; for (i = 0; i < 5; i++) { v = v + i; s = neg(i - 3); o = new Base(i); s = s + low(i - 1); } return s;"},
+      {"a recursion down to the stack overflow", "out(down(300)); return down(1000000);"},
+  };
+  for (const auto& c : cases) {
+    const std::string source =
+        std::string(kPrelude) + functions + "Main(; a, b, i, k, o, s, t, v) { s = 0; " + c.body + " }\n";
+    ExpectTheSameEveryWay(source, c.what);
+  }
+}

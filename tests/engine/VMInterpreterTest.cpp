@@ -1826,3 +1826,46 @@ TEST_F(TranslationTest, SelectorsWrittenInPlaceSendFromATemporaryAsTheSingleInst
     EXPECT_EQ(Result().v.iValue, 2 * (3 + 2 * 3)) << name;  // rounds 0-2 the lower method, 3-5 the upper
   }
 }
+
+TEST_F(TranslationTest, ComparesThatReturnTheirArgumentInHandMadeFramesEndAsTheSingleInstructions) {
+  // `AREF k, PUSH, LIT 2, LT, BRF, AREF k, RETURN` in callees the compiler would not lay
+  // out: without the accumulator (the test's BYTE and the load go into the return offset's
+  // cell), with a temporary, called with one argument more or none; the caller calls
+  // each one in a loop with arguments on both sides of the test.
+  const struct {
+    const char* what;
+    bool accumulator;
+    int temporaries;
+    int args;
+    int32_t k;
+  } cases[] = {
+      {"compiled shape", true, 0, 1, 0},
+      {"no accumulator", false, 0, 1, 0},
+      {"a temporary", true, 1, 1, 0},
+      {"two arguments, the first", true, 0, 2, 0},
+      {"two arguments, the second", true, 0, 2, 1},
+      {"a missing argument", true, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Assembler g(c.accumulator);
+    if (c.temporaries) g.Op1(Op::OP_TSPACE, c.temporaries);
+    g.Op1(Op::OP_AREF, c.k).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_LT).Branch(Op::OP_BRF, "big");
+    g.Op1(Op::OP_AREF, c.k).Op(Op::OP_RETURN).Label("big").Lit(Int(70)).Op(Op::OP_RETURN);
+    Define("g", g);
+    Assembler a;
+    int32_t callee = a.AddLiteral(Var("g"));
+    a.Op1(Op::OP_TSPACE, 2).Lit(Int(0)).Op1(Op::OP_TSET, 0).Lit(Int(-1)).Op1(Op::OP_TSET, 1);
+    Loop(a, 4, "loop", [&] {
+      // g(), g(i) or g(50, i): i from -1 up, below the test's 2 and past it.
+      a.Op4(Op::OP_REF, callee);
+      if (c.args == 2) a.Op(Op::OP_PUSH).Lit(Int(50));
+      if (c.args >= 1) a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 1);
+      a.Op1(Op::OP_CALL, static_cast<uint8_t>(c.args));
+      a.Op(Op::OP_PUSH).Op1(Op::OP_TREF, 0).Op(Op::OP_ADD).Op1(Op::OP_TSET, 0);
+      a.Op1(Op::OP_TREF, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD).Op1(Op::OP_TSET, 1);
+    });
+    a.Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+    Define("T", a);
+    ExpectTheSameEveryWay(c.what);
+  }
+}
