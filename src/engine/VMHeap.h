@@ -8,6 +8,7 @@
 // goes to a free list of its size and is reused by the next request of that size; a
 // large one lives in a segment of its own, which is freed with it. Teardown frees what is
 // left, cycles included.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,15 @@ class VMHeap {
   // reference). Throws a VMException (after "Insufficient memory" on the error output)
   // when no memory can be had; nothing is written outside a segment.
   VMHeapBlock* AllocateBlock(int32_t type, size_t bytes);
+  // Whether AllocateBlock of a small block of bytes takes it from its free list or the
+  // current segment, and so can neither fail nor add a segment (for fast paths that must
+  // not fail where the single instructions would not).
+  bool HasRoomFor(size_t bytes) const {
+    size_t size = (std::max(bytes, sizeof(FreeNode)) + kUnit - 1) / kUnit * kUnit;
+    if (size > kSmallBlockLimit) return false;
+    if (m_apFreeLists[size / kUnit]) return true;
+    return m_poCurrent && static_cast<size_t>(m_poCurrent->m_pEnd - m_poCurrent->m_pFree) >= size;
+  }
   // Adds the first segment (the machine's start-up); false when it cannot be allocated.
   bool AddFirstSegment();
 

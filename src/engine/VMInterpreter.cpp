@@ -1028,6 +1028,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kSendTempLit, x_send_temp_lit);
   XKIND(kSendArgLit, x_send_arg_lit);
   XKIND(kSendTemp, x_send_temp);
+  XKIND(kConcatLitTemp, x_concat_lit_temp);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -2330,6 +2331,21 @@ x_ref: {
   VMVarBlock* var = cold.literals[ip->m_iImmediate].v.pVar;
   RecordName(var);
   LoadValue(sp, var->m_oValue);
+  goto* xtailTable[ip->m_bTail];
+}
+
+x_concat_lit_temp: {
+  // LIT s, PUSH, TREF b, ADD on an INTEGER b: the top cell ends as ADD leaves it (its
+  // flags kept, as LIT keeps them), with no copy of the literal made and dropped. The
+  // PUSH's room and every check come first; the block is the only thing made.
+  const VMValueCell* b = fp - (ip->m_bB + 1);
+  if (VM_UNLIKELY(b <= sp || sp <= stackBase || !Uncounted(sp) || !IntegerNoMonitor(b))) goto x_fallback;
+  VMStringBlock* text = ConcatenateLiteral(*cold.literals[ip->m_iImmediate].v.pString, ip->m_bA, b->v.iValue);
+  if (VM_UNLIKELY(!text)) goto x_fallback;
+  text->AddRef();
+  SetWord(sp, 0, (Word(sp, 0) & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(DT_STRING));
+  SetWord(sp, 2, reinterpret_cast<uintptr_t>(text));
+  SetWord(sp, 3, 0);
   goto* xtailTable[ip->m_bTail];
 }
 

@@ -234,6 +234,11 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // Calls a built-in on s(n) .. s0 and clears the cells it popped.
   void CallBuiltin(VMBuiltinFunction function, int n);
   void AppendConcatenation(VMValueCell& left, const VMValueCell& right);
+  // `literal + value` for a text literal in its inline form (capacity its length + 1) of
+  // length characters and an INTEGER: the block that LIT's fresh copy and the append
+  // would leave, made at once and not yet referenced; null when the heap has no room
+  // without growing (the single instructions then do it, and fail where they fail).
+  VMStringBlock* ConcatenateLiteral(const VMStringBlock& literal, int32_t length, int32_t value);
   // The cell the instruction at the saved program counter stores the top cell into (TSET,
   // SET, ASET, MSET), or null.
   VMValueCell* NextStoreTarget() const;

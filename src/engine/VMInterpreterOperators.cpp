@@ -375,6 +375,21 @@ void VMInterpreter::AppendConcatenation(VMValueCell& left, const VMValueCell& ri
   m_poMachine->SetString(left, s);
 }
 
+VMStringBlock* VMInterpreter::ConcatenateLiteral(const VMStringBlock& literal, int32_t length, int32_t value) {
+  char digits[kDecimalSize];
+  Text t = DecimalText(digits, value);
+  // The fresh copy has the literal's capacity, length + 1, which never has room for a
+  // digit: the append gives it capacity + digits + 1 in a new inline block, the
+  // literal's text and the digits, as its first path above does.
+  uint32_t newLength = static_cast<uint32_t>(length) + static_cast<uint32_t>(t.length) + 1;
+  if (!m_poMachine->GetHeap().HasRoomFor(sizeof(VMStringBlock) + newLength + 2)) return nullptr;
+  VMStringBlock* s = m_poMachine->NewString(newLength, false);
+  CopyText(s->m_pszText, literal.m_pszText, length);
+  CopyText(s->m_pszText + length, t.data, t.length);
+  s->RememberLength(length + t.length);
+  return s;
+}
+
 void VMInterpreter::Shift(uint8_t opcode, VMValueCell& left, const VMValueCell& right) {
   VMVirtualOpSys& m = *m_poMachine;
   switch (left.v_type) {

@@ -348,6 +348,28 @@ class Translator {
     return 1;
   }
 
+  // `LIT s, PUSH, TREF b, ADD` for a short text literal in its inline form (the form a
+  // fresh copy of it takes and `+` then leaves for a new block), with the PUSH or the
+  // store or branch after it: the literal's index, its length (m_bA) and b (m_bB).
+  size_t MatchConcatenation(size_t i, const VMStringBlock& literal, VMTranslatedStep& s) {
+    if (!Run(i, 4) || Opcode(i + 1) != Op::OP_PUSH || Opcode(i + 2) != Op::OP_TREF || Opcode(i + 3) != Op::OP_ADD)
+      return 0;
+    int32_t length = literal.m_pszText ? literal.GetTextLength() : -1;
+    if (length < 0 || length > kLongestConcatenatedLiteral || literal.m_iCapacity != length + 1) return 0;
+    s.m_iHandler = VMTranslation::kConcatLitTemp;
+    s.m_iImmediate = Literal(i);
+    s.m_bA = static_cast<uint8_t>(length);
+    s.m_bB = Byte(i + 2, 1);
+    if (Run(i, 5) && Opcode(i + 4) == Op::OP_PUSH) {
+      s.m_bTail = VMTranslation::kTailPush;
+      return 5;
+    }
+    return 4 + MatchTail(i + 4, s, true);
+  }
+  // Longer literals keep the single instructions (their results may outgrow the short
+  // texts that `+` builds as new blocks).
+  static constexpr int32_t kLongestConcatenatedLiteral = 100;
+
   // The step starting at instruction i: the number of instructions it covers (0: none).
   size_t Match(size_t i, VMTranslatedStep& s, size_t& calls, size_t& sends, bool probe = false) {
     if (size_t used = MatchElement(i, s)) return used;
@@ -450,6 +472,7 @@ class Translator {
         if (!c || c->v_type == DT_VAR) return 0;
         // A text literal loads a copy of its own unless only read: the bytecode does that.
         if (c->v_type == DT_STRING && c->v.pString && !c->m_bTypeLock) {
+          if (size_t used = MatchConcatenation(i, *c->v.pString, s)) return used;
           if (i + 1 >= m_vStarts.size()) return 0;
           uint8_t next = Opcode(i + 1);
           if (next != Op::OP_ADD && next != Op::OP_VREF && (next < Op::OP_LT || next > Op::OP_GT)) return 0;

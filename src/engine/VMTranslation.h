@@ -133,6 +133,10 @@ class VMTranslation {
     kSendTempLit,
     kSendArgLit,
     kSendTemp,
+    // (textkeys2) `LIT s, PUSH, TREF b, ADD` for a short text literal s and an INTEGER b
+    // (`"k" + i`): the text made at once, without the literal's copy. m_iImmediate the
+    // literal, m_bA its length, m_bB the temporary b; the tail is PUSH or MatchTail's.
+    kConcatLitTemp,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a

@@ -1242,3 +1242,53 @@ TEST_F(InterpreterDifferentialTest, ComparesThatReturnTheirArgumentEndTheSameWit
     ExpectTheSameEveryWay(source, c.what);
   }
 }
+
+TEST_F(InterpreterDifferentialTest, TextsMadeFromALiteralAndATemporaryEndTheSameWithEveryInstructionAlone) {
+  // `"k" + i` is made at once in the translated form: its text, capacity (SizeOf) and
+  // sharing must be what LIT's copy and the append give, as map keys too, and every
+  // other operand or literal must still take the single instructions' way.
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"the 32-bit edges and every digit count, stored, appended to and changed in place",
+       "v = Vector(); v[0] = (-2147483647 - 1); v[1] = (-1); v[2] = 0; v[3] = 9; v[4] = 10; v[5] = 99;"
+       " v[6] = 100; v[7] = 2147483647; v[8] = 123456789;\n"
+       " for (k = 0; k < 9; k++) { i = v[k]; t = \"k\" + i; out(t); out(SizeOf(t)); out(StringLength(t));"
+       " out(SizeOf(\"\" + i)); u = t; t = t + \"x\"; out(t); out(u); out(SizeOf(t)); t[0] = 65; out(t); }\n"
+       " return t;"},
+      {"literals empty, non-ASCII, at the longest fused length and past it",
+       "for (i = 7; i < 10; i++) { out(\"\" + i); out(SizeOf(\"\" + i)); out(\"\xC3\xA9\xE2\x82\xAC\" + i);"
+       " out(SizeOf(\"\xC3\xA9\xE2\x82\xAC\" + i));\n"
+       " t = \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\" + i;"
+       " out(t); out(SizeOf(t));\n"
+       " t = \"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\" + i;"
+       " out(t); out(SizeOf(t)); } return t;"},
+      {"other types, flags and monitors in the temporary",
+       "v = Vector(); v[0] = 2.5; v[1] = \"x\"; v[2] = Byte(7); v[3] = 0; v[4] = Vector(); v[5] = (-4);\n"
+       " for (k = 0; k < 6; k++) { i = v[k]; out(\"k\" + i); out(SizeOf(\"k\" + i)); }\n i = 3; Synchronize(i, Byte(1));"
+       " for (k = 0; k < 3; k++) out(\"k\" + i); Synchronize(i, Byte(0)); ConstCast(i, Byte(1)); out(\"k\" + i);"
+       " ConstCast(i, Byte(0));\n i = 8; t = 0; Synchronize(t, Byte(1)); for (k = 0; k < 3; k++) t = \"m\" + i; out(t);"
+       " Synchronize(t, Byte(0)); return \"k\" + i;"},
+      {"map keys made apart: inserts, reads, removal and re-insert, growth, collections due",
+       "m = Map(); for (i = (-3); i < 3000; i++) m[\"k\" + i] = i & 255; s = 0;"
+       " for (i = (-3); i < 3000; i++) s = s + m[\"k\" + i]; out(s);\n t = \"k\"; t = t + 17; out(m[t]);"
+       " out(m[\"k2999\"]); out(MapHasKey(m, \"k-3\")); out(MapHasKey(m, \"k3000\"));\n"
+       " MapRemoveKey(m, \"k5\"); i = 5; out(MapHasKey(m, \"k\" + i)); m[\"k\" + i] = 50; out(m[\"k5\"]);\n"
+       " t = \"k\" + 1; m[t] = 99; t[1] = 50; out(t); out(m[\"k1\"]); out(m[\"k2\"]);\n"
+       " Callback(\"cycles\"); for (i = 0; i < 2000; i++) m[\"n\" + i] = \"v\" + i; out(m[\"n1999\"]);"
+       " for (i = 0; i < 2000; i++) s = s + StringLength(m[\"n\" + i]); out(s); return s;"},
+      {"the result's tails: a store, a member store, a branch and a return",
+       "s = 0; for (i = 0; i < 20; i++) { t = \"k\" + i; if (\"k\" + i) s = s + 1; } out(t); out(s);"
+       " out(first(\"r\" + i)); d = new Holder(); d->set(i); out(d->get()); return str(i);"},
+  };
+  const std::string prelude = std::string(kPrelude) +
+                              "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n"
+                              "str(n) { return \"s\" + n; }\n"
+                              "class Holder {\n  h;\n  set(k);\n  get();\n}\n"
+                              "Holder::Holder() { h = 0; return this; }\n"
+                              "Holder::set(k) { h = \"h\" + k; return this; }\n"
+                              "Holder::get() { return h; }\n";
+  for (const auto& c : cases)
+    ExpectTheSameEveryWay(prelude + "Main(; d, i, k, m, s, t, u, v) { " + c.body + " }\n", c.what);
+}
