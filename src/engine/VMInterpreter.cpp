@@ -1125,6 +1125,13 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
    XOFFSET(rem##_step_lit), XOFFSET(plain##_step_temp), XOFFSET(rem##_step_temp)}
   const int32_t sumHandler[2][20] = {XSUMROW(x_sum_temp_lit, x_sum_temp_lit_rem), XSUMROW(x_sum_temp_temp, x_sum_temp_temp)};
 #undef XSUMROW
+  // maploop: the element steps that run their loop (see XELEMENT_RUNS_LOOP), [read][a while
+  // loop * 2 + a temporary bound].
+  const int32_t elementLoopHandler[2][4] = {
+      {XOFFSET(x_element_write_for_lit), XOFFSET(x_element_write_for_temp), XOFFSET(x_element_write_while_lit),
+       XOFFSET(x_element_write_while_temp)},
+      {XOFFSET(x_element_read_for_lit), XOFFSET(x_element_read_for_temp), XOFFSET(x_element_read_while_lit),
+       XOFFSET(x_element_read_while_temp)}};
   // ADD on the two top cells with RETURN after it (`return f(a) + f(b)`).
   const int32_t addReturnHandler = XOFFSET(x_add_return);
   // fib3: `if (n < k) return n;` (a kBinArgLit `<` with its BRF, the kReturnArg of the
@@ -1787,6 +1794,27 @@ op_return: {
 #define XBIN_RUNS_LOOP(step, q)                                                                    \
   ((step).m_iHandler == VMTranslation::kBinTempLit && (step).m_bTail == VMTranslation::kTailTsetLeftStep && \
    (step).m_wTarget % 9 / 2 == 0 && steps[(q) + 1].m_bA != (step).m_bA && XSUM_WHILE_ALONE(q))
+// maploop: an element write from temporaries (its top cell written over next) or a read
+// added into its left temporary and stored back there (that temporary neither the key nor
+// the map), under the loop step's counter as the key, as the body alone of a for loop
+// (XSUM_FOR_ALONE, a `<` test with its BRT) or a while loop (XSUM_WHILE_ALONE, a `<` test
+// with its BRF) runs the loop itself (the element loops). The loop step's handler index
+// (see XLOOP_VARIANT): the kBranchLoop's m_iImmediate, or from the loop step next; -1 for
+// neither.
+#define XELEMENT_LOOP_INDEX(q)                                                                   \
+  (steps[(q) + 1].m_iHandler == VMTranslation::kBranchLoop ? steps[(q) + 1].m_iImmediate         \
+   : steps[(q) + 1].m_iHandler == VMTranslation::kLoopLit || steps[(q) + 1].m_iHandler == VMTranslation::kLoopTemp \
+       ? (steps[(q) + 1].m_iHandler - VMTranslation::kLoopLit) * 9 + XLOOP_VARIANT(steps[(q) + 1])  \
+       : -1)
+#define XELEMENT_RUNS_LOOP(step, q)                                                              \
+  ((step).m_iHandler == VMTranslation::kElementWriteTemp ? (step).m_bTail == vmelement::kTopOverwritten \
+   : (step).m_bTail == VMTranslation::kTailTset && (step).m_wTarget == (step).m_iImmediate &&    \
+         (step).m_iImmediate != (step).m_bB && (step).m_iImmediate != (step).m_bA &&             \
+         ((step).m_bOp == Op::OP_ADD || (step).m_bOp == Op::OP_SUB)) &&                          \
+      (steps[(q) + 1].m_iHandler == VMTranslation::kBranchLoop                                   \
+           ? XSUM_FOR_ALONE(q) && XELEMENT_LOOP_INDEX(q) % 9 / 2 == 1 && steps[(q) - 1].m_bA == (step).m_bB \
+           : XELEMENT_LOOP_INDEX(q) >= 0 && XSUM_WHILE_ALONE(q) && XELEMENT_LOOP_INDEX(q) % 9 / 2 == 0 && \
+                 steps[(q) + 1].m_bA == (step).m_bB)
 #define RESOLVE(t)                                                                      \
   do {                                                                                  \
     if ((t) && !(t)->m_bResolved) {                                                     \
@@ -1840,6 +1868,11 @@ op_return: {
         else if (kind == VMTranslation::kOpStack && step.m_bOp == Op::OP_ADD &&           \
                  step.m_bTail == VMTranslation::kTailReturn)                              \
           step.m_iHandler = addReturnHandler;                                             \
+        else if ((kind == VMTranslation::kElementWriteTemp || kind == VMTranslation::kElementReadOp) && \
+                 XELEMENT_RUNS_LOOP(step, q))                                            \
+          step.m_iHandler = elementLoopHandler[kind == VMTranslation::kElementReadOp]    \
+                                              [2 * (steps[q + 1].m_iHandler != VMTranslation::kBranchLoop) + \
+                                               XELEMENT_LOOP_INDEX(q) / 9];              \
         else                                                                            \
           step.m_iHandler = kindHandler[kind];                                          \
       }                                                                                 \
@@ -2215,8 +2248,6 @@ x_load:
   XSUM_TAILS(x_sum_temp_temp, true, false)
 #undef XSUM_TAILS
 #undef XSUM_LOOP
-#undef XLOOP_COUNT_TEST
-#undef XLOOP_GUARDS
 #undef XSUM
 
 x_op_stack: {
@@ -2849,12 +2880,46 @@ x_element_read_temp: {
   ++ip;
   XNEXT();
 }
+  // The value of an element write from temporaries (VAR names the pointer): a literal or
+  // an operator's INTEGER made in the free cell sp - 3 (where the single instructions
+  // would have it), or the temporary itself, checked to be what its loaded copy would be
+  // (nothing counted, no monitor). The value ends plain. What it cannot make goes to the
+  // bytecode with nothing written but that free cell.
+#define XELEMENT_VALUE(VAR)                                                                   \
+  const VMValueCell* VAR = sp - 3;                                                            \
+  if (ip->m_wTarget == VMTranslation::kNoSlot) {                                              \
+    PlaceInteger(sp - 3, ip->m_iImmediate);                                                   \
+  } else {                                                                                    \
+    VAR = fp - (ip->m_wTarget + 1);                                                           \
+    if (VM_UNLIKELY(VAR < sp)) goto x_fallback;                                               \
+    if (!ip->m_bOp) {                                                                         \
+      if (VM_UNLIKELY(!Uncounted(VAR))) goto x_fallback;                                      \
+    } else {                                                                                  \
+      if (VM_UNLIKELY(!PlainInteger(VAR))) goto x_fallback;                                   \
+      uint64_t made = Word(VAR, 0);                                                           \
+      uint32_t a32 = static_cast<uint32_t>(VAR->v.iValue), b32 = static_cast<uint32_t>(ip->m_iImmediate), made32; \
+      /* The bit operators and the wrapping ones here; the rest (and the comparisons,  */     \
+      /* which make a BYTE) as every fused step computes them. */                             \
+      switch (ip->m_bOp) {                                                                    \
+        case Op::OP_BAND: made32 = a32 & b32; break;                                          \
+        case Op::OP_BOR: made32 = a32 | b32; break;                                           \
+        case Op::OP_XOR: made32 = a32 ^ b32; break;                                           \
+        case Op::OP_ADD: made32 = a32 + b32; break;                                           \
+        case Op::OP_SUB: made32 = a32 - b32; break;                                           \
+        default:                                                                              \
+          if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, VAR->v.iValue, ip->m_iImmediate, made, made32))) goto x_fallback; \
+      }                                                                                       \
+      SetWord(sp - 3, 0, made);                                                               \
+      SetWord(sp - 3, 1, 0);                                                                  \
+      SetWord(sp - 3, 2, made32);                                                             \
+      SetWord(sp - 3, 3, 0);                                                                  \
+      VAR = sp - 3;                                                                           \
+    }                                                                                         \
+  }
 x_element_write_temp: {
   // TREF c, PUSH, TREF k, PUSH, the value, VSET: the entry as VSET adds it, and the top
-  // cell ends holding the map, as VSET leaves it. The value is made in a free cell below
-  // the stack (where the single instructions would have it); the key and a temporary
-  // value are taken from their temporaries, whose type, payload and flags their loaded
-  // copies would have.
+  // cell ends holding the map, as VSET leaves it. The key and a temporary value are taken
+  // from their temporaries, whose type, payload and flags their loaded copies would have.
   const VMValueCell* collection = fp - (ip->m_bA + 1);
   const VMValueCell* key = fp - (ip->m_bB + 1);
   if (VM_UNLIKELY(collection < sp || key < sp || sp - stackBase < 3 || !Uncounted(sp) ||
@@ -2862,38 +2927,7 @@ x_element_write_temp: {
     goto x_fallback;
   VMHashTable* table = vmelement::OpenTable(*collection);
   if (VM_UNLIKELY(!table)) goto x_fallback;
-  // The value ends plain: a literal or an operator's INTEGER made here, or a temporary
-  // checked to be one.
-  const VMValueCell* value = sp - 3;
-  if (ip->m_wTarget == VMTranslation::kNoSlot) {
-    PlaceInteger(sp - 3, ip->m_iImmediate);
-  } else {
-    value = fp - (ip->m_wTarget + 1);
-    if (VM_UNLIKELY(value < sp)) goto x_fallback;
-    if (!ip->m_bOp) {
-      if (VM_UNLIKELY(!Uncounted(value))) goto x_fallback;
-    } else {
-      if (VM_UNLIKELY(!PlainInteger(value))) goto x_fallback;
-      first = Word(value, 0);
-      uint32_t a32 = static_cast<uint32_t>(value->v.iValue), b32 = static_cast<uint32_t>(ip->m_iImmediate);
-      // The bit operators and the wrapping ones here; the rest (and the comparisons, which
-      // make a BYTE) as every fused step computes them.
-      switch (ip->m_bOp) {
-        case Op::OP_BAND: r = a32 & b32; break;
-        case Op::OP_BOR: r = a32 | b32; break;
-        case Op::OP_XOR: r = a32 ^ b32; break;
-        case Op::OP_ADD: r = a32 + b32; break;
-        case Op::OP_SUB: r = a32 - b32; break;
-        default:
-          if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, value->v.iValue, ip->m_iImmediate, first, r))) goto x_fallback;
-      }
-      SetWord(sp - 3, 0, first);
-      SetWord(sp - 3, 1, 0);
-      SetWord(sp - 3, 2, r);
-      SetWord(sp - 3, 3, 0);
-      value = sp - 3;
-    }
-  }
+  XELEMENT_VALUE(value)
   if (VM_UNLIKELY(!table->TryAddPlainInteger(*key, *value))) goto x_fallback;
   // When the next instruction writes the top cell over whole, the map VSET would leave
   // there would only lose its reference again at once; the cell keeps what it held,
@@ -2928,6 +2962,66 @@ x_element_read_op: {
   SetWord(sp, 3, Word(left, 3));
   goto* xtailTable[ip->m_bTail];
 }
+  // maploop: a loop whose body is an element write from temporaries or a read added into a
+  // temporary, under the loop's counter as the key, runs as that step alone (see
+  // XELEMENT_RUNS_LOOP), the way the sum loops do: the element access, the way back and
+  // the loop step with its `<` test, one dispatch a round while the loop goes on. Every
+  // check (the map, the cells, the room, the loop step's and the due one) comes before
+  // the entry is added or the sum stored; a failing one leaves the whole step to the
+  // bytecode, the steps after it as they are. The top cell ends as the test leaves it:
+  // the map a write's VSET would leave there is written over by the loop step's TREF, so
+  // it is never made. LEFT: 2 a for loop (the loop step right before the body, the test
+  // three steps before it), 3 a while loop (the test before it, the loop step after it).
+  // BOUND: the test's bound is a temporary (else a literal). Out of the loop the steps go
+  // on at the BR after the test, or at the BRF's target.
+#define XELEMENT_LOOP_HEAD(LEFT)                                                              \
+  const VMValueCell* collection = fp - (ip->m_bA + 1);                                        \
+  VMValueCell* counter = fp - (ip->m_bB + 1);                                                 \
+  const VMTranslatedStep* loop = LEFT == 2 ? ip - 1 : ip + 1;                                 \
+  const VMTranslatedStep* test = LEFT == 2 ? ip - 3 : ip - 1;                                 \
+  if (VM_UNLIKELY(collection < sp || collection->m_poMonitor)) goto x_fallback;               \
+  VMHashTable* table = vmelement::OpenTable(*collection);                                     \
+  if (VM_UNLIKELY(!table)) goto x_fallback;
+#define XELEMENT_LOOP_EXIT(LEFT) (LEFT == 2 ? -2 : curT->Steps() + test->m_wTarget - ip)
+  // m[i] = v: the key is the counter, checked by the loop's guards (the write has no
+  // accumulator of its own: the counter stands in for it); room for three pushes.
+#define XELEMENT_WRITE_LOOP(label, LEFT, BOUND)                                               \
+  label : {                                                                                   \
+    XELEMENT_LOOP_HEAD(LEFT)                                                                  \
+    VMValueCell* left = counter;                                                              \
+    XLOOP_GUARDS(BOUND, stackBase + 2)                                                        \
+    XELEMENT_VALUE(value)                                                                     \
+    if (VM_UNLIKELY(!table->TryAddPlainInteger(*counter, *value))) goto x_fallback;           \
+    XLOOP_COUNT_TEST(counter->v.iValue, BOUND, XELEMENT_LOOP_EXIT(LEFT))                      \
+  }
+  // a = a + m[i] (or a - m[i]), a plain INTEGER temporary other than the counter: a's
+  // words stay but the payload, as the operator and TSET leave them; room for two pushes.
+#define XELEMENT_READ_LOOP(label, LEFT, BOUND)                                                \
+  label : {                                                                                   \
+    XELEMENT_LOOP_HEAD(LEFT)                                                                  \
+    VMValueCell* left = fp - (ip->m_iImmediate + 1);                                          \
+    XLOOP_GUARDS(BOUND, stackRoom2)                                                           \
+    const VMValueCell* right = table->FindInteger(counter->v.iValue);                         \
+    if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) goto x_fallback;                  \
+    uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue); \
+    SetIntegerWord(left, static_cast<int32_t>(ip->m_bOp == Op::OP_ADD ? a32 + b32 : a32 - b32)); \
+    XLOOP_COUNT_TEST(counter->v.iValue, BOUND, XELEMENT_LOOP_EXIT(LEFT))                      \
+  }
+  XELEMENT_WRITE_LOOP(x_element_write_for_lit, 2, false)
+  XELEMENT_WRITE_LOOP(x_element_write_for_temp, 2, true)
+  XELEMENT_WRITE_LOOP(x_element_write_while_lit, 3, false)
+  XELEMENT_WRITE_LOOP(x_element_write_while_temp, 3, true)
+  XELEMENT_READ_LOOP(x_element_read_for_lit, 2, false)
+  XELEMENT_READ_LOOP(x_element_read_for_temp, 2, true)
+  XELEMENT_READ_LOOP(x_element_read_while_lit, 3, false)
+  XELEMENT_READ_LOOP(x_element_read_while_temp, 3, true)
+#undef XELEMENT_READ_LOOP
+#undef XELEMENT_WRITE_LOOP
+#undef XELEMENT_LOOP_EXIT
+#undef XELEMENT_LOOP_HEAD
+#undef XELEMENT_VALUE
+#undef XLOOP_COUNT_TEST
+#undef XLOOP_GUARDS
 #undef XNEXT
 #undef XGOTO
 #undef XCALLEE
@@ -2944,6 +3038,8 @@ x_element_read_op: {
 #undef XSUM_FOR_ALONE
 #undef XSUM_WHILE_ALONE
 #undef XBIN_RUNS_LOOP
+#undef XELEMENT_RUNS_LOOP
+#undef XELEMENT_LOOP_INDEX
 
 end_run:
   SAVE();

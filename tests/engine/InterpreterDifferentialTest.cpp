@@ -1292,3 +1292,84 @@ TEST_F(InterpreterDifferentialTest, TextsMadeFromALiteralAndATemporaryEndTheSame
   for (const auto& c : cases)
     ExpectTheSameEveryWay(prelude + "Main(; d, i, k, m, s, t, u, v) { " + c.body + " }\n", c.what);
 }
+
+// A loop whose body is only `m[i] = v` or `s = s + m[i]` (`s - m[i]`) under its counter runs
+// the element access and the loop step in one step: for and while loops, `i = i + 1` and
+// `i++`, bounds of each kind, every form of written value, keys at the 32-bit edges and
+// past the direct part, values, maps, counters and bounds of other types or with flags,
+// a monitor or a closed map, and collections due, end as the single instructions leave
+// them.
+TEST_F(InterpreterDifferentialTest, ElementLoopsEndAsEveryInstructionAlone) {
+  // {what, body}
+  const char* const cases[][2] = {
+      {"for and while loops of each step and bound, written and read back",
+       "m = Map(); for (i = 0; i < 300; i = i + 1) m[i] = i & 255; n = 600; for (i = 300; i < n; i++) m[i] = i;"
+       " i = 600; while (i < 900) { m[i] = 7; i = i + 1; } i = 900; while (i < n + 400) { m[i] = i - 5; i++; }"
+       " show(m, 0, 1000, 37);\n s = 0; for (i = 0; i < 1000; i = i + 1) s = s + m[i]; out(s);"
+       " for (i = 0; i < n; i++) s = s - m[i]; out(s); i = 0; while (i < 1000) { s = s + m[i]; i++; } out(s);"
+       " i = 0; while (i < n) { s = s - m[i]; i = i + 1; } out(s);\n"
+       " for (i = 0; i < 10; i = i + 3) m[i] = 1; i = 5; while (i < 3) { m[i] = 2; i++; } for (i = 0; i < i; i++) m[i] = 3;"
+       " show(m, 0, 12, 1); return s;"},
+      {"every form of value: literals, temporaries, operators at the 32-bit edges, errors",
+       "m = Map(); v = 2147483000; for (i = 0; i < 20; i++) m[i] = v; for (i = 20; i < 40; i++) m[i] = i + 2147483627;"
+       " for (i = 40; i < 60; i++) m[i] = i - 2147483647; for (i = 60; i < 80; i++) m[i] = i | 5;"
+       " for (i = 80; i < 100; i++) m[i] = i ^ 9; for (i = 100; i < 120; i++) m[i] = i * 99999999;"
+       "\n for (i = 120; i < 140; i++) m[i] = i >= 130; for (i = 140; i < 160; i++) m[i] = i << 28;"
+       " for (i = 160; i < 180; i++) m[i] = i % 7; for (i = 180; i < 185; i++) m[i] = i / 0;"
+       " for (i = 185; i < 190; i++) m[i] = -2147483647 - 1; show(m, 0, 190, 3);\n"
+       " s = 2147483600; for (i = 0; i < 40; i++) s = s + m[i]; out(s); s = -2147483600; for (i = 40; i < 60; i++) s = s - m[i];"
+       " out(s); return s;"},
+      {"keys at the 32-bit edges, past the direct part, equal keys and removals",
+       "m = Map(); for (i = 2147483637; i < 2147483647; i++) m[i] = i; n = -2147483647 - 1;"
+       " for (i = n; i < n + 10; i = i + 1) m[i] = 3; for (i = 0; i < 10; i++) m[i] = i; for (i = 1000; i < 1010; i++) m[i] = i;"
+       " for (i = 10; i < 20; i++) m[i] = i; for (i = -5; i < 5; i++) m[i] = i * 2; MapRemoveKey(m, 3);"
+       " for (i = 2; i < 6; i++) m[i] = 40;\n s = 0; for (i = 2147483637; i < 2147483647; i++) s = s + m[i]; out(s);"
+       " for (i = n; i < n + 10; i++) s = s + m[i]; out(s); for (i = -5; i < 20; i++) s = s + m[i]; out(s);"
+       " for (i = 1000; i < 1010; i++) s = s - m[i]; out(s); out(m[2147483646]); out(m[n]); out(m[3]); out(m[-5]);"
+       " m = Map(); for (i = 0; i < 5000; i++) m[i] = i; s = 0; for (i = 0; i < 5000; i++) s = s + m[i]; return s;"},
+      {"values and keys of other types, missing entries, before and during the loop",
+       "m = Map(); for (i = 0; i < 20; i++) m[i] = i; m[5] = \"t\"; m[6] = 2.5; MapRemoveKey(m, 7); m[8] = m;"
+       " s = 0; for (i = 0; i < 5; i++) s = s + m[i]; out(s); for (i = 0; i < 7; i++) s = s + m[i]; out(s);"
+       "\n s = 0; for (i = 6; i < 7; i++) s = s + m[i]; out(s); s = 0; for (i = 7; i < 8; i++) s = s + m[i]; out(s);"
+       " s = 1.5; for (i = 0; i < 4; i++) s = s + m[i]; out(s); s = \"x\"; for (i = 0; i < 4; i++) s = s + m[i]; out(s);"
+       "\n v = \"text\"; for (i = 20; i < 24; i++) m[i] = v; v = m; for (i = 24; i < 26; i++) m[i] = v; v = 2.5;"
+       " for (i = 26; i < 28; i++) m[i] = v; for (i = 0.5; i < 3; i++) m[i] = 9; for (i = 0; i < 2.5; i++) m[i] = 8;"
+       "\n n = \"5\"; for (i = 0; i < n; i++) m[i] = 6; show(m, 0, 28, 1); out(m[0.5]); out(m[1.5]); m[8] = 0;"
+       " v = 0; return s;"},
+      {"collections that are no open map: replaced, freed, other types",
+       "m = Vector(); for (i = 0; i < 5; i++) m[i] = i; s = 0; for (i = 0; i < 5; i++) s = s + m[i]; out(s);"
+       " m = Map(); FreeObject(m); for (i = 0; i < 3; i++) m[i] = i; for (i = 0; i < 3; i++) s = s + m[i]; out(s);"
+       "\n m = \"abc\"; for (i = 0; i < 3; i++) s = s + m[i]; out(s); m = nil; for (i = 0; i < 3; i++) m[i] = i; out(m);"
+       " m = Map(); n = m; for (i = 0; i < 5; i++) m[i] = i; m = 0; for (i = 0; i < 5; i++) s = s + n[i]; out(s);"
+       " return s;"},
+      {"monitored and const-cast maps, counters, bounds, sums and values",
+       "m = Map(); Synchronize(m, Byte(1)); for (i = 0; i < 9; i++) m[i] = i; for (i = 0; i < 9; i++) s = s + m[i];"
+       " out(s); Synchronize(m, Byte(0)); ConstCast(m, Byte(1)); for (i = 0; i < 9; i++) m[i] = 2; s = 0;"
+       " for (i = 0; i < 9; i++) s = s + m[i]; out(s);\n m = Map(); Synchronize(i, Byte(1));"
+       " for (i = 0; i < 9; i++) m[i] = i; for (i = 0; i < 9; i++) s = s + m[i]; out(s); Synchronize(i, Byte(0));"
+       "\n n = 9; Synchronize(n, Byte(1)); for (i = 0; i < n; i++) m[i] = 1; i = 0; while (i < n) { s = s + m[i]; i++; }"
+       " out(s); Synchronize(s, Byte(1)); for (i = 0; i < 9; i++) s = s + m[i]; out(s); Synchronize(s, Byte(0));"
+       "\n ConstCast(s, Byte(1)); for (i = 0; i < 9; i++) s = s - m[i]; out(s); out(IsConstCast(s)); v = 4;"
+       " Synchronize(v, Byte(1)); for (i = 0; i < 9; i++) m[i] = v; show(m, 0, 9, 1); return s;"},
+      {"the bound is the sum, the key or another temporary; nested loops; keys other than the counter",
+       "m = Map(); for (i = 0; i < 50; i++) m[i] = 1; s = 5; for (i = 0; i < s; i++) s = s + m[i]; out(s); out(i);"
+       " i = 0; while (i < s) { s = s - m[i]; i = i + 1; } out(s); out(i);\n"
+       " for (j = 0; j < 5; j++) for (i = 0; i < 6; i++) m[i] = j; show(m, 0, 8, 1); k = 3;"
+       " for (i = 0; i < 6; i++) m[k] = i; for (i = 0; i < 6; i++) s = s + m[k]; out(s);"
+       "\n for (j = 0; j < 4; j++) for (i = j; i < 8; i++) s = s + m[i]; out(s); for (i = 0; i < 6; i++) m[i] = i & j;"
+       " show(m, 0, 8, 1); return s;"},
+      {"objects in the accumulator and collections due on the way back",
+       "m = Map(); Vector(); for (i = 0; i < 5; i++) m[i] = i; Map(); for (i = 0; i < 5; i++) s = s + m[i]; out(s);"
+       "\n Callback(\"cycles\"); for (i = 0; i < 5; i++) m[i] = 2; Callback(\"cycles\"); for (i = 0; i < 5; i++) s = s + m[i];"
+       " out(s);\n for (k = 0; k < 3; k++) { v = Vector(); v[0] = v; for (i = 0; i < 3000; i++) m[i] = i & 15;"
+       " w = Vector(); w[0] = w; for (i = 0; i < 3000; i++) s = s + m[i]; } out(s); return s;"},
+  };
+  // show() prints every step-th entry; cycles() leaves enough cycles behind for a
+  // collection to be due.
+  const std::string prelude =
+      std::string(kPrelude) +
+      "show(m, lo, hi, step; i, t) { t = \"\"; for (i = lo; i < hi; i += step) t = t + \",\" + m[i]; out(t); }\n"
+      "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n";
+  for (const auto& c : cases)
+    ExpectTheSameEveryWay(prelude + "Main(; i, j, k, m, n, s, v, w) { s = 0; " + c[1] + " }\n", c[0]);
+}
