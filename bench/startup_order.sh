@@ -55,7 +55,9 @@ for profile in profiles:
         if m:
             if m.group(3):
                 names[m.group(2)] = m.group(3)
-            if m.group(1) == "fn" and current == binary:
+            # Valgrind names no object for code outside .text, as the placed code is once
+            # this script is in force; the names are looked up in the host's symbols below.
+            if m.group(1) == "fn" and current in (binary, "???"):
                 name = names[m.group(2)]
                 if name not in seen:
                     seen.add(name)

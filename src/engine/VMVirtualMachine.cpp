@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -48,8 +49,10 @@ std::string OwnerClassName(const VMVarBlock* var) {
 // zero fill, so its cells are NIL without a monitor; reading them would map each such page
 // only to find that out (a fault per page: most of a short run's stack is never reached).
 // The kernel's page map tells which pages are there or swapped out; where it cannot be
-// read, the cells not yet visited count as touched. A cell that straddles a touched page
-// and an untouched one is visited.
+// read, the cells not yet visited count as touched. Whether a cell refers to anything is
+// told by its head (type and monitor): a cell is visited when its head lies on a touched
+// page, and one whose head lies on an untouched page is passed over even where its
+// payload runs onto a touched one (reading the head would fault that page in).
 template <typename Visit>
 void ForEachTouchedRun(const VMValueCell* cells, size_t count, Visit visit) {
   static const size_t page = [] {
@@ -57,6 +60,9 @@ void ForEachTouchedRun(const VMValueCell* cells, size_t count, Visit visit) {
     return size > 0 ? static_cast<size_t>(size) : size_t{4096};
   }();
   constexpr size_t kCell = sizeof(VMValueCell);
+  constexpr size_t kHead = std::max(offsetof(VMValueCell, v_type) + sizeof(int32_t),
+                                    offsetof(VMValueCell, m_poMonitor) + sizeof(VMDataMonitor*));
+  static_assert(kHead <= kCell);
   // A small stack costs fewer faults than asking costs.
   if (count * kCell < 8 * page) {
     if (count) visit(size_t{0}, count);
@@ -64,10 +70,12 @@ void ForEachTouchedRun(const VMValueCell* cells, size_t count, Visit visit) {
   }
   const uintptr_t begin = reinterpret_cast<uintptr_t>(cells);
   const uintptr_t end = begin + count * kCell;
-  // The cells that share bytes with the pages [from, to).
+  // The cells whose heads share bytes with the pages [from, to).
   auto cellsOf = [&](uintptr_t from, uintptr_t to) {
     uintptr_t low = std::max(from * page, begin), high = std::min(to * page, end);
-    visit(static_cast<size_t>((low - begin) / kCell), static_cast<size_t>((high - begin + kCell - 1) / kCell));
+    size_t firstCell = low - begin < kHead ? 0 : static_cast<size_t>((low - begin - kHead) / kCell + 1);
+    size_t lastCell = static_cast<size_t>((high - begin + kCell - 1) / kCell);
+    if (firstCell < lastCell) visit(firstCell, lastCell);
   };
   const uintptr_t first = begin / page, last = (end - 1) / page + 1;
   int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
