@@ -39,8 +39,9 @@ import bisect, re, sys
 
 map_file, symbols_file, binary, out, *profiles = sys.argv[1:]
 
-# Functions of the host a run reached, in the order they first appear in its profile.
-reached, seen = [], set()
+# Functions of the host a run reached, in the order they first appear in its profile;
+# the entry point first, which the profiles do not name.
+reached, seen = ["_start"], {"_start"}
 for profile in profiles:
     objects, names, current = {}, {}, None
     for line in open(profile, errors="replace"):
