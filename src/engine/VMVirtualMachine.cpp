@@ -1,10 +1,12 @@
 #include "engine/VMVirtualMachine.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -40,6 +42,67 @@ std::string OwnerClassName(const VMVarBlock* var) {
   const VMValueCell& owner = var->m_oOwner.v.pDictionary->m_oClass;
   if (owner.v_type != DT_CLASS) return std::string();
   return ClassName(owner.v.pClass);
+}
+
+// Calls visit(first, last) for each run [first, last) of the cells [cells, cells + count)
+// that lies on pages the process has touched. A page never touched is still the kernel's
+// zero fill, so its cells are NIL without a monitor; reading them would map each such page
+// only to find that out (a fault per page: most of a short run's stack is never reached).
+// The kernel's page map tells which pages are there or swapped out; where it cannot be
+// read, the cells not yet visited count as touched. Whether a cell refers to anything is
+// told by its head (type and monitor): a cell is visited when its head lies on a touched
+// page, and one whose head lies on an untouched page is passed over even where its
+// payload runs onto a touched one (reading the head would fault that page in).
+template <typename Visit>
+void ForEachTouchedRun(const VMValueCell* cells, size_t count, Visit visit) {
+  static const size_t page = [] {
+    long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<size_t>(size) : size_t{4096};
+  }();
+  constexpr size_t kCell = sizeof(VMValueCell);
+  constexpr size_t kHead = std::max(offsetof(VMValueCell, v_type) + sizeof(int32_t),
+                                    offsetof(VMValueCell, m_poMonitor) + sizeof(VMDataMonitor*));
+  static_assert(kHead <= kCell);
+  // A small stack costs fewer faults than asking costs.
+  if (count * kCell < 8 * page) {
+    if (count) visit(size_t{0}, count);
+    return;
+  }
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(cells);
+  const uintptr_t end = begin + count * kCell;
+  // The cells whose heads share bytes with the pages [from, to).
+  auto cellsOf = [&](uintptr_t from, uintptr_t to) {
+    uintptr_t low = std::max(from * page, begin), high = std::min(to * page, end);
+    size_t firstCell = low - begin < kHead ? 0 : static_cast<size_t>((low - begin - kHead) / kCell + 1);
+    size_t lastCell = static_cast<size_t>((high - begin + kCell - 1) / kCell);
+    if (firstCell < lastCell) visit(firstCell, lastCell);
+  };
+  const uintptr_t first = begin / page, last = (end - 1) / page + 1;
+  int fd = open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    cellsOf(first, last);
+    return;
+  }
+  constexpr uint64_t kPresent = uint64_t{1} << 63, kSwapped = uint64_t{1} << 62;
+  uint64_t entries[256];
+  uintptr_t run = last;  // the first page of the touched run under way, or none
+  uintptr_t p = first;
+  while (p < last) {
+    size_t n = std::min<size_t>(sizeof entries / sizeof entries[0], last - p);
+    ssize_t got = pread(fd, entries, n * sizeof entries[0], static_cast<off_t>(p * sizeof entries[0]));
+    if (got != static_cast<ssize_t>(n * sizeof entries[0])) break;
+    for (size_t k = 0; k < n; ++k, ++p) {
+      bool touched = (entries[k] & (kPresent | kSwapped)) != 0;
+      if (touched && run == last) run = p;
+      if (!touched && run != last) {
+        cellsOf(run, p);
+        run = last;
+      }
+    }
+  }
+  close(fd);
+  if (p < last && run == last) run = p;  // the rest could not be read
+  if (run != last) cellsOf(run, last);
 }
 
 unsigned long Address(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
@@ -211,13 +274,15 @@ void VMVirtualMachine::ReleaseRuntime() {
     auto used = [](const VMValueCell& cell) {
       return static_cast<uintptr_t>(static_cast<uint32_t>(cell.v_type)) | reinterpret_cast<uintptr_t>(cell.m_poMonitor);
     };
-    int32_t i = 0;
-    for (; i + 4 <= m_iStackCells; i += 4) {
-      VMValueCell* c = m_psStack + i;
-      if ((used(c[0]) | used(c[1]) | used(c[2]) | used(c[3])) == 0) continue;
-      for (int k = 0; k < 4; ++k) release(c[k]);
-    }
-    for (; i < m_iStackCells; ++i) release(m_psStack[i]);
+    ForEachTouchedRun(m_psStack, static_cast<size_t>(m_iStackCells), [&](size_t first, size_t last) {
+      size_t i = first;
+      for (; i + 4 <= last; i += 4) {
+        VMValueCell* c = m_psStack + i;
+        if ((used(c[0]) | used(c[1]) | used(c[2]) | used(c[3])) == 0) continue;
+        for (int k = 0; k < 4; ++k) release(c[k]);
+      }
+      for (; i < last; ++i) release(m_psStack[i]);
+    });
   }
   if (m_poCompiler) m_poCompiler->ReleaseCompilerRoots();
   m_oHeap.Teardown();

@@ -3,7 +3,10 @@
 // the stack refers to, wherever on the stack it lies, and flushes and closes the streams
 // the heap holds.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,6 +80,68 @@ TEST(StartupTeardown, TeardownReleasesWhatAnyStackCellHolds) {
     EXPECT_EQ(monitor->GetRefCount(), 1);
     monitor->Release();
   }
+}
+
+// A deep stack of which a run reached a few pages only: the teardown passes over the pages
+// never touched without reading them, and still releases every cell on the pages that were,
+// at either end of a page, across a page boundary and at either end of the stack.
+TEST(StartupTeardown, TeardownOfADeepStackReleasesEveryCellOnTheTouchedPages) {
+  constexpr int kCells = 100000;  // 3.2 MB: far more pages than a run touches
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  int deaths = 0;
+  int made = 0;
+  auto* monitor = new VMDataMonitor();
+  long faultsBefore = 0;
+  {
+    VMVirtualMachine machine;
+    VMVirtualMachine* previous = VMVirtualMachine::SetCurrentMachine(&machine);
+    ASSERT_EQ(machine.InitRuntime(kCells, 0), 1);
+    VMVirtualChip* chip = machine.GetVirtualChip();
+    VMValueCell* base = chip->m_psStackBase;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(base);
+    // The first cell that starts on the page of the stack's byte offset `at`, and the last.
+    auto firstOnPage = [&](size_t at) {
+      uintptr_t pageStart = (start + at) / page * page;
+      return static_cast<int>((std::max(pageStart, start) - start + sizeof(VMValueCell) - 1) / sizeof(VMValueCell));
+    };
+    auto lastOnPage = [&](size_t at) {
+      uintptr_t pageEnd = ((start + at) / page + 1) * page;
+      return static_cast<int>((pageEnd - start - 1) / sizeof(VMValueCell));
+    };
+    const size_t bytes = static_cast<size_t>(kCells) * sizeof(VMValueCell);
+    const int places[] = {0,
+                          kCells - 1,
+                          firstOnPage(bytes / 3),
+                          lastOnPage(bytes / 3),
+                          lastOnPage(bytes / 2),  // may straddle into the next page
+                          firstOnPage(bytes / 2 + page),
+                          lastOnPage(bytes / 2 + page),  // two touched pages in a row
+                          firstOnPage(bytes * 3 / 4) + 7};
+    for (int index : places) {
+      SCOPED_TRACE(index);
+      ASSERT_GE(index, 0);
+      ASSERT_LT(index, kCells);
+      VMValueCell& cell = base[index];
+      if (cell.v_type != DT_NIL) continue;  // two places on one cell
+      auto* collection = new TestCollection(DT_QUEUE, &deaths);
+      cell.AdoptObject(DT_QUEUE, collection);
+      ++made;
+      monitor->AddRef();
+      cell.m_poMonitor = monitor;
+      cell.m_bSynchronized = 1;
+    }
+    VMVirtualMachine::SetCurrentMachine(previous);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    faultsBefore = usage.ru_minflt;
+  }
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  EXPECT_EQ(deaths, made);
+  EXPECT_EQ(monitor->GetRefCount(), 1);
+  monitor->Release();
+  // Reading the whole stack would map each of its 780 pages.
+  EXPECT_LT(usage.ru_minflt - faultsBefore, 200);
 }
 
 TEST(StartupTeardown, TeardownFlushesAndClosesTheStreamsOfTheHeap) {
