@@ -323,6 +323,15 @@ VM_INLINE void DropFrameCells(VMValueCell* sp, VMValueCell* fp, VMValueCell* arg
   CopyWords(fnCell, sp);
   if (VM_UNLIKELY(counted)) PlaceNil(sp);
 }
+// A returning frame's function cell before it takes the result: a function others hold
+// too only loses this reference (its words need no clearing first).
+VM_INLINE void ReleaseFunctionCell(VMValueCell* fnCell) {
+  if (VM_LIKELY(fnCell->v_type == DT_BYTECODE && !fnCell->m_poMonitor && fnCell->v.pBlock &&
+                fnCell->v.pBlock->GetRefCount() > 1))
+    --fnCell->v.pBlock->m_dwRefs;
+  else
+    ReleaseCell(fnCell);
+}
 VM_INLINE void DropFrame(VMValueCell* sp, VMValueCell* fp, VMValueCell* fnCell) {
   DropFrameCells(sp, fp, fp + 3, fnCell, true);
 }
@@ -1029,6 +1038,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kSendArgLit, x_send_arg_lit);
   XKIND(kSendTemp, x_send_temp);
   XKIND(kConcatLitTemp, x_concat_lit_temp);
+  XKIND(kReturnThis, x_return_this);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -2852,6 +2862,36 @@ x_return_checked:
   pc = codeBase + returnOffset;
   goto enter_at;
 }
+
+  // send3: the return of a method's receiver from a frame a translated
+  // call laid (XFRAME_AS_LAID), the accumulator holding nothing counted: the result goes
+  // from its cell straight into the function's cell, the frame's other cells are released
+  // as RETURN releases them, and the caller's step is next.
+#define XRETURN_TO_CALLER(point, fnCell) \
+  sp = (fnCell);                         \
+  fp = (point).m_poCallerFrame;          \
+  curT = (point).m_poTranslation;        \
+  cold.literals = curT->Literals();      \
+  ip = (point).m_poStep;                 \
+  XNEXT();
+  // `return this`: AREF k and RETURN in a method, k the frame's last argument (the
+  // receiver). Its words and reference move into the function's cell, and its own cell is
+  // left NIL, as the load and the release would leave it. Any other argument is
+  // x_return_arg's; anything else the load and RETURN.
+x_return_this: {
+  const ReturnPoint& point = *PointOf(fp);
+  if (VM_UNLIKELY(!XFRAME_AS_LAID(point) || ip->m_bA + 1u != point.m_uArgs)) goto x_return_arg;
+  VMValueCell* self = fp + 2 + point.m_uArgs;
+  if (VM_UNLIKELY(sp >= fp || !Uncounted(sp) || self->m_poMonitor)) goto x_load_arg;
+  VMValueCell* fnCell = self + 1;
+  ReleaseCells(sp + 1, fp);
+  ReleaseCells(fp + 3, self);
+  ReleaseFunctionCell(fnCell);
+  CopyWords(fnCell, self);
+  PlaceNil(self);
+  XRETURN_TO_CALLER(point, fnCell)
+}
+#undef XRETURN_TO_CALLER
 
   // -------------------------------------------------------------------------------------
   // The element steps: a map's read and write under an INTEGER key (VMElementFastPath)

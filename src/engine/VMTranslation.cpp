@@ -1,7 +1,9 @@
 #include "engine/VMTranslation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "engine/TarvelBytecode.h"
 #include "engine/VMElementFastPath.h"
@@ -192,6 +194,15 @@ class Translator {
     if (!c || c->v_type != DT_INTEGER) return false;
     *value = c->v.iValue;
     return true;
+  }
+  // A method's code: its name (literal 2) is "Class::method". Its receiver is its last
+  // argument, which `return this` loads.
+  bool Method() const {
+    const VMValueCell* name = LiteralCell(2);
+    if (!name || name->v_type != DT_STRING || !name->v.pString || !name->v.pString->m_pszText) return false;
+    const char* text = name->v.pString->m_pszText;
+    size_t length = strnlen(text, static_cast<size_t>(std::max(name->v.pString->m_iCapacity, 0)));
+    return std::string_view(text, length).find("::") != std::string_view::npos;
   }
   VMTranslatedStep* Scratch() {
     m_oScratch = VMTranslatedStep{};
@@ -459,7 +470,7 @@ class Translator {
         }
         if (Run(i, 2) && Opcode(i + 1) == Op::OP_RETURN) {
           s.m_bTail = VMTranslation::kTailReturn;
-          if (op == Op::OP_AREF) s.m_iHandler = VMTranslation::kReturnArg;
+          if (op == Op::OP_AREF) s.m_iHandler = Method() ? VMTranslation::kReturnThis : VMTranslation::kReturnArg;
           return 2;
         }
         return 1;

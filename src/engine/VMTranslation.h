@@ -137,6 +137,9 @@ class VMTranslation {
     // (`"k" + i`): the text made at once, without the literal's copy. m_iImmediate the
     // literal, m_bA its length, m_bB the temporary b; the tail is PUSH or MatchTail's.
     kConcatLitTemp,
+    // (send3) AREF m_bA and RETURN in a method (its name "Class::method"), its tail
+    // kTailReturn: `return this` when m_bA is the frame's last argument, the receiver.
+    kReturnThis,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a

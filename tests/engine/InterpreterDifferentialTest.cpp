@@ -1373,3 +1373,96 @@ TEST_F(InterpreterDifferentialTest, ElementLoopsEndAsEveryInstructionAlone) {
   for (const auto& c : cases)
     ExpectTheSameEveryWay(prelude + "Main(; i, j, k, m, n, s, v, w) { s = 0; " + c[1] + " }\n", c[0]);
 }
+
+// ---------------------------------------------------------------------------------------
+// `return this` and `return n` (a member) from a method: the result goes from its cell into
+// the function's cell at once. Receivers of other classes and a subclass's redefined method, counted arguments
+// and temporaries released on the way out, receivers whose last other reference the
+// method drops, results only the caller holds, too many and too few arguments, a static
+// method returning its last argument, monitored and const-cast receivers, an accumulator
+// holding a send's result before the return, frames the bytecode laid, the stack overflow;
+// members of every type, monitored and flagged, and receivers freed as the frame goes.
+TEST_F(InterpreterDifferentialTest, MethodsReturningThisOrAMemberEndTheSameWithEveryInstructionAlone) {
+  const char* const kClass = R"(
+cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }
+class Ret {
+  n;
+  s;
+  add(k);
+  two(a, b);
+  keep(t);
+  tmp(k);
+  drop(k);
+  chain(k);
+  deep(k);
+  last(a, b);
+  get();
+  gets();
+  tmpget(k);
+  after(k);
+  deepn(k);
+  flag(k);
+  static make();
+}
+class Ret2 : Ret {
+  e;
+}
+Ret::Ret(x) { n = x; s = 0; return this; }
+Ret::add(k) { n = n + k; return this; }
+Ret::two(a, b) { n = n + a; s = b; return this; }
+Ret::keep(t) { return this; }
+Ret::tmp(k; u, w) { u = "t" + k; w = new Ret(k); s = w; return this; }
+Ret::drop(k) { gret = 0; n = n + k; return this; }
+Ret::chain(k; t) { t = this; t->add(k); return this; }
+Ret::deep(k; t) { t = this; t->deep(k + 1); return this; }
+Ret::last(a, b) { return b; }
+Ret::get() { return n; }
+Ret::gets() { return s; }
+Ret::tmpget(k; u, w) { u = "x" + n; w = new Ret(k); return n; }
+Ret::after(k; t) { t = this; t->add(k); return n; }
+Ret::deepn(k; t) { t = this; t->deepn(k + 1); return n; }
+Ret::flag(k) { if (k == 1) Synchronize(n, Byte(1)); if (k == 2) ConstCast(n, Byte(1)); if (k == 3) Synchronize(n, Byte(0)); return n; }
+Ret::make(a) { return a; }
+Ret2::Ret2(x) { Ret*->Ret(x); e = 0; return this; }
+Ret2::add(k) { e = e + 1; n = n - k; return this; }
+)";
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"receivers of two classes in turn, the subclass's own method, results sent on",
+       "a = new Ret(1); b = new Ret2(2); for (i = 0; i < 20; i++) { o = a; if (i % 3 == 1) o = b; o->add(i & 3);"
+       " o->add(i + 1)->add(1); out(o->add(0)->get()); } out(a->get()); out(b->get()); return b->add(1)->get();"},
+      {"counted and other arguments, the 32-bit edges, texts and objects in temporaries",
+       "o = new Ret(2147483647); for (i = 0; i < 8; i++) { o->two(i, \"t\" + i); o->keep(\"x\" + i); o->keep(new Ret(i));"
+       " o->add(2147483647); o->add(-2147483647 - 1); o->tmp(i); o->keep(o); o->add(1.5); out(o->get()); o->add(\"s\");"
+       " out(o->get()); o = new Ret(i); } return o->get();"},
+      {"receivers whose other references go while the method runs, results only the caller holds",
+       "for (i = 0; i < 10; i++) { gret = new Ret(i); gret->drop(i); out(IsObject(gret)); (new Ret(i))->add(i);"
+       " out((new Ret2(i))->add(i)->get()); o = new Ret(i); v = o->add(1); o = 0; out(v->get()); v = 0; }"
+       " return i;"},
+      {"too many and too few arguments, a static method returning its last argument",
+       "o = new Ret(1); for (i = 0; i < 6; i++) { out(o->add(1, 2)->get()); out(o->last(i, i + 1)); out(o->last(i));"
+       " out(Ret::make(i)); out(Ret::make(\"m\" + i)); out(Ret::make(o)->get()); out(o->keep()->get()); }"
+       " return o->get();"},
+      {"monitored and const-cast receivers, a send's result in the accumulator, collections due",
+       "o = new Ret(1); Synchronize(o, Byte(1)); for (i = 0; i < 5; i++) { o->add(i); o->chain(i); } out(o->get());"
+       " a = new Ret(2); ConstCast(a, Byte(1)); for (i = 0; i < 5; i++) { a->add(i); out(a->chain(i)->get()); }"
+       " for (i = 0; i < 4; i++) { Callback(\"cycles\"); o->chain(i); a->add(i); } return a->get() + o->get();"},
+      {"a receiver not in a temporary (the send's other path), and recursion to the stack overflow",
+       "gret = new Ret(3); for (i = 0; i < 5; i++) { gret->add(i); out(gret->chain(i)->get()); }"
+       " o = new Ret(0); out(o->deep(0)); return gret->get();"},
+      {"members of every type, a receiver freed as the frame goes, counted temporaries",
+       "o = new Ret(1); for (i = 0; i < 9; i++) { o->add(2147483647); out(o->get()); out(o->tmpget(i)); o->two(i, \"s\" + i);"
+       " out(o->gets()); o->two(0, i * 0.5); out(o->gets()); o->two(0, nil); out(o->gets()); o->two(0, new Ret(i));"
+       " out(o->gets()->get()); o->two(0, Byte(i)); out(o->gets()); out((new Ret(i))->get()); out((new Ret2(i))->gets());"
+       " out(o->get(1, 2)); } return o->get();"},
+      {"monitored and const-cast members and receivers, a send's result in the accumulator, the stack overflow",
+       "o = new Ret(5); for (i = 0; i < 6; i++) { out(o->flag(i)); out(o->after(i)); o->add(1); out(o->get()); }"
+       " Synchronize(o, Byte(1)); for (i = 0; i < 3; i++) out(o->get() + o->after(1)); Synchronize(o, Byte(0));"
+       " out(o->deepn(0)); return o->get();"},
+  };
+  for (const auto& c : cases)
+    ExpectTheSameEveryWay(std::string(kPrelude) + kClass + "Main(; a, b, i, o, v) { gret = 0; " + c.body + " }\n",
+                          c.what);
+}
