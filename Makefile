@@ -43,11 +43,15 @@ test-sanitize: deps
 # The command-line host built with a profile of its own training runs (bench/pgo_build.sh:
 # an instrumented build, training on programs that are not the benchmarks, the optimised
 # build), in build folders of its own; the normal build and CI do not use it.
+# GCC builds it: measured against clang 14 (`make pgo PGO_COMPILER=clang`, with and
+# without a profile), GCC's host ran the workloads in fewer instructions and, the
+# remainder loop aside, in less CPU time.
 PGO_GEN_BUILD ?= build-pgo-gen
 PGO_BUILD     ?= build-pgo
+PGO_COMPILER  ?= gcc
 
 pgo: deps
-	bench/pgo_build.sh $(PGO_GEN_BUILD) $(PGO_BUILD) $(JOBS)
+	HX_PGO_COMPILER=$(PGO_COMPILER) bench/pgo_build.sh $(PGO_GEN_BUILD) $(PGO_BUILD) $(JOBS)
 
 # The whole-process figures of the script host come from the profile-guided host;
 # `make bench BENCH_PGO=0` measures the plain Release host of $(BUILD) instead.

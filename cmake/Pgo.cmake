@@ -1,4 +1,5 @@
-# Profile-guided builds (GCC), for a build folder of their own; `make pgo` drives them.
+# Profile-guided builds (GCC or clang), for a build folder of their own; `make pgo` drives
+# them.
 #
 #   HX_PGO=GENERATE  every object is instrumented; each run of a program built here adds
 #                    its counts to the profile in HX_PGO_DIR when it exits.
@@ -65,8 +66,12 @@ endif()
 if(NOT HX_PGO MATCHES "^(GENERATE|USE)$")
   message(FATAL_ERROR "HX_PGO is OFF, GENERATE or USE, not '${HX_PGO}'")
 endif()
-if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_VERSION VERSION_LESS 11)
-  message(FATAL_ERROR "HX_PGO needs GCC 11 or later (profile file names relative to the build folder)")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(hx_pgo_clang TRUE)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_CXX_COMPILER_VERSION VERSION_LESS 11)
+  set(hx_pgo_clang FALSE)
+else()
+  message(FATAL_ERROR "HX_PGO needs GCC 11 or later (profile file names relative to the build folder) or clang")
 endif()
 if(HX_SANITIZE)
   message(FATAL_ERROR "HX_PGO and HX_SANITIZE exclude each other: a sanitizer build measures nothing")
@@ -74,16 +79,38 @@ endif()
 get_filename_component(HX_PGO_DIR "${HX_PGO_DIR}" ABSOLUTE BASE_DIR "${CMAKE_BINARY_DIR}")
 set(HX_PGO_STAMP "${HX_PGO_DIR}/trained.stamp")
 set(hx_pgo_common "-fprofile-prefix-path=${CMAKE_BINARY_DIR}")
+if(HX_PGO STREQUAL "USE" AND NOT EXISTS "${HX_PGO_STAMP}")
+  message(FATAL_ERROR "HX_PGO=USE: no trained profile in ${HX_PGO_DIR} (build with HX_PGO=GENERATE and "
+                      "train first; `make pgo` does both)")
+endif()
+
+if(hx_pgo_clang)
+  # clang keeps one profile for the whole program: every instrumented run merges its raw
+  # counts into a small pool of files in HX_PGO_DIR (%4m: the runtime locks the file it
+  # merges into, so runs side by side are safe), and whoever trains merges the pool into
+  # HX_PGO_DIR/tarvel.profdata (llvm-profdata merge), which the USE folder reads. The
+  # functions are matched by name and checksum, not by object path.
+  if(HX_PGO STREQUAL "GENERATE")
+    file(MAKE_DIRECTORY "${HX_PGO_DIR}")
+    add_compile_options(-fprofile-instr-generate=${HX_PGO_DIR}/tarvel-%4m.profraw)
+    add_link_options(-fprofile-instr-generate=${HX_PGO_DIR}/tarvel-%4m.profraw)
+    if(NOT HX_PGO_UPDATE STREQUAL "single")
+      add_compile_options(-fprofile-update=atomic)
+    endif()
+  else()
+    # Functions the training never ran, and a profile older than the sources, are
+    # expected here, not worth a warning each.
+    add_compile_options(-fprofile-instr-use=${HX_PGO_DIR}/tarvel.profdata -Wno-profile-instr-unprofiled
+                        -Wno-profile-instr-out-of-date -Wno-backend-plugin)
+  endif()
+  return()
+endif()
 
 if(HX_PGO STREQUAL "GENERATE")
   file(MAKE_DIRECTORY "${HX_PGO_DIR}")
   add_compile_options(-fprofile-generate=${HX_PGO_DIR} -fprofile-update=${HX_PGO_UPDATE} ${hx_pgo_common})
   add_link_options(-fprofile-generate=${HX_PGO_DIR})
 else()
-  if(NOT EXISTS "${HX_PGO_STAMP}")
-    message(FATAL_ERROR "HX_PGO=USE: no trained profile in ${HX_PGO_DIR} (build with HX_PGO=GENERATE and "
-                        "train first; `make pgo` does both)")
-  endif()
   # Objects the training never reached have no profile at all: expected, not worth a
   # warning each. -fprofile-correction: counts written at exit while a detached thread
   # still runs may disagree slightly; smoothing them beats failing the build. A profile
