@@ -11,6 +11,11 @@
 #    median page faults of each;
 #  - hyperfine's figures for both, when it is installed.
 # Below 1 the host starts faster than Lua does.
+#
+# With STARTUP_BASELINE=PATH (another build's tarvel, e.g. a copy of main's), that host
+# takes its turn in the same paired runs, so two builds are compared under one load; both
+# binaries are first dropped from the page cache and read once, since how a file came into
+# the cache (written by the linker or read from disk) changes what its faults cost.
 set -uo pipefail
 build="${1:-build}"
 runs="${2:-300}"
@@ -37,11 +42,21 @@ if command -v valgrind > /dev/null; then
   awk -v t="$t" -v l="$l" 'BEGIN { printf "instructions  tarvel %.3f M  lua5.4 %.3f M  tarvel/lua %.2f\n", t / 1e6, l / 1e6, t / l }'
 fi
 
-python3 - "$runs" "${#tarvel_cmd[@]}" "${tarvel_cmd[@]}" "${lua_cmd[@]}" << 'EOF'
+baseline="${STARTUP_BASELINE:-}"
+python3 - "$runs" "${#tarvel_cmd[@]}" "$baseline" "${tarvel_cmd[@]}" "${lua_cmd[@]}" << 'EOF'
 import os, statistics, subprocess, sys, time
 runs = int(sys.argv[1])
 n = int(sys.argv[2])
-commands = {"tarvel": sys.argv[3:3 + n], "lua5.4": sys.argv[3 + n:]}
+baseline = sys.argv[3]
+tarvel = sys.argv[4:4 + n]
+commands = {"tarvel": tarvel, "lua5.4": sys.argv[4 + n:]}
+if baseline:
+    commands["baseline"] = [baseline] + tarvel[1:]
+    for path in (tarvel[0], baseline):
+        fd = os.open(path, os.O_RDONLY)
+        os.fsync(fd)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        os.close(fd)
 wall = {name: [] for name in commands}
 cpu = {name: [] for name in commands}
 faults = {name: [] for name in commands}
@@ -66,8 +81,13 @@ for title, values in (("wall clock", wall), ("CPU time", cpu)):
         print(f"{title:13s} {name:7s} median {q[1]:.3f} ms  quartiles {q[0]:.3f} .. {q[2]:.3f} ms  ({runs} paired runs)")
     ratio = statistics.median(values["tarvel"]) / statistics.median(values["lua5.4"])
     print(f"{title:13s} tarvel/lua {ratio:.2f}")
+    if baseline:
+        ratio = statistics.median(values["tarvel"]) / statistics.median(values["baseline"])
+        print(f"{title:13s} tarvel/baseline {ratio:.3f}")
 # Faults of a child before its exec (few: it is spawned, not copied) count alike for both.
 print(f"page faults   tarvel {statistics.median(faults['tarvel']):.0f}  lua5.4 {statistics.median(faults['lua5.4']):.0f}  (medians)")
+if baseline:
+    print(f"page faults   baseline {statistics.median(faults['baseline']):.0f}")
 EOF
 
 if command -v hyperfine > /dev/null; then
