@@ -3022,6 +3022,29 @@ x_element_read_op: {
   if (VM_UNLIKELY(collection < sp || collection->m_poMonitor)) goto x_fallback;               \
   VMHashTable* table = vmelement::OpenTable(*collection);                                     \
   if (VM_UNLIKELY(!table)) goto x_fallback;
+  // The rounds after the first run inside the handler: what the checks proved stays true
+  // (a round writes only the counter's and the sum's payloads, a plain INTEGER's words,
+  // the free cell sp - 3, the top cell and the map's entries; nothing else runs), so a
+  // round checks again only what it may change: whether the entry could be added (read),
+  // the value, the test and the due collection. A round that stays in the loop leaves
+  // the counter and the top cell as the loop step and its test do (the test true; a
+  // plain INTEGER's first word is the counter's each round); the last one, the loop's
+  // end, or a due collection (the next dispatch leaves it to the bytecode's way back)
+  // leave that to XLOOP_COUNT_TEST. A bound that is the counter ends the loop at once.
+#define XELEMENT_ROUNDS(BOUND)                                                                \
+  const int32_t* boundValue = BOUND ? &fp[-(test->m_bB + 1)].v.iValue : &test->m_iImmediate;  \
+  const bool rounds = !BOUND || boundValue != &counter->v.iValue;                             \
+  const uint64_t trueFirst = Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE)); \
+  for (;;)
+#define XELEMENT_NEXT_ROUND()                                                                 \
+  int32_t next = static_cast<int32_t>(static_cast<uint32_t>(counter->v.iValue) + static_cast<uint32_t>(loop->m_iImmediate)); \
+  if (VM_UNLIKELY(!rounds) || VM_UNLIKELY(!(next < *boundValue)) || VM_UNLIKELY(m_poMachine->CollectionDue())) \
+    break;                                                                                    \
+  SetIntegerWord(counter, next);                                                              \
+  if (loop->m_bB & VMTranslation::kLoopStore) SetWord(counter, 3, 0);                         \
+  SetWord(sp, 0, trueFirst);                                                                  \
+  SetWord(sp, 2, 1);                                                                          \
+  SetWord(sp, 3, 0);
 #define XELEMENT_LOOP_EXIT(LEFT) (LEFT == 2 ? -2 : curT->Steps() + test->m_wTarget - ip)
   // m[i] = v: the key is the counter, checked by the loop's guards (the write has no
   // accumulator of its own: the counter stands in for it); room for three pushes.
@@ -3030,8 +3053,11 @@ x_element_read_op: {
     XELEMENT_LOOP_HEAD(LEFT)                                                                  \
     VMValueCell* left = counter;                                                              \
     XLOOP_GUARDS(BOUND, stackBase + 2)                                                        \
-    XELEMENT_VALUE(value)                                                                     \
-    if (VM_UNLIKELY(!table->TryAddPlainInteger(*counter, *value))) goto x_fallback;           \
+    XELEMENT_ROUNDS(BOUND) {                                                                  \
+      XELEMENT_VALUE(value)                                                                   \
+      if (VM_UNLIKELY(!table->TryAddPlainInteger(*counter, *value))) goto x_fallback;         \
+      XELEMENT_NEXT_ROUND()                                                                   \
+    }                                                                                         \
     XLOOP_COUNT_TEST(counter->v.iValue, BOUND, XELEMENT_LOOP_EXIT(LEFT))                      \
   }
   // a = a + m[i] (or a - m[i]), a plain INTEGER temporary other than the counter: a's
@@ -3041,10 +3067,13 @@ x_element_read_op: {
     XELEMENT_LOOP_HEAD(LEFT)                                                                  \
     VMValueCell* left = fp - (ip->m_iImmediate + 1);                                          \
     XLOOP_GUARDS(BOUND, stackRoom2)                                                           \
-    const VMValueCell* right = table->FindInteger(counter->v.iValue);                         \
-    if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) goto x_fallback;                  \
-    uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue); \
-    SetIntegerWord(left, static_cast<int32_t>(ip->m_bOp == Op::OP_ADD ? a32 + b32 : a32 - b32)); \
+    XELEMENT_ROUNDS(BOUND) {                                                                  \
+      const VMValueCell* right = table->FindInteger(counter->v.iValue);                       \
+      if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) goto x_fallback;                \
+      uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue); \
+      SetIntegerWord(left, static_cast<int32_t>(ip->m_bOp == Op::OP_ADD ? a32 + b32 : a32 - b32)); \
+      XELEMENT_NEXT_ROUND()                                                                   \
+    }                                                                                         \
     XLOOP_COUNT_TEST(counter->v.iValue, BOUND, XELEMENT_LOOP_EXIT(LEFT))                      \
   }
   XELEMENT_WRITE_LOOP(x_element_write_for_lit, 2, false)
@@ -3058,6 +3087,8 @@ x_element_read_op: {
 #undef XELEMENT_READ_LOOP
 #undef XELEMENT_WRITE_LOOP
 #undef XELEMENT_LOOP_EXIT
+#undef XELEMENT_NEXT_ROUND
+#undef XELEMENT_ROUNDS
 #undef XELEMENT_LOOP_HEAD
 #undef XELEMENT_VALUE
 #undef XLOOP_COUNT_TEST
