@@ -1167,6 +1167,10 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   // The base frame is laid by no call: its RETURN ends the run, whatever its cells hold.
   PointOf(cold.baseFrame)->m_poTranslation = nullptr;
 
+  // No frame of this outermost run is laid yet; a run without the translated form may
+  // write any cell of the runs around it.
+  if (!nested) m_bFramesTouched = false;
+  if (!xlateOn) m_bFramesTouched = true;
   if (xlateOn) goto enter_at;
   DISPATCH();
 
@@ -1894,6 +1898,7 @@ enter_at: {
   // pc is a bytecode address of the current function: its step, or the bytecode up to
   // the next step.
   if (!xlateOn || m_iTraceFlag) {
+    m_bFramesTouched = true;
     dispatch = m_iTraceFlag ? traceTable : table;
     DISPATCH();
   }
@@ -1902,9 +1907,11 @@ enter_at: {
     RESOLVE(curT);
   }
   if (!curT || curT->GetCode() != codeBase) {
+    m_bFramesTouched = true;
     dispatch = table;
     DISPATCH();
   }
+  if (!curT->m_bKeepsFrame) m_bFramesTouched = true;
   VMTranslatedStep* next = nullptr;
   VMTranslatedStep* at = curT->FindStep(static_cast<int32_t>(pc - codeBase), &next);
   if (at) {
@@ -2538,6 +2545,7 @@ x_branch_loop: {
       VMTranslation* translation = TranslationFor(called);                                       \
       if (!translation) goto x_fallback;                                                         \
       RESOLVE(translation);                                                                      \
+      if (!translation->m_bKeepsFrame) m_bFramesTouched = true;                                  \
       callSite->m_poFunction = called;                                                           \
       callSite->m_poTranslation = translation;                                                   \
     }                                                                                            \
@@ -2725,11 +2733,14 @@ x_enter:
   // Whether the frame at fp is one a translated call laid, its cells as the call left them
   // (every other way of laying a frame, a run's base frame too, clears its point): the
   // caller, its frame and its step are then the point's.
+  // While only code that keeps its frame has run, such a frame's cells are as laid; after
+  // other code, they are compared with the point.
 #define XFRAME_AS_LAID(point)                                                                         \
   ((point).m_poTranslation &&                                                                       \
-   ((Word(fp, 2) ^ (point).m_poStep->m_wOffset) | (Word(fp + 1, 2) ^ (point).m_uSavedFrame) |       \
-    (Word(fp + 2, 2) ^ (point).m_uArgs)) == 0 &&                                                    \
-   fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER)
+   (VM_LIKELY(!m_bFramesTouched) ||                                                                 \
+    (((Word(fp, 2) ^ (point).m_poStep->m_wOffset) | (Word(fp + 1, 2) ^ (point).m_uSavedFrame) |     \
+      (Word(fp + 2, 2) ^ (point).m_uArgs)) == 0 &&                                                  \
+     fp[0].v_type == DT_INTEGER && fp[1].v_type == DT_INTEGER)))
 
   // The return of a frame that XFRAME_AS_LAID accepted: its cells released from
   // ARGS_FROM on (see DropFrameCells), the result in the function's cell, and the caller's

@@ -545,6 +545,78 @@ class Translator {
   VMTranslatedStep m_oScratch{};
 };
 
+// fib3: whether the code keeps its stack pointer below its frame on every path, so that
+// nothing it runs can write the frame's cells (the return offset, the caller's frame and
+// the argument count). The walk follows the cells below the frame pointer before each
+// instruction: only the entry's markers, PUSH and TSPACE may run with none; every other
+// instruction the walk knows needs its operands below the frame and leaves at least one
+// cell there; branches must meet with the same count. Anything else (an instruction
+// whose count the walk does not know, code that runs off its end or a branch outside
+// it) proves nothing.
+bool KeepsItsFrame(const uint8_t* code, int32_t size) {
+  std::vector<int32_t> depth(static_cast<size_t>(size), -1);
+  std::vector<int32_t> work;
+  auto reach = [&](int32_t at, int32_t d) {
+    if (at < 0 || at >= size) return false;
+    int32_t& known = depth[static_cast<size_t>(at)];
+    if (known < 0) {
+      known = d;
+      work.push_back(at);
+      return true;
+    }
+    return known == d;
+  };
+  if (!reach(0, 0)) return false;
+  while (!work.empty()) {
+    int32_t pos = work.back();
+    work.pop_back();
+    uint8_t op = code[pos];
+    int len = TarvelBytecode::InstructionLength(op);
+    if (pos + len > size) return false;
+    int32_t d = depth[static_cast<size_t>(pos)];
+    int32_t need = 1, after = d;
+    switch (op) {
+      case Op::OP_FUNCTION: case Op::OP_LINE: case Op::OP_FILE:
+        need = 0;
+        break;
+      case Op::OP_PUSH:
+        need = 0;
+        after = d + 1;
+        break;
+      case Op::OP_TSPACE:
+        need = 0;
+        after = d + code[pos + 1];
+        break;
+      case Op::OP_NIL: case Op::OP_LIT: case Op::OP_REF: case Op::OP_AREF: case Op::OP_TREF:
+      case Op::OP_SET: case Op::OP_ASET: case Op::OP_TSET: case Op::OP_NOT: case Op::OP_NEG:
+      case Op::OP_BNOT: case Op::OP_INC: case Op::OP_DEC: case Op::OP_BRT: case Op::OP_BRF:
+      case Op::OP_BR: case Op::OP_RETURN:
+        break;
+      case Op::OP_ADD: case Op::OP_SUB: case Op::OP_MUL: case Op::OP_DIV: case Op::OP_REM:
+      case Op::OP_BAND: case Op::OP_BOR: case Op::OP_XOR: case Op::OP_SHL: case Op::OP_SHR:
+      case Op::OP_LT: case Op::OP_LE: case Op::OP_EQ: case Op::OP_NE: case Op::OP_GE: case Op::OP_GT:
+        need = 2;
+        after = d - 1;
+        break;
+      case Op::OP_CALL:
+        need = code[pos + 1] + 1;
+        after = d - code[pos + 1];
+        break;
+      default:
+        return false;
+    }
+    if (d < need || (need > 0 && after < 1)) return false;
+    if (op == Op::OP_RETURN) continue;
+    if (op == Op::OP_BR || op == Op::OP_BRT || op == Op::OP_BRF) {
+      int32_t target = code[pos + 1] | (code[pos + 2] << 8);
+      if (!reach(target, after)) return false;
+      if (op == Op::OP_BR) continue;
+    }
+    if (!reach(pos + len, after)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 VMTranslation* VMTranslation::Build(VMVectorBlock* function) {
@@ -581,6 +653,7 @@ VMTranslation* VMTranslation::Build(VMVectorBlock* function) {
   bool entryPush = steps.size() > 1 && steps[0].m_iHandler == kPush && steps[0].m_wOffset == 0;
   t->m_iEntryCells = entryPush ? 1 : 0;
   t->m_poEntryStep = t->Steps() + t->m_iEntryCells;
+  t->m_bKeepsFrame = KeepsItsFrame(code, size);
   for (size_t i = 0; i < calls; ++i) new (t->CallSites() + i) VMCallSite;
   for (size_t i = 0; i < sends; ++i) new (t->SendSites() + i) VMSendSite;
   function->AddRef();

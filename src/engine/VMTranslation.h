@@ -212,6 +212,10 @@ class VMTranslation {
   // cells below the frame the stack pointer then stands (1 or 0).
   VMTranslatedStep* m_poEntryStep = nullptr;
   intptr_t m_iEntryCells = 0;
+  // fib3: the code keeps its stack pointer below its frame on every path (a walk of its
+  // instructions proves it when built): nothing it runs writes the cells of its frame or
+  // of a frame above it.
+  bool m_bKeepsFrame = false;
 
  private:
   VMTranslation() = default;

@@ -1869,3 +1869,63 @@ TEST_F(TranslationTest, ComparesThatReturnTheirArgumentInHandMadeFramesEndAsTheS
     ExpectTheSameEveryWay(c.what);
   }
 }
+
+TEST_F(TranslationTest, OnlyCodeThatKeepsItsStackBelowItsFrameIsProvedToKeepIt) {
+  // A translation says its code keeps the stack pointer below the frame (so that the
+  // RETURNs of frames laid by translated calls need not compare their cells) only when
+  // every path does: the compiled shapes do; code that loads into, pops into or branches
+  // into the frame's cells, or that the walk cannot follow, does not.
+  const struct {
+    const char* what;
+    bool keeps;
+    std::function<void(Assembler&)> code;  // after the accumulator's PUSH, or without it
+    bool accumulator;
+  } cases[] = {
+      {"a recursion as compiled", true,
+       [&](Assembler& g) {
+         int32_t f = g.AddLiteral(Var("g"));
+         g.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_LT).Branch(Op::OP_BRF, "big");
+         g.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN).Label("big").Op4(Op::OP_REF, f).Op(Op::OP_PUSH);
+         g.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_SUB).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH);
+         g.Op4(Op::OP_REF, f).Op1(Op::OP_CALL, 0).Op(Op::OP_ADD).Op(Op::OP_RETURN);
+       },
+       true},
+      {"a loop over temporaries", true,
+       [&](Assembler& g) {
+         g.Op1(Op::OP_TSPACE, 2).Lit(Int(0)).Op1(Op::OP_TSET, 0).Label("test").Op1(Op::OP_TREF, 0);
+         g.Op(Op::OP_PUSH).Lit(Int(9)).Op(Op::OP_LT).Branch(Op::OP_BRF, "end").Op1(Op::OP_TREF, 0).Op(Op::OP_INC);
+         g.Op1(Op::OP_TSET, 0).Branch(Op::OP_BR, "test").Label("end").Op1(Op::OP_TREF, 0).Op(Op::OP_RETURN);
+       },
+       true},
+      {"temporaries before the accumulator", true,
+       [&](Assembler& g) { g.Op1(Op::OP_TSPACE, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_RETURN); }, false},
+      {"no accumulator: a load into the return offset", false,
+       [&](Assembler& g) { g.Lit(Int(1)).Op(Op::OP_RETURN); }, false},
+      {"an operator past the accumulator", false, [&](Assembler& g) { g.Op(Op::OP_ADD).Op(Op::OP_RETURN); }, true},
+      {"a call with more arguments than cells", false,
+       [&](Assembler& g) { g.Op(Op::OP_PUSH).Op1(Op::OP_CALL, 2).Op(Op::OP_RETURN); }, true},
+      {"branches that meet with other counts", false,
+       [&](Assembler& g) {
+         g.Lit(Int(1)).Branch(Op::OP_BRF, "join").Op(Op::OP_PUSH).Label("join").Op(Op::OP_RETURN);
+       },
+       true},
+      {"a branch outside the code", false, [&](Assembler& g) { g.BranchTo(Op::OP_BR, 999); }, true},
+      {"code that runs off its end", false, [&](Assembler& g) { g.Lit(Int(1)); }, true},
+      {"an instruction the walk does not follow", false,
+       [&](Assembler& g) { g.Op(Op::OP_PUSH).Op(Op::OP_DUP2).Op(Op::OP_RETURN); }, true},
+  };
+  for (const auto& c : cases) {
+    Assembler g(c.accumulator);
+    c.code(g);
+    VMTranslation* t = VMTranslation::Build(Define("g", g));
+    ASSERT_NE(t, nullptr) << c.what;
+    EXPECT_EQ(t->m_bKeepsFrame, c.keeps) << c.what;
+    VMTranslation::Free(t);
+  }
+  // A function the compiler made, with the statements fib-like recursion and loops use.
+  ASSERT_EQ(Compile("rec(n; t) { t = 0; while (t < n) t++; if (n < 2) return n; return rec(n - 1) + rec(n - 2); }"), "");
+  VMTranslation* t = VMTranslation::Build(Global("rec").v.pVector);
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->m_bKeepsFrame);
+  VMTranslation::Free(t);
+}
