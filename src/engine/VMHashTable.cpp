@@ -57,8 +57,9 @@ uint64_t Load32(const char* p) {
 }
 
 // A hash of bytes, whole words at a time; short texts (the usual keys) cost a few
-// instructions. Only the index sees it, so it need not match any other hash.
-uint64_t HashBytes(const char* p, size_t n) {
+// instructions, fewer than a call, so it is inline at every caller. Only the index sees
+// it, so it need not match any other hash.
+inline __attribute__((always_inline)) uint64_t HashBytes(const char* p, size_t n) {
   constexpr uint64_t kMul = 0x9e3779b97f4a7c15ULL;
   uint64_t h = n * kMul;
   while (n > 16) {
@@ -118,6 +119,26 @@ constexpr uint64_t kComparableKeys =
 
 #define HX_HOT inline __attribute__((always_inline))
 
+// Whether two texts are equal: short ones (the usual keys) in a few whole-word loads that
+// stay inside both, longer ones through memcmp.
+HX_HOT bool SameText(std::string_view a, std::string_view b) {
+  size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* p = a.data();
+  const char* q = b.data();
+  if (n > 16) return memcmp(p, q, n) == 0;
+  if (n >= 8) return ((Load64(p) ^ Load64(q)) | (Load64(p + n - 8) ^ Load64(q + n - 8))) == 0;
+  if (n >= 4) return ((Load32(p) ^ Load32(q)) | (Load32(p + n - 4) ^ Load32(q + n - 4))) == 0;
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
+}
+
+// Whether an indexed node's key is the text.
+HX_HOT bool KeyIsText(const VMHashNode* node, std::string_view text) {
+  return node->m_oEntry.m_oKey.v_type == DT_STRING && SameText(TextOf(node->m_oEntry.m_oKey), text);
+}
+
 HX_HOT bool Comparable(const VMValueCell& key) {
   if (vmtype::InMask(kComparableKeys, key.v_type)) return true;
   return key.v_type == DT_DOUBLE && key.v.dValue == key.v.dValue;  // a NaN is equal to nothing
@@ -130,7 +151,7 @@ HX_HOT bool SameKey(const VMValueCell& a, const VMValueCell& b) {
     case DT_DWORD:
       return a.v.dwValue == b.v.dwValue;
     case DT_STRING:
-      return TextOf(a) == TextOf(b);
+      return SameText(TextOf(a), TextOf(b));
     case DT_BYTE:
       return a.v.bValue == b.v.bValue;
     case DT_FILE:
@@ -242,9 +263,7 @@ HX_HOT VMHashTable::IndexSlot* VMHashTable::Probe(IndexSlot* slots, size_t size,
 // The earliest entry whose key is the text, or null.
 HX_HOT VMHashNode* VMHashTable::ProbeText(const IndexSlot* slots, size_t size, std::string_view text,
                                           uint64_t hash) {
-  return FirstMatch(slots, size, hash, [text](const VMHashNode* first) {
-    return first->m_oEntry.m_oKey.v_type == DT_STRING && TextOf(first->m_oEntry.m_oKey) == text;
-  });
+  return FirstMatch(slots, size, hash, [text](const VMHashNode* first) { return KeyIsText(first, text); });
 }
 
 VMHashNode* VMHashTable::FindText(std::string_view text, uint64_t hash) const {
@@ -538,9 +557,7 @@ bool VMHashTable::TryAddText(const VMValueCell& key, const VMValueCell& value) n
   auto* node = new (std::nothrow) VMHashNode(key, value, hash);
   if (!node) return false;
   key.v.pString->AddRef();  // the node's key shares the text
-  PlaceInIndex(node, hash, [text](const VMHashNode* first) {
-    return first->m_oEntry.m_oKey.v_type == DT_STRING && TextOf(first->m_oEntry.m_oKey) == text;
-  });
+  PlaceInIndex(node, hash, [text](const VMHashNode* first) { return KeyIsText(first, text); });
   m_aBuckets[0].LinkTail(node);
   ++m_iCount;
   return true;

@@ -17,6 +17,13 @@ size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 void ClearCells(VMValueCell* cells, int32_t n) {
   for (int32_t i = 0; i < n; ++i) cells[i].Clear(true);
 }
+
+// A text's buffer goes with its block (an inline text is part of the block).
+inline void ReleaseText(VMStringBlock* s) {
+  if (s->m_bExternal && s->m_pszText) free(s->m_pszText);
+  s->m_pszText = nullptr;
+  s->m_iCapacity = 0;
+}
 }  // namespace
 
 void VMHeapBlock::FreeUnreferenced() {
@@ -150,13 +157,9 @@ size_t VMHeap::BlockSize(const VMHeapBlock* block) {
 
 void VMHeap::ReleaseContents(VMHeapBlock* block) {
   switch (block->m_bType) {
-    case DT_STRING: {
-      auto* s = static_cast<VMStringBlock*>(block);
-      if (s->m_bExternal && s->m_pszText) free(s->m_pszText);
-      s->m_pszText = nullptr;
-      s->m_iCapacity = 0;
+    case DT_STRING:
+      ReleaseText(static_cast<VMStringBlock*>(block));
       break;
-    }
     case DT_VECTOR:
     case DT_BYTECODE: {
       auto* vec = static_cast<VMVectorBlock*>(block);
@@ -227,6 +230,13 @@ void VMHeap::ReturnBlock(VMHeapBlock* block) {
 
 void VMHeap::FreeBlock(VMHeapBlock* block) {
   if (m_bTearingDown || !block || (block->m_bFlags & VMHeapBlock::kFree)) return;
+  if (block->m_bType == DT_STRING) {
+    // A text holds no references, so it can go at once, even in the middle of a drain:
+    // no work list (the usual block to go: every key and `+` result a run drops).
+    ReleaseText(static_cast<VMStringBlock*>(block));
+    ReturnBlock(block);
+    return;
+  }
   m_vPending.push_back(block);
   if (m_bDraining) return;
   m_bDraining = true;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/VMHeapBlock.h"
@@ -29,14 +30,30 @@ class VMHeap {
   // reference). Throws a VMException (after "Insufficient memory" on the error output)
   // when no memory can be had; nothing is written outside a segment.
   VMHeapBlock* AllocateBlock(int32_t type, size_t bytes);
-  // Whether AllocateBlock of a small block of bytes takes it from its free list or the
-  // current segment, and so can neither fail nor add a segment (for fast paths that must
-  // not fail where the single instructions would not).
-  bool HasRoomFor(size_t bytes) const {
+  // AllocateBlock for a small block that its free list or the current segment can give,
+  // inline at the caller: the same block, header and zero fill. Null, with nothing
+  // changed, where AllocateBlock would look further (it can then fail or add a segment):
+  // for fast paths that must not fail where the single instructions would not.
+  VMHeapBlock* TakeSmallBlock(int32_t type, size_t bytes) {
     size_t size = (std::max(bytes, sizeof(FreeNode)) + kUnit - 1) / kUnit * kUnit;
-    if (size > kSmallBlockLimit) return false;
-    if (m_apFreeLists[size / kUnit]) return true;
-    return m_poCurrent && static_cast<size_t>(m_poCurrent->m_pEnd - m_poCurrent->m_pFree) >= size;
+    if (size > kSmallBlockLimit) return nullptr;
+    size_t units = size / kUnit;
+    VMHeapBlock* block;
+    if (FreeNode* node = m_apFreeLists[units]) {
+      m_apFreeLists[units] = node->m_poNext;
+      block = &node->m_oHeader;
+    } else if (m_poCurrent && static_cast<size_t>(m_poCurrent->m_pEnd - m_poCurrent->m_pFree) >= size) {
+      block = reinterpret_cast<VMHeapBlock*>(m_poCurrent->m_pFree);
+      m_poCurrent->m_pFree += size;
+    } else {
+      return nullptr;
+    }
+    memset(static_cast<void*>(block), 0, size);
+    block->m_bType = static_cast<uint8_t>(type);
+    block->m_wUnits = static_cast<uint16_t>(units);
+    block->m_poHeap = this;
+    ++m_szLiveBlocks;
+    return block;
   }
   // Adds the first segment (the machine's start-up); false when it cannot be allocated.
   bool AddFirstSegment();

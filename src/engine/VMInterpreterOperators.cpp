@@ -382,8 +382,12 @@ VMStringBlock* VMInterpreter::ConcatenateLiteral(const VMStringBlock& literal, i
   // digit: the append gives it capacity + digits + 1 in a new inline block, the
   // literal's text and the digits, as its first path above does.
   uint32_t newLength = static_cast<uint32_t>(length) + static_cast<uint32_t>(t.length) + 1;
-  if (!m_poMachine->GetHeap().HasRoomFor(sizeof(VMStringBlock) + newLength + 2)) return nullptr;
-  VMStringBlock* s = m_poMachine->NewString(newLength, false);
+  // The inline string NewString(newLength) makes, when the heap has it at hand.
+  auto* s = static_cast<VMStringBlock*>(
+      m_poMachine->GetHeap().TakeSmallBlock(DT_STRING, sizeof(VMStringBlock) + newLength + 2));
+  if (!s) return nullptr;
+  s->m_iCapacity = static_cast<int32_t>(newLength) + 1;
+  s->m_pszText = s->InlineText();
   CopyText(s->m_pszText, literal.m_pszText, length);
   CopyText(s->m_pszText + length, t.data, t.length);
   s->RememberLength(length + t.length);

@@ -555,4 +555,32 @@ TEST_F(MapScriptTest, AppendsKeepTheirCapacityHoweverTheTextIsHeld) {
   EXPECT_EQ(Output(), "Error:[ subscript out of bounds: 8 ]\r\n");
 }
 
+// Texts of one hash are told apart by every byte: each length across the word-sized
+// compares, a change at each position (ASCII and a UTF-8 lead byte), through the text
+// look-up and the generic one, and the equal text made apart is still found.
+TEST_F(HashKeysTest, TextsOfOneHashDifferingInAnyByteAreToldApart) {
+  for (size_t n = 0; n <= 40; ++n) {
+    SCOPED_TRACE(n);
+    std::string base;
+    for (size_t i = 0; i < n; ++i) base.push_back(static_cast<char>('a' + i % 26));
+    VMHashTable t;
+    t.Add(Text(base.c_str()), Int(1));
+    uint64_t hash = VMHashTableTestAccess::HashOf(Text(base.c_str()));
+    EXPECT_NE(VMHashTableTestAccess::FindTextWithHash(t, base.c_str(), hash), nullptr);
+    EXPECT_NE(VMHashTableTestAccess::FindWithHash(t, RoomyText(base), hash), nullptr);
+    std::vector<std::string> others = {base + "a"};
+    if (n) others.push_back(base.substr(0, n - 1));
+    for (size_t i = 0; i < n; ++i)
+      for (char c : {static_cast<char>(base[i] ^ 0x20), static_cast<char>(0xC3)}) {
+        std::string v = base;
+        v[i] = c;
+        others.push_back(v);
+      }
+    for (const std::string& o : others) {
+      EXPECT_EQ(VMHashTableTestAccess::FindTextWithHash(t, o.c_str(), hash), nullptr) << o;
+      EXPECT_EQ(VMHashTableTestAccess::FindWithHash(t, RememberedText(o), hash), nullptr) << o;
+    }
+  }
+}
+
 }  // namespace

@@ -476,4 +476,75 @@ TEST(VirtualMachine, ObjectListRecordsWeakly) {
   region->Release();
 }
 
+// Texts go the moment their last reference does, in every form (inline, with an external
+// buffer, in a segment of their own) and from inside blocks that are being drained; their
+// blocks come back for reuse, and the heap gives small blocks at hand without growing.
+TEST_F(VirtualMachineTest, TextsGoAtOnceInEveryFormAndTheirBlocksComeBackWhole) {
+  VMHeap& heap = m_oMachine.GetHeap();
+  size_t liveBefore = heap.GetLiveBlockCount();
+  size_t reservedBefore = heap.GetReservedBytes();
+  const struct {
+    const char* what;
+    uint32_t length;
+    bool external;
+  } forms[] = {{"inline", 5, false}, {"external", 5, true}, {"own segment", 400, false}, {"empty", 0, false}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.what);
+    VMStringBlock* s = m_oMachine.NewString(form.length, form.external);
+    if (form.length) memset(s->m_pszText, 'x', form.length);
+    VMValueCell alone, nested;
+    alone.MakeString(s);
+    // The same text held from a vector inside a vector: it goes while the outer one drains.
+    VMVectorBlock* inner = m_oMachine.NewVector(2);
+    inner->Cells()[0] = alone;
+    inner->Cells()[1] = Text("second");
+    VMStringBlock* second = inner->Cells()[1].v.pString;
+    VMValueCell innerCell;
+    innerCell.ShareBlock(DT_VECTOR, inner);
+    nested.ShareBlock(DT_VECTOR, m_oMachine.NewVector(1));
+    nested.v.pVector->Cells()[0] = innerCell;
+    innerCell.Clear();
+    alone.Clear();
+    EXPECT_EQ(heap.GetLiveBlockCount(), liveBefore + 4);
+    EXPECT_STREQ(nested.v.pVector->Cells()[0].v.pVector->Cells()[1].GetStringText(), "second");
+    nested.Clear();
+    EXPECT_EQ(heap.GetLiveBlockCount(), liveBefore);
+    EXPECT_EQ(heap.GetReservedBytes(), reservedBefore);
+    if (form.length == 5 && !form.external) {
+      // A freed block of the size is the next one, whole and zeroed again, with the
+      // header AllocateBlock gives.
+      memset(s->InlineText(), 'y', 6);
+      VMHeapBlock* again = heap.TakeSmallBlock(DT_STRING, sizeof(VMStringBlock) + 7);
+      ASSERT_TRUE(again == s || again == second);
+      VMHeapBlock* other = heap.AllocateBlock(DT_STRING, sizeof(VMStringBlock) + 7);
+      for (VMHeapBlock* b : {again, other}) {
+        EXPECT_EQ(b->m_bType, DT_STRING);
+        EXPECT_EQ(b->m_bFlags, 0);
+        EXPECT_EQ(b->m_wUnits, 5);
+        EXPECT_EQ(b->GetRefCount(), 0u);
+        EXPECT_EQ(b->m_poHeap, &heap);
+        for (size_t k = sizeof(VMHeapBlock); k < 40; ++k) EXPECT_EQ(reinterpret_cast<char*>(b)[k], 0) << k;
+      }
+      for (VMHeapBlock* b : {again, other}) {
+        auto* text = static_cast<VMStringBlock*>(b);
+        text->m_iCapacity = 6;
+        text->m_pszText = text->InlineText();
+        VMValueCell c;
+        c.MakeString(text);
+      }
+      EXPECT_EQ(heap.GetLiveBlockCount(), liveBefore);
+    }
+  }
+  EXPECT_EQ(heap.TakeSmallBlock(DT_STRING, VMHeap::kSmallBlockLimit + 1), nullptr);
+  // Filled up, the current segment has no room and no block of the size is free: the fast
+  // way gives nothing and changes nothing, and the next block needs a new segment.
+  size_t segments = heap.GetSegmentCount();
+  size_t live = heap.GetLiveBlockCount();
+  while (heap.TakeSmallBlock(DT_STRING, sizeof(VMStringBlock) + 12)) ++live;
+  EXPECT_EQ(heap.GetSegmentCount(), segments);
+  EXPECT_EQ(heap.GetLiveBlockCount(), live);
+  m_oMachine.NewString(10, false);
+  EXPECT_EQ(heap.GetSegmentCount(), segments + 1);
+}
+
 }  // namespace
