@@ -1039,6 +1039,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kSendTemp, x_send_temp);
   XKIND(kConcatLitTemp, x_concat_lit_temp);
   XKIND(kReturnThis, x_return_this);
+  XKIND(kReturnMember, x_return_member);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -2874,7 +2875,7 @@ x_return_checked:
   goto enter_at;
 }
 
-  // send3: the return of a method's receiver from a frame a translated
+  // send3: the returns of a method's receiver and of its member from a frame a translated
   // call laid (XFRAME_AS_LAID), the accumulator holding nothing counted: the result goes
   // from its cell straight into the function's cell, the frame's other cells are released
   // as RETURN releases them, and the caller's step is next.
@@ -2900,6 +2901,30 @@ x_return_this: {
   ReleaseFunctionCell(fnCell);
   CopyWords(fnCell, self);
   PlaceNil(self);
+  XRETURN_TO_CALLER(point, fnCell)
+}
+  // `return n`: MREF k and RETURN, the member holding nothing counted. Its words are read
+  // before the release (the receiver may go with the frame). Anything else is the load
+  // and RETURN.
+x_return_member: {
+  const ReturnPoint& point = *PointOf(fp);
+  if (VM_UNLIKELY(!XFRAME_AS_LAID(point) || point.m_uArgs < 1)) goto x_load_member;
+  VMValueCell* fnCell = fp + 3 + point.m_uArgs;
+  const VMValueCell* receiver = fnCell - 1;
+  if (VM_UNLIKELY(receiver->v_type != DT_OBJECT || !receiver->v.pObject ||
+                  ip->m_bA >= static_cast<uint32_t>(receiver->v.pObject->m_iMemberCount) || sp >= fp ||
+                  !Uncounted(sp)))
+    goto x_load_member;
+  const VMValueCell* member = &receiver->v.pObject->Members()[ip->m_bA];
+  if (VM_UNLIKELY(!Uncounted(member))) goto x_load_member;
+  uint64_t w0 = Word(member, 0), w1 = Word(member, 1), w2 = Word(member, 2), w3 = Word(member, 3);
+  ReleaseCells(sp + 1, fp);
+  ReleaseCells(fp + 3, fnCell);
+  ReleaseFunctionCell(fnCell);
+  SetWord(fnCell, 0, w0);
+  SetWord(fnCell, 1, w1);
+  SetWord(fnCell, 2, w2);
+  SetWord(fnCell, 3, w3);
   XRETURN_TO_CALLER(point, fnCell)
 }
 #undef XRETURN_TO_CALLER

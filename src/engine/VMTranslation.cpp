@@ -471,6 +471,7 @@ class Translator {
         if (Run(i, 2) && Opcode(i + 1) == Op::OP_RETURN) {
           s.m_bTail = VMTranslation::kTailReturn;
           if (op == Op::OP_AREF) s.m_iHandler = Method() ? VMTranslation::kReturnThis : VMTranslation::kReturnArg;
+          if (op == Op::OP_MREF) s.m_iHandler = VMTranslation::kReturnMember;
           return 2;
         }
         return 1;

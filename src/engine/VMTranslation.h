@@ -139,7 +139,9 @@ class VMTranslation {
     kConcatLitTemp,
     // (send3) AREF m_bA and RETURN in a method (its name "Class::method"), its tail
     // kTailReturn: `return this` when m_bA is the frame's last argument, the receiver.
+    // kReturnMember: MREF m_bA and RETURN (`return n` in a method), its tail kTailReturn.
     kReturnThis,
+    kReturnMember,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a
