@@ -867,4 +867,292 @@ TEST_F(FastPathReviewTest, GeneratedRecursionEndsAsTheSingleInstructionsDo) {
   }
 }
 
+
+// ---------------------------------------------------------------------------------------
+// The later steps: `"k" + i` made at once, `if (n < k) return n;` as one step, `return
+// this` moving the receiver into the result cell, and loops whose whole body is an element
+// write `m[i] = v` or a read added into a temporary `s = s + m[i]` running their loop step
+// themselves. Each is met with what its checks must turn away: operands of other types and
+// flags, the 32-bit edges, argument counts unlike the declaration, receivers freed or of
+// another class, frames laid by a built-in, errors in the callee, recursion to the stack
+// overflow, maps that are no map or change under the loop.
+const char* const kLaterPrelude = R"(
+ltr(n) { if (n < 2) return n; return ltr(n - 1) + ltr(n - 2); }
+ltmax(n) { if (n < 2147483647) return n; return -1; }
+ltmin(n) { if (n < -2147483647) return n; return -2; }
+ltzero(n) { if (n < 0) return n; return -3; }
+ltm1(n) { if (n < -1) return n; return -4; }
+lttwo(n, q) { if (n < 2) return n; return q; }
+ltsecond(n, q) { if (q < 2) return q; return n; }
+lttemp(n; t) { if (n < 2) return n; t = n; return t; }
+ltelse(n) { if (n < 5) return n; else return n * 2; }
+ltwhile(n) { while (n < 5) return n; return -n; }
+ltblock(n) { if (n < 5) { return n; } return 9; }
+ltset(n) { if (n < 5) return n; n = "big"; return n; }
+ltnone(n) { if (n < 3) return n; }
+ltdeep(n) { if (n < -1000) return n; gdepth = n; return ltdeep(n + 1) + 0; }
+ltdeepstart() { return ltdeep(0); }
+ltcb(n) { if (n < 2) return n; return Callback("ltcbin") + ltcb(n - 1); }
+ltcbin() { return ltr(6); }
+ltboom(n) { if (n < 1) return n; return n / 0; }
+ltall(x) { return show(ltmax(x)) + show(ltmin(x)) + show(ltzero(x)) + show(ltm1(x)) + show(lttemp(x)) + show(ltelse(x))
+  + show(ltwhile(x)) + show(ltblock(x)) + show(ltset(x)) + show(ltnone(x)) + show(lttwo(x, 7)) + show(ltsecond(7, x)); }
+
+class Rt {
+  a;
+  h;
+}
+class Rt2 : Rt {
+  b;
+}
+Rt::Rt() { a = 0; h = nil; return this; }
+Rt2::Rt2() { Rt*->Rt(); b = 1; return this; }
+Rt::me() { return this; }
+Rt2::me() { b = b + 1; return this; }
+Rt2::getb() { return b; }
+Rt::add(x) { a = a + x; return this; }
+Rt::add2(x, y) { a = a + x * 10 + y; return this; }
+Rt::tmp(x; p, q) { p = x; q = "t" + x; h = q; a = a + p; return this; }
+Rt::accobj(x) { x; return this; }
+Rt::acctext() { h = "h" + a; h; return this; }
+Rt::get() { return a; }
+Rt::geth() { return h; }
+Rt::hold(x) { h = x; return this; }
+Rt::down(n) { gdepth = n; this->down(n + 1); return this; }
+Rt::downa(n, x, y) { gdepth = n; this->downa(n + 1, x, y); return this; }
+Rt::cbme() { Callback("rtcb"); return this; }
+Rt::freeg() { FreeObject(grt); return this; }
+Rt::dropg() { grt = nil; a = a + 1; return this; }
+Rt::boom(x) { a = x / 0; return this; }
+Rt::cst() { a = Constant(); a++; return this; }
+rtcb() { return grt->me(); }
+rtnew(; o) { o = new Rt(); return o->add(3); }
+rtdeep() { return grt->down(0); }
+elrecstart() { return elrec(0); }
+elrecrstart() { return elrecr(0); }
+elrecwstart() { return elrecw(0); }
+crecstart() { return crec(0); }
+rtdeepa() { return grt->downa(0, 1, 2); }
+rtshow(o) { if (IsNull(o)) return "n,"; if (IsNumber(o)) return "" + o + ","; return "" + o->get() + ","; }
+
+elw(; m, i) { m = Map(); for (i = 0; i < 5; i++) m[i] = 1; }
+elrec(n; m, i) { m = Map(); for (i = 0; i < 2; i++) m[i] = n; gdepth = n; return elrec(n + 1) + m[1]; }
+elrecr(n; m, i, s) { m = Map(); m[0] = n; m[1] = 1; s = 0; for (i = 0; i < 2; i++) s = s + m[i]; gdepth = n; return elrecr(n + 1) + s; }
+elrecw(n; m, i) { m = Map(); i = 0; while (i < 2) { m[i] = n; i++; } gdepth = n; return elrecw(n + 1) + m[1]; }
+crec(n; t) { t = "k" + n; gdepth = n; return crec(n + 1) + 0; }
+Rt::lt(n) { if (n < 2) return n; return 5; }
+Rt::ltz() { if (this < 2) return this; return 6; }
+elr(; m, i, s) { m = Map(); m[0] = 1; m[1] = 2; s = 0; for (i = 0; i < 2; i++) s = s + m[i]; }
+elwhile(; m, i) { m = Map(); i = 0; while (i < 4) { m[i] = 7; i++; } }
+concat(x) { return "c" + x; }
+concatt(x; t) { t = x; return "c" + t; }
+)";
+
+// The texts of several lengths (UTF-8 among them) that `"k" + i` meets, each with
+// integers at the 32-bit edges and then appended to, copied and appended to again.
+std::string ConcatenationBody() {
+  std::string body = "v = Vector(); v[0] = 0; v[1] = -1; v[2] = 2147483647; v[3] = -2147483647 - 1; v[4] = 7;"
+                     " v[5] = -10; v[6] = 1000000000; v[7] = 99; s = 0;\nfor (j = 0; j < 8; j++) { i = v[j];\n";
+  const char* const pattern = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int length : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 63, 64, 87, 99, 100, 101, 107, 120}) {
+    std::string literal;
+    for (int c = 0; c < length; ++c) literal += pattern[c % 36];
+    body += " t = \"" + literal + "\" + i; out(t); k = t; t = t + \"!\"; out(k); out(t); s = s + StringLength(t);\n";
+  }
+  for (const char* utf8 : {"\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE2\x82\xAC" "uro", "a\xC3\xA9" "b"})
+    body += std::string(" t = \"") + utf8 + "\" + i; out(t); t = t + i; out(t); s = s + StringLength(t);\n";
+  body += "}\nreturn s;";
+  return body;
+}
+
+const Case kLaterCases[] = {
+    // "k" + i: other operand types and flags, the result kept, grown, used as a key.
+    {Group::TextKeys, "\"k\" + i with i of other types, flagged, monitored",
+     "v = Vector(); v[0] = DWORD(7); v[1] = Byte(7); v[2] = 2.5; v[3] = \"t\"; v[4] = nil; v[5] = new Plain(); v[6] = Map();"
+     " v[7] = Locked(7); v[8] = DWORD(4294967295); v[9] = -0.0; s = \"\"; for (j = 0; j < 10; j++) { i = v[j]; t = \"k\" + i;"
+     " if (IsString(t)) out(t); else out(show(t)); }\n i = Locked(-5); t = \"k\" + i; out(t); i = 5; Synchronize(i, Byte(1));"
+     " t = \"k\" + i; out(t); Synchronize(i, Byte(0)); t = \"k\" + i; out(t); i = Constant(); t = \"k\" + i; out(t);"
+     " out(IsConstant(t)); return t;",
+     nullptr},
+    {Group::TextKeys, "\"k\" + i after a constant or type-locked accumulator",
+     "i = 3; Locked(5); t = \"k\" + i; out(t); t = 4; out(show(t)); Constant(); t = \"k\" + i; out(t); out(IsConstant(t));"
+     " t = \"x\"; out(t); return t;",
+     nullptr},
+    {Group::TextKeys, "\"k\" + i kept, copied, changed in place and used as keys",
+     "m = Map(); for (i = -3; i < 40; i++) { m[\"k\" + i] = i; t = \"k\" + i; m[t] = i * 2; } bad = 0;"
+     " for (i = -3; i < 40; i++) if (m[\"k\" + i] != i * 2) bad++; out(bad); i = 7; t = \"k\" + i; k = t; StringConcat(t, \"z\");"
+     " out(t); out(k); out(show(m[t])); out(show(m[k])); t = \"k\" + i; t[0] = 113; out(t); out(show(m[\"k\" + i]));"
+     "\n MapRemoveKey(m, \"k\" + i); out(show(m[\"k7\"])); out(MapHasKey(m, \"k\" + 8)); k = \"k\" + i; m[k] = \"again\";"
+     " k = k + \"x\"; out(show(m[\"k7\"])); out(show(m[k])); t = ToUpper(\"k\" + i); out(t); return \"k\" + i;",
+     "k7"},
+    {Group::TextKeys, "\"k\" + i as an argument, compared, summed, returned, stored into i itself",
+     "s = \"\"; for (i = 2147483645; i > 0; i++) { s = s + (\"k\" + i); out(concat(i)); out(concatt(i)); out(first(\"k\" + i));"
+     " if (\"k\" + i == \"k2147483646\") out(\"equal\"); } out(s); out(i); i = \"k\" + i; out(i); i = \"k\" + i; out(show(i));"
+     " i = 5; t = Vector(); t[0] = \"k\" + i; t[1] = \"k\" + i + i; out(t[0] + t[1]); return concat(-2147483647 - 1);",
+     "c-2147483648"},
+    {Group::TextKeys, "\"k\" + i in a loop of a million made and dropped, and under collections",
+     "m = Map(); t = \"\"; for (i = 0; i < 200000; i++) { t = \"k\" + i; if (i % 50000 == 0) { m[t] = i; Callback(\"cycles\"); } }"
+     " out(t); out(m[\"k150000\"]); return show(m[\"k\" + 50000]);",
+     "50000,"},
+    // if (n < k) return n: arguments of every kind, the literal at the edges, counts unlike
+    // the declaration, frames laid by a built-in, errors, recursion to the overflow.
+    {Group::Sends, "if (n < k) return n with arguments of every kind and the literal at the edges",
+     "v = Vector(); v[0] = 0; v[1] = 1; v[2] = 2; v[3] = -1; v[4] = 2147483647; v[5] = -2147483647 - 1; v[6] = -2147483647;"
+     " v[7] = 2147483646; v[8] = DWORD(1); v[9] = Byte(1); v[10] = 1.5; v[11] = \"t\"; v[12] = nil; v[13] = Locked(1);"
+     " v[14] = new Plain(); v[15] = DWORD(4294967295); v[16] = -2; v[17] = 4; v[18] = 5;\n for (j = 0; j < 19; j++) {"
+     " i = v[j]; out(ltall(i)); } i = 3; Synchronize(i, Byte(1)); out(ltall(i)); Synchronize(i, Byte(0));"
+     " t = Locked(1); t = ltmax(t); t = \"now text\"; out(t); return ltr(20);",
+     "6765"},
+    {Group::Sends, "if (n < k) return n called with too few and too many arguments and through f(x op k)",
+     "s = \"\"; for (i = -2; i < 4; i++) { s = s + show(ltmax(i + 0)) + show(ltzero(i - 1)) + show(ltr(i * 3));"
+     " s = s + show(ltmax(i, 9)) + show(ltr(i, 1)) + show(lttwo(i)) + show(ltsecond(i)); out(s); s = \"\"; }"
+     " out(show(ltmax())); out(show(ltzero())); out(show(ltr())); t = ltr(i + 2147483647); return show(t);",
+     nullptr},
+    {Group::Sends, "if (n < k) return n in nested runs, after errors in the callee, with a constant argument",
+     "s = 0; for (i = 0; i < 6; i++) { s = s + ltcb(i); out(s); t = ltboom(i); out(show(t)); t = Callback(\"ltcbin\");"
+     " s = s + t; } out(s); out(ltdeepstart() + 1); out(\"unreached\"); return s;",
+     nullptr},
+    {Group::Sends, "if (n < k) return n: the stack overflow's depth from several starting depths",
+     "s = \"\"; for (k = 0; k < 6; k++) s = s + padded(k, \"ltdeepstart\") + \",\"; out(s); out(ltmax(Constant()));"
+     " return s;",
+     nullptr},
+    // return this: by hand, through Callback, from constructors, with arguments.
+    {Group::Sends, "return this with argument counts unlike the declaration and chains of sends",
+     "o = new Rt(); s = \"\"; for (i = 0; i < 4; i++) { t = o->me()->add(i)->add2(i, 1)->me(); s = s + rtshow(t);"
+     " t = o->add(); s = s + rtshow(t); t = o->add(1, 2); s = s + rtshow(t); t = o->add2(3); s = s + rtshow(t);"
+     " t = o->me(5); s = s + rtshow(t); t = o->me(5, 6); s = s + rtshow(t); t = o->tmp(i); s = s + rtshow(t); out(s); s = \"\"; }"
+     "\n return rtshow(o) + o->geth();",
+     nullptr},
+    {Group::Sends, "return this from constructors, base constructors and other classes at one site",
+     "s = \"\"; for (i = 0; i < 6; i++) { if (i % 2) o = new Rt2(); else o = new Rt(); t = o->me(); t = t->me(); t = o->add(i);"
+     " s = s + rtshow(t) + rtshow(rtnew()); if (i % 2) s = s + t->getb() + \",\"; o = nil; t = nil; } for (i = 0; i < 3000; i++)"
+     " { o = new Rt(); v = o->hold(Map()); v->geth()[0] = o; } Callback(\"cycles\"); return s + rtshow(o);",
+     nullptr},
+    {Group::Sends, "return this after an accumulator holding counted values, from nested runs, by name",
+     "o = new Rt(); grt = o; s = \"\"; for (i = 0; i < 3; i++) { t = o->accobj(new Rt()); s = s + rtshow(t);"
+     " t = o->accobj(\"s\" + i); s = s + rtshow(t); t = o->accobj(Map()); s = s + rtshow(t); t = o->acctext();"
+     " s = s + rtshow(t) + t->geth(); t = o->cbme(); s = s + rtshow(t); t = Callback(\"rtcb\"); s = s + rtshow(t); }"
+     "\n out(s); t = Callback(\"Rt::me\"); out(show(t)); return s;",
+     nullptr},
+    {Group::Sends, "return this with the receiver freed, let go, synchronized, of no object, and errors inside",
+     "s = \"\"; grt = new Rt(); o = grt; t = o->freeg(); out(show(t)); grt = new Rt(); t = grt->dropg(); s = s + rtshow(t);"
+     " o = new Rt(); Synchronize(o, Byte(1)); t = o->me(); s = s + rtshow(t); t = o->add(2); s = s + rtshow(t);"
+     " Synchronize(o, Byte(0)); t = o->boom(3); s = s + rtshow(t); out(s);\n o = nil; t = o->me(); out(show(t)); o = 5;"
+     " t = o->me(); out(show(t)); o = Map(); t = o->me(); out(show(t)); o = new Plain(); t = o->me(); out(show(t));"
+     " o = new Rt(); t = o->cst(); return show(t);",
+     nullptr},
+    {Group::Sends, "recursion to the stack overflow through methods that return this, from several depths",
+     "grt = new Rt(); s = \"\"; for (k = 0; k < 5; k++) { s = s + padded(k, \"rtdeep\") + \",\"; s = s + padded(k, \"rtdeepa\") + \",\"; }"
+     " out(s); o = grt; t = o->down(0); return show(t);",
+     nullptr},
+    // Loops whose body is an element write or a read added into a temporary.
+    {Group::Maps, "element-write loops: values of every kind, operators at the edges, literals",
+     "m = Map(); v = Vector(); v[0] = 5; v[1] = 2.5; v[2] = nil; v[3] = DWORD(3); v[4] = Byte(3); v[5] = Locked(3);"
+     " v[6] = \"t\"; v[7] = m; v[8] = -2147483647 - 1; s = \"\";\n for (j = 0; j < 9; j++) { k = v[j]; m = Map();"
+     " for (i = 0; i < 4; i++) m[i] = k; s = s + show(m[3]); for (i = 10; i < 14; i++) m[i] = 7;"
+     " for (i = 20; i < 24; i++) m[i] = -2147483647; }\n out(s); s = \"\"; k = -2147483647 - 1;"
+     " for (i = 30; i < 33; i++) m[i] = i * 2147483647; for (i = 40; i < 43; i++) m[i] = i / 0;"
+     " for (i = 50; i < 53; i++) m[i] = k % -1; for (i = 60; i < 63; i++) m[i] = k / -1; for (i = 70; i < 73; i++) m[i] = i << 33;"
+     "\n for (i = 80; i < 83; i++) m[i] = i < 81; for (i = 90; i < 93; i++) m[i] = k - 1; for (i = 100; i < 103; i++) m[i] = i % 0;"
+     " for (i = 0; i < 110; i++) if (MapHasKey(m, i)) s = s + show(m[i]); out(s); k = 5; Synchronize(k, Byte(1));"
+     " for (i = 0; i < 3; i++) m[i] = k; Synchronize(k, Byte(0)); k = Constant(); for (i = 0; i < 3; i++) m[i] = k;"
+     " return show(m[2]) + IsConstant(m[2]);",
+     nullptr},
+    {Group::Maps, "element-write loops over collections that are no map, a monitored map, a map as its own counter",
+     "v = Vector(); for (i = 0; i < 4; i++) v[i] = i; out(v[3]); t = \"abcdef\"; for (i = 0; i < 3; i++) t[i] = 65;"
+     " out(t); n = Queue(); for (i = 0; i < 2; i++) n[i] = 4; m = 7; for (i = 0; i < 2; i++) m[i] = 1; out(m);"
+     " m = nil; for (i = 0; i < 2; i++) m[i] = 1; out(show(m));\n m = Map(); Synchronize(m, Byte(1));"
+     " for (i = 0; i < 5; i++) m[i] = i; Synchronize(m, Byte(0)); out(m[4]); for (m = 0; m < 3; m++) m[m] = 1; out(m);"
+     " m = Map(); v = 9; for (i = 0; i < 3; i++) m[i] = m; for (i = 0; i < 3; i++) m[i] = v; MapRemoveKey(m, 2); return m[2];",
+     "9"},
+    {Group::Maps, "element-write loops: counters flagged, bounds of other types, counters across both 32-bit edges",
+     "m = Map(); for (i = Locked(0); i < 4; i++) m[i] = 1; out(i); n = 3; Synchronize(n, Byte(1));"
+     " for (i = 0; i < n; i++) m[i] = 2; Synchronize(n, Byte(0)); v = Vector(); v[0] = 2.5; v[1] = \"t\"; v[2] = nil;"
+     " v[3] = DWORD(3); v[4] = Byte(3); v[5] = Locked(3); v[6] = m; v[7] = -2147483647 - 1; v[8] = 2147483647;\n"
+     " for (j = 0; j < 9; j++) { n = v[j]; k = 0; if (j == 8) k = 2147483640; for (i = k; i < n; i++) m[i] = j; out(show(i)); }"
+     " for (i = 2000000000; i < 2100000000; i = i + 1000000000) m[i] = i; out(i);"
+     " for (i = -2147483645; i < 0; i = i - 1) m[i] = i; out(i);\n n = 2147483647; i = 2147483643; while (i < n) { m[i] = i; i++; }"
+     " out(i); s = \"\"; for (i = 2147483640; i != -2147483647; i++) s = s + show(m[i]); s = s + show(m[-2147483645])"
+     " + show(m[-2147483647 - 1]) + show(m[-1294967296]) + show(m[2115098112]); for (i = 0; i < 5; i++) s = s + show(m[i]);"
+     " return s;",
+     nullptr},
+    {Group::Maps, "element-read loops: sums of other types, missing keys, values of other types, wrapping, the bound the sum",
+     "m = Map(); for (i = 0; i < 10; i++) m[i] = i + 2147483640; m[DWORD(10)] = 5; m[11.0] = 6; m[12] = 2.5; m[13] = \"t\";"
+     " m[14] = nil; m[15] = Byte(1); m[16] = Locked(4); m[17] = Constant(); s = 0; for (i = 0; i < 10; i++) s = s + m[i];"
+     " out(s); s = 0; for (i = 0; i < 10; i++) s = s - m[i]; out(s);\n for (j = 10; j < 19; j++) { s = 1; for (i = j; i < j + 1; i++)"
+     " s = s + m[i]; out(show(s)); s = 1; n = j + 1; for (i = j; i < n; i++) s = s - m[i]; out(show(s)); }"
+     " v = Vector(); v[0] = 2.5; v[1] = \"t\"; v[2] = nil; v[3] = Locked(1); v[4] = DWORD(1); v[5] = Byte(1);\n"
+     " for (j = 0; j < 6; j++) { s = v[j]; for (i = 0; i < 3; i++) s = s + m[i]; out(show(s)); } s = 3;"
+     " for (i = 0; i < s; i++) s = s + m[i % 2]; s = 2; while (i < s) { s = s + m[i]; i++; } out(show(s)); out(i);"
+     " s = 0; k = 4; for (i = 0; i < k; i++) s = s + m[i]; return s;",
+     nullptr},
+    {Group::Maps, "element-read loops over collections that are no map, maps replaced and monitored",
+     "v = Vector(); for (i = 0; i < 4; i++) v[i] = i * 3; s = 0; for (i = 0; i < 6; i++) s = s + v[i]; out(show(s));"
+     " t = \"abc\"; s = 0; for (i = 0; i < 3; i++) s = s + t[i]; out(show(s)); m = 4; s = 0; for (i = 0; i < 2; i++) s = s + m[i];"
+     " out(show(s)); m = Map(); for (i = 0; i < 5; i++) m[i] = i; Synchronize(m, Byte(1)); s = 0;\n"
+     " for (i = 0; i < 5; i++) s = s + m[i]; Synchronize(m, Byte(0)); out(s); i = 0; s = 0; while (i < 5) { s = s + m[i]; i++; }"
+     " out(s); i = 0; while (i < 5) { s = s - m[i]; i = i + 2; } out(s); MapClear(m); s = 0; for (i = 0; i < 3; i++) s = s + m[i];"
+     " return show(s);",
+     nullptr},
+    {Group::Maps, "element loops refilling nodes freed by removal, MapClear and a freed map, values checked",
+     "m = Map(); n = Map(); for (j = 0; j < 4; j++) { for (i = 0; i < 300; i++) m[i] = i + j; for (i = 0; i < 300; i += 3)"
+     " MapRemoveKey(m, i); k = j * 1000; for (i = k; i < k + 200; i++) n[i] = j; s = 0; for (i = 1; i < 300; i++) s = s + m[i % 3 + 1];"
+     " out(s); }\n s = 0; for (i = 0; i < 300; i++) if (MapHasKey(m, i)) s = s + m[i]; out(s); n = nil; MapClear(m); t = Map();"
+     " for (i = 0; i < 500; i++) t[i] = i * 2; s = 0; for (i = 0; i < 500; i++) s = s + t[i]; out(s);"
+     " i = 0; while (i < 500) { m[i] = 1; i++; } s = 0; i = 0; while (i < 500) { s = s + m[i]; i++; } return s;",
+     "500"},
+    {Group::Maps, "element loops: the counter as the value, keys of other types equal to the counter, a monitored sum",
+     "m = Map(); m[DWORD(2)] = \"w\"; m[2.0] = \"d\"; m[\"3\"] = \"t\"; for (i = 0; i < 5; i++) m[i] = i; n = 5;"
+     " for (i = 5; i < n + 5; i++) m[i] = i + 1; s = \"\"; for (i = 0; i < 12; i++) s = s + show(m[i]);"
+     " s = s + show(m[DWORD(2)]) + show(m[2.0]) + show(m[\"3\"]); out(s); n = 20; for (i = 10; i < n; i++) m[i] = n;"
+     "\n s = 0; for (i = 0; i < 5; i++) s = s + m[i]; out(s); s = 0; Synchronize(s, Byte(1)); for (i = 0; i < 5; i++) s = s + m[i];"
+     " Synchronize(s, Byte(0)); out(s); s = Locked(0); for (i = 0; i < 5; i++) s = s + m[i]; out(s);"
+     "\n i = -2147483646; while (i < 0) { m[i] = 1; i--; } out(i); s = 0; i = -2147483646; while (i < 0) { s = s + m[i]; i--; }"
+     " out(show(s)); out(show(m[-2147483647 - 1])); cycles(); for (i = 0; i < 50000; i++) m[i + 100] = i; cycles(); s = 0;"
+     " for (i = 100; i < 50100; i++) s = s + m[i]; return s;",
+     nullptr},
+    {Group::Maps, "element loops, \"k\" + i and if (n < k) return n in every frame of a recursion to the stack overflow",
+     "s = \"\"; for (k = 0; k < 8; k++) { s = s + padded(k, \"elrecstart\") + \",\" + padded(k, \"elrecrstart\") + \",\";"
+     " s = s + padded(k, \"elrecwstart\") + \",\" + padded(k, \"crecstart\") + \",\"; } return s;",
+     nullptr},
+    {Group::TextKeys, "\"k\" + i after a counted accumulator, as a condition, with escapes and format marks",
+     "o = new Rt(); m = Map(); s = \"\"; for (i = -1; i < 2; i++) { o->me(); t = \"k\" + i; s = s + t; m; t = \"m\" + i;"
+     " s = s + t; \"x\" + 1; t = \"x\" + i; s = s + t; if (\"k\" + i) s = s + \"y\"; t = \"\\\"\" + i; s = s + t;"
+     " t = \"\\\\\" + i; s = s + t; t = \"%d%s\" + i; s = s + t; t = \"\\n\" + i; s = s + t; } out(s); return StringLength(s);",
+     nullptr},
+    {Group::Sends, "if (n < k) return n in methods, with the receiver as the argument",
+     "o = new Rt(); s = \"\"; for (i = 0; i < 4; i++) s = s + show(o->lt(i)) + show(o->lt()) + show(o->ltz()) + show(o->lt(i, 1));"
+     " return s;",
+     nullptr},
+    {Group::Maps, "functions that end with an element loop and no return",
+     "out(show(elw())); out(show(elr())); out(show(elwhile())); t = elw(); s = elr(); return show(t) + show(s);", nullptr},
+};
+
+// Every short length of a text literal and integers at the edges, through `"k" + i`.
+TEST_F(FastPathReviewTest, TextLiteralsPlusIntegersEndAsTheSingleInstructionsDo) {
+  const std::string body = ConcatenationBody();
+  const Case cases[] = {{Group::TextKeys, "literals of every short length, UTF-8, integers at the edges", body.c_str(), nullptr}};
+  RunGroup(Group::TextKeys, cases, kLaterPrelude);
+  RunGroup(Group::TextKeys, kLaterCases, kLaterPrelude);
+}
+
+TEST_F(FastPathReviewTest, LessThanReturnsAndReturnsOfThisEndAsTheSingleInstructionsDo) {
+  RunGroup(Group::Sends, kLaterCases, kLaterPrelude);
+}
+
+TEST_F(FastPathReviewTest, ElementLoopsEndAsTheSingleInstructionsDo) { RunGroup(Group::Maps, kLaterCases, kLaterPrelude); }
+
+// FAULT (older than the steps above, the same in every way but for the addresses): an
+// element write into a text whose value is no INTEGER reports the bad argument type and
+// then stores the low byte of the value's payload, for a text the low byte of its block's
+// address, so the text ends differently from run to run (a DOUBLE value stores 0 and cuts
+// the text short). Disabled until the write leaves the text alone after the report.
+TEST_F(FastPathReviewTest, DISABLED_ATextElementWriteOfANonIntegerLeavesTheTextAsItWas) {
+  const Case cases[] = {
+      {Group::Maps, "a text value written into a text", "t = \"abc\"; t[1] = \"q\"; return t;", "abc"},
+      {Group::Maps, "a double value written into a text", "t = \"abc\"; t[1] = 2.5; return t;", "abc"},
+  };
+  RunGroup(Group::Maps, cases);
+}
+
 }  // namespace
