@@ -2642,8 +2642,8 @@ x_send: {
     CopyWords(sp, &value);                                                                      \
     sp -= (N);                                                                                  \
     if ((N) == 2) PlaceFused(sp, first, r);                                                     \
-    callArgs = (N);                                                                             \
-    goto x_enter;                                                                               \
+    /* The frame with N a constant. */                                                         \
+    XENTER(N);                                                                                  \
   }
 x_send_arg_lit:
   src = ArgumentCell(fp, ip->m_bB);
