@@ -2805,7 +2805,14 @@ x_return_member: {
   if (VM_UNLIKELY(!Uncounted(member))) goto x_load_member;
   uint64_t w0 = Word(member, 0), w1 = Word(member, 1), w2 = Word(member, 2), w3 = Word(member, 3);
   ReleaseCells(sp + 1, fp);
-  ReleaseCells(fp + 3, fnCell);
+  ReleaseCells(fp + 3, fnCell - 1);
+  // The receiver, an object: one that others hold too only loses this reference.
+  if (VM_LIKELY(!receiver->m_poMonitor && receiver->v.pBlock->GetRefCount() > 1)) {
+    --receiver->v.pBlock->m_dwRefs;
+    PlaceNil(fnCell - 1);
+  } else {
+    ReleaseCell(fnCell - 1);
+  }
   ReleaseFunctionCell(fnCell);
   SetWord(fnCell, 0, w0);
   SetWord(fnCell, 1, w1);
