@@ -1114,6 +1114,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kConcatLitTemp, x_concat_lit_temp);
   XKIND(kReturnThis, x_return_this);
   XKIND(kReturnMember, x_return_member);
+  XKIND(kSendLoopBack, x_send_loop_back);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -1911,7 +1912,9 @@ op_return: {
       /* First the BRs into loop steps, while their targets still hold their kind. */   \
       for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
         VMTranslatedStep& step = steps[q];                                              \
-        if (step.m_iHandler != VMTranslation::kBranchLoop) continue;                    \
+        if (step.m_iHandler != VMTranslation::kBranchLoop &&                            \
+            step.m_iHandler != VMTranslation::kSendLoopBack)                            \
+          continue;                                                                     \
         const VMTranslatedStep& loop = steps[step.m_wTarget];                           \
         step.m_iImmediate = (loop.m_iHandler - VMTranslation::kLoopLit) * 9 + XLOOP_VARIANT(loop); \
       }                                                                                 \
@@ -2778,8 +2781,8 @@ x_send: {
     CopyWords(sp, &value);                                                                      \
     sp -= (N);                                                                                  \
     if ((N) == 2) PlaceFused(sp, first, r);                                                     \
-    callArgs = (N);                                                                             \
-    goto x_enter;                                                                               \
+    /* The frame with N a constant. */                                                         \
+    XENTER(N);                                                                                  \
   }
 x_send_arg_lit:
   src = ArgumentCell(fp, ip->m_bB);
@@ -2801,6 +2804,40 @@ x_send_temp:
   XSEND_RECEIVER(1);
 #undef XSEND_RECEIVER
 #undef XSEND_METHOD
+
+  // send3: the BR back into a for loop's step after a send that is the loop's whole body
+  // (`for (i = 0; i < n; i++) o->m(i & 3);`, see kSendLoopBack): the counter step and the
+  // test here, and going on the send step next. The send's result stays in the
+  // accumulator for the send step, whose receiver load lets go of it (the bytecode's
+  // TREF does, when the step hands the send to it): the test's BYTE would be written over
+  // before anything could look at it. Out of the loop the accumulator ends as the test
+  // leaves it. A collection due, or cells of other kinds: the BR's own step.
+x_send_loop_back: {
+  VMTranslatedStep* loop = curT->Steps() + ip->m_wTarget;
+  VMTranslatedStep* test = curT->Steps() + loop->m_wTarget;
+  VMValueCell* counter = fp - (loop->m_bA + 1);
+  const VMValueCell* boundCell = ip->m_bA ? fp - (test->m_bB + 1) : nullptr;
+  if (VM_UNLIKELY(m_poMachine->CollectionDue() || counter < sp || sp <= stackBase || !PlainInteger(counter) ||
+                  (boundCell && (boundCell < sp || boundCell->v_type != DT_INTEGER))))
+    goto x_branch_loop;
+  int32_t count = static_cast<int32_t>(static_cast<uint32_t>(counter->v.iValue) +
+                                       static_cast<uint32_t>(loop->m_iImmediate));
+  SetIntegerWord(counter, count);
+  if (loop->m_bB & VMTranslation::kLoopStore) SetWord(counter, 3, 0);
+  // read after the stores: the bound may be the counter itself
+  int32_t bound = boundCell ? boundCell->v.iValue : test->m_iImmediate;
+  if (VM_LIKELY(count < bound)) {
+    --ip;
+    XNEXT();
+  }
+  if (VM_UNLIKELY(!Uncounted(sp))) DropAccumulator(sp, counter);
+  // the test's BYTE (false) with the counter's flags; the monitor word is 0 already
+  SetWord(sp, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE)));
+  SetWord(sp, 2, 0);
+  SetWord(sp, 3, 0);
+  ip = test + 1;
+  XNEXT();
+}
 
 x_enter:
   XENTER(callArgs);
@@ -2993,7 +3030,14 @@ x_return_member: {
   if (VM_UNLIKELY(!Uncounted(member))) goto x_load_member;
   uint64_t w0 = Word(member, 0), w1 = Word(member, 1), w2 = Word(member, 2), w3 = Word(member, 3);
   ReleaseCells(sp + 1, fp);
-  ReleaseCells(fp + 3, fnCell);
+  ReleaseCells(fp + 3, fnCell - 1);
+  // The receiver, an object: one that others hold too only loses this reference.
+  if (VM_LIKELY(!receiver->m_poMonitor && receiver->v.pBlock->GetRefCount() > 1)) {
+    --receiver->v.pBlock->m_dwRefs;
+    PlaceNil(fnCell - 1);
+  } else {
+    ReleaseCell(fnCell - 1);
+  }
   ReleaseFunctionCell(fnCell);
   SetWord(fnCell, 0, w0);
   SetWord(fnCell, 1, w1);

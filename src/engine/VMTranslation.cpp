@@ -108,6 +108,7 @@ class Translator {
            steps[s.m_wTarget].m_iHandler == VMTranslation::kLoopTemp))
         s.m_iHandler = VMTranslation::kBranchLoop;
     }
+    for (size_t k = 0; k + 1 < steps.size(); ++k) MarkSendLoopBack(k, steps);
     for (size_t k = 0; k + 1 < steps.size(); ++k) {
       if (steps[k].m_bTail != VMTranslation::kTailTsetLeft) continue;
       int32_t next = steps[k + 1].m_iHandler;
@@ -148,6 +149,25 @@ class Translator {
     s.m_bOp = test.m_bOp;
     s.m_bTail = VMTranslation::kTailNone;
     s.m_iImmediate = add;
+  }
+
+  // A send step that is a for loop's whole body, the BR after it into a loop step (`k++`
+  // or `k = k + c`) whose `<` test branches back to the send when true:
+  // the BR becomes a kSendLoopBack.
+  static void MarkSendLoopBack(size_t k, std::vector<VMTranslatedStep>& steps) {
+    int32_t kind = steps[k].m_iHandler;
+    VMTranslatedStep& br = steps[k + 1];
+    if ((kind != VMTranslation::kSendTempLit && kind != VMTranslation::kSendArgLit &&
+         kind != VMTranslation::kSendTemp) ||
+        br.m_iHandler != VMTranslation::kBranchLoop || br.m_wTarget >= steps.size())
+      return;
+    const VMTranslatedStep& loop = steps[br.m_wTarget];
+    if (loop.m_bOp != Op::OP_LT || (loop.m_bB & ~VMTranslation::kLoopStore) != VMTranslation::kLoopOnTrue ||
+        loop.m_wTarget >= steps.size() ||
+        steps[loop.m_wTarget].m_wTarget != k)
+      return;
+    br.m_iHandler = VMTranslation::kSendLoopBack;
+    br.m_bA = loop.m_iHandler == VMTranslation::kLoopTemp ? 1 : 0;
   }
 
   // A step on a left temporary that stores its result back into it (`s = s + x`): the
