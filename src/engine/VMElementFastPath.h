@@ -55,7 +55,7 @@ inline bool ReadText(VMValueCell* sp) {
   if (sp[0].v_type != DT_STRING) return false;
   VMHashTable* table = OpenTable(sp[1]);
   if (!table) return false;
-  const VMValueCell* found = table->Find(sp[0]);  // a text key is never refused: no throw
+  const VMValueCell* found = table->FindTextKey(sp[0]);
   sp[1].CopyValue(found ? *found : kNilCell);
   return true;
 }

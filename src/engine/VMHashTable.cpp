@@ -589,6 +589,19 @@ bool VMHashTable::Lookup(const VMValueCell& key, VMValueCell& out) {
   return true;
 }
 
+const VMValueCell* VMHashTable::FindTextKey(const VMValueCell& key) {
+  if (m_iCount == 0) return nullptr;
+  VMHashBucket& bucket = m_aBuckets[0];  // every accepted key's bucket
+  std::string_view text = TextOf(key);
+  // Where the walk from the head would stop, as Locate leaves it.
+  if (VMHashNode* found = ProbeText(m_poIndex, m_szIndexSize, text, TextHash(text))) {
+    bucket.m_poCurrent = found;
+    return &found->m_oEntry.m_oValue;
+  }
+  if (bucket.m_poHead) bucket.m_poCurrent = bucket.m_poTail;
+  return nullptr;
+}
+
 const VMValueCell* VMHashTable::Find(const VMValueCell& key) {
   if (m_iCount == 0) return nullptr;
   VMHashNode* node = Locate(key);

@@ -105,6 +105,8 @@ class VMHashTable : public VMNativeObject {
   // without a monitor, the value plain (no monitor, nothing counted), the table open. It
   // checks only the lock and the index.
   inline bool TryAddPlainInteger(const VMValueCell& key, const VMValueCell& value);
+  // Find for a STRING key cell, without the type dispatch (it never throws).
+  const VMValueCell* FindTextKey(const VMValueCell& key);
   // TryAddInteger for a STRING key whose text only the key cell holds (it is taken over,
   // as AddExpiring takes it), with the same conditions on the cells and the table.
   bool TryAddText(const VMValueCell& key, const VMValueCell& value) noexcept;

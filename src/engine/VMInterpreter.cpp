@@ -379,6 +379,80 @@ VM_INLINE bool FusedOperation(uint8_t op, int32_t a, int32_t b, uint64_t& first,
   return true;
 }
 
+// The operator of an element write's value (a temporary and a literal): the bit operators
+// and the wrapping ones at once, the rest as every fused step computes them.
+VM_INLINE bool ElementValueOperation(uint8_t op, int32_t a, int32_t b, uint64_t& first, uint32_t& r) {
+  uint32_t a32 = static_cast<uint32_t>(a), b32 = static_cast<uint32_t>(b);
+  switch (op) {
+    case Op::OP_BAND: r = a32 & b32; return true;
+    case Op::OP_BOR: r = a32 | b32; return true;
+    case Op::OP_XOR: r = a32 ^ b32; return true;
+    case Op::OP_ADD: r = a32 + b32; return true;
+    case Op::OP_SUB: r = a32 - b32; return true;
+    default: return FusedOperation(op, a, b, first, r);
+  }
+}
+
+// maploop: the loop step of an element loop's later round (ElementWriteRounds,
+// ElementReadRounds): false when the test fails or a collection is due, with nothing
+// written; otherwise the counter stepped to next and the top cell the test's BYTE (true),
+// trueFirst: the counter's first word with the BYTE's type (the counter stays a
+// plain INTEGER, so it is the same each round).
+VM_INLINE bool ElementLoopStep(VMValueCell* counter, int32_t add, const int32_t* bound, bool store, VMValueCell* top,
+                               uint64_t trueFirst, const VMVirtualOpSys* machine, int32_t& next) {
+  next = static_cast<int32_t>(static_cast<uint32_t>(counter->v.iValue) + static_cast<uint32_t>(add));
+  if (VM_UNLIKELY(!(next < *bound)) || VM_UNLIKELY(machine->CollectionDue())) return false;
+  SetIntegerWord(counter, next);
+  if (store) SetWord(counter, 3, 0);
+  SetWord(top, 0, trueFirst);
+  SetWord(top, 2, 1);
+  SetWord(top, 3, 0);
+  return true;
+}
+
+// maploop: the later rounds of an element write loop (see XELEMENT_WRITE_LOOP), out of the
+// dispatch function, where the few values a round needs keep registers of their own. A
+// round steps the counter (plain INTEGER, payload only) when the test holds and no
+// collection is due, writes the top cell as the test leaves it, makes the value again
+// when it is the counter's (op, 0 when the value cell stays as it is) and adds the entry.
+// False: a round stopped after the counter's step (the value or the add is the bytecode's
+// then); true: the loop ends, or a collection is due, before the next step (the loop
+// step's own tail is left to do it).
+__attribute__((noinline)) bool ElementWriteRounds(VMHashTable* table, VMValueCell* counter, VMValueCell* value,
+                                                  uint8_t op, int32_t literal, const int32_t* bound, int32_t add,
+                                                  bool store, VMValueCell* top, const VMVirtualOpSys* machine) {
+  const uint64_t trueFirst = Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE));
+  int32_t next;
+  while (ElementLoopStep(counter, add, bound, store, top, trueFirst, machine, next)) {
+    if (op) {
+      uint64_t first = Word(counter, 0);
+      uint32_t r;
+      if (VM_UNLIKELY(!ElementValueOperation(op, next, literal, first, r))) return false;
+      SetWord(value, 0, first);
+      SetWord(value, 2, r);
+    }
+    if (VM_UNLIKELY(!table->TryAddPlainInteger(*counter, *value))) return false;
+  }
+  return true;
+}
+
+// maploop: the same for an element read loop (XELEMENT_READ_LOOP): a round reads the entry
+// under the stepped counter and adds it into (SUB: takes it from) the left temporary's
+// payload; it stops before that when the entry is missing or no INTEGER.
+__attribute__((noinline)) bool ElementReadRounds(VMHashTable* table, VMValueCell* counter, VMValueCell* left, bool sub,
+                                                 const int32_t* bound, int32_t add, bool store, VMValueCell* top,
+                                                 const VMVirtualOpSys* machine) {
+  const uint64_t trueFirst = Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE));
+  int32_t next;
+  while (ElementLoopStep(counter, add, bound, store, top, trueFirst, machine, next)) {
+    const VMValueCell* right = table->FindInteger(next);
+    if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) return false;
+    uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue);
+    SetIntegerWord(left, static_cast<int32_t>(sub ? a32 - b32 : a32 + b32));
+  }
+  return true;
+}
+
 VM_INLINE int32_t Operand32(const uint8_t* p) { return TarvelBytecode::ReadInt32(p); }
 VM_INLINE uint32_t Operand16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 
@@ -1040,6 +1114,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XKIND(kConcatLitTemp, x_concat_lit_temp);
   XKIND(kReturnThis, x_return_this);
   XKIND(kReturnMember, x_return_member);
+  XKIND(kSendLoopBack, x_send_loop_back);
 #undef XKIND
   // What follows the operator of a fused step.
   const void* const xtailTable[VMTranslation::kTailCount] = {&&xt_none, &&xt_push, &&xt_return, &&xt_tset,
@@ -1837,7 +1912,9 @@ op_return: {
       /* First the BRs into loop steps, while their targets still hold their kind. */   \
       for (size_t q = 0; q < (t)->StepCount(); ++q) {                                   \
         VMTranslatedStep& step = steps[q];                                              \
-        if (step.m_iHandler != VMTranslation::kBranchLoop) continue;                    \
+        if (step.m_iHandler != VMTranslation::kBranchLoop &&                            \
+            step.m_iHandler != VMTranslation::kSendLoopBack)                            \
+          continue;                                                                     \
         const VMTranslatedStep& loop = steps[step.m_wTarget];                           \
         step.m_iImmediate = (loop.m_iHandler - VMTranslation::kLoopLit) * 9 + XLOOP_VARIANT(loop); \
       }                                                                                 \
@@ -2704,8 +2781,8 @@ x_send: {
     CopyWords(sp, &value);                                                                      \
     sp -= (N);                                                                                  \
     if ((N) == 2) PlaceFused(sp, first, r);                                                     \
-    callArgs = (N);                                                                             \
-    goto x_enter;                                                                               \
+    /* The frame with N a constant. */                                                         \
+    XENTER(N);                                                                                  \
   }
 x_send_arg_lit:
   src = ArgumentCell(fp, ip->m_bB);
@@ -2727,6 +2804,40 @@ x_send_temp:
   XSEND_RECEIVER(1);
 #undef XSEND_RECEIVER
 #undef XSEND_METHOD
+
+  // send3: the BR back into a for loop's step after a send that is the loop's whole body
+  // (`for (i = 0; i < n; i++) o->m(i & 3);`, see kSendLoopBack): the counter step and the
+  // test here, and going on the send step next. The send's result stays in the
+  // accumulator for the send step, whose receiver load lets go of it (the bytecode's
+  // TREF does, when the step hands the send to it): the test's BYTE would be written over
+  // before anything could look at it. Out of the loop the accumulator ends as the test
+  // leaves it. A collection due, or cells of other kinds: the BR's own step.
+x_send_loop_back: {
+  VMTranslatedStep* loop = curT->Steps() + ip->m_wTarget;
+  VMTranslatedStep* test = curT->Steps() + loop->m_wTarget;
+  VMValueCell* counter = fp - (loop->m_bA + 1);
+  const VMValueCell* boundCell = ip->m_bA ? fp - (test->m_bB + 1) : nullptr;
+  if (VM_UNLIKELY(m_poMachine->CollectionDue() || counter < sp || sp <= stackBase || !PlainInteger(counter) ||
+                  (boundCell && (boundCell < sp || boundCell->v_type != DT_INTEGER))))
+    goto x_branch_loop;
+  int32_t count = static_cast<int32_t>(static_cast<uint32_t>(counter->v.iValue) +
+                                       static_cast<uint32_t>(loop->m_iImmediate));
+  SetIntegerWord(counter, count);
+  if (loop->m_bB & VMTranslation::kLoopStore) SetWord(counter, 3, 0);
+  // read after the stores: the bound may be the counter itself
+  int32_t bound = boundCell ? boundCell->v.iValue : test->m_iImmediate;
+  if (VM_LIKELY(count < bound)) {
+    --ip;
+    XNEXT();
+  }
+  if (VM_UNLIKELY(!Uncounted(sp))) DropAccumulator(sp, counter);
+  // the test's BYTE (false) with the counter's flags; the monitor word is 0 already
+  SetWord(sp, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE)));
+  SetWord(sp, 2, 0);
+  SetWord(sp, 3, 0);
+  ip = test + 1;
+  XNEXT();
+}
 
 x_enter:
   XENTER(callArgs);
@@ -2919,7 +3030,14 @@ x_return_member: {
   if (VM_UNLIKELY(!Uncounted(member))) goto x_load_member;
   uint64_t w0 = Word(member, 0), w1 = Word(member, 1), w2 = Word(member, 2), w3 = Word(member, 3);
   ReleaseCells(sp + 1, fp);
-  ReleaseCells(fp + 3, fnCell);
+  ReleaseCells(fp + 3, fnCell - 1);
+  // The receiver, an object: one that others hold too only loses this reference.
+  if (VM_LIKELY(!receiver->m_poMonitor && receiver->v.pBlock->GetRefCount() > 1)) {
+    --receiver->v.pBlock->m_dwRefs;
+    PlaceNil(fnCell - 1);
+  } else {
+    ReleaseCell(fnCell - 1);
+  }
   ReleaseFunctionCell(fnCell);
   SetWord(fnCell, 0, w0);
   SetWord(fnCell, 1, w1);
@@ -2973,18 +3091,9 @@ x_element_read_temp: {
     } else {                                                                                  \
       if (VM_UNLIKELY(!PlainInteger(VAR))) goto x_fallback;                                   \
       uint64_t made = Word(VAR, 0);                                                           \
-      uint32_t a32 = static_cast<uint32_t>(VAR->v.iValue), b32 = static_cast<uint32_t>(ip->m_iImmediate), made32; \
-      /* The bit operators and the wrapping ones here; the rest (and the comparisons,  */     \
-      /* which make a BYTE) as every fused step computes them. */                             \
-      switch (ip->m_bOp) {                                                                    \
-        case Op::OP_BAND: made32 = a32 & b32; break;                                          \
-        case Op::OP_BOR: made32 = a32 | b32; break;                                           \
-        case Op::OP_XOR: made32 = a32 ^ b32; break;                                           \
-        case Op::OP_ADD: made32 = a32 + b32; break;                                           \
-        case Op::OP_SUB: made32 = a32 - b32; break;                                           \
-        default:                                                                              \
-          if (VM_UNLIKELY(!FusedOperation(ip->m_bOp, VAR->v.iValue, ip->m_iImmediate, made, made32))) goto x_fallback; \
-      }                                                                                       \
+      uint32_t made32;                                                                        \
+      if (VM_UNLIKELY(!ElementValueOperation(ip->m_bOp, VAR->v.iValue, ip->m_iImmediate, made, made32))) \
+        goto x_fallback;                                                                      \
       SetWord(sp - 3, 0, made);                                                               \
       SetWord(sp - 3, 1, 0);                                                                  \
       SetWord(sp - 3, 2, made32);                                                             \
@@ -3058,29 +3167,17 @@ x_element_read_op: {
   if (VM_UNLIKELY(collection < sp || collection->m_poMonitor)) goto x_fallback;               \
   VMHashTable* table = vmelement::OpenTable(*collection);                                     \
   if (VM_UNLIKELY(!table)) goto x_fallback;
-  // The rounds after the first run inside the handler: what the checks proved stays true
-  // (a round writes only the counter's and the sum's payloads, a plain INTEGER's words,
-  // the free cell sp - 3, the top cell and the map's entries; nothing else runs), so a
-  // round checks again only what it may change: whether the entry could be added (read),
-  // the value, the test and the due collection. A round that stays in the loop leaves
-  // the counter and the top cell as the loop step and its test do (the test true; a
-  // plain INTEGER's first word is the counter's each round); the last one, the loop's
-  // end, or a due collection (the next dispatch leaves it to the bytecode's way back)
-  // leave that to XLOOP_COUNT_TEST. A bound that is the counter ends the loop at once.
-#define XELEMENT_ROUNDS(BOUND)                                                                \
+  // The rounds after the first run out of the dispatch function (ElementWriteRounds,
+  // ElementReadRounds): what the first round's checks proved stays true while the loop
+  // runs (a round writes only the counter's and the sum's payloads, the free cell sp - 3,
+  // the top cell and the map's entries; nothing else runs), so a round checks again only
+  // what it may change. The loop's end and a due collection are left to XLOOP_COUNT_TEST
+  // (the next dispatch leaves a due one to the bytecode's way back); a round stopped after
+  // the counter's step is the bytecode's. A bound that is the counter ends the loop at
+  // once (rounds false).
+#define XELEMENT_BOUND(BOUND)                                                                 \
   const int32_t* boundValue = BOUND ? &fp[-(test->m_bB + 1)].v.iValue : &test->m_iImmediate;  \
-  const bool rounds = !BOUND || boundValue != &counter->v.iValue;                             \
-  const uint64_t trueFirst = Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE)); \
-  for (;;)
-#define XELEMENT_NEXT_ROUND()                                                                 \
-  int32_t next = static_cast<int32_t>(static_cast<uint32_t>(counter->v.iValue) + static_cast<uint32_t>(loop->m_iImmediate)); \
-  if (VM_UNLIKELY(!rounds) || VM_UNLIKELY(!(next < *boundValue)) || VM_UNLIKELY(m_poMachine->CollectionDue())) \
-    break;                                                                                    \
-  SetIntegerWord(counter, next);                                                              \
-  if (loop->m_bB & VMTranslation::kLoopStore) SetWord(counter, 3, 0);                         \
-  SetWord(sp, 0, trueFirst);                                                                  \
-  SetWord(sp, 2, 1);                                                                          \
-  SetWord(sp, 3, 0);
+  const bool rounds = !BOUND || boundValue != &counter->v.iValue;
 #define XELEMENT_LOOP_EXIT(LEFT) (LEFT == 2 ? -2 : curT->Steps() + test->m_wTarget - ip)
   // m[i] = v: the key is the counter, checked by the loop's guards (the write has no
   // accumulator of its own: the counter stands in for it); room for three pushes.
@@ -3089,10 +3186,17 @@ x_element_read_op: {
     XELEMENT_LOOP_HEAD(LEFT)                                                                  \
     VMValueCell* left = counter;                                                              \
     XLOOP_GUARDS(BOUND, stackBase + 2)                                                        \
-    XELEMENT_ROUNDS(BOUND) {                                                                  \
+    {                                                                                         \
       XELEMENT_VALUE(value)                                                                   \
       if (VM_UNLIKELY(!table->TryAddPlainInteger(*counter, *value))) goto x_fallback;         \
-      XELEMENT_NEXT_ROUND()                                                                   \
+      XELEMENT_BOUND(BOUND)                                                                   \
+      /* the value is made again only when it is the counter's and an operator's */          \
+      bool remake = value == sp - 3 && ip->m_wTarget == ip->m_bB;                             \
+      if (rounds &&                                                                           \
+          !ElementWriteRounds(table, counter, const_cast<VMValueCell*>(value), remake ? ip->m_bOp : 0, \
+                              ip->m_iImmediate, boundValue, loop->m_iImmediate,                \
+                              (loop->m_bB & VMTranslation::kLoopStore) != 0, sp, m_poMachine)) \
+        goto x_fallback;                                                                      \
     }                                                                                         \
     XLOOP_COUNT_TEST(counter->v.iValue, BOUND, XELEMENT_LOOP_EXIT(LEFT))                      \
   }
@@ -3103,12 +3207,16 @@ x_element_read_op: {
     XELEMENT_LOOP_HEAD(LEFT)                                                                  \
     VMValueCell* left = fp - (ip->m_iImmediate + 1);                                          \
     XLOOP_GUARDS(BOUND, stackRoom2)                                                           \
-    XELEMENT_ROUNDS(BOUND) {                                                                  \
+    {                                                                                         \
       const VMValueCell* right = table->FindInteger(counter->v.iValue);                       \
       if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) goto x_fallback;                \
       uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue); \
       SetIntegerWord(left, static_cast<int32_t>(ip->m_bOp == Op::OP_ADD ? a32 + b32 : a32 - b32)); \
-      XELEMENT_NEXT_ROUND()                                                                   \
+      XELEMENT_BOUND(BOUND)                                                                   \
+      if (rounds && !ElementReadRounds(table, counter, left, ip->m_bOp != Op::OP_ADD, boundValue, \
+                                       loop->m_iImmediate, (loop->m_bB & VMTranslation::kLoopStore) != 0, sp, \
+                                       m_poMachine))                                          \
+        goto x_fallback;                                                                      \
     }                                                                                         \
     XLOOP_COUNT_TEST(counter->v.iValue, BOUND, XELEMENT_LOOP_EXIT(LEFT))                      \
   }
@@ -3123,8 +3231,7 @@ x_element_read_op: {
 #undef XELEMENT_READ_LOOP
 #undef XELEMENT_WRITE_LOOP
 #undef XELEMENT_LOOP_EXIT
-#undef XELEMENT_NEXT_ROUND
-#undef XELEMENT_ROUNDS
+#undef XELEMENT_BOUND
 #undef XELEMENT_LOOP_HEAD
 #undef XELEMENT_VALUE
 #undef XLOOP_COUNT_TEST

@@ -612,8 +612,15 @@ int VMInterpreter::ElementWrite() {
       return 2;
     }
     case DT_STRING: {
-      if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER);
-      if (value.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER);
+      // A key or value of another type is reported and the text left as it was: its
+      // payload is no character (for a text value it is the block's address).
+      bool typed = true;
+      if (index.v_type != DT_INTEGER) ReportBadType(1, DT_INTEGER), typed = false;
+      if (value.v_type != DT_INTEGER) ReportBadType(0, DT_INTEGER), typed = false;
+      if (!typed) {
+        collection.CopyValue(VMValueCell());
+        return 2;
+      }
       int32_t i = index.v.iValue;
       VMStringBlock* s = collection.v.pString;
       if (!s || !s->m_pszText || i < 0 || i >= s->m_iCapacity) {

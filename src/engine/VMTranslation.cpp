@@ -108,6 +108,7 @@ class Translator {
            steps[s.m_wTarget].m_iHandler == VMTranslation::kLoopTemp))
         s.m_iHandler = VMTranslation::kBranchLoop;
     }
+    for (size_t k = 0; k + 1 < steps.size(); ++k) MarkSendLoopBack(k, steps);
     for (size_t k = 0; k + 1 < steps.size(); ++k) {
       if (steps[k].m_bTail != VMTranslation::kTailTsetLeft) continue;
       int32_t next = steps[k + 1].m_iHandler;
@@ -148,6 +149,25 @@ class Translator {
     s.m_bOp = test.m_bOp;
     s.m_bTail = VMTranslation::kTailNone;
     s.m_iImmediate = add;
+  }
+
+  // A send step that is a for loop's whole body, the BR after it into a loop step (`k++`
+  // or `k = k + c`) whose `<` test branches back to the send when true:
+  // the BR becomes a kSendLoopBack.
+  static void MarkSendLoopBack(size_t k, std::vector<VMTranslatedStep>& steps) {
+    int32_t kind = steps[k].m_iHandler;
+    VMTranslatedStep& br = steps[k + 1];
+    if ((kind != VMTranslation::kSendTempLit && kind != VMTranslation::kSendArgLit &&
+         kind != VMTranslation::kSendTemp) ||
+        br.m_iHandler != VMTranslation::kBranchLoop || br.m_wTarget >= steps.size())
+      return;
+    const VMTranslatedStep& loop = steps[br.m_wTarget];
+    if (loop.m_bOp != Op::OP_LT || (loop.m_bB & ~VMTranslation::kLoopStore) != VMTranslation::kLoopOnTrue ||
+        loop.m_wTarget >= steps.size() ||
+        steps[loop.m_wTarget].m_wTarget != k)
+      return;
+    br.m_iHandler = VMTranslation::kSendLoopBack;
+    br.m_bA = loop.m_iHandler == VMTranslation::kLoopTemp ? 1 : 0;
   }
 
   // A step on a left temporary that stores its result back into it (`s = s + x`): the
@@ -551,7 +571,9 @@ class Translator {
 // the argument count). The walk follows the cells below the frame pointer before each
 // instruction: only the entry's markers, PUSH and TSPACE may run with none; every other
 // instruction the walk knows needs its operands below the frame and leaves at least one
-// cell there; branches must meet with the same count. Anything else (an instruction
+// cell there; branches must meet with the same count. (An instruction that pops fewer
+// cells than the walk counts, as an element access on no collection does, only leaves
+// the stack pointer further below.) Anything else (an instruction
 // whose count the walk does not know, code that runs off its end or a branch outside
 // it) proves nothing.
 bool KeepsItsFrame(const uint8_t* code, int32_t size) {
@@ -575,34 +597,31 @@ bool KeepsItsFrame(const uint8_t* code, int32_t size) {
     int len = TarvelBytecode::InstructionLength(op);
     if (pos + len > size) return false;
     int32_t d = depth[static_cast<size_t>(pos)];
+    // The cells the instruction needs below the frame, and the count after it.
     int32_t need = 1, after = d;
+    auto takes = [&](int32_t cells, int32_t change) {
+      need = cells;
+      after = d + change;
+    };
     switch (op) {
-      case Op::OP_FUNCTION: case Op::OP_LINE: case Op::OP_FILE:
-        need = 0;
-        break;
-      case Op::OP_PUSH:
-        need = 0;
-        after = d + 1;
-        break;
-      case Op::OP_TSPACE:
-        need = 0;
-        after = d + code[pos + 1];
-        break;
+      case Op::OP_FUNCTION: case Op::OP_LINE: case Op::OP_FILE: takes(0, 0); break;
+      case Op::OP_PUSH: takes(0, 1); break;
+      case Op::OP_TSPACE: takes(0, code[pos + 1]); break;
       case Op::OP_NIL: case Op::OP_LIT: case Op::OP_REF: case Op::OP_AREF: case Op::OP_TREF:
       case Op::OP_SET: case Op::OP_ASET: case Op::OP_TSET: case Op::OP_NOT: case Op::OP_NEG:
       case Op::OP_BNOT: case Op::OP_INC: case Op::OP_DEC: case Op::OP_BRT: case Op::OP_BRF:
-      case Op::OP_BR: case Op::OP_RETURN:
+      case Op::OP_BR: case Op::OP_RETURN: case Op::OP_MREF: case Op::OP_MSET: case Op::OP_NEW:
         break;
+      case Op::OP_DUP2: takes(2, 2); break;
+      // An element access on no collection pops less: the count is the most it pops.
+      case Op::OP_VSET: takes(3, -2); break;
       case Op::OP_ADD: case Op::OP_SUB: case Op::OP_MUL: case Op::OP_DIV: case Op::OP_REM:
       case Op::OP_BAND: case Op::OP_BOR: case Op::OP_XOR: case Op::OP_SHL: case Op::OP_SHR:
       case Op::OP_LT: case Op::OP_LE: case Op::OP_EQ: case Op::OP_NE: case Op::OP_GE: case Op::OP_GT:
-        need = 2;
-        after = d - 1;
+      case Op::OP_VREF:
+        takes(2, -1);
         break;
-      case Op::OP_CALL:
-        need = code[pos + 1] + 1;
-        after = d - code[pos + 1];
-        break;
+      case Op::OP_CALL: case Op::OP_SEND: takes(code[pos + 1] + 1, -code[pos + 1]); break;
       default:
         return false;
     }

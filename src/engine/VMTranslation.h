@@ -142,6 +142,10 @@ class VMTranslation {
     // kReturnMember: MREF m_bA and RETURN (`return n` in a method), its tail kTailReturn.
     kReturnThis,
     kReturnMember,
+    // kSendLoopBack: the kBranchLoop after a send step that is a for loop's whole body, the
+    // loop step (`k++` or `k = k + c`) with a `<` test that branches back to the send when
+    // true; m_bA 1 when the test's bound is a temporary (kLoopTemp), else 0.
+    kSendLoopBack,
     kKindCount
   };
   // kTailTsetBr: TSET (its slot in m_bB) and the loop's BR, after a fused step with a

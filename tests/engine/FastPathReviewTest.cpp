@@ -1223,15 +1223,15 @@ TEST_F(FastPathReviewTest, MemberReturnsFrameTrustAndElementRoundsEndAsTheSingle
   for (Group group : {Group::Sends, Group::Loops, Group::Maps}) RunGroup(group, kMemberCases, prelude.c_str());
 }
 
-// FAULT (older than the steps above, the same in every way but for the addresses): an
-// element write into a text whose value is no INTEGER reports the bad argument type and
-// then stores the low byte of the value's payload, for a text the low byte of its block's
-// address, so the text ends differently from run to run (a DOUBLE value stores 0 and cuts
-// the text short). Disabled until the write leaves the text alone after the report.
-TEST_F(FastPathReviewTest, DISABLED_ATextElementWriteOfANonIntegerLeavesTheTextAsItWas) {
+// An element write into a text whose value (or key) is no INTEGER reports the bad argument
+// type and leaves the text as it was: it had stored the low byte of the value's payload,
+// for a text the low byte of its block's address, and a DOUBLE cut the text short.
+TEST_F(FastPathReviewTest, ATextElementWriteOfANonIntegerLeavesTheTextAsItWas) {
   const Case cases[] = {
       {Group::Maps, "a text value written into a text", "t = \"abc\"; t[1] = \"q\"; return t;", "abc"},
       {Group::Maps, "a double value written into a text", "t = \"abc\"; t[1] = 2.5; return t;", "abc"},
+      {Group::Maps, "a text key into a text", "t = \"abc\"; t[\"1\"] = 65; return t;", "abc"},
+      {Group::Maps, "an integer still written", "t = \"abc\"; t[1] = 65; return t;", "aAc"},
   };
   RunGroup(Group::Maps, cases);
 }

@@ -1466,3 +1466,68 @@ Ret2::add(k) { e = e + 1; n = n - k; return this; }
     ExpectTheSameEveryWay(std::string(kPrelude) + kClass + "Main(; a, b, i, o, v) { gret = 0; " + c.body + " }\n",
                           c.what);
 }
+
+// ---------------------------------------------------------------------------------------
+// A for loop whose whole body is a send from a temporary: the way back counts and tests at
+// once and leaves the send's result for the next send to let go of. Counters `i++` and
+// `i = i + 2`, bounds a literal, a temporary, the counter's own edge and a double; receivers
+// of other classes and types in turn, a method that returns a fresh object, a text or
+// nothing counted, receivers freed by the method, collections due and the stack overflow
+// inside the loop, and what the accumulator holds once the loop ends.
+TEST_F(InterpreterDifferentialTest, ForLoopsOfASendEndTheSameWithEveryInstructionAlone) {
+  const struct {
+    const char* what;
+    const char* body;
+  } cases[] = {
+      {"counters by one and by two, bounds a literal, a temporary and the counter's edge",
+       "o = new Lp(0); for (i = 0; i < 100; i++) o->add(i & 3); out(o->get()); out(i);\n"
+       " for (i = 0; i < 101; i = i + 2) o->add(i | 1); out(o->get()); out(i);\n b = 57;"
+       " for (i = 0; i < b; i++) o->add(i); out(o->get()); for (i = 1; i < b; i = i + 2) o->add(i); out(i);\n"
+       " for (i = 2147483640; i < 2147483647; i++) o->add(1); out(i); b = 2.5; for (i = 0; i < b; i++) o->add(1);"
+       " out(i); for (i = 5; i < 5; i++) o->add(1); out(after(i)); return o->get();"},
+      {"receivers of other classes and types in turn, the loop's value afterwards",
+       "a = new Lp(1); c = new Lp2(2); o = a; for (i = 0; i < 30; i++) o->add(i + 1); out(a->get());\n"
+       " for (i = 0; i < 12; i++) { o = a; if (i % 3 == 1) o = c; if (i == 7) o = 5; if (i == 8) o = \"s\";"
+       " for (k = 0; k < 4; k++) o->add(k); } out(a->get()); out(c->get()); for (i = 0; i < 3; i++) o->get();"
+       " out(after(o->get())); return c->get();"},
+      {"results the accumulator alone holds: fresh objects, texts, integers",
+       "o = new Lp(3); for (i = 0; i < 40; i++) o->fresh(i); out(i); for (i = 0; i < 40; i++) o->text(i);"
+       " out(i); for (i = 0; i < 40; i++) o->num(i - 2147483647); out(o->get()); for (i = 0; i < 3; i++) o->fresh(i + 1);"
+       " v = after(i); return v;"},
+      {"receivers freed by the method, collections due, monitored receivers, the stack overflow",
+       "for (i = 0; i < 200; i++) { gloop = new Lp(i); o = gloop; gloop = 0; o->gc(i); } out(i);"
+       " o = new Lp(1); for (i = 0; i < 200; i++) o->gc(i); out(o->get());\n Synchronize(o, Byte(1));"
+       " for (i = 0; i < 20; i++) o->add(1); out(o->get()); Synchronize(o, Byte(0)); for (i = 0; i < 3; i++) o->deep(0);"
+       " return o->get();"},
+  };
+  const char* const kClass = R"(
+cycles(; i, v) { for (i = 0; i < 3000; i++) { v = Vector(); v[0] = v; } }
+class Lp {
+  n;
+  add(k);
+  fresh(k);
+  text(k);
+  num(k);
+  deep(k);
+  gc(k);
+  get();
+}
+class Lp2 : Lp {
+  e;
+}
+Lp::Lp(x) { n = x; return this; }
+Lp::add(k) { n = n + k; return this; }
+Lp::fresh(k) { return new Lp(k); }
+Lp::text(k) { return "t" + k; }
+Lp::num(k) { n = n + k; return n; }
+Lp::deep(k; t) { t = this; for (k = 0; k < 2; k++) t->deep(k); return this; }
+Lp::gc(k) { if (k % 50 == 0) cycles(); gloop = 0; return this; }
+Lp::get() { return n; }
+Lp2::Lp2(x) { Lp*->Lp(x); e = 0; return this; }
+Lp2::add(k) { e = e + k; n = n - 1; return this; }
+after(x) { return x; }
+)";
+  for (const auto& c : cases)
+    ExpectTheSameEveryWay(std::string(kPrelude) + kClass + "Main(; a, b, c, i, k, o, v) { gloop = 0; " + c.body + " }\n",
+                          c.what);
+}

@@ -583,4 +583,34 @@ TEST_F(HashKeysTest, TextsOfOneHashDifferingInAnyByteAreToldApart) {
   }
 }
 
+// The element read's look-up of a text key finds what Find finds and leaves the bucket's
+// position where Find leaves it: on the earliest equal entry, else at the tail (nothing
+// in an empty map), with equal keys, removals and keys of other types about.
+TEST_F(HashKeysTest, TextKeyLookUpsFindAndPositionAsFindDoes) {
+  VMHashTable t;
+  const char* const probes[] = {"a", "b", "", "\xC3\xA9t\xC3\xA9", "missing", "a longer text than sixteen bytes"};
+  auto expectAsFind = [&](const char* step) {
+    for (const char* probe : probes) {
+      SCOPED_TRACE(std::string(step) + ": " + probe);
+      VMHashBucket& bucket = const_cast<VMHashBucket&>(t.GetBucket(0));
+      VMHashTableTestAccess::ForgetCurrent(bucket);
+      const VMValueCell* byFind = t.Find(RoomyText(probe));
+      const VMHashNode* at = VMHashTableTestAccess::Current(bucket);
+      VMHashTableTestAccess::ForgetCurrent(bucket);
+      EXPECT_EQ(t.FindTextKey(RememberedText(probe)), byFind);
+      EXPECT_EQ(VMHashTableTestAccess::Current(bucket), at);
+    }
+  };
+  expectAsFind("empty");
+  t.Add(Int(1), Int(10));
+  expectAsFind("no text key");
+  for (const char* key : {"a", "b", "a", "", "\xC3\xA9t\xC3\xA9", "b", "a longer text than sixteen bytes"})
+    t.Add(Text(key), Int(static_cast<int32_t>(t.GetCount())));
+  expectAsFind("equal keys");
+  ASSERT_TRUE(t.Remove(Text("a")));
+  ASSERT_TRUE(t.Remove(Text("")));
+  t.Add(Int(2), Int(20));
+  expectAsFind("after removals");
+}
+
 }  // namespace

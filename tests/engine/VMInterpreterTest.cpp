@@ -1912,7 +1912,18 @@ TEST_F(TranslationTest, OnlyCodeThatKeepsItsStackBelowItsFrameIsProvedToKeepIt) 
       {"a branch outside the code", false, [&](Assembler& g) { g.BranchTo(Op::OP_BR, 999); }, true},
       {"code that runs off its end", false, [&](Assembler& g) { g.Lit(Int(1)); }, true},
       {"an instruction the walk does not follow", false,
-       [&](Assembler& g) { g.Op(Op::OP_PUSH).Op(Op::OP_DUP2).Op(Op::OP_RETURN); }, true},
+       [&](Assembler& g) { g.Op(Op::OP_PUSH).Op(Op::OP_BREAK).Op(Op::OP_RETURN); }, true},
+      {"a send, an element write and read, a copy of two cells", true,
+       [&](Assembler& g) {
+         g.Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Text("m")).Op(Op::OP_PUSH).Lit(Int(1)).Op1(Op::OP_SEND, 2);
+         g.Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_PUSH).Lit(Int(2)).Op(Op::OP_VSET).Op(Op::OP_PUSH).Lit(Int(1));
+         g.Op(Op::OP_VREF).Op(Op::OP_PUSH).Lit(Int(3)).Op(Op::OP_DUP2).Op(Op::OP_VSET).Op(Op::OP_RETURN);
+       },
+       true},
+      {"a send whose receiver would be the frame's cell", false,
+       [&](Assembler& g) { g.Op(Op::OP_PUSH).Lit(Text("m")).Op1(Op::OP_SEND, 2).Op(Op::OP_RETURN); }, true},
+      {"an element write past the accumulator", false,
+       [&](Assembler& g) { g.Op(Op::OP_PUSH).Op(Op::OP_VSET).Op(Op::OP_RETURN); }, true},
   };
   for (const auto& c : cases) {
     Assembler g(c.accumulator);
