@@ -1223,6 +1223,54 @@ TEST_F(FastPathReviewTest, MemberReturnsFrameTrustAndElementRoundsEndAsTheSingle
   for (Group group : {Group::Sends, Group::Loops, Group::Maps}) RunGroup(group, kMemberCases, prelude.c_str());
 }
 
+// A for loop whose whole body is a send (its way back counts and tests, the send's result
+// left in the accumulator until the send's receiver load), and functions whose returns
+// trust their frames after sends, member and element accesses that failed.
+const char* const kSendLoopPrelude = R"(
+class Sl {
+  a;
+}
+Sl::Sl() { a = 0; return this; }
+Sl::m(x) { a = a + x; return this; }
+Sl::none() { a = a + 1; return a; }
+Sl::text() { gs = gs + "x"; return gs; }
+Sl::selffree(x) { FreeObject(this); return x; }
+Sl::boom(x) { a = x / 0; return a; }
+Sl::mapped(x; v) { v = Map(); v[0] = v; v[1] = this; if (x % 500 == 0) cycles(); return v; }
+Sl::deep(n; i, o) { gdepth = n; o = this; for (i = 0; i < 2; i++) o->deep(n + 1); return 0; }
+sldeep() { return gsl->deep(0); }
+slend(; o, i) { o = new Sl(); for (i = 0; i < 3; i++) o->none(); }
+sm(n) { gsl->nosuch(n, n); gint->m(n); gnil->none(); if (n < 1) return n; return sm(n - 1) + 1; }
+se(n) { n[1] = 2; gint[n] = 3; gint[n]; if (n < 1) return n; return se(n - 1) + 1; }
+sc(n) { gint(n); gint(n, n, n); if (n < 1) return n; return sc(n - 1) + 1; }
+)";
+
+const Case kSendLoopCases[] = {
+    {Group::Sends, "for loops whose body is a send: results of every kind, receivers freed, errors, collections",
+     "o = new Sl(); for (i = 0; i < 6; i++) o->m(i & 3); out(o->none()); n = 5; for (i = 0; i < n; i++) o->none();"
+     " out(o->none()); gs = \"g\"; for (i = 0; i < 4; i++) o->text(); out(gs); for (i = 0; i < 3; i++) o->boom(i + 1);"
+     " for (i = 0; i < 2000; i++) o->mapped(i); out(o->none());\n for (i = 0; i < 3; i++) o->selffree(i + 1); out(show(o));"
+     " o = new Sl(); v = Vector(); v[0] = 2.5; v[1] = \"t\"; v[2] = nil; v[3] = Locked(3); v[4] = DWORD(3); v[5] = -2147483647 - 1;"
+     " for (j = 0; j < 6; j++) { n = v[j]; for (i = 0; i < n; i++) o->none(); out(show(i)); }"
+     "\n n = 2147483647; for (i = 2147483640; i < n; i++) o->m(i); out(i); for (i = 2000000000; i < 2100000000; i = i + 1000000000)"
+     " o->none(); out(i); for (i = Locked(0); i < 3; i++) o->none(); out(o->none()); for (i = 0; i < 3; i++) i->none();"
+     " o = nil; for (i = 0; i < 2; i++) o->none(); out(show(slend())); return show(i);",
+     nullptr},
+    {Group::Sends, "for loops whose body is a send, recursing to the stack overflow, from several depths",
+     "gsl = new Sl(); s = \"\"; for (k = 0; k < 5; k++) s = s + padded(k, \"sldeep\") + \",\"; out(s); o = gsl;"
+     " for (i = 0; i < 2; i++) o->deep(0); return 0;",
+     nullptr},
+    {Group::Sends, "returns trusting their frames after failed sends, element accesses and calls of no procedure",
+     "gsl = new Sl(); gint = 5; gnil = nil; s = \"\"; for (i = 0; i < 4; i++) s = s + show(sm(i)) + show(se(i)) + show(sc(i));"
+     " out(s); s = \"\"; for (i = 0; i < 3; i++) s = s + show(kf(i + 8)) + show(sm(i + 1) + kf(5)); return s;",
+     nullptr},
+};
+
+TEST_F(FastPathReviewTest, SendLoopsAndTrustedFramesAfterFailuresEndAsTheSingleInstructionsDo) {
+  const std::string prelude = std::string(kLaterPrelude) + kMemberPrelude + kSendLoopPrelude;
+  RunGroup(Group::Sends, kSendLoopCases, prelude.c_str());
+}
+
 // An element write into a text whose value (or key) is no INTEGER reports the bad argument
 // type and leaves the text as it was: it had stored the low byte of the value's payload,
 // for a text the low byte of its block's address, and a DOUBLE cut the text short.
