@@ -395,35 +395,40 @@ VM_INLINE bool ElementValueOperation(uint8_t op, int32_t a, int32_t b, uint64_t&
 
 // maploop: the loop step of an element loop's later round (ElementWriteRounds,
 // ElementReadRounds): false when the test fails or a collection is due, with nothing
-// written; otherwise the counter stepped to next and the top cell the test's BYTE (true),
-// trueFirst: the counter's first word with the BYTE's type (the counter stays a
-// plain INTEGER, so it is the same each round).
-VM_INLINE bool ElementLoopStep(VMValueCell* counter, int32_t add, const int32_t* bound, bool store, VMValueCell* top,
-                               uint64_t trueFirst, const VMVirtualOpSys* machine, int32_t& next) {
+// written; otherwise the counter's payload stepped to next. Before their first round
+// those functions write what every stepped round leaves the same (ElementRoundsStart).
+VM_INLINE bool ElementLoopStep(VMValueCell* counter, int32_t add, const int32_t* bound, const VMVirtualOpSys* machine,
+                               int32_t& next) {
   next = static_cast<int32_t>(static_cast<uint32_t>(counter->v.iValue) + static_cast<uint32_t>(add));
   if (VM_UNLIKELY(!(next < *bound)) || VM_UNLIKELY(machine->CollectionDue())) return false;
   SetIntegerWord(counter, next);
+  return true;
+}
+// The top cell as the test leaves it true (the counter's first word with the BYTE's type:
+// the counter stays a plain INTEGER), and a stored counter's last word. Written before the
+// first round: when no round steps, the loop step's tail writes both over as it would.
+VM_INLINE void ElementRoundsStart(VMValueCell* counter, bool store, VMValueCell* top) {
   if (store) SetWord(counter, 3, 0);
-  SetWord(top, 0, trueFirst);
+  SetWord(top, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE)));
   SetWord(top, 2, 1);
   SetWord(top, 3, 0);
-  return true;
 }
 
 // maploop: the later rounds of an element write loop (see XELEMENT_WRITE_LOOP), out of the
 // dispatch function, where the few values a round needs keep registers of their own. A
 // round steps the counter (plain INTEGER, payload only) when the test holds and no
-// collection is due, writes the top cell as the test leaves it, makes the value again
-// when it is the counter's (op, 0 when the value cell stays as it is) and adds the entry.
+// collection is due (the top cell then holds the test's BYTE, see ElementRoundsStart),
+// makes the value again when it is the counter's (op, 0 when the value cell stays as it
+// is) and adds the entry.
 // False: a round stopped after the counter's step (the value or the add is the bytecode's
 // then); true: the loop ends, or a collection is due, before the next step (the loop
 // step's own tail is left to do it).
 __attribute__((noinline)) bool ElementWriteRounds(VMHashTable* table, VMValueCell* counter, VMValueCell* value,
                                                   uint8_t op, int32_t literal, const int32_t* bound, int32_t add,
                                                   bool store, VMValueCell* top, const VMVirtualOpSys* machine) {
-  const uint64_t trueFirst = Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE));
+  ElementRoundsStart(counter, store, top);
   int32_t next;
-  while (ElementLoopStep(counter, add, bound, store, top, trueFirst, machine, next)) {
+  while (ElementLoopStep(counter, add, bound, machine, next)) {
     if (op) {
       uint64_t first = Word(counter, 0);
       uint32_t r;
@@ -442,9 +447,9 @@ __attribute__((noinline)) bool ElementWriteRounds(VMHashTable* table, VMValueCel
 __attribute__((noinline)) bool ElementReadRounds(VMHashTable* table, VMValueCell* counter, VMValueCell* left, bool sub,
                                                  const int32_t* bound, int32_t add, bool store, VMValueCell* top,
                                                  const VMVirtualOpSys* machine) {
-  const uint64_t trueFirst = Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE));
+  ElementRoundsStart(counter, store, top);
   int32_t next;
-  while (ElementLoopStep(counter, add, bound, store, top, trueFirst, machine, next)) {
+  while (ElementLoopStep(counter, add, bound, machine, next)) {
     const VMValueCell* right = table->FindInteger(next);
     if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) return false;
     uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue);
