@@ -1228,6 +1228,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   // fib3: `if (n < k) return n;` (a kBinArgLit `<` with its BRF, the kReturnArg of the
   // same argument next).
   const int32_t ltReturnHandler = XOFFSET(x_bin_arg_lit_lt_return);
+  // fib3: a PUSH followed by a call with its argument (by the call's kind).
+  const int32_t pushCallHandler[2] = {XOFFSET(x_push_call_temp_lit), XOFFSET(x_push_call_arg_lit)};
 #undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
@@ -1962,6 +1964,10 @@ op_return: {
           step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step, q)]; \
         else if (kind == VMTranslation::kLoopLit || kind == VMTranslation::kLoopTemp)   \
           step.m_iHandler = loopHandler[kind - VMTranslation::kLoopLit][XLOOP_VARIANT(step)]; \
+        else if (kind == VMTranslation::kPush && q + 1 < (t)->StepCount() &&            \
+                 (steps[q + 1].m_iHandler == VMTranslation::kCallTempLit ||              \
+                  steps[q + 1].m_iHandler == VMTranslation::kCallArgLit))                \
+          step.m_iHandler = pushCallHandler[steps[q + 1].m_iHandler - VMTranslation::kCallTempLit]; \
         else if (kind == VMTranslation::kOpStack && step.m_bOp == Op::OP_ADD &&           \
                  step.m_bTail == VMTranslation::kTailReturn)                              \
           step.m_iHandler = addReturnHandler;                                             \
@@ -2652,6 +2658,17 @@ x_call: {
   // CALL 1 as one step, leaving the function in the accumulator and the argument in the
   // cell above the frame as the single instructions do. Every check comes before
   // anything changes: a failing one leaves the whole step to the bytecode.
+  // PUSH and the call with its argument after it (`f(a) + f(b)`: the PUSH after the
+  // first call's return): the pushed cell is the call step's accumulator.
+x_push_call_arg_lit:
+  if (VM_UNLIKELY(sp <= stackBase)) goto x_fallback;
+  PlaceInteger(--sp, 0);
+  ++ip;
+  goto x_call_arg_lit;
+x_push_call_temp_lit:
+  if (VM_UNLIKELY(sp <= stackBase)) goto x_fallback;
+  PlaceInteger(--sp, 0);
+  ++ip;
 x_call_temp_lit:
   // The temporary lies above the accumulator (which takes the function) and its PUSH.
   src = fp - (ip->m_bA + 1);
