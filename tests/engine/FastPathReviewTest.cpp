@@ -1142,6 +1142,87 @@ TEST_F(FastPathReviewTest, LessThanReturnsAndReturnsOfThisEndAsTheSingleInstruct
 
 TEST_F(FastPathReviewTest, ElementLoopsEndAsTheSingleInstructionsDo) { RunGroup(Group::Maps, kLaterCases, kLaterPrelude); }
 
+// The later steps after the first merge of the day: `return n` of a member straight into
+// the result cell, the element loops' later rounds inside their handler, and returns that
+// trust a frame's cells while only code that keeps its frame has run.
+const char* const kMemberPrelude = R"(
+class Mr {
+  a;
+  h;
+}
+class Mr2 : Mr {
+  b;
+}
+Mr::Mr() { a = 1; h = nil; return this; }
+Mr2::Mr2() { Mr*->Mr(); b = 2; return this; }
+Mr::geta() { return a; }
+Mr2::getb() { return b; }
+Mr::seta(x) { a = x; return a; }
+Mr::freea() { FreeObject(this); return a; }
+Mr::dropa() { gmr = nil; a = a + 1; return a; }
+Mr::locka() { a = Locked(4); return a; }
+Mr::consta() { a = Constant(); return a; }
+Mr::texta(; t) { t = "t" + a; a = t; return a; }
+Mr::cba() { a = Callback("mrcb"); return a; }
+Mr::deepa(n) { gdepth = n; a = this->deepa(n + 1); return a; }
+Mr::twoa(x, y) { a = x; return a; }
+mrcb() { return gmr->geta() + 10; }
+mrdeep() { return gmr->deepa(0); }
+kf(n) { if (n < 2) return n; return kf(n - 1) + kf(n - 2); }
+kfargs(n, q) { if (n < 1) return q; return kfargs(n - 1, q + 1) + 0; }
+kfcb() { return gmr->geta() + kf(10); }
+kfbad(n; f, t) { f = 5; t = f(n, 1, 2); f = nil; t = f(n); return kf(n) + kfargs(); }
+kfdeep(n) { gdepth = n; return kfdeep(n + 1) + 1; }
+kfdeepstart() { return kfdeep(0); }
+)";
+
+const Case kMemberCases[] = {
+    {Group::Sends, "return of a member: values of every kind and flags, other classes at one site",
+     "v = Vector(); v[0] = 5; v[1] = 2.5; v[2] = nil; v[3] = \"t\"; v[4] = new Plain(); v[5] = DWORD(7); v[6] = Byte(3);"
+     " v[7] = -2147483647 - 1; v[8] = Map(); s = \"\"; for (i = 0; i < 18; i++) { if (i % 2) o = new Mr2(); else o = new Mr();"
+     " t = o->seta(v[i % 9]); t = o->geta(); s = s + show(t); if (i % 2) s = s + show(o->getb()); }\n out(s); o = new Mr();"
+     " t = o->locka(); t = \"now\"; out(t); t = o->geta(); t = 2.5; out(t); t = o->texta(); out(t); t = o->texta(); out(t);"
+     " t = o->geta(7); out(show(t)); t = o->twoa(3); out(show(t)); t = o->twoa(); out(show(t)); t = o->consta(); out(show(t));"
+     " t = o->geta(); return show(t);",
+     nullptr},
+    {Group::Sends, "return of a member with the receiver freed, let go, synchronized, from nested runs and by name",
+     "o = new Mr(); t = o->freea(); out(show(t)); gmr = new Mr(); t = gmr->dropa(); out(show(t)); out(show(gmr));"
+     " for (i = 0; i < 3; i++) { t = (new Mr())->geta(); out(show(t)); } o = new Mr(); Synchronize(o, Byte(1));"
+     " t = o->geta(); out(show(t)); Synchronize(o, Byte(0)); gmr = new Mr(); t = gmr->cba(); out(show(t));"
+     "\n t = Callback(\"Mr::geta\"); out(show(t)); t = Callback(\"mrcb\"); out(show(t)); return show(t);",
+     nullptr},
+    {Group::Sends, "return of a member: the stack overflow's depth from several starting depths",
+     "gmr = new Mr(); s = \"\"; for (k = 0; k < 6; k++) s = s + padded(k, \"mrdeep\") + \",\"; out(s); t = gmr->deepa(0);"
+     " return show(t);",
+     nullptr},
+    // Main and everything it calls keep their frames: the returns trust the frames' cells
+    // until a nested run or an error runs other code.
+    {Group::Loops, "calls that keep their frames, then nested runs, calls of no procedure and too few arguments",
+     "gmr = new Mr(); s = 0; for (i = 0; i < 18; i++) s = s + kf(i) + kfargs(i % 5, i); out(s); t = Callback(\"kfcb\"); out(t);"
+     " for (i = 0; i < 12; i++) s = s + kf(i); out(s); t = kfbad(6); out(t); s = s + kf(15) + kfargs(3); out(s);"
+     " t = kfargs(); out(t); return s + kf(20);",
+     nullptr},
+    {Group::Loops, "calls that keep their frames to the stack overflow, from several starting depths",
+     "s = \"\"; for (k = 0; k < 6; k++) s = s + padded(k, \"kfdeepstart\") + \",\"; out(s); t = kfdeep(0); return t;", nullptr},
+    // The later rounds of the element loops, inside the handler.
+    {Group::Maps, "element loops whose later rounds meet a hole, a failing value, a due collection or the bound",
+     "m = Map(); for (i = 0; i < 100; i++) m[i] = i; MapRemoveKey(m, 50); MapRemoveKey(m, 99); s = 0;"
+     " for (i = 0; i < 100; i++) s = s + m[i]; out(s); s = 0; i = 0; while (i < 100) { s = s - m[i]; i++; } out(s);"
+     " n = Map(); for (i = 0; i < 5; i++) n[i] = i / 0; for (i = 5; i < 10; i++) n[i] = i << 33; for (i = 10; i < 15; i++)"
+     " n[i] = i % 0;\n t = \"\"; for (i = 0; i < 15; i++) t = t + show(n[i]); out(t); for (i = 0; i < i; i++) n[i] = 1; out(i);"
+     " i = 3; while (i < i) { n[i] = 1; i++; } out(i); s = 10; for (i = 0; i < s; i++) s = s + m[i]; out(s); out(i);"
+     "\n n = 2147483647; for (i = 2147483600; i < n; i++) m[i] = i; out(i); s = 0; for (i = 2147483600; i < n; i++) s = s + m[i];"
+     " out(s); cycles(); for (i = 0; i < 40000; i++) m[i + 200] = i; cycles(); s = 0; i = 200; while (i < 40200) { s = s + m[i]; i++; }"
+     " out(s); m = Map(); m[\"a\"] = 1; for (i = 0; i < 70000; i++) m[i] = i; s = 0; for (i = 0; i < 70000; i++) s = s + m[i];"
+     " return s;",
+     nullptr},
+};
+
+TEST_F(FastPathReviewTest, MemberReturnsFrameTrustAndElementRoundsEndAsTheSingleInstructionsDo) {
+  const std::string prelude = std::string(kLaterPrelude) + kMemberPrelude;
+  for (Group group : {Group::Sends, Group::Loops, Group::Maps}) RunGroup(group, kMemberCases, prelude.c_str());
+}
+
 // An element write into a text whose value (or key) is no INTEGER reports the bad argument
 // type and leaves the text as it was: it had stored the low byte of the value's payload,
 // for a text the low byte of its block's address, and a DOUBLE cut the text short.
