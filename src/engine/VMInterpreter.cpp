@@ -2107,6 +2107,11 @@ x_load:
                   fp[3 + ip->m_bB].v_type != DT_INTEGER))                                      \
     goto x_fallback;                                                                           \
   int32_t xb = fp[3 + ip->m_bB].v.iValue;
+// The argument on the right of a member: XLEFT_MEMBER has checked the count (at least 1).
+#define XRIGHT_MEMBER_ARG                                                                      \
+  if (VM_UNLIKELY(ip->m_bB >= static_cast<uint32_t>(memberArgs) || fp[3 + ip->m_bB].v_type != DT_INTEGER)) \
+    goto x_fallback;                                                                           \
+  int32_t xb = fp[3 + ip->m_bB].v.iValue;
 // OPERATION computes r (and turns first into a BYTE's for a comparison): ADD, SUB and LT
 // have handlers of their own, the other operators share one.
 // TAIL: what follows (XTAIL_TABLE, or XTAIL_LEFT_STEP: the store into the left temporary
@@ -2185,7 +2190,7 @@ x_load:
   XBIN4(x_bin_arg_arg, XLEFT_ARG, XRIGHT_ARG)
   XBIN4_BACK(x_bin_member_lit, XLEFT_MEMBER, XRIGHT_LIT, _mset, XTAIL_LEFT_MSET)
   XBIN4_BACK(x_bin_member_temp, XLEFT_MEMBER, XRIGHT_TEMP, _mset, XTAIL_LEFT_MSET)
-  XBIN4_BACK(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_ARG, _mset, XTAIL_LEFT_MSET)
+  XBIN4_BACK(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_MEMBER_ARG, _mset, XTAIL_LEFT_MSET)
   // arith: the checks of XBIN_LOOP and XSUM_LOOP before they write anything: the bound a
   // temporary holding an INTEGER (BOUND), the left temporary and the counter plain INTEGER
   // cells inside the frame, room above ROOM, no collection due; then what the accumulator
@@ -2257,6 +2262,7 @@ x_load:
 #undef XRIGHT_LIT
 #undef XRIGHT_TEMP
 #undef XRIGHT_ARG
+#undef XRIGHT_MEMBER_ARG
 
   // a + (b op x) on plain INTEGER temporaries: the top cell ends as ADD leaves it (the
   // left cell's first word; its monitor word is 0 as the left cell's), the cells below it
