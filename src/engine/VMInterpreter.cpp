@@ -395,35 +395,40 @@ VM_INLINE bool ElementValueOperation(uint8_t op, int32_t a, int32_t b, uint64_t&
 
 // maploop: the loop step of an element loop's later round (ElementWriteRounds,
 // ElementReadRounds): false when the test fails or a collection is due, with nothing
-// written; otherwise the counter stepped to next and the top cell the test's BYTE (true),
-// trueFirst: the counter's first word with the BYTE's type (the counter stays a
-// plain INTEGER, so it is the same each round).
-VM_INLINE bool ElementLoopStep(VMValueCell* counter, int32_t add, const int32_t* bound, bool store, VMValueCell* top,
-                               uint64_t trueFirst, const VMVirtualOpSys* machine, int32_t& next) {
+// written; otherwise the counter's payload stepped to next. Before their first round
+// those functions write what every stepped round leaves the same (ElementRoundsStart).
+VM_INLINE bool ElementLoopStep(VMValueCell* counter, int32_t add, const int32_t* bound, const VMVirtualOpSys* machine,
+                               int32_t& next) {
   next = static_cast<int32_t>(static_cast<uint32_t>(counter->v.iValue) + static_cast<uint32_t>(add));
   if (VM_UNLIKELY(!(next < *bound)) || VM_UNLIKELY(machine->CollectionDue())) return false;
   SetIntegerWord(counter, next);
+  return true;
+}
+// The top cell as the test leaves it true (the counter's first word with the BYTE's type:
+// the counter stays a plain INTEGER), and a stored counter's last word. Written before the
+// first round: when no round steps, the loop step's tail writes both over as it would.
+VM_INLINE void ElementRoundsStart(VMValueCell* counter, bool store, VMValueCell* top) {
   if (store) SetWord(counter, 3, 0);
-  SetWord(top, 0, trueFirst);
+  SetWord(top, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE)));
   SetWord(top, 2, 1);
   SetWord(top, 3, 0);
-  return true;
 }
 
 // maploop: the later rounds of an element write loop (see XELEMENT_WRITE_LOOP), out of the
 // dispatch function, where the few values a round needs keep registers of their own. A
 // round steps the counter (plain INTEGER, payload only) when the test holds and no
-// collection is due, writes the top cell as the test leaves it, makes the value again
-// when it is the counter's (op, 0 when the value cell stays as it is) and adds the entry.
+// collection is due (the top cell then holds the test's BYTE, see ElementRoundsStart),
+// makes the value again when it is the counter's (op, 0 when the value cell stays as it
+// is) and adds the entry.
 // False: a round stopped after the counter's step (the value or the add is the bytecode's
 // then); true: the loop ends, or a collection is due, before the next step (the loop
 // step's own tail is left to do it).
 __attribute__((noinline)) bool ElementWriteRounds(VMHashTable* table, VMValueCell* counter, VMValueCell* value,
                                                   uint8_t op, int32_t literal, const int32_t* bound, int32_t add,
                                                   bool store, VMValueCell* top, const VMVirtualOpSys* machine) {
-  const uint64_t trueFirst = Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE));
+  ElementRoundsStart(counter, store, top);
   int32_t next;
-  while (ElementLoopStep(counter, add, bound, store, top, trueFirst, machine, next)) {
+  while (ElementLoopStep(counter, add, bound, machine, next)) {
     if (op) {
       uint64_t first = Word(counter, 0);
       uint32_t r;
@@ -442,9 +447,9 @@ __attribute__((noinline)) bool ElementWriteRounds(VMHashTable* table, VMValueCel
 __attribute__((noinline)) bool ElementReadRounds(VMHashTable* table, VMValueCell* counter, VMValueCell* left, bool sub,
                                                  const int32_t* bound, int32_t add, bool store, VMValueCell* top,
                                                  const VMVirtualOpSys* machine) {
-  const uint64_t trueFirst = Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE));
+  ElementRoundsStart(counter, store, top);
   int32_t next;
-  while (ElementLoopStep(counter, add, bound, store, top, trueFirst, machine, next)) {
+  while (ElementLoopStep(counter, add, bound, machine, next)) {
     const VMValueCell* right = table->FindInteger(next);
     if (VM_UNLIKELY(!right || right->v_type != DT_INTEGER)) return false;
     uint32_t a32 = static_cast<uint32_t>(left->v.iValue), b32 = static_cast<uint32_t>(right->v.iValue);
@@ -1223,6 +1228,8 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   // fib3: `if (n < k) return n;` (a kBinArgLit `<` with its BRF, the kReturnArg of the
   // same argument next).
   const int32_t ltReturnHandler = XOFFSET(x_bin_arg_lit_lt_return);
+  // fib3: a PUSH followed by a call with its argument (by the call's kind).
+  const int32_t pushCallHandler[2] = {XOFFSET(x_push_call_temp_lit), XOFFSET(x_push_call_arg_lit)};
 #undef XOFFSET
   VMTranslation* curT = nullptr;
   VMTranslatedStep* ip = nullptr;
@@ -1957,6 +1964,10 @@ op_return: {
           step.m_iHandler = sumHandler[kind - VMTranslation::kSumTempLit][XSUM_VARIANT(step, q)]; \
         else if (kind == VMTranslation::kLoopLit || kind == VMTranslation::kLoopTemp)   \
           step.m_iHandler = loopHandler[kind - VMTranslation::kLoopLit][XLOOP_VARIANT(step)]; \
+        else if (kind == VMTranslation::kPush && q + 1 < (t)->StepCount() &&            \
+                 (steps[q + 1].m_iHandler == VMTranslation::kCallTempLit ||              \
+                  steps[q + 1].m_iHandler == VMTranslation::kCallArgLit))                \
+          step.m_iHandler = pushCallHandler[steps[q + 1].m_iHandler - VMTranslation::kCallTempLit]; \
         else if (kind == VMTranslation::kOpStack && step.m_bOp == Op::OP_ADD &&           \
                  step.m_bTail == VMTranslation::kTailReturn)                              \
           step.m_iHandler = addReturnHandler;                                             \
@@ -2096,6 +2107,11 @@ x_load:
                   fp[3 + ip->m_bB].v_type != DT_INTEGER))                                      \
     goto x_fallback;                                                                           \
   int32_t xb = fp[3 + ip->m_bB].v.iValue;
+// The argument on the right of a member: XLEFT_MEMBER has checked the count (at least 1).
+#define XRIGHT_MEMBER_ARG                                                                      \
+  if (VM_UNLIKELY(ip->m_bB >= static_cast<uint32_t>(memberArgs) || fp[3 + ip->m_bB].v_type != DT_INTEGER)) \
+    goto x_fallback;                                                                           \
+  int32_t xb = fp[3 + ip->m_bB].v.iValue;
 // OPERATION computes r (and turns first into a BYTE's for a comparison): ADD, SUB and LT
 // have handlers of their own, the other operators share one.
 // TAIL: what follows (XTAIL_TABLE, or XTAIL_LEFT_STEP: the store into the left temporary
@@ -2174,7 +2190,7 @@ x_load:
   XBIN4(x_bin_arg_arg, XLEFT_ARG, XRIGHT_ARG)
   XBIN4_BACK(x_bin_member_lit, XLEFT_MEMBER, XRIGHT_LIT, _mset, XTAIL_LEFT_MSET)
   XBIN4_BACK(x_bin_member_temp, XLEFT_MEMBER, XRIGHT_TEMP, _mset, XTAIL_LEFT_MSET)
-  XBIN4_BACK(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_ARG, _mset, XTAIL_LEFT_MSET)
+  XBIN4_BACK(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_MEMBER_ARG, _mset, XTAIL_LEFT_MSET)
   // arith: the checks of XBIN_LOOP and XSUM_LOOP before they write anything: the bound a
   // temporary holding an INTEGER (BOUND), the left temporary and the counter plain INTEGER
   // cells inside the frame, room above ROOM, no collection due; then what the accumulator
@@ -2246,6 +2262,7 @@ x_load:
 #undef XRIGHT_LIT
 #undef XRIGHT_TEMP
 #undef XRIGHT_ARG
+#undef XRIGHT_MEMBER_ARG
 
   // a + (b op x) on plain INTEGER temporaries: the top cell ends as ADD leaves it (the
   // left cell's first word; its monitor word is 0 as the left cell's), the cells below it
@@ -2647,6 +2664,17 @@ x_call: {
   // CALL 1 as one step, leaving the function in the accumulator and the argument in the
   // cell above the frame as the single instructions do. Every check comes before
   // anything changes: a failing one leaves the whole step to the bytecode.
+  // PUSH and the call with its argument after it (`f(a) + f(b)`: the PUSH after the
+  // first call's return): the pushed cell is the call step's accumulator.
+x_push_call_arg_lit:
+  if (VM_UNLIKELY(sp <= stackBase)) goto x_fallback;
+  PlaceInteger(--sp, 0);
+  ++ip;
+  goto x_call_arg_lit;
+x_push_call_temp_lit:
+  if (VM_UNLIKELY(sp <= stackBase)) goto x_fallback;
+  PlaceInteger(--sp, 0);
+  ++ip;
 x_call_temp_lit:
   // The temporary lies above the accumulator (which takes the function) and its PUSH.
   src = fp - (ip->m_bA + 1);

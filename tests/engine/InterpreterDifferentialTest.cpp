@@ -1211,7 +1211,8 @@ TEST_F(InterpreterDifferentialTest, ComparesThatReturnTheirArgumentEndTheSameWit
       "second(m, n) { if (n < 3) return n; return m; }\n"
       "firstof2(n, m) { if (n < 3) return n; return m; }\n"
       "other(n, m) { if (n < 3) return m; return n; }\n"
-      "down(n) { if (n < 1) return n; return down(n - 1) + 1; }\n";
+      "down(n) { if (n < 1) return n; return down(n - 1) + 1; }\n"
+      "across(n) { if (n < 1) return n; return neg(n - 1) + across(n - 1); }\n";
   const struct {
     const char* what;
     const char* body;
@@ -1235,6 +1236,7 @@ TEST_F(InterpreterDifferentialTest, ComparesThatReturnTheirArgumentEndTheSameWit
       {"an accumulator that holds a text or an object before the test",
        "v = \"x\"; for (i = 0; i < 5; i++) { v = v + i; s = neg(i - 3); o = new Base(i); s = s + low(i - 1); } return s;"},
       {"a recursion down to the stack overflow", "out(down(300)); return down(1000000);"},
+      {"the second call of a sum down to the stack overflow", "out(across(200)); return across(1000000);"},
   };
   for (const auto& c : cases) {
     const std::string source =

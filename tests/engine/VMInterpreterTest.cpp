@@ -1205,14 +1205,28 @@ TEST_F(TranslationTest, FramesThatCalleesChangeReturnAsTheSingleInstructions) {
 TEST_F(TranslationTest, CallsAtTheEndOfTheStackOverflowAsTheSingleInstructions) {
   // A recursion as the compiler lays it (function number, accumulator) on stacks of every
   // size around where it runs out: the last call finds no room for its frame, or for the
-  // accumulator the call pushes with it, or for the callee's first operand.
-  for (int cells = 200; cells < 208; ++cells) {
+  // accumulator the call pushes with it, or for the callee's first operand. (fib3: also
+  // `return one(n - 1) + down(n - 1)`, whose PUSH after the first call's return runs with
+  // the second call as one step, and may find no room itself.)
+  for (int cells = 200; cells < 216; ++cells) {
+    const bool sum = cells >= 208;
     Init(cells);
+    Assembler one;
+    one.Op1(Op::OP_AREF, 0).Op(Op::OP_RETURN);
+    Define("one", one);
     Assembler down(false);
     down.Op4(Op::OP_FUNCTION, 1).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_LT);
     down.Branch(Op::OP_BRF, "go").Lit(Int(0)).Op(Op::OP_RETURN).Label("go");
+    if (sum) {
+      down.Op4(Op::OP_REF, down.AddLiteral(Var("one"))).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH);
+      down.Lit(Int(1)).Op(Op::OP_SUB).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH);
+    }
     down.Op4(Op::OP_REF, down.AddLiteral(Var("down"))).Op(Op::OP_PUSH).Op1(Op::OP_AREF, 0).Op(Op::OP_PUSH);
-    down.Lit(Int(1)).Op(Op::OP_SUB).Op1(Op::OP_CALL, 1).Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD);
+    down.Lit(Int(1)).Op(Op::OP_SUB).Op1(Op::OP_CALL, 1);
+    if (sum)
+      down.Op(Op::OP_ADD);
+    else
+      down.Op(Op::OP_PUSH).Lit(Int(1)).Op(Op::OP_ADD);
     down.Op(Op::OP_RETURN);
     Define("down", down);
     Assembler a;
