@@ -109,25 +109,18 @@ void VMHeap::ReportNoMemory() {
 }
 
 VMHeapBlock* VMHeap::AllocateBlock(int32_t type, size_t bytes) {
+  if (VMHeapBlock* block = TakeSmallBlock(type, bytes)) return block;
+  // A small block that needs another segment, or a large one in a segment of its own.
   size_t size = RoundUp(std::max(bytes, sizeof(FreeNode)), kUnit);
   VMHeapBlock* block = nullptr;
   uint16_t units = 0;
   uint8_t flags = 0;
   if (size <= kSmallBlockLimit) {
     units = static_cast<uint16_t>(size / kUnit);
-    if (FreeNode* node = m_apFreeLists[units]) {
-      m_apFreeLists[units] = node->m_poNext;
-      block = &node->m_oHeader;
-    } else {
-      Segment* segment = m_poCurrent;
-      if (!segment || static_cast<size_t>(segment->m_pEnd - segment->m_pFree) < size) {
-        segment = FindSegmentWithRoom(size);
-        if (!segment) segment = EnsureRoom(size);
-      }
-      if (!segment) ReportNoMemory();
-      block = reinterpret_cast<VMHeapBlock*>(segment->m_pFree);
-      segment->m_pFree += size;
-    }
+    Segment* segment = EnsureRoom(size);
+    if (!segment) ReportNoMemory();
+    block = reinterpret_cast<VMHeapBlock*>(segment->m_pFree);
+    segment->m_pFree += size;
   } else {
     if (size > (SIZE_MAX - sizeof(Segment)) / 2) ReportNoMemory();
     Segment* segment = NewSegment(size / 4, true);

@@ -30,10 +30,10 @@ class VMHeap {
   // reference). Throws a VMException (after "Insufficient memory" on the error output)
   // when no memory can be had; nothing is written outside a segment.
   VMHeapBlock* AllocateBlock(int32_t type, size_t bytes);
-  // AllocateBlock for a small block that its free list or the current segment can give,
-  // inline at the caller: the same block, header and zero fill. Null, with nothing
-  // changed, where AllocateBlock would look further (it can then fail or add a segment):
-  // for fast paths that must not fail where the single instructions would not.
+  // A small block that its free list or the current segment can give, inline at the
+  // caller (AllocateBlock's first try): the block with its header and zero fill. Null,
+  // with nothing changed, where AllocateBlock would look further (it can then fail or add
+  // a segment): for fast paths that must not fail where the single instructions would not.
   VMHeapBlock* TakeSmallBlock(int32_t type, size_t bytes) {
     size_t size = (std::max(bytes, sizeof(FreeNode)) + kUnit - 1) / kUnit * kUnit;
     if (size > kSmallBlockLimit) return nullptr;
