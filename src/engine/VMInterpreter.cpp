@@ -93,6 +93,14 @@ VM_INLINE void PlaceFused(VMValueCell* c, uint64_t first, uint32_t r) {
   SetWord(c, 3, 0);
 }
 
+// A loop test's BYTE (truth its value) in a cell whose monitor word is 0 already, with the
+// flags of the plain INTEGER counter it tested.
+VM_INLINE void PlaceTestByte(VMValueCell* c, const VMValueCell* counter, uint32_t truth) {
+  SetWord(c, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE)));
+  SetWord(c, 2, truth);
+  SetWord(c, 3, 0);
+}
+
 inline void PlaceCopy(VMValueCell* c, const VMValueCell& source) { new (c) VMValueCell(source); }
 
 // Whether a type code's payload is counted: one bit test (the type codes are 0 to 49;
@@ -393,7 +401,7 @@ VM_INLINE bool ElementValueOperation(uint8_t op, int32_t a, int32_t b, uint64_t&
   }
 }
 
-// maploop: the loop step of an element loop's later round (ElementWriteRounds,
+// The loop step of an element loop's later round (ElementWriteRounds,
 // ElementReadRounds): false when the test fails or a collection is due, with nothing
 // written; otherwise the counter's payload stepped to next. Before their first round
 // those functions write what every stepped round leaves the same (ElementRoundsStart).
@@ -409,12 +417,10 @@ VM_INLINE bool ElementLoopStep(VMValueCell* counter, int32_t add, const int32_t*
 // first round: when no round steps, the loop step's tail writes both over as it would.
 VM_INLINE void ElementRoundsStart(VMValueCell* counter, bool store, VMValueCell* top) {
   if (store) SetWord(counter, 3, 0);
-  SetWord(top, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE)));
-  SetWord(top, 2, 1);
-  SetWord(top, 3, 0);
+  PlaceTestByte(top, counter, 1);
 }
 
-// maploop: the later rounds of an element write loop (see XELEMENT_WRITE_LOOP), out of the
+// The later rounds of an element write loop (see XELEMENT_WRITE_LOOP), out of the
 // dispatch function, where the few values a round needs keep registers of their own. A
 // round steps the counter (plain INTEGER, payload only) when the test holds and no
 // collection is due (the top cell then holds the test's BYTE, see ElementRoundsStart),
@@ -441,7 +447,7 @@ __attribute__((noinline)) bool ElementWriteRounds(VMHashTable* table, VMValueCel
   return true;
 }
 
-// maploop: the same for an element read loop (XELEMENT_READ_LOOP): a round reads the entry
+// The same for an element read loop (XELEMENT_READ_LOOP): a round reads the entry
 // under the stepped counter and adds it into (SUB: takes it from) the left temporary's
 // payload; it stops before that when the entry is missing or no INTEGER.
 __attribute__((noinline)) bool ElementReadRounds(VMHashTable* table, VMValueCell* counter, VMValueCell* left, bool sub,
@@ -1175,7 +1181,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
   XBINPAIR(binMsetHandler, 1, x_bin_member_temp, _mset);
   XBINPAIR(binMsetHandler, 2, x_bin_member_arg, _mset);
 #undef XBINPAIR
-  // arith: ADD and SUB of a literal on a left temporary stored back into it, running the
+  // ADD and SUB of a literal on a left temporary stored back into it, running the
   // loop step after it (XBIN_LOOP), by bound kind (a literal, a temporary).
   const int32_t binLoopHandler[2][2] = {{XOFFSET(x_bin_temp_lit_add_loop), XOFFSET(x_bin_temp_lit_add_loop_temp)},
                                         {XOFFSET(x_bin_temp_lit_sub_loop), XOFFSET(x_bin_temp_lit_sub_loop_temp)}};
@@ -1216,7 +1222,7 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
    XOFFSET(rem##_step_lit), XOFFSET(plain##_step_temp), XOFFSET(rem##_step_temp)}
   const int32_t sumHandler[2][20] = {XSUMROW(x_sum_temp_lit, x_sum_temp_lit_rem), XSUMROW(x_sum_temp_temp, x_sum_temp_temp)};
 #undef XSUMROW
-  // maploop: the element steps that run their loop (see XELEMENT_RUNS_LOOP), [read][a while
+  // The element steps that run their loop (see XELEMENT_RUNS_LOOP), [read][a while
   // loop * 2 + a temporary bound].
   const int32_t elementLoopHandler[2][4] = {
       {XOFFSET(x_element_write_for_lit), XOFFSET(x_element_write_for_temp), XOFFSET(x_element_write_while_lit),
@@ -1225,10 +1231,10 @@ int VMInterpreter::Dispatch(VMVectorBlock* function, bool nested) {
        XOFFSET(x_element_read_while_temp)}};
   // ADD on the two top cells with RETURN after it (`return f(a) + f(b)`).
   const int32_t addReturnHandler = XOFFSET(x_add_return);
-  // fib3: `if (n < k) return n;` (a kBinArgLit `<` with its BRF, the kReturnArg of the
+  // `if (n < k) return n;` (a kBinArgLit `<` with its BRF, the kReturnArg of the
   // same argument next).
   const int32_t ltReturnHandler = XOFFSET(x_bin_arg_lit_lt_return);
-  // fib3: a PUSH followed by a call with its argument (by the call's kind).
+  // A PUSH followed by a call with its argument (by the call's kind).
   const int32_t pushCallHandler[2] = {XOFFSET(x_push_call_temp_lit), XOFFSET(x_push_call_arg_lit)};
 #undef XOFFSET
   VMTranslation* curT = nullptr;
@@ -1865,7 +1871,7 @@ op_return: {
    (((step).m_bTail == VMTranslation::kTailTsetLeft ? 1                                           \
      : (step).m_bTail == VMTranslation::kTailTsetLeftLoop ? 2                                     \
      : (step).m_bTail == VMTranslation::kTailTsetLeftStep ? 3 : 0) + 2 * XSUM_COUNTS_MIDDLE(step, q)) << 1)
-// arith: a for or while loop whose body is a sum alone, into its left temporary, and whose
+// A for or while loop whose body is a sum alone, into its left temporary, and whose
 // loop step counts the sum's middle operand with a `<` test, runs as the sum step alone
 // (XSUM_LOOP): a for loop's steps are the test with its BRT to the sum, the BR out of the
 // loop, the loop step, the sum and the BR back into the loop step; a while loop's the test
@@ -1886,12 +1892,12 @@ op_return: {
   (XSUM_COUNTS_MIDDLE(step, q) && (step).m_bA != (step).m_bB &&                                 \
    XSUM_LOOP_INDEX(step, q) % 9 / 2 == ((step).m_bTail == VMTranslation::kTailTsetLeftLoop) &&    \
    ((step).m_bTail == VMTranslation::kTailTsetLeftLoop ? XSUM_FOR_ALONE(q) : XSUM_WHILE_ALONE(q)))
-// arith: `s = s + c` / `s = s - c` the same way, when the body is that step and the loop step
+// `s = s + c` / `s = s - c` the same way, when the body is that step and the loop step
 // on another temporary (a while loop: the test with its BRF, the step, the loop step).
 #define XBIN_RUNS_LOOP(step, q)                                                                    \
   ((step).m_iHandler == VMTranslation::kBinTempLit && (step).m_bTail == VMTranslation::kTailTsetLeftStep && \
    (step).m_wTarget % 9 / 2 == 0 && steps[(q) + 1].m_bA != (step).m_bA && XSUM_WHILE_ALONE(q))
-// maploop: an element write from temporaries (its top cell written over next) or a read
+// An element write from temporaries (its top cell written over next) or a read
 // added into its left temporary and stored back there (that temporary neither the key nor
 // the map), under the loop step's counter as the key, as the body alone of a for loop
 // (XSUM_FOR_ALONE, a `<` test with its BRT) or a while loop (XSUM_WHILE_ALONE, a `<` test
@@ -2191,7 +2197,7 @@ x_load:
   XBIN4_BACK(x_bin_member_lit, XLEFT_MEMBER, XRIGHT_LIT, _mset, XTAIL_LEFT_MSET)
   XBIN4_BACK(x_bin_member_temp, XLEFT_MEMBER, XRIGHT_TEMP, _mset, XTAIL_LEFT_MSET)
   XBIN4_BACK(x_bin_member_arg, XLEFT_MEMBER, XRIGHT_MEMBER_ARG, _mset, XTAIL_LEFT_MSET)
-  // arith: the checks of XBIN_LOOP and XSUM_LOOP before they write anything: the bound a
+  // The checks of XBIN_LOOP and XSUM_LOOP before they write anything: the bound a
   // temporary holding an INTEGER (BOUND), the left temporary and the counter plain INTEGER
   // cells inside the frame, room above ROOM, no collection due; then what the accumulator
   // held goes.
@@ -2204,7 +2210,7 @@ x_load:
                   !PlainInteger(counter) || m_poMachine->CollectionDue()))                    \
     goto x_fallback;                                                                          \
   if (VM_UNLIKELY(!Uncounted(sp))) DropAccumulator(sp, left);
-  // arith: the loop step that XBIN_LOOP and XSUM_LOOP run after their store: the counter
+  // The loop step that XBIN_LOOP and XSUM_LOOP run after their store: the counter
   // (from the value FROM) and the test (`<`, BOUND: against a temporary, else a literal)
   // with the loop step at loop and the test at test; out of the loop the step moves by EXIT.
 #define XLOOP_COUNT_TEST(FROM, BOUND, EXIT)                                                   \
@@ -2214,13 +2220,10 @@ x_load:
   /* read after the stores: the bound may be the left temporary or the counter */             \
   int32_t bound = BOUND ? fp[-(test->m_bB + 1)].v.iValue : test->m_iImmediate;                \
   uint32_t truth = count < bound;                                                             \
-  /* the test's BYTE with the counter's flags; the monitor word is 0 already */               \
-  SetWord(sp, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE))); \
-  SetWord(sp, 2, truth);                                                                      \
-  SetWord(sp, 3, 0);                                                                          \
+  PlaceTestByte(sp, counter, truth);                                                          \
   if (VM_UNLIKELY(!truth)) ip += (EXIT);                                                      \
   XNEXT();
-  // arith: `while (i < n) { s = s + c; i = i + 1; }` in one handler (see XBIN_RUNS_LOOP):
+  // `while (i < n) { s = s + c; i = i + 1; }` in one handler (see XBIN_RUNS_LOOP):
   // the store into the left temporary, the loop step after it on another temporary and
   // its `<` test, as XSUM_LOOP does for a sum. OPERATION: XOP_ADD or XOP_SUB; BOUND: the
   // test's bound is a temporary (else a literal). m_wTarget: the BRF's target as a
@@ -2314,7 +2317,7 @@ x_load:
     r = sum;                                                                                   \
     goto* xbinTailTable[ip->m_bTail];                                                          \
   }
-  // arith: a loop whose body is a sum alone (see XSUM_RUNS_LOOP) in one handler: the sum
+  // A loop whose body is a sum alone (see XSUM_RUNS_LOOP) in one handler: the sum
   // into its left temporary, the way back and the loop step counting the sum's middle
   // operand with its `<` test (`for (i = 0; i < n; i++) s = s + i % 7`). While the loop
   // goes on the step stays where it is: one dispatch a round, the loop step and the test
@@ -2833,7 +2836,7 @@ x_send_temp:
 #undef XSEND_RECEIVER
 #undef XSEND_METHOD
 
-  // send3: the BR back into a for loop's step after a send that is the loop's whole body
+  // The BR back into a for loop's step after a send that is the loop's whole body
   // (`for (i = 0; i < n; i++) o->m(i & 3);`, see kSendLoopBack): the counter step and the
   // test here, and going on the send step next. The send's result stays in the
   // accumulator for the send step, whose receiver load lets go of it (the bytecode's
@@ -2859,10 +2862,7 @@ x_send_loop_back: {
     XNEXT();
   }
   if (VM_UNLIKELY(!Uncounted(sp))) DropAccumulator(sp, counter);
-  // the test's BYTE (false) with the counter's flags; the monitor word is 0 already
-  SetWord(sp, 0, Word(counter, 0) ^ (static_cast<uint32_t>(DT_INTEGER) ^ static_cast<uint32_t>(DT_BYTE)));
-  SetWord(sp, 2, 0);
-  SetWord(sp, 3, 0);
+  PlaceTestByte(sp, counter, 0);
   ip = test + 1;
   XNEXT();
 }
@@ -3014,7 +3014,7 @@ x_return_checked:
   goto enter_at;
 }
 
-  // send3: the returns of a method's receiver and of its member from a frame a translated
+  // The returns of a method's receiver and of its member from a frame a translated
   // call laid (XFRAME_AS_LAID), the accumulator holding nothing counted: the result goes
   // from its cell straight into the function's cell, the frame's other cells are released
   // as RETURN releases them, and the caller's step is next.
@@ -3175,7 +3175,7 @@ x_element_read_op: {
   SetWord(sp, 3, Word(left, 3));
   goto* xtailTable[ip->m_bTail];
 }
-  // maploop: a loop whose body is an element write from temporaries or a read added into a
+  // A loop whose body is an element write from temporaries or a read added into a
   // temporary, under the loop's counter as the key, runs as that step alone (see
   // XELEMENT_RUNS_LOOP), the way the sum loops do: the element access, the way back and
   // the loop step with its `<` test, one dispatch a round while the loop goes on. Every

@@ -282,7 +282,7 @@ class VMInterpreter : public VMScreenInfo, public VMInterpreterState {
   // An exception left a run: cells below the saved stack pointer may still hold
   // references, so the next outermost run releases the whole stack.
   bool m_bStackUnswept = false;
-  // fib3: code that may write frame cells has run since the outermost run began (a
+  // Code that may write frame cells has run since the outermost run began (a
   // function whose translation does not prove it keeps its frame, or any code run without
   // the translated form): until then a frame a translated call laid still holds what the
   // call wrote, and its RETURN need not look.

@@ -566,7 +566,7 @@ class Translator {
   VMTranslatedStep m_oScratch{};
 };
 
-// fib3: whether the code keeps its stack pointer below its frame on every path, so that
+// Whether the code keeps its stack pointer below its frame on every path, so that
 // nothing it runs can write the frame's cells (the return offset, the caller's frame and
 // the argument count). The walk follows the cells below the frame pointer before each
 // instruction: only the entry's markers, PUSH and TSPACE may run with none; every other

@@ -124,7 +124,7 @@ class VMTranslation {
     kCallArgLit,
     // AREF m_bA and RETURN (`return n`, `return this`), its tail kTailReturn.
     kReturnArg,
-    // (sendarg2) A send with its receiver, selector and one argument as one step:
+    // A send with its receiver, selector and one argument as one step:
     // `TREF r, PUSH, LIT s, PUSH`, a temporary (kSendTempLit) or an argument
     // (kSendArgLit) x, `PUSH, LIT k`, an operator and SEND 2, for `o->m(x op k)`. m_bA the
     // receiver's temporary r, m_bB x's slot, m_bOp the operator, m_iImmediate the INTEGER
@@ -133,11 +133,11 @@ class VMTranslation {
     kSendTempLit,
     kSendArgLit,
     kSendTemp,
-    // (textkeys2) `LIT s, PUSH, TREF b, ADD` for a short text literal s and an INTEGER b
+    // `LIT s, PUSH, TREF b, ADD` for a short text literal s and an INTEGER b
     // (`"k" + i`): the text made at once, without the literal's copy. m_iImmediate the
     // literal, m_bA its length, m_bB the temporary b; the tail is PUSH or MatchTail's.
     kConcatLitTemp,
-    // (send3) AREF m_bA and RETURN in a method (its name "Class::method"), its tail
+    // AREF m_bA and RETURN in a method (its name "Class::method"), its tail
     // kTailReturn: `return this` when m_bA is the frame's last argument, the receiver.
     // kReturnMember: MREF m_bA and RETURN (`return n` in a method), its tail kTailReturn.
     kReturnThis,
@@ -218,7 +218,7 @@ class VMTranslation {
   // cells below the frame the stack pointer then stands (1 or 0).
   VMTranslatedStep* m_poEntryStep = nullptr;
   intptr_t m_iEntryCells = 0;
-  // fib3: the code keeps its stack pointer below its frame on every path (a walk of its
+  // The code keeps its stack pointer below its frame on every path (a walk of its
   // instructions proves it when built): nothing it runs writes the cells of its frame or
   // of a frame above it.
   bool m_bKeepsFrame = false;

@@ -1061,7 +1061,7 @@ TEST_F(InterpreterDifferentialTest, RecursionCallsAndReturnsEndTheSameWithEveryI
   }
 }
 
-// ---- arith: the loop's remainder and the sum that runs its own loop step ----
+// ---- the loop's remainder and the sum that runs its own loop step ----
 
 // A sum into its left temporary whose loop step counts the sum's middle operand
 // (`for (i = 0; i < n; i++) s = s + i % 7`, and the same while loop) runs the loop step

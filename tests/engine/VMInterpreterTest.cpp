@@ -1205,7 +1205,7 @@ TEST_F(TranslationTest, FramesThatCalleesChangeReturnAsTheSingleInstructions) {
 TEST_F(TranslationTest, CallsAtTheEndOfTheStackOverflowAsTheSingleInstructions) {
   // A recursion as the compiler lays it (function number, accumulator) on stacks of every
   // size around where it runs out: the last call finds no room for its frame, or for the
-  // accumulator the call pushes with it, or for the callee's first operand. (fib3: also
+  // accumulator the call pushes with it, or for the callee's first operand. (Also
   // `return one(n - 1) + down(n - 1)`, whose PUSH after the first call's return runs with
   // the second call as one step, and may find no room itself.)
   for (int cells = 200; cells < 216; ++cells) {
