@@ -340,7 +340,130 @@ void VMHashTable::FreeAll() {
   m_ppDense = nullptr;
   m_uDenseSize = m_uDenseCapacity = 0;
   m_iDenseBase = 0;
+  FreePacked();
   for (VMHashBucket& bucket : m_aBuckets) bucket.RemoveAll();
+}
+
+// ---------------------------------------------------------------------------------------
+// The packed form
+
+namespace {
+// Packed arrays from this size on are mappings of their own (huge pages, see MapZeroed),
+// grown eightfold: what is not written yet costs no memory, and a large map is copied
+// rarely. Below it they come from operator new and double.
+constexpr size_t kMappedPackedBytes = size_t{1} << 20;
+constexpr uint32_t kFirstPacked = 8;
+}  // namespace
+
+void VMHashTable::FreePacked() {
+  if (!m_pPacked) return;
+  // Packed values are plain: nothing to release.
+  size_t bytes = size_t{m_uPackedCapacity} * sizeof(VMValueCell);
+  if (bytes < kMappedPackedBytes)
+    ::operator delete(static_cast<void*>(m_pPacked));
+  else
+    vmhash::Unmap(m_pPacked, bytes);
+  m_pPacked = nullptr;
+  m_uPackedSize = m_uPackedCapacity = m_uPackedCurrent = 0;
+  m_iPackedBase = 0;
+}
+
+void VMHashTable::GrowPacked() {
+  uint32_t capacity = m_uPackedCapacity ? m_uPackedCapacity * 2 : kFirstPacked;
+  size_t bytes = size_t{capacity} * sizeof(VMValueCell);
+  void* array;
+  if (bytes < kMappedPackedBytes) {
+    array = ::operator new(bytes, std::nothrow);
+  } else {
+    capacity = m_uPackedCapacity < kMaxPacked / 8 ? m_uPackedCapacity * 8 : kMaxPacked;
+    bytes = size_t{capacity} * sizeof(VMValueCell);
+    array = vmhash::MapZeroed(bytes);
+  }
+  if (!array) Raise(1, kLineAddNode);
+  if (m_uPackedSize) memcpy(array, static_cast<void*>(m_pPacked), size_t{m_uPackedSize} * sizeof(VMValueCell));
+  uint32_t size = m_uPackedSize, current = m_uPackedCurrent;
+  int32_t base = m_iPackedBase;
+  FreePacked();
+  m_pPacked = static_cast<VMValueCell*>(array);
+  m_uPackedCapacity = capacity;
+  m_uPackedSize = size;
+  m_uPackedCurrent = current;
+  m_iPackedBase = base;
+}
+
+bool VMHashTable::TryPack(const VMValueCell& key, const VMValueCell& value) {
+  if (!PackableKey(key) || value.m_poMonitor || vmtype::IsCountedType(value.v_type)) return false;
+  if (m_pPacked) {
+    if (key.v.dwValue - static_cast<uint32_t>(m_iPackedBase) != m_uPackedSize || m_uPackedSize == kMaxPacked)
+      return false;
+  } else if (m_iCount != 0 || m_uDenseCapacity != 0 || m_poIndex || m_aBuckets[0].m_poHead) {
+    return false;  // only a table that has held nothing else starts packed
+  } else {
+    m_iPackedBase = key.v.iValue;
+    m_uPackedCurrent = 0;  // the first entry is the current one, as the bucket's first node
+  }
+  if (m_uPackedSize == m_uPackedCapacity) {
+    // The value is held aside while the array moves: it may be one of the packed cells.
+    VMValueCell held(value, VMValueCell::PlainCopy{});
+    GrowPacked();
+    new (m_pPacked + m_uPackedSize) VMValueCell(held, VMValueCell::PlainCopy{});
+  } else {
+    new (m_pPacked + m_uPackedSize) VMValueCell(value, VMValueCell::PlainCopy{});
+  }
+  ++m_uPackedSize;
+  ++m_iCount;
+  return true;
+}
+
+void VMHashTable::Unpack() {
+  if (!m_pPacked) return;
+  const uint32_t n = m_uPackedSize;
+  const uint32_t base = static_cast<uint32_t>(m_iPackedBase);
+  // The direct part first, as the one-by-one adds would have grown it; then the nodes.
+  // Either failing leaves the packed form as it was.
+  try {
+    while (m_uDenseCapacity < n) GrowDense();
+  } catch (const std::bad_alloc&) {
+    FreeZeroed(m_ppDense, size_t{m_uDenseCapacity} * sizeof(VMHashNode*));
+    m_ppDense = nullptr;
+    m_uDenseCapacity = 0;
+    Raise(1, kLineAddNode);
+  }
+  VMHashBucket& bucket = m_aBuckets[0];
+  VMHashNode* current = nullptr;
+  VMValueCell key;
+  for (uint32_t i = 0; i < n; ++i) {
+    key.MakeInteger(static_cast<int32_t>(base + i));
+    auto* node = new (std::nothrow) VMHashNode(key, m_pPacked[i], IntegerHash(base + i));
+    if (!node) {
+      bucket.RemoveAll();  // plain cells: the nodes made so far go without side effects
+      FreeZeroed(m_ppDense, size_t{m_uDenseCapacity} * sizeof(VMHashNode*));
+      m_ppDense = nullptr;
+      m_uDenseCapacity = 0;
+      Raise(1, kLineAddNode);
+    }
+    node->m_poLastEqual = node;
+    m_ppDense[i] = node;
+    bucket.LinkTail(node);
+    if (i == m_uPackedCurrent) current = node;
+  }
+  bucket.m_poCurrent = current;
+  m_iDenseBase = static_cast<int32_t>(base);
+  m_uDenseSize = n;
+  int32_t count = m_iCount;
+  FreePacked();
+  m_iCount = count;
+}
+
+const VMValueCell* VMHashTable::FindPacked(const VMValueCell& key) {
+  BucketIndex(key);  // error 11 for a refused type, as Locate raises it
+  uint32_t d = key.v.dwValue - static_cast<uint32_t>(m_iPackedBase);
+  if (key.v_type == DT_INTEGER && d < m_uPackedSize) {
+    m_uPackedCurrent = d;
+    return m_pPacked + d;
+  }
+  m_uPackedCurrent = m_uPackedSize - 1;  // at the tail, as a walk that found nothing
+  return nullptr;
 }
 
 void VMHashTable::OnClose() { FreeAll(); }
@@ -465,6 +588,12 @@ void VMHashTable::CopyFrom(const VMHashTable& other) {
   // The other's entries in hand first: they stay alive while this table lets go of its
   // own (the other may be reachable only through them).
   std::vector<std::vector<VMHashEntry>> staged(kBucketCount);
+  for (uint32_t i = 0; i < other.m_uPackedSize; ++i) {
+    VMHashEntry entry;
+    entry.m_oKey.MakeInteger(static_cast<int32_t>(static_cast<uint32_t>(other.m_iPackedBase) + i));
+    entry.m_oValue = other.m_pPacked[i];
+    staged[0].push_back(entry);
+  }
   for (int b = 0; b < kBucketCount; ++b) {
     for (const VMHashNode* node = other.m_aBuckets[b].m_poHead; node; node = node->m_poNext) {
       staged[static_cast<size_t>(b)].push_back(node->m_oEntry);
@@ -530,6 +659,10 @@ void VMHashTable::AddNode(const VMValueCell& key, const VMValueCell& value, bool
   CheckUnlocked(kLineAdd);
   int b = BucketIndex(key);
   if (IsClosed()) return;  // a closed table keeps no entries
+  if (m_pPacked || m_iCount == 0) {
+    if (TryPack(key, value)) return;
+    Unpack();
+  }
   auto* node = new (std::nothrow) VMHashNode;
   if (!node) Raise(1, kLineAddNode);
   try {
@@ -572,6 +705,7 @@ bool VMHashTable::Remove(const VMValueCell& key) {
   if (m_iCount == 0) Raise(2, kLineRemoveEmpty);
   vmcollection::SelfHold hold(this);
   int b = BucketIndex(key);
+  Unpack();
   VMHashNode* node = Locate(key);
   if (!node) return false;
   UnindexFirst(node);
@@ -591,6 +725,7 @@ bool VMHashTable::Lookup(const VMValueCell& key, VMValueCell& out) {
 
 const VMValueCell* VMHashTable::FindTextKey(const VMValueCell& key) {
   if (m_iCount == 0) return nullptr;
+  if (m_pPacked) return FindPacked(key);
   VMHashBucket& bucket = m_aBuckets[0];  // every accepted key's bucket
   std::string_view text = TextOf(key);
   // Where the walk from the head would stop, as Locate leaves it.
@@ -604,6 +739,7 @@ const VMValueCell* VMHashTable::FindTextKey(const VMValueCell& key) {
 
 const VMValueCell* VMHashTable::Find(const VMValueCell& key) {
   if (m_iCount == 0) return nullptr;
+  if (m_pPacked) return FindPacked(key);
   VMHashNode* node = Locate(key);
   return node ? &node->m_oEntry.m_oValue : nullptr;
 }
@@ -612,6 +748,7 @@ void VMHashTable::ForEach(const Callback& callback) {
   CheckUnlocked(kLineForEach);
   if (m_iCount == 0) Raise(2, kLineForEachEmpty);
   vmcollection::SelfHold hold(this);
+  Unpack();  // the callback may change any value
   LockGuard lock(m_dwLockCount);
   for (VMHashBucket& bucket : m_aBuckets) {
     for (VMHashNode* node = bucket.m_poHead; node; node = node->m_poNext) {
@@ -632,6 +769,7 @@ void VMHashTable::CopyCounts(const VMHashTable& other) {
 VMHashTableIterator::VMHashTableIterator(VMHashTable* table) : m_poTable(table) {
   if (table->m_dwLockCount == VMHashTable::kMaxLocks) Raise(9, kLineIteratorMax);
   if (table->m_iCount == 0) Raise(2, kLineIteratorEmpty);
+  table->Unpack();  // the iterator walks nodes, and gives their cells to be changed
   ++table->m_dwLockCount;
   table->AddRef();
   m_bLocked = true;
@@ -708,6 +846,7 @@ HX_HOT bool CanCloseCycle(int32_t type) {
 }  // namespace
 
 bool VMHashTable::VisitCells(VMCellVisitor& visitor) const {
+  // (Packed values are plain: they lead nowhere.)
   for (const VMHashBucket& bucket : m_aBuckets) {
     for (const VMHashNode* node = bucket.m_poHead; node; node = node->m_poNext) {
       if (CanCloseCycle(node->m_oEntry.m_oKey.v_type)) visitor.Visit(node->m_oEntry.m_oKey);

@@ -28,6 +28,14 @@
 // past its range, and from then on it lives there alone, so neither the entries, their
 // order, nor what a look-up finds depend on which part holds a key.
 //
+// A map whose entries so far are all INTEGER keys in order from its first one (each key
+// the next), with plain values (nothing counted, no monitor) and key cells without flags,
+// keeps them packed: the values in one array, the keys implied by their places, no nodes
+// and no index. Look-ups and appends of the next key work on the array; every other
+// operation first turns the packed entries into the nodes, the direct part and the bucket
+// position that adding them one by one would have left, so nothing observable depends on
+// which form a map had.
+//
 // The index hashes a key once per operation. Integer, DWORD and BYTE keys are told apart
 // by their hash alone (it holds the type and the value whole); a text is hashed over the
 // length its block remembers, which every writer of a text in place resets.
@@ -136,8 +144,12 @@ class VMHashTable : public VMNativeObject {
     return (static_cast<uint64_t>(static_cast<uint32_t>(DT_INTEGER) & 0xFFFFFu) << 40) ^ value;
   }
 
-  // The bucket at index, for the debugger's display and the tests.
-  const VMHashBucket& GetBucket(int index) const { return m_aBuckets[index]; }
+  // The bucket at index, for the debugger's display and the tests (packed entries become
+  // nodes first: error 1 when there is no memory for them).
+  const VMHashBucket& GetBucket(int index) const {
+    if (m_pPacked) const_cast<VMHashTable*>(this)->Unpack();
+    return m_aBuckets[index];
+  }
 
   int32_t GetElementCount() const override { return m_iCount; }
   bool CopyElementsFrom(const VMNativeObject& source) override;
@@ -279,6 +291,24 @@ class VMHashTable : public VMNativeObject {
   void UnindexFirst(VMHashNode* node);
   void FreeAll();
 
+  // The packed form (see above). A key cell the packed form can stand for: an INTEGER
+  // without a monitor or the flags value assignment copies (the type lock is not copied).
+  static bool PackableKey(const VMValueCell& key) {
+    return key.v_type == DT_INTEGER && !key.m_poMonitor && (key.m_bConstCast | key.m_bConstant | key.m_bSynchronized) == 0;
+  }
+  // Appends key and value to the packed entries (starting them in a table that has never
+  // held anything else) when they qualify; false when they do not. Error 1 when the array
+  // cannot grow.
+  bool TryPack(const VMValueCell& key, const VMValueCell& value);
+  void GrowPacked();
+  void FreePacked();
+  // The packed entries as nodes in the bucket, indexed by the direct part, the bucket's
+  // current position on the packed one; error 1, with nothing changed, without memory.
+  void Unpack();
+  // Find for a packed table.
+  const VMValueCell* FindPacked(const VMValueCell& key);
+  static constexpr uint32_t kMaxPacked = uint32_t{1} << 30;
+
   int32_t m_iCount = 0;
   uint32_t m_dwLockCount = 0;
   VMHashBucket m_aBuckets[kBucketCount];
@@ -291,6 +321,11 @@ class VMHashTable : public VMNativeObject {
   uint32_t m_uDenseSize = 0;
   uint32_t m_uDenseCapacity = 0;  // 0: not started
   int32_t m_iDenseBase = 0;
+  VMValueCell* m_pPacked = nullptr;  // the packed values (null: not packed)
+  uint32_t m_uPackedSize = 0;        // packed entries, m_iCount while packed
+  uint32_t m_uPackedCapacity = 0;
+  uint32_t m_uPackedCurrent = 0;     // the bucket's current position while packed
+  int32_t m_iPackedBase = 0;         // the first entry's key
 };
 
 VMHashNode* VMHashTable::ProbeExact(uint64_t hash) const {
@@ -299,6 +334,15 @@ VMHashNode* VMHashTable::ProbeExact(uint64_t hash) const {
 
 const VMValueCell* VMHashTable::FindInteger(int32_t key) {
   if (m_iCount == 0) return nullptr;
+  if (m_pPacked) {
+    uint32_t d = static_cast<uint32_t>(key) - static_cast<uint32_t>(m_iPackedBase);
+    if (d < m_uPackedSize) {
+      m_uPackedCurrent = d;
+      return m_pPacked + d;
+    }
+    m_uPackedCurrent = m_uPackedSize - 1;
+    return nullptr;
+  }
   VMHashBucket& bucket = m_aBuckets[0];  // every accepted key's bucket
   // Where the walk from the head would stop: on the first equal entry (an indexed node is
   // in the bucket, so a hit needs no look at its head), else at the tail.
@@ -319,6 +363,17 @@ bool VMHashTable::TryAddInteger(const VMValueCell& key, const VMValueCell& value
 
 bool VMHashTable::TryAddPlainInteger(const VMValueCell& key, const VMValueCell& value) {
   if (m_dwLockCount != 0) return false;
+  if (m_pPacked) {
+    // The next key, with room: the value joins the array (a key cell with flags, or any
+    // other key, takes the generic way, which leaves the packed form).
+    if (key.v.dwValue - static_cast<uint32_t>(m_iPackedBase) != m_uPackedSize || m_uPackedSize == m_uPackedCapacity ||
+        (key.m_bConstCast | key.m_bConstant | key.m_bSynchronized) != 0)
+      return false;
+    new (m_pPacked + m_uPackedSize) VMValueCell(value, VMValueCell::PlainCopy{});
+    ++m_uPackedSize;
+    ++m_iCount;
+    return true;
+  }
   // Where IndexInteger would put the key, when that needs no allocation and nothing moved:
   // inside the direct part, as the next key past it (while no INTEGER key is hashed, one
   // of which could be this key's earlier entry), or in the hashed index.

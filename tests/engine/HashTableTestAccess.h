@@ -19,6 +19,9 @@ struct VMHashTableTestAccess {
     VMHashTable::IndexSlot* slot = t.FindSlot(key, hash);
     return slot ? slot->m_poFirst : nullptr;
   }
+  // Whether the table keeps its entries packed, and the bucket position it keeps then.
+  static bool IsPacked(const VMHashTable& t) { return t.m_pPacked != nullptr; }
+  static uint32_t PackedCurrent(const VMHashTable& t) { return t.m_uPackedCurrent; }
   // The same through the look-up of text keys.
   static const VMHashNode* FindTextWithHash(VMHashTable& t, const char* text, uint64_t hash) {
     return t.FindText(text, hash);

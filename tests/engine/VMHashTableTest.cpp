@@ -681,4 +681,233 @@ TEST_F(HashBucketTest, CopiesDeepAndShallow) {
   EXPECT_EQ(Keys(deep), (std::vector<int32_t>{4, 5, 4, 5}));
 }
 
+
+// ---------------------------------------------------------------------------------------
+// The packed form: a map of INTEGER keys in order keeps its values in one array. Whatever
+// is done to it, it answers as the same map kept in nodes throughout: every look-up, the
+// bucket's position, the count, the errors, and the order a walk shows.
+
+class PackedMapTest : public HashTableTest {
+ protected:
+  // Where the bucket of t stands, as a place from the head (-1: nowhere); a packed table
+  // is not turned into nodes for it.
+  static int Position(const VMHashTable& t) {
+    if (VMHashTableTestAccess::IsPacked(t)) return static_cast<int>(VMHashTableTestAccess::PackedCurrent(t));
+    const VMHashBucket& b = t.GetBucket(0);
+    int i = 0;
+    for (const VMHashNode* n = VMHashTableTestAccess::Head(b); n; n = n->m_poNext, ++i)
+      if (n == VMHashTableTestAccess::Current(b)) return i;
+    return -1;
+  }
+  static std::string Show(const VMValueCell* c) {
+    if (!c) return "none";
+    std::string s = std::to_string(c->v_type) + ":";
+    if (c->v_type == DT_STRING) return s + (c->GetStringText() ? c->GetStringText() : "");
+    if (c->v_type == DT_DOUBLE) return s + std::to_string(c->v.dValue);
+    return s + std::to_string(c->v.iValue) + (c->m_bConstant ? "c" : "");
+  }
+  // The entries in order, walked on a copy (which leaves t as it is).
+  static std::vector<std::string> Walk(const VMHashTable& t) {
+    std::vector<std::string> out;
+    VMHashTable copy(t);
+    if (copy.GetCount() == 0) return out;
+    copy.ForEach([&](const VMValueCell& k, VMValueCell& v) { out.push_back(Show(&k) + "=" + Show(&v)); });
+    return out;
+  }
+  static std::string ErrorOf(const std::unique_ptr<VMException>& e) {
+    return e ? std::to_string(e->GetErrorCode()) + "@" + std::to_string(e->GetLine()) : "-";
+  }
+};
+
+TEST_F(PackedMapTest, APackedMapAnswersAsTheSameMapInNodes) {
+  for (int32_t base : {0, 1, -3, INT32_MAX - 5}) {
+    SCOPED_TRACE(base);
+    VMHashTable packed, nodes;
+    auto toNodes = [&] { (void)nodes.GetBucket(0); };  // nodes never stays packed
+    std::mt19937 random(static_cast<uint32_t>(base) * 7919u + 11u);
+    auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    uint32_t appended = 0;  // keys base, base + 1, ... added so far
+    int32_t serial = 0, packedSteps = 0;
+    auto key = [&](uint32_t i) { return Int(static_cast<int32_t>(static_cast<uint32_t>(base) + i)); };
+    // Both tables get the same add through one of the ways the interpreter and the
+    // built-ins add; the errors must agree too.
+    auto add = [&](const VMValueCell& k, const VMValueCell& v) {
+      uint32_t way = pick(4);
+      std::string errors[2];
+      int i = 0;
+      for (VMHashTable* t : {&packed, &nodes}) {
+        errors[i++] = ErrorOf(CatchException([&] {
+          if (way == 0) return t->Add(k, v);
+          if (way == 1 && t->TryAddInteger(k, v)) return;
+          if (way == 2 && k.v_type == DT_INTEGER && !k.m_poMonitor && !vmtype::IsCountedType(v.v_type) &&
+              !v.m_poMonitor && !t->IsClosed() && t->TryAddPlainInteger(k, v))
+            return;
+          t->AddExpiring(k, v);
+        }));
+      }
+      EXPECT_EQ(errors[0], errors[1]);
+      toNodes();
+    };
+    auto probe = [&]() {
+      uint32_t span = appended + 6;
+      return static_cast<int32_t>(static_cast<uint32_t>(base) + pick(span) - 3u);
+    };
+    for (int step = 0; step < 6000; ++step) {
+      uint32_t what = pick(1000);
+      if (what < 450) {
+        add(key(appended++), pick(9) ? Int(serial++) : Double(serial++ + 0.5));
+      } else if (what < 455) {
+        VMValueCell text = Text("a text");
+        add(key(appended++), text);
+      } else if (what < 460) {
+        VMValueCell k = key(appended++);
+        k.m_bConstant = 1;  // a key cell with a flag the entry keeps
+        add(k, Int(serial++));
+      } else if (what < 465 && appended > 0) {
+        add(key(pick(appended)), Int(serial++));  // an equal key again
+      } else if (what < 470) {
+        add(key(appended + 1 + pick(3)), Int(serial++));  // ahead of its turn
+      } else if (what < 473) {
+        VMValueCell k = Text("k");
+        add(k, Int(serial++));
+      } else if (what < 478) {
+        add(Dword(static_cast<uint32_t>(probe())), Int(serial++));
+      } else if (what < 830) {
+        int32_t k = probe();
+        uint32_t way = pick(5);
+        std::string found[2];
+        int i = 0;
+        for (VMHashTable* t : {&packed, &nodes}) {
+          VMValueCell cell = way == 4 ? Dword(static_cast<uint32_t>(k)) : Int(k);
+          if (way == 0) {
+            found[i++] = Show(t->FindInteger(k));
+          } else if (way == 1) {
+            VMValueCell out;
+            found[i++] = t->Lookup(cell, out) ? Show(&out) : "none";
+          } else if (way == 2) {
+            found[i++] = t->HasKey(cell) ? "has" : "none";
+          } else {
+            found[i++] = Show(t->Find(cell));
+          }
+        }
+        EXPECT_EQ(found[0], found[1]) << k;
+      } else if (what < 840) {
+        VMValueCell nil;  // a refused key: error 11 from both (a look-up of an empty map examines nothing)
+        EXPECT_EQ(ErrorOf(CatchException([&] { packed.HasKey(nil); })),
+                  ErrorOf(CatchException([&] { nodes.HasKey(nil); })));
+      } else if (what < 855) {
+        VMValueCell k = Int(probe());
+        bool removed[2] = {false, false};
+        std::string errors[2];
+        int i = 0;
+        for (VMHashTable* t : {&packed, &nodes}) {
+          errors[i] = ErrorOf(CatchException([&] { removed[i] = t->Remove(k); }));
+          ++i;
+        }
+        EXPECT_EQ(errors[0], errors[1]);
+        EXPECT_EQ(removed[0], removed[1]);
+        toNodes();
+      } else if (what < 870) {
+        packed.RemoveAll();
+        nodes.RemoveAll();
+        appended = 0;
+      } else if (what < 885 && packed.GetCount() > 0) {
+        // An iterator walks the same entries and locks both alike.
+        std::vector<std::string> seen[2];
+        std::string locked[2];
+        int i = 0;
+        for (VMHashTable* t : {&packed, &nodes}) {
+          VMHashTableIterator it(t);
+          do seen[i].push_back(Show(it.GetKey()) + "=" + Show(it.GetValue()));
+          while (it.Next());
+          locked[i] = ErrorOf(CatchException([&] { t->Add(Int(0), Int(0)); }));
+          ++i;
+        }
+        EXPECT_EQ(seen[0], seen[1]);
+        EXPECT_EQ(locked[0], "10@139");
+        EXPECT_EQ(locked[1], "10@139");
+      } else if (what < 895) {
+        ASSERT_EQ(Walk(packed), Walk(nodes));
+      } else {
+        add(key(appended++), Int(serial++));
+      }
+      ASSERT_EQ(packed.GetCount(), nodes.GetCount()) << step;
+      ASSERT_EQ(Position(packed), Position(nodes)) << step;
+      ASSERT_FALSE(VMHashTableTestAccess::IsPacked(nodes));
+      if (VMHashTableTestAccess::IsPacked(packed)) ++packedSteps;
+    }
+    EXPECT_EQ(Walk(packed), Walk(nodes));
+    EXPECT_GT(packedSteps, 1000);  // the packed form was there for much of the run
+  }
+}
+
+// Large packed maps outgrow their first arrays into mappings of their own; turned into
+// nodes, they still hold every entry where it was.
+TEST_F(PackedMapTest, LargePackedMapsGrowAndTurnIntoNodes) {
+  VMHashTable t;
+  const int n = 140000;
+  for (int i = 0; i < n; ++i) {
+    VMValueCell k = Int(i - 7), v = Int(i * 3);
+    if (i % 2 || !t.TryAddPlainInteger(k, v)) t.AddExpiring(k, v);
+  }
+  ASSERT_TRUE(VMHashTableTestAccess::IsPacked(t));
+  ASSERT_EQ(t.GetCount(), n);
+  for (int i = 0; i < n; i += 997) ASSERT_EQ(Show(t.FindInteger(i - 7)), Show(&static_cast<const VMValueCell&>(Int(i * 3))));
+  EXPECT_EQ(t.FindInteger(n - 7), nullptr);
+  EXPECT_EQ(Position(t), n - 1);
+  ASSERT_NE(t.FindInteger(5), nullptr);
+  t.Add(Text("x"), Text("y"));  // leaves the packed form
+  EXPECT_FALSE(VMHashTableTestAccess::IsPacked(t));
+  EXPECT_EQ(Position(t), 12);   // still on the entry the look-up found
+  EXPECT_EQ(t.GetCount(), n + 1);
+  for (int i = 0; i < n; i += 991) ASSERT_EQ(t.FindInteger(i - 7)->v.iValue, i * 3);
+  VMValueCell found;
+  ASSERT_TRUE(t.Lookup(Text("x"), found));
+  EXPECT_STREQ(found.GetStringText(), "y");
+  std::vector<std::string> walk = Walk(t);
+  ASSERT_EQ(walk.size(), static_cast<size_t>(n + 1));
+  EXPECT_EQ(walk[0], "4:-7=4:0");
+  EXPECT_EQ(walk[n - 1], "4:" + std::to_string(n - 8) + "=4:" + std::to_string((n - 1) * 3));
+  t.RemoveAll();
+  EXPECT_EQ(t.GetCount(), 0);
+  t.Add(Int(40), Int(1));  // emptied, the map packs again from its new first key
+  EXPECT_TRUE(VMHashTableTestAccess::IsPacked(t));
+}
+
+// Without memory the packed form stays as it was: its array's growth and its turn into
+// nodes fail with error 1 and change nothing.
+TEST_F(PackedMapTest, FailedAllocationsLeaveThePackedMapAsItWas) {
+  VMHashTable t;
+  for (int i = 0; i < 8; ++i) t.Add(Int(i), Int(i));  // the first array, full
+  ExpectError(CatchException([&] {
+                FailingAllocations fail(0);
+                t.Add(Int(8), Int(8));
+              }),
+              1, "VMHashTable", 146);
+  EXPECT_EQ(t.GetCount(), 8);
+  for (int i = 8; i < 50; ++i) t.Add(Int(i), Int(i));
+  ASSERT_TRUE(VMHashTableTestAccess::IsPacked(t));
+  const std::vector<std::string> before = Walk(t);
+  ASSERT_NE(t.FindInteger(20), nullptr);
+  int failures = 0;
+  for (long allowed = 0; allowed < 100; ++allowed) {
+    std::unique_ptr<VMException> e;
+    {
+      VMValueCell k = Text("k");
+      FailingAllocations fail(allowed);
+      e = CatchException([&] { t.Add(k, Int(-1)); });
+    }
+    if (!e) break;
+    ++failures;
+    EXPECT_EQ(e->GetErrorCode(), 1);
+    EXPECT_EQ(t.GetCount(), 50);
+    EXPECT_EQ(Walk(t), before);
+    EXPECT_EQ(Position(t), 20);
+  }
+  EXPECT_GT(failures, 40);  // every node of the turn could fail
+  EXPECT_FALSE(VMHashTableTestAccess::IsPacked(t));
+  EXPECT_EQ(t.GetCount(), 51);
+  EXPECT_EQ(Position(t), 20);
+}
+
 }  // namespace
