@@ -661,6 +661,16 @@ void VMHashTable::AddNode(const VMValueCell& key, const VMValueCell& value, bool
   if (IsClosed()) return;  // a closed table keeps no entries
   if (m_pPacked || m_iCount == 0) {
     if (TryPack(key, value)) return;
+    const bool packedKey = IsPackedCell(key), packedValue = IsPackedCell(value);
+    if (packedKey || packedValue) {
+      // A cell of the array (plain) is held aside while the array turns into nodes; the
+      // other cell stays as given (a text of its own may be taken over).
+      const VMValueCell nil;
+      const VMValueCell heldKey(packedKey ? key : nil, VMValueCell::PlainCopy{});
+      const VMValueCell heldValue(packedValue ? value : nil, VMValueCell::PlainCopy{});
+      AddNode(packedKey ? heldKey : key, packedValue ? heldValue : value, expiring);
+      return;
+    }
     Unpack();
   }
   auto* node = new (std::nothrow) VMHashNode;
@@ -705,6 +715,10 @@ bool VMHashTable::Remove(const VMValueCell& key) {
   if (m_iCount == 0) Raise(2, kLineRemoveEmpty);
   vmcollection::SelfHold hold(this);
   int b = BucketIndex(key);
+  if (IsPackedCell(key)) {
+    const VMValueCell held(key, VMValueCell::PlainCopy{});  // the array goes as it turns into nodes
+    return Remove(held);
+  }
   Unpack();
   VMHashNode* node = Locate(key);
   if (!node) return false;

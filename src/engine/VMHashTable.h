@@ -307,6 +307,12 @@ class VMHashTable : public VMNativeObject {
   void Unpack();
   // Find for a packed table.
   const VMValueCell* FindPacked(const VMValueCell& key);
+  // Whether cell is one of the packed values (a cell Find gave out), which go with the
+  // array when it moves or turns into nodes.
+  bool IsPackedCell(const VMValueCell& cell) const {
+    auto at = reinterpret_cast<uintptr_t>(&cell) - reinterpret_cast<uintptr_t>(m_pPacked);
+    return m_pPacked && at < size_t{m_uPackedSize} * sizeof(VMValueCell);
+  }
   static constexpr uint32_t kMaxPacked = uint32_t{1} << 30;
 
   int32_t m_iCount = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -908,6 +909,53 @@ TEST_F(PackedMapTest, FailedAllocationsLeaveThePackedMapAsItWas) {
   EXPECT_FALSE(VMHashTableTestAccess::IsPacked(t));
   EXPECT_EQ(t.GetCount(), 51);
   EXPECT_EQ(Position(t), 20);
+}
+
+// A cell the map gave out in place (Find) handed back to the same map as the key or the
+// value of a change: the map in nodes keeps such a cell where it is while it changes, so
+// the packed map must too, also when the change turns its entries into nodes or moves its
+// array. Each case runs on a packed map and on the same map in nodes.
+TEST_F(PackedMapTest, CellsOfTheMapHandedBackToItChangeItAsInNodes) {
+  // {what, entries (key i has value 10 * i + 7, so that some values are keys too), the
+  // change, given the map and the cell Find gives for a key}
+  struct Case {
+    const char* what;
+    int entries;
+    std::function<void(VMHashTable&, const VMValueCell& (*)(VMHashTable&, int32_t))> change;
+  };
+  static auto cell = [](VMHashTable& t, int32_t k) -> const VMValueCell& {
+    VMValueCell key;
+    key.MakeInteger(k);
+    const VMValueCell* found = t.Find(key);
+    EXPECT_NE(found, nullptr) << k;
+    return *found;
+  };
+  const Case cases[] = {
+      {"a value as the value under another key", 3, [&](VMHashTable& t, auto at) { t.Add(Int(100), at(t, 0)); }},
+      {"a value as the value under a text key", 3, [&](VMHashTable& t, auto at) { t.AddExpiring(Text("k"), at(t, 1)); }},
+      {"a value as a key out of turn", 5, [&](VMHashTable& t, auto at) { t.Add(at(t, 1), Int(-1)); }},
+      {"a value as a key out of turn, expiring", 5, [&](VMHashTable& t, auto at) { t.AddExpiring(at(t, 0), at(t, 2)); }},
+      {"a value as the key of a removal", 3, [&](VMHashTable& t, auto at) { EXPECT_FALSE(t.Remove(at(t, 0))); }},
+      {"a value that is a key, removed", 2, [&](VMHashTable& t, auto at) {
+         t.Add(Int(2), Int(0));
+         EXPECT_TRUE(t.Remove(at(t, 2)));
+       }},
+      {"a value as the next key's value, the array full", 8, [&](VMHashTable& t, auto at) { t.Add(Int(8), at(t, 0)); }},
+      {"a value as the next key's value, expiring, the array full", 16,
+       [&](VMHashTable& t, auto at) { t.AddExpiring(Int(16), at(t, 3)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VMHashTable packed, nodes;
+    for (VMHashTable* t : {&packed, &nodes})
+      for (int i = 0; i < c.entries; ++i) t->Add(Int(i), Int(10 * i + 7));
+    (void)nodes.GetBucket(0);
+    ASSERT_TRUE(VMHashTableTestAccess::IsPacked(packed));
+    for (VMHashTable* t : {&packed, &nodes}) c.change(*t, +cell);
+    EXPECT_EQ(Walk(packed), Walk(nodes));
+    EXPECT_EQ(packed.GetCount(), nodes.GetCount());
+    EXPECT_EQ(Position(packed), Position(nodes));
+  }
 }
 
 }  // namespace
