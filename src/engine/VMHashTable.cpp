@@ -824,6 +824,7 @@ void VMHashTableIterator::MoveToBucketFrom(int index) {
 
 bool VMHashTableIterator::Next() {
   if (m_iBucket >= VMHashTable::kBucketCount) return false;
+  if (m_poTable->m_pPacked) m_poTable->Unpack();  // filled again after an early Unlock: the walk goes over nodes
   VMHashBucket& bucket = m_poTable->m_aBuckets[m_iBucket];
   if (bucket.m_poCurrent && bucket.m_poCurrent->m_poNext) {
     bucket.m_poCurrent = bucket.m_poCurrent->m_poNext;
@@ -835,6 +836,7 @@ bool VMHashTableIterator::Next() {
 
 VMHashNode* VMHashTableIterator::CurrentNode() const {
   if (m_iBucket >= VMHashTable::kBucketCount) return nullptr;
+  if (m_poTable->m_pPacked) m_poTable->Unpack();
   return m_poTable->m_aBuckets[m_iBucket].m_poCurrent;
 }
 

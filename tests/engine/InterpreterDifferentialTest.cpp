@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -1532,4 +1533,102 @@ after(x) { return x; }
   for (const auto& c : cases)
     ExpectTheSameEveryWay(std::string(kPrelude) + kClass + "Main(; a, b, c, i, k, o, v) { gloop = 0; " + c.body + " }\n",
                           c.what);
+}
+
+// ---------------------------------------------------------------------------------------
+// Maps whose entries so far are INTEGER keys in order keep them in a compact form of
+// their own; nothing a program sees may depend on it. Each program runs with maps made
+// fresh (`newmap()` is Map(), `settle(m)` leaves an emptied map as it is) and with maps
+// that left that form before their first entry (a text key added and removed), each way
+// with and without the translated form and with the trace: the same result, lines,
+// errors and live blocks after a collection, every time.
+TEST_F(InterpreterDifferentialTest, MapsEndTheSameWhicheverFormTheyKeep) {
+  // {what, body}
+  const char* const cases[][2] = {
+      {"filled by loops from 0, from 1, from a negative key and across the 32-bit edge, read back",
+       "for (j = 0; j < 3; j++) { k = j == 2 ? -40 : j; m = newmap(); for (i = k; i < k + 300; i++) m[i] = i * 3;"
+       " s = 0; for (i = k; i < k + 300; i++) s = s + m[i]; i = k; while (i < k + 300) { s = s - m[i]; i = i + 1; }"
+       " out(s); out(m[k - 1]); out(m[k + 300]); out(m[k + 299]); out(SizeOf(m)); }\n"
+       " k = 2147483600; m = newmap(); for (i = 0; i < 100; i++) m[k + i] = i; s = 0;"
+       " for (i = 0; i < 100; i++) s = s + m[k + i]; out(s); out(m[-2147483647 - 1]); out(m[2147483647]);"
+       " out(m[k + 100]); out(m[k - 1]); m[k + 100] = 7; m[k + 50] = 8; out(m[k + 100]); out(m[k + 50]); return s;"},
+      {"other keys after the integers in order: texts, doubles, DWORDs, bytes; then read again",
+       "m = newmap(); for (i = 0; i < 50; i++) m[i] = i; out(m[\"3\"]); out(m[3.0]); out(m[DWORD(3)]); out(m[3]);"
+       " m[\"t\"] = 1; m[50] = 50; m[3.0] = \"d\"; m[DWORD(4)] = \"w\"; m[Byte(5)] = \"b\"; m[51] = 51;"
+       " s = 0; for (i = 0; i < 52; i++) s = s + m[i]; out(s); out(m[\"t\"]); out(m[3.0]); out(m[DWORD(4)]);"
+       " out(m[Byte(5)]); out(m[4]); out(SizeOf(m)); return s;"},
+      {"equal keys, keys ahead of their turn, removals of the earliest entry",
+       "m = newmap(); for (i = 0; i < 20; i++) m[i] = i; m[5] = 99; out(m[5]); MapRemoveKey(m, 5); out(m[5]);"
+       " MapRemoveKey(m, 5); out(m[5]); m[22] = 1; m[20] = 2; m[21] = 3; out(MapRemoveKey(m, 40));"
+       " for (i = 0; i < 23; i++) { v = m[i]; s = s * 3 + (IsNull(v) ? 1000 : v); } out(s);"
+       "\n n = newmap(); for (i = 0; i < 10; i++) n[i] = i; for (i = 0; i < 10; i++) n[i] = -i; MapRemoveKey(n, 9);"
+       " n[10] = 10; for (i = 0; i < 11; i++) out(n[i]); return SizeOf(n);"},
+      {"counted and flagged values after a packed run; maps in maps; cycles for the collector",
+       "m = newmap(); for (i = 0; i < 30; i++) m[i] = i; m[30] = \"x\"; m[31] = 2.5; n = newmap(); n[0] = m; m[32] = n;"
+       " m[33] = m; out(m[30]); out(m[32][0][30]); out(m[33][31]); v = 4; Synchronize(v, Byte(1)); m[34] = v;"
+       " w = 5; ConstCast(w, Byte(1)); m[35] = w; out(m[34] + m[35]); out(IsConstCast(m[35]));"
+       "\n for (j = 0; j < 200; j++) { n = newmap(); for (i = 0; i < 20; i++) n[i] = i; w = Vector(); w[0] = w; w[1] = n;"
+       " n[20] = w; } m = nil; n = nil; w = nil; v = nil; Callback(\"cycles\"); return s;"},
+      {"keys with flags: a const-cast and a synchronized key, among keys in order",
+       "m = newmap(); for (i = 0; i < 5; i++) m[i] = i; k = 5; ConstCast(k, Byte(1)); m[k] = 50; m[6] = 60; out(m[5]);"
+       " out(m[6]); n = newmap(); k = 0; Synchronize(k, Byte(1)); n[k] = 1; n[1] = 2; out(n[0] + n[1]);"
+       " Synchronize(k, Byte(0)); ConstCast(k, Byte(0)); w = newmap(); w[0] = 1; w[1] = 2; ConstCast(w, Byte(1));"
+       " w[2] = 3; out(w[2]); out(SizeOf(w)); return m[5] + m[6] + SizeOf(m);"},
+      {"the built-ins on packed maps: add, find, has, remove, an empty map, a refused key last",
+       "m = newmap(); out(MapHasKey(m, 0)); out(MapFindByKey(m, 0)); for (i = 0; i < 10; i++) MapAddKey(m, i, i * i);"
+       " out(MapFindByKey(m, 3)); out(MapHasKey(m, 10)); out(MapHasKey(m, DWORD(3))); out(MapHasKey(m, 9));"
+       " MapAddKey(m, 10, 100); MapAddKey(m, 12, 1); out(MapRemoveKey(m, 11)); out(MapRemoveKey(m, 0));"
+       " out(m[0]); out(m[1]); out(m[12]); out(SizeOf(m));\n n = newmap(); MapAddKey(n, 0, 1); MapAddKey(n, 1, \"t\");"
+       " out(MapFindByKey(n, 1)); out(MapHasKey(n, Queue())); return 0;"},
+      {"emptied and filled again from another first key; a freed packed map",
+       "m = newmap(); for (i = 0; i < 40; i++) m[i] = i; out(m[39]); MapClear(m); settle(m); out(m[0]); out(SizeOf(m));"
+       " for (i = 5; i < 40; i++) m[i] = -i; out(m[4]); out(m[5]); out(m[39]); out(SizeOf(m)); MapClear(m);"
+       " settle(m); m[7] = 1; m[8] = 2; m[7] = 3; out(m[7]); out(m[8]); MapRemoveKey(m, 7); out(m[7]);"
+       "\n MapClear(m); settle(m); m[-1] = 1; m[0] = 2; out(m[-1] + m[0]); n = m; FreeObject(m); out(IsNull(m));"
+       " out(n[0]); return 1;"},
+      {"values from reads of the same map, while loops, nested loops, and read loops that stop",
+       "m = newmap(); m[0] = 1; for (i = 1; i < 100; i++) m[i] = m[i - 1] * 3 + 1; out(m[99]); i = 0;"
+       " while (i < 500) { m[i + 100] = i & 7; i++; } for (j = 0; j < 3; j++) for (i = 0; i < 10; i++) m[i] = j;"
+       " s = 0; for (i = 0; i < 600; i++) s = s + m[i]; out(s); s = 0; for (i = 0; i < 602; i++) s = s + m[i];"
+       " out(s); return s;"},
+      {"a large map outgrows its first arrays, then a text key turns it into nodes",
+       "m = newmap(); for (i = 0; i < 40000; i++) m[i] = i & 1023; s = 0; for (i = 0; i < 40000; i++) s = s + m[i];"
+       " out(s); m[\"x\"] = 1; s = 0; for (i = 0; i < 40000; i += 7) s = s + m[i]; out(s); out(m[39999]);"
+       " out(m[40000]); out(m[\"x\"]); out(SizeOf(m)); return s;"},
+  };
+  const std::string helpers =
+      "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n";
+  // One line each, so that every line number stays where it was, with the same names (a
+  // name is a block of its own). The live blocks are counted beyond those of the same
+  // prelude under an empty Main.
+  const std::string packable =
+      "newmap() { return Map(); } settle(m) { if (IsNull(m)) { m[\"_\"] = 0; MapRemoveKey(m, \"_\"); } return m; }\n";
+  const std::string inNodes = "newmap() { return settle(Map()); }"
+                              " settle(m) { if (!IsNull(m)) { m[\"_\"] = 0; MapRemoveKey(m, \"_\"); } return m; }\n";
+  const Mode modes[3] = {Mode::Default, Mode::Untranslated, Mode::Traced};
+  const std::string prelude = std::string(kPrelude) + helpers;
+  std::map<const std::string*, size_t> empty;
+  for (const std::string* form : {&packable, &inNodes})
+    empty[form] = RunProgram(prelude + *form + "Main() { return 0; }\n", Mode::Traced).liveBlocks;
+  auto beyondPrelude = [&](const Outcome& run, const std::string& form) {
+    return static_cast<long>(run.liveBlocks) - static_cast<long>(empty[&form]);
+  };
+  for (const auto& c : cases) {
+    const std::string main = "Main(; i, j, k, m, n, s, v, w) { s = 0; " + std::string(c[1]) + " }\n";
+    const Outcome reference = RunProgram(prelude + inNodes + main, Mode::Traced);
+    EXPECT_EQ(reference.compileError, "") << c[0];
+    EXPECT_NE(reference.result + reference.exception, "") << c[0];
+    for (const std::string* form : {&packable, &inNodes}) {
+      for (Mode mode : modes) {
+        const Outcome run = RunProgram(prelude + *form + main, mode);
+        const std::string how = std::string(c[0]) + (form == &packable ? ", fresh maps" : ", maps in nodes") +
+                                ", way " + std::to_string(static_cast<int>(mode));
+        EXPECT_EQ(run.exception, reference.exception) << how;
+        if (reference.exception.empty()) EXPECT_EQ(run.result, reference.result) << how;  // else an address
+        EXPECT_EQ(run.lines, reference.lines) << how;
+        EXPECT_EQ(run.runError, reference.runError) << how;
+        EXPECT_EQ(beyondPrelude(run, *form), beyondPrelude(reference, inNodes)) << how;
+      }
+    }
+  }
 }

@@ -932,9 +932,11 @@ TEST_F(PackedMapTest, CellsOfTheMapHandedBackToItChangeItAsInNodes) {
   };
   const Case cases[] = {
       {"a value as the value under another key", 3, [&](VMHashTable& t, auto at) { t.Add(Int(100), at(t, 0)); }},
-      {"a value as the value under a text key", 3, [&](VMHashTable& t, auto at) { t.AddExpiring(Text("k"), at(t, 1)); }},
+      {"a value as the value under a text key", 3,
+       [&](VMHashTable& t, auto at) { t.AddExpiring(Text("k"), at(t, 1)); }},
       {"a value as a key out of turn", 5, [&](VMHashTable& t, auto at) { t.Add(at(t, 1), Int(-1)); }},
-      {"a value as a key out of turn, expiring", 5, [&](VMHashTable& t, auto at) { t.AddExpiring(at(t, 0), at(t, 2)); }},
+      {"a value as a key out of turn, expiring", 5,
+       [&](VMHashTable& t, auto at) { t.AddExpiring(at(t, 0), at(t, 2)); }},
       {"a value as the key of a removal", 3, [&](VMHashTable& t, auto at) { EXPECT_FALSE(t.Remove(at(t, 0))); }},
       {"a value that is a key, removed", 2, [&](VMHashTable& t, auto at) {
          t.Add(Int(2), Int(0));
@@ -956,6 +958,33 @@ TEST_F(PackedMapTest, CellsOfTheMapHandedBackToItChangeItAsInNodes) {
     EXPECT_EQ(packed.GetCount(), nodes.GetCount());
     EXPECT_EQ(Position(packed), Position(nodes));
   }
+}
+
+// An iterator that gave its lock back early lets the map change under it: emptied and
+// filled again, the map packs anew, and the iterator must still see the entries and the
+// bucket position the map in nodes shows it.
+TEST_F(PackedMapTest, AnIteratorWithoutItsLockSeesAMapFilledAgainAsInNodes) {
+  std::vector<std::string> seen[2];
+  int i = 0;
+  for (bool keepNodes : {false, true}) {
+    VMHashTable t;
+    t.Add(Text("a"), Int(1));
+    VMHashTableIterator it(&t);
+    it.Unlock();
+    t.RemoveAll();
+    if (keepNodes) {
+      t.Add(Text("x"), Int(0));  // a first key that is no integer: the map stays in nodes
+      t.Remove(Text("x"));
+    }
+    for (int k = 0; k < 3; ++k) t.Add(Int(k), Int(10 + k));
+    do seen[i].push_back(Show(it.GetKey()) + "=" + Show(it.GetValue()));
+    while (it.Next());
+    VMHashTableIterator copy(it);  // a copy stands where the iterator ended
+    seen[i].push_back(Show(copy.GetKey()));
+    ++i;
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[1], (std::vector<std::string>{"4:0=4:10", "4:1=4:11", "4:2=4:12", "none"}));
 }
 
 }  // namespace
