@@ -98,7 +98,10 @@ class VMHashTable : public VMNativeObject {
   // As HasKey; out becomes the earliest equal entry's whole value cell (sharing its text
   // or object, no copy of its own).
   bool Lookup(const VMValueCell& key, VMValueCell& out);
-  // As Lookup, giving the value cell in place (null when absent).
+  // As Lookup, giving the value cell in place (null when absent). The cell may be handed
+  // back to this table as a key or value; held on to, it stays valid only until the next
+  // operation on the table other than a look-up (a packed table moves or frees its cells
+  // when it grows, turns into nodes, or is walked).
   const VMValueCell* Find(const VMValueCell& key);
   // The element access of the interpreter, for an INTEGER key: the same entries, order,
   // bucket position and errors as Find and AddExpiring, without their type dispatch.

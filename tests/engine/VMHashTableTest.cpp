@@ -987,4 +987,53 @@ TEST_F(PackedMapTest, AnIteratorWithoutItsLockSeesAMapFilledAgainAsInNodes) {
   EXPECT_EQ(seen[1], (std::vector<std::string>{"4:0=4:10", "4:1=4:11", "4:2=4:12", "none"}));
 }
 
+// The node pool across threads, with maps whose integer keys in order would otherwise be
+// packed and make no nodes at all: made to leave the packed form before their first
+// entry, they take their nodes from the pool, on whichever thread adds them.
+TEST_F(PackedMapTest, MapsInNodesTakeAndGiveBackPooledNodesAcrossThreads) {
+  auto inNodes = [&](VMHashTable& t) {
+    t.Add(Text("x"), Int(0));
+    t.Remove(Text("x"));
+  };
+  auto fill = [&](VMHashTable& t, int offset) {
+    for (int i = 0; i < 3000; ++i) t.Add(Int(i), Int(i + offset));
+    ASSERT_FALSE(VMHashTableTestAccess::IsPacked(t));
+  };
+  auto check = [&](VMHashTable& t, int offset) {
+    ASSERT_EQ(t.GetCount(), 3000);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(Show(t.FindInteger(i)), "4:" + std::to_string(i + offset)) << i;
+  };
+  // Nodes made on another thread, half of them freed here, the rest with the map.
+  const size_t before = VMHashNode::PooledChunks();
+  auto* built = new VMHashTable;
+  std::thread([&] {
+    inNodes(*built);
+    fill(*built, 7);
+  }).join();
+  if (HX_NODE_POOL) EXPECT_GT(VMHashNode::PooledChunks(), before);  // the fill made nodes
+  check(*built, 7);
+  VMHashTable second;
+  inNodes(second);
+  fill(second, 11);
+  for (int i = 0; i < 3000; i += 2) ASSERT_TRUE(built->Remove(Int(i)));
+  VMHashTable third;
+  inNodes(third);
+  fill(third, 13);
+  delete built;
+  check(second, 11);
+  check(third, 13);
+  // The nodes of ended threads serve the threads after them: no new chunks.
+  auto run = [&] {
+    std::thread([&] {
+      VMHashTable t;
+      inNodes(t);
+      fill(t, 0);
+    }).join();
+  };
+  run();
+  const size_t afterFirst = VMHashNode::PooledChunks();
+  for (int i = 0; i < 20; ++i) run();
+  EXPECT_EQ(VMHashNode::PooledChunks(), afterFirst);
+}
+
 }  // namespace
