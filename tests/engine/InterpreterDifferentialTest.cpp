@@ -1624,7 +1624,9 @@ TEST_F(InterpreterDifferentialTest, MapsEndTheSameWhicheverFormTheyKeep) {
         const std::string how = std::string(c[0]) + (form == &packable ? ", fresh maps" : ", maps in nodes") +
                                 ", way " + std::to_string(static_cast<int>(mode));
         EXPECT_EQ(run.exception, reference.exception) << how;
-        if (reference.exception.empty()) EXPECT_EQ(run.result, reference.result) << how;  // else an address
+        if (reference.exception.empty()) {
+          EXPECT_EQ(run.result, reference.result) << how;  // else it shows an address
+        }
         EXPECT_EQ(run.lines, reference.lines) << how;
         EXPECT_EQ(run.runError, reference.runError) << how;
         EXPECT_EQ(beyondPrelude(run, *form), beyondPrelude(reference, inNodes)) << how;

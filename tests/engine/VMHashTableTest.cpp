@@ -1010,7 +1010,9 @@ TEST_F(PackedMapTest, MapsInNodesTakeAndGiveBackPooledNodesAcrossThreads) {
     inNodes(*built);
     fill(*built, 7);
   }).join();
-  if (HX_NODE_POOL) EXPECT_GT(VMHashNode::PooledChunks(), before);  // the fill made nodes
+  if (HX_NODE_POOL) {
+    EXPECT_GT(VMHashNode::PooledChunks(), before);  // the fill made nodes
+  }
   check(*built, 7);
   VMHashTable second;
   inNodes(second);
@@ -1034,6 +1036,68 @@ TEST_F(PackedMapTest, MapsInNodesTakeAndGiveBackPooledNodesAcrossThreads) {
   const size_t afterFirst = VMHashNode::PooledChunks();
   for (int i = 0; i < 20; ++i) run();
   EXPECT_EQ(VMHashNode::PooledChunks(), afterFirst);
+}
+
+// Copies between maps of either form: the copy holds the source's entries in order, stands
+// on its first entry, finds what the source finds, and changing either leaves the other
+// as it was. A copy onto itself changes nothing; a locked target refuses (error 10).
+TEST_F(PackedMapTest, CopiesBetweenPackedMapsAndMapsInNodes) {
+  // How a map is made: empty, packed, the same in nodes, or packed after an emptying.
+  enum Form { kEmpty, kPacked, kNodes, kRepacked };
+  auto make = [&](VMHashTable& t, Form form, int base) {
+    if (form == kEmpty) return;
+    if (form == kRepacked) {
+      t.Add(Text("gone"), Int(0));
+      t.RemoveAll();
+    }
+    for (int i = 0; i < 12; ++i) t.Add(Int(base + i), Int(100 * base + i));
+    if (form == kNodes) (void)t.GetBucket(0);
+    ASSERT_EQ(VMHashTableTestAccess::IsPacked(t), form != kNodes);
+    ASSERT_NE(t.FindInteger(base + 5), nullptr);  // the source's position off its head
+  };
+  const Form forms[] = {kEmpty, kPacked, kNodes, kRepacked};
+  std::vector<std::string> expected;  // what a copy of a source of each form shows
+  for (Form from : forms) {
+    for (Form to : forms) {
+      for (bool assign : {false, true}) {
+        SCOPED_TRACE(std::to_string(from) + " onto " + std::to_string(to) + (assign ? " by =" : " by CopyFrom"));
+        VMHashTable source, target;
+        make(source, from, 3);
+        make(target, to, -7);
+        const std::vector<std::string> before = Walk(source);
+        const int sourcePosition = Position(source);
+        if (assign)
+          target = source;
+        else
+          target.CopyFrom(source);
+        EXPECT_EQ(Walk(target), before);
+        EXPECT_EQ(Walk(source), before);
+        EXPECT_EQ(Position(source), sourcePosition);
+        EXPECT_EQ(target.GetCount(), source.GetCount());
+        if (source.GetCount() == 0) continue;
+        EXPECT_EQ(Position(target), 0);
+        EXPECT_EQ(Show(target.FindInteger(10)), Show(source.FindInteger(10)));
+        EXPECT_EQ(target.FindInteger(-7), nullptr);
+        target.Add(Int(15), Int(1));  // the next key of both
+        target.Add(Text("t"), Int(2));
+        EXPECT_EQ(Walk(source), before);
+        EXPECT_EQ(target.GetCount(), source.GetCount() + 2);
+      }
+    }
+    // Onto itself, and onto a locked map.
+    VMHashTable t;
+    make(t, from, 3);
+    const std::vector<std::string> before = Walk(t);
+    t.CopyFrom(t);
+    t = t;
+    EXPECT_EQ(Walk(t), before);
+    VMHashTable locked;
+    locked.Add(Int(0), Int(0));
+    VMHashTableIterator it(&locked);
+    EXPECT_EQ(ErrorOf(CatchException([&] { locked.CopyFrom(t); })), "10@81");
+    EXPECT_EQ(ErrorOf(CatchException([&] { locked = t; })), "10@97");
+    EXPECT_EQ(locked.GetCount(), 1);
+  }
 }
 
 }  // namespace
