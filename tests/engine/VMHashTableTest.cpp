@@ -1100,4 +1100,34 @@ TEST_F(PackedMapTest, CopiesBetweenPackedMapsAndMapsInNodes) {
   }
 }
 
+// A packed map large enough that its turn into nodes grows the direct part into a mapping
+// of its own (past 2 MB of slots) and its array through several mappings: every entry is
+// found where it was, before and after a removal from the middle turns it into nodes.
+TEST_F(PackedMapTest, AVeryLargePackedMapTurnsIntoNodesWhole) {
+  VMHashTable t;
+  const int n = 300000;
+  const int32_t base = INT32_MAX - 1000;  // the keys wrap past the 32-bit edge
+  auto key = [&](int i) { return static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(i)); };
+  for (int i = 0; i < n; ++i) t.Add(Int(key(i)), Int(i));
+  ASSERT_TRUE(VMHashTableTestAccess::IsPacked(t));
+  ASSERT_NE(t.FindInteger(key(n / 3)), nullptr);
+  EXPECT_TRUE(t.Remove(Int(key(n / 2))));
+  EXPECT_FALSE(VMHashTableTestAccess::IsPacked(t));
+  EXPECT_EQ(t.GetCount(), n - 1);
+  for (int i = 0; i < n; ++i) {
+    const VMValueCell* v = t.FindInteger(key(i));
+    if (i == n / 2) {
+      ASSERT_EQ(v, nullptr);
+    } else {
+      ASSERT_NE(v, nullptr) << i;
+      ASSERT_EQ(v->v.iValue, i);
+    }
+  }
+  EXPECT_EQ(t.FindInteger(key(n)), nullptr);
+  EXPECT_EQ(t.FindInteger(key(-1)), nullptr);
+  t.Add(Int(key(n)), Int(n));  // the next key joins the direct part
+  EXPECT_EQ(Show(t.FindInteger(key(n))), "4:" + std::to_string(n));
+  EXPECT_EQ(Position(t), n - 1);
+}
+
 }  // namespace
