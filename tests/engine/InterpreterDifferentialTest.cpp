@@ -1535,6 +1535,14 @@ after(x) { return x; }
                           c.what);
 }
 
+// `newmap()` and `settle(m)` (for a map just emptied) of the map programs: fresh maps, and
+// maps made to leave the packed form before their first entry. One line each, so that every
+// line number stays where it was, with the same names (a name is a block of its own).
+const char* const kPackableMaps =
+    "newmap() { return Map(); } settle(m) { if (IsNull(m)) { m[\"_\"] = 0; MapRemoveKey(m, \"_\"); } return m; }\n";
+const char* const kMapsInNodes =
+    "newmap() { return settle(Map()); } settle(m) { if (!IsNull(m)) { m[\"_\"] = 0; MapRemoveKey(m, \"_\"); } return m; }\n";
+
 // ---------------------------------------------------------------------------------------
 // Maps whose entries so far are INTEGER keys in order keep them in a compact form of
 // their own; nothing a program sees may depend on it. Each program runs with maps made
@@ -1598,13 +1606,8 @@ TEST_F(InterpreterDifferentialTest, MapsEndTheSameWhicheverFormTheyKeep) {
   };
   const std::string helpers =
       "cycles(; i, v) { for (i = 0; i < 30000; i++) { v = Vector(); v[0] = v; } }\n";
-  // One line each, so that every line number stays where it was, with the same names (a
-  // name is a block of its own). The live blocks are counted beyond those of the same
-  // prelude under an empty Main.
-  const std::string packable =
-      "newmap() { return Map(); } settle(m) { if (IsNull(m)) { m[\"_\"] = 0; MapRemoveKey(m, \"_\"); } return m; }\n";
-  const std::string inNodes = "newmap() { return settle(Map()); }"
-                              " settle(m) { if (!IsNull(m)) { m[\"_\"] = 0; MapRemoveKey(m, \"_\"); } return m; }\n";
+  // The live blocks are counted beyond those of the same prelude under an empty Main.
+  const std::string packable = kPackableMaps, inNodes = kMapsInNodes;
   const Mode modes[3] = {Mode::Default, Mode::Untranslated, Mode::Traced};
   const std::string prelude = std::string(kPrelude) + helpers;
   std::map<const std::string*, size_t> empty;
@@ -1632,5 +1635,103 @@ TEST_F(InterpreterDifferentialTest, MapsEndTheSameWhicheverFormTheyKeep) {
         EXPECT_EQ(beyondPrelude(run, *form), beyondPrelude(reference, inNodes)) << how;
       }
     }
+  }
+}
+
+// Generated map programs, fresh maps against maps made to leave the packed form first:
+// runs of keys in order written by loops and single writes, reads and sums, keys out of
+// turn and of other types, removals, emptying, copies of the map cell and new maps, from
+// first keys at 0, 1, below 0 and just under the 32-bit edge.
+TEST_F(InterpreterDifferentialTest, GeneratedMapProgramsEndTheSameWhicheverFormTheMapsKeep) {
+  const std::string prelude =
+      std::string(kPrelude) +
+      "show(m, lo, n; i, t) { t = \"\"; for (i = 0; i < n; i++) t = t + \",\" + m[lo + i]; out(t); }\n";
+  const std::string packable = kPackableMaps, inNodes = kMapsInNodes;
+  auto literal = [](int64_t k) {
+    int32_t v = static_cast<int32_t>(static_cast<uint32_t>(k));
+    return v == INT32_MIN ? std::string("(-2147483647 - 1)") : std::to_string(v);
+  };
+  const char* const values[] = {"i", "i * 3", "7", "v", "\"t\"", "2.5", "i & 3", "-i"};
+  const int64_t bases[] = {0, 1, -5, 2147483640};
+  for (int p = 0; p < 40; ++p) {
+    Random random(7000 + static_cast<uint64_t>(p));
+    const int64_t base = bases[p % 4];
+    const bool edge = base > 1000;  // loops would overflow their counter: single writes only
+    std::string body = "v = 5; m = newmap();";
+    int64_t next = base;  // the next key in order
+    for (int step = 0; step < 14; ++step) {
+      int64_t k = base + random.Between(-2, static_cast<int>(next - base) + 2);
+      std::string value = random.Pick(values);
+      switch (random.Below(12)) {
+        case 0:
+        case 1:
+          if (!edge) {
+            int64_t end = next + random.Between(1, 60);
+            body += "\n for (i = " + literal(next) + "; i < " + literal(end) + "; i++) m[i] = " + value + ";";
+            next = end;
+            break;
+          }
+          [[fallthrough]];
+        case 2:
+          body += "\n m[" + literal(next) + "] = " + (value == std::string("i") ? "3" : value == "-i" ? "-3" : value) +
+                  ";";
+          ++next;
+          break;
+        case 3:
+          body += "\n m[" + literal(k) + "] = 9;";
+          break;
+        case 4:
+          if (!edge) {
+            body += "\n s = 0; for (i = " + literal(base) + "; i < " + literal(next + 1) + "; i++) s = s + m[i]; out(s);";
+            break;
+          }
+          [[fallthrough]];
+        case 5:
+          body += "\n out(m[" + literal(k) + "]); out(MapHasKey(m, " + literal(k) + ")); out(m[DWORD(" + literal(k) +
+                  ")]); out(MapHasKey(m, " + literal(k) + " + 0.0));";
+          break;
+        case 6:
+          body += "\n if (SizeOf(m) > 0) out(MapRemoveKey(m, " + literal(k) + "));";
+          break;
+        case 7:
+          body += random.Percent(50) ? "\n m[\"k\"] = 1;" : "\n m[DWORD(" + literal(k) + ")] = 2;";
+          break;
+        case 8:
+          if (random.Percent(30)) {
+            body += "\n MapClear(m); settle(m);";
+            next = base;
+          } else {
+            body += "\n out(MapFindByKey(m, " + literal(k) + "));";
+          }
+          break;
+        case 9:
+          body += "\n n = m; out(n[" + literal(k) + "]); out(SizeOf(n));";
+          break;
+        case 10:
+          body += "\n v = m[" + literal(k) + "]; if (IsNull(v)) v = 1;";
+          break;
+        default:
+          body += "\n out(SizeOf(m)); show(m, " + literal(base - 1) + ", 4);";
+          break;
+      }
+    }
+    body += "\n show(m, " + literal(base - 2) + ", " + std::to_string(next - base + 4) + "); return SizeOf(m);";
+    const std::string main = "Main(; i, m, n, s, v) { s = 0; " + body + " }\n";
+    const Outcome reference = RunProgram(prelude + inNodes + main, Mode::Traced);
+    ASSERT_EQ(reference.compileError, "") << main;
+    for (const std::string* form : {&packable, &inNodes}) {
+      for (Mode mode : {Mode::Default, Mode::Untranslated, Mode::Traced}) {
+        const Outcome run = RunProgram(prelude + *form + main, mode);
+        const std::string how = std::string(form == &packable ? "fresh maps" : "maps in nodes") + ", way " +
+                                std::to_string(static_cast<int>(mode)) + ":\n" + main;
+        EXPECT_EQ(run.exception, reference.exception) << how;
+        if (reference.exception.empty()) {
+          EXPECT_EQ(run.result, reference.result) << how;
+        }
+        EXPECT_EQ(run.lines, reference.lines) << how;
+        EXPECT_EQ(run.runError, reference.runError) << how;
+      }
+    }
+    if (HasFailure()) break;  // one program's whole text is enough to go on with
   }
 }
