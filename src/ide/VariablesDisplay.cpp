@@ -145,8 +145,11 @@ void ForEachHashEntry(const VMValueCell& cell,
   try {
     // The walk locks the table for its length; the engine is stopped meanwhile.
     pTable->ForEach([&](const VMValueCell& key, VMValueCell& value) { fnEntry(key, value, nIndex++); });
-  } catch (const VMException&) {
-    // A table the script holds locked at its limit shows no entries.
+  } catch (VMException* e) {
+    // A table being walked (the script's iterator, or this display showing a map inside
+    // itself) refuses the walk: it shows no entries. The engine raises its errors by
+    // pointer.
+    delete e;
   }
 }
 

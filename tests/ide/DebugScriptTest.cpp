@@ -525,3 +525,34 @@ TEST(VariablesDisplay, MarkupWalkShowsTablesRowsAndCellTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map that refuses the walk (an iterator holds it; a map shown inside itself is walked
+// already) shows no entries instead of throwing out of the display.
+TEST(VariablesDisplay, ALockedMapShowsNoEntries) {
+  auto* pTable = new VMHashTable;
+  VMValueCell cell;
+  cell.AdoptObject(DT_HASHTABLE, pTable);
+  VMValueCell inner;
+  inner.CopyValue(cell);
+  pTable->Add(IntegerCell(0), inner);  // the map holds itself
+  pTable->Add(IntegerCell(1), IntegerCell(10));
+  std::vector<int> outer, nested;
+  ForEachHashEntry(cell, [&](const VMValueCell& key, const VMValueCell& value, int) {
+    outer.push_back(key.v.iValue);
+    ForEachHashEntry(value, [&](const VMValueCell& k, const VMValueCell&, int) { nested.push_back(k.v.iValue); });
+  });
+  EXPECT_EQ(outer, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(nested.empty());
+  {
+    VMHashTableIterator it(pTable);
+    int seen = 0;
+    ForEachHashEntry(cell, [&](const VMValueCell&, const VMValueCell&, int) { ++seen; });
+    EXPECT_EQ(seen, 0);
+  }
+  pTable->RemoveAll();  // the map lets go of itself
+  EXPECT_EQ(pTable->GetLockCount(), 0u);
+}
+
+}  // namespace
