@@ -2,6 +2,8 @@
 // their member form for the registration (see BoundBuiltins.h).
 #include "builtins/BoundBuiltins.h"
 
+#include <vector>
+
 #include "builtins/NameOrder.h"
 
 namespace {
@@ -310,12 +312,18 @@ constexpr VMBoundBuiltin kBound[] = {
 
 #undef HX_BOUND
 
-constexpr auto kByName = builtins::SortByName(kBound);
-static_assert(builtins::NamesAreDistinct(kBound, kByName), "each name bound once");
+// kBound is read by the compiler only (NameOrder.h): the program holds its names packed
+// and its routines as code.
+constexpr size_t kBoundCount = sizeof kBound / sizeof kBound[0];
+constexpr auto kNames = builtins::IndexNames<builtins::NameChars(kBound)>(kBound);
+static_assert(kNames.Distinct(), "each name bound once");
 
-const VMBoundBuiltin* Find(const char* name) {
-  int index = builtins::FindByName(kBound, kByName, name);
-  return index < 0 ? nullptr : &kBound[index];
+VMBoundBuiltin At(int index) {
+  return builtins::SelectConstant<0, static_cast<int>(kBoundCount)>(index, [](auto i) {
+    constexpr VMBoundRoutine routine = kBound[i].m_pfnRoutine;
+    constexpr VMBuiltinFunction member = kBound[i].m_pfnMember;
+    return VMBoundBuiltin{kNames.Name(i), routine, member};
+  });
 }
 
 }  // namespace
@@ -323,18 +331,26 @@ const VMBoundBuiltin* Find(const char* name) {
 namespace builtins {
 
 const VMBoundBuiltin* GetBoundBuiltins(size_t* count) {
-  if (count) *count = sizeof kBound / sizeof kBound[0];
-  return kBound;
+  // Made at the first call (listings and tests ask for it), not stored, so that no table
+  // of addresses is written by the loader.
+  static const std::vector<VMBoundBuiltin> all = [] {
+    std::vector<VMBoundBuiltin> entries;
+    entries.reserve(kBoundCount);
+    for (size_t i = 0; i < kBoundCount; ++i) entries.push_back(At(static_cast<int>(i)));
+    return entries;
+  }();
+  if (count) *count = all.size();
+  return all.data();
 }
 
 VMBoundRoutine FindBoundRoutine(const char* name) {
-  const VMBoundBuiltin* entry = Find(name);
-  return entry ? entry->m_pfnRoutine : nullptr;
+  int index = kNames.Find(name);
+  return index < 0 ? nullptr : At(index).m_pfnRoutine;
 }
 
 VMBuiltinFunction FindBoundMember(const char* name) {
-  const VMBoundBuiltin* entry = Find(name);
-  return entry ? entry->m_pfnMember : nullptr;
+  int index = kNames.Find(name);
+  return index < 0 ? nullptr : At(index).m_pfnMember;
 }
 
 }  // namespace builtins
