@@ -9,8 +9,8 @@
 #include "builtins/NameOrder.h"
 #include "builtins/VMVirtualOpSys.h"
 #include "engine/VMException.h"
-#if __has_include("builtins/BoundBuiltins.h")
-#include "builtins/BoundBuiltins.h"
+#if __has_include("builtins/BoundTable.h")
+#include "builtins/BoundTable.h"
 #define HX_HAVE_BOUND_BUILTINS 1
 #endif
 #include "platform/Numbers.h"
@@ -523,22 +523,40 @@ VMBuiltinFunction TableRoutine(int index) {
   });
 }
 
-// One routine per unbound name, so that the routine knows the name it was called as.
-VMBuiltinFunction NotAvailableRoutine(int index) {
-  return builtins::SelectConstant<0, builtins::kBuiltinCount>(index, [](auto i) {
-    constexpr VMBuiltinFunction f = &VMVirtualOpSys::BuiltinNotAvailable<decltype(i)::value>;
-    return f;
-  });
+// The routine bound to entry I, chosen while compiling: the table's own member, or the
+// member form of a family written as free routines (BoundTable.h); null while the
+// family is not built.
+template <int I>
+constexpr VMBuiltinFunction BoundRoutineOf() {
+  constexpr VMBuiltinFunction own = kBuiltinTable[I].m_pfnRoutine;
+  if constexpr (own != nullptr) {
+    return own;
+  } else {
+#ifdef HX_HAVE_BOUND_BUILTINS
+    constexpr int bound = builtins::bound::kNames.Find(kNames.Name(I));
+    if constexpr (bound >= 0) return builtins::bound::kTable[bound].m_pfnMember;
+#endif
+    return nullptr;
+  }
 }
 
-// The routine bound to a name: the table's own member, or the member form of a family
-// written as free routines (BoundBuiltins.h); null while the family is not built.
-VMBuiltinFunction BoundRoutine(int index) {
-  VMBuiltinFunction f = TableRoutine(index);
-#ifdef HX_HAVE_BOUND_BUILTINS
-  if (!f) f = builtins::FindBoundMember(kNames.Name(static_cast<size_t>(index)));
-#endif
-  return f;
+template <size_t... I>
+constexpr std::array<bool, sizeof...(I)> MakeBound(std::index_sequence<I...>) {
+  return {{(BoundRoutineOf<static_cast<int>(I)>() != nullptr)...}};
+}
+constexpr auto kIsBound = MakeBound(std::make_index_sequence<builtins::kBuiltinCount>{});
+
+// The routine registered under entry index: its bound routine, or one of its own for a
+// name not bound (so that the routine knows the name it was called as).
+VMBuiltinFunction RegisteredRoutine(int index) {
+  return builtins::SelectConstant<0, builtins::kBuiltinCount>(index, [](auto i) -> VMBuiltinFunction {
+    constexpr VMBuiltinFunction bound = BoundRoutineOf<decltype(i)::value>();
+    if constexpr (bound != nullptr) {
+      return bound;
+    } else {
+      return &VMVirtualOpSys::BuiltinNotAvailable<decltype(i)::value>;
+    }
+  });
 }
 
 const char* EntryName(int index) { return kNames.Name(static_cast<size_t>(index)); }
@@ -574,13 +592,9 @@ BuiltinEntry GetEntry(int index) {
   return {kNames.Name(static_cast<size_t>(index)), static_cast<BuiltinFamily>(kFamilies[static_cast<size_t>(index)]), TableRoutine(index)};
 }
 
-VMBuiltinFunction GetRegisteredRoutine(int index) {
-  if (!InRange(index)) return nullptr;
-  VMBuiltinFunction f = BoundRoutine(index);
-  return f ? f : NotAvailableRoutine(index);
-}
+VMBuiltinFunction GetRegisteredRoutine(int index) { return InRange(index) ? RegisteredRoutine(index) : nullptr; }
 
-bool IsBound(int index) { return InRange(index) && BoundRoutine(index) != nullptr; }
+bool IsBound(int index) { return InRange(index) && kIsBound[static_cast<size_t>(index)]; }
 
 int FindEntry(const char* name) { return kNames.Find(name); }
 
