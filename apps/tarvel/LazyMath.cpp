@@ -58,33 +58,25 @@ F Find(const char* name) {
     return real arguments;                                                  \
   }
 
+// The functions of one double argument, and the rest.
+#define HX_FORWARD_UNARY(name) HX_FORWARD(double, name, (double x), (x))
+
 extern "C" {
 
-HX_FORWARD(double, acos, (double x), (x))
-HX_FORWARD(double, acosh, (double x), (x))
-HX_FORWARD(double, asin, (double x), (x))
-HX_FORWARD(double, asinh, (double x), (x))
-HX_FORWARD(double, atan, (double x), (x))
+HX_FORWARD_UNARY(acos) HX_FORWARD_UNARY(acosh) HX_FORWARD_UNARY(asin) HX_FORWARD_UNARY(asinh)
+HX_FORWARD_UNARY(atan) HX_FORWARD_UNARY(atanh) HX_FORWARD_UNARY(cos) HX_FORWARD_UNARY(cosh)
+HX_FORWARD_UNARY(exp) HX_FORWARD_UNARY(floor) HX_FORWARD_UNARY(log) HX_FORWARD_UNARY(log10)
+HX_FORWARD_UNARY(sin) HX_FORWARD_UNARY(sinh) HX_FORWARD_UNARY(sqrt) HX_FORWARD_UNARY(tan)
+HX_FORWARD_UNARY(tanh) HX_FORWARD_UNARY(trunc)
+
 HX_FORWARD(double, atan2, (double y, double x), (y, x))
-HX_FORWARD(double, atanh, (double x), (x))
-HX_FORWARD(double, cos, (double x), (x))
-HX_FORWARD(double, cosh, (double x), (x))
-HX_FORWARD(double, exp, (double x), (x))
-HX_FORWARD(double, floor, (double x), (x))
 HX_FORWARD(double, fmod, (double x, double y), (x, y))
-HX_FORWARD(double, log, (double x), (x))
-HX_FORWARD(double, log10, (double x), (x))
-HX_FORWARD(long, lround, (double x), (x))
 HX_FORWARD(double, pow, (double x, double y), (x, y))
 HX_FORWARD(long double, powl, (long double x, long double y), (x, y))
-HX_FORWARD(double, sin, (double x), (x))
+HX_FORWARD(long, lround, (double x), (x))
 HX_FORWARD(void, sincos, (double x, double* s, double* c), (x, s, c))
-HX_FORWARD(double, sinh, (double x), (x))
-HX_FORWARD(double, sqrt, (double x), (x))
-HX_FORWARD(double, tan, (double x), (x))
-HX_FORWARD(double, tanh, (double x), (x))
-HX_FORWARD(double, trunc, (double x), (x))
 
 }  // extern "C"
 
+#undef HX_FORWARD_UNARY
 #undef HX_FORWARD
