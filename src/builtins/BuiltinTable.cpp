@@ -523,40 +523,37 @@ VMBuiltinFunction TableRoutine(int index) {
   });
 }
 
-// The routine bound to entry I, chosen while compiling: the table's own member, or the
-// member form of a family written as free routines (BoundTable.h); null while the
-// family is not built.
+// The routine bound to entry I: the table's own member, or the member form of a family
+// written as free routines (BoundTable.h); null while the family is not built. Which
+// entry of BoundTable.h is chosen while compiling; whether a member is null is tested
+// in code (the optimiser folds it), since a build that keeps null-pointer checks (the
+// sanitizers') cannot compare a function's address in a constant expression.
 template <int I>
-constexpr VMBuiltinFunction BoundRoutineOf() {
+VMBuiltinFunction BoundRoutineOf() {
   constexpr VMBuiltinFunction own = kBuiltinTable[I].m_pfnRoutine;
-  if constexpr (own != nullptr) {
-    return own;
-  } else {
+  if (own != nullptr) return own;
 #ifdef HX_HAVE_BOUND_BUILTINS
-    constexpr int bound = builtins::bound::kNames.Find(kNames.Name(I));
-    if constexpr (bound >= 0) return builtins::bound::kTable[bound].m_pfnMember;
-#endif
-    return nullptr;
+  constexpr int bound = builtins::bound::kNames.Find(kNames.Name(I));
+  if constexpr (bound >= 0) {
+    constexpr VMBuiltinFunction member = builtins::bound::kTable[bound].m_pfnMember;
+    return member;
   }
+#endif
+  return nullptr;
 }
-
-template <size_t... I>
-constexpr std::array<bool, sizeof...(I)> MakeBound(std::index_sequence<I...>) {
-  return {{(BoundRoutineOf<static_cast<int>(I)>() != nullptr)...}};
-}
-constexpr auto kIsBound = MakeBound(std::make_index_sequence<builtins::kBuiltinCount>{});
 
 // The routine registered under entry index: its bound routine, or one of its own for a
 // name not bound (so that the routine knows the name it was called as).
 VMBuiltinFunction RegisteredRoutine(int index) {
   return builtins::SelectConstant<0, builtins::kBuiltinCount>(index, [](auto i) -> VMBuiltinFunction {
-    constexpr VMBuiltinFunction bound = BoundRoutineOf<decltype(i)::value>();
-    if constexpr (bound != nullptr) {
-      return bound;
-    } else {
-      return &VMVirtualOpSys::BuiltinNotAvailable<decltype(i)::value>;
-    }
+    VMBuiltinFunction bound = BoundRoutineOf<decltype(i)::value>();
+    return bound != nullptr ? bound : &VMVirtualOpSys::BuiltinNotAvailable<decltype(i)::value>;
   });
+}
+
+bool IsBoundAt(int index) {
+  return builtins::SelectConstant<0, builtins::kBuiltinCount>(
+      index, [](auto i) { return BoundRoutineOf<decltype(i)::value>() != nullptr; });
 }
 
 const char* EntryName(int index) { return kNames.Name(static_cast<size_t>(index)); }
@@ -594,7 +591,7 @@ BuiltinEntry GetEntry(int index) {
 
 VMBuiltinFunction GetRegisteredRoutine(int index) { return InRange(index) ? RegisteredRoutine(index) : nullptr; }
 
-bool IsBound(int index) { return InRange(index) && kIsBound[static_cast<size_t>(index)]; }
+bool IsBound(int index) { return InRange(index) && IsBoundAt(index); }
 
 int FindEntry(const char* name) { return kNames.Find(name); }
 
