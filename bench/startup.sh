@@ -3,6 +3,7 @@
 #
 # The empty workload (bench/workloads/empty.*: an entry function that returns at once) as
 # whole processes, so that what is measured is loading, start-up, compile and teardown:
+#  - the shared libraries the host needs at start-up;
 #  - instructions of the whole process (callgrind, when valgrind is installed), for
 #    tarvel and lua5.4;
 #  - wall clock and CPU time (user + system of the child) from RUNS (default 300) paired
@@ -29,6 +30,12 @@ if [ ! -x "$tarvel" ] || [ -z "$lua" ]; then
 fi
 tarvel_cmd=("$tarvel" --entry Main "$script")
 lua_cmd=("$lua" "$here/workloads/empty.lua")
+
+# Each shared library mapped at start-up is its own share of the loader's work: the host
+# needs the C library and the loader alone (math and ODBC are loaded at first use).
+if command -v readelf > /dev/null; then
+  echo "libraries     tarvel: $(readelf -d "$tarvel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | tr '\n' ' ')"
+fi
 
 if command -v valgrind > /dev/null; then
   count() {

@@ -10,7 +10,8 @@
 # Which code runs: callgrind over the empty workload (start-up, compile, run, teardown)
 # and a script that prints. Where it lies: the link map of BUILD_DIR's tarvel (written by
 # every link of the host). Code is placed one input section at a time (the whole code of
-# a source file, or one inline function), in the order a run first reaches it. Run again
+# a source file, or one function where the library is compiled one section per function,
+# as the engine and the built-ins are), in the order a run first reaches it. Run again
 # after larger changes to the start-up path; a section named in the script that no longer
 # exists places nothing, so a stale script costs speed, never a build.
 set -euo pipefail
@@ -99,7 +100,12 @@ def pattern(where, section):
     # A member of an archive as "*libfoo.a:member.o", a loose object by its file name.
     m = re.match(r"^(.*\.a)\((.*)\)$", where)
     file = f"*{m.group(1).rsplit('/', 1)[-1]}:{m.group(2)}" if m else "*" + where.rsplit("/", 1)[-1]
-    return f"{file}({section})"
+    # A profile-guided build names the same code .text.hot.NAME or .text.startup.NAME
+    # (and its never-run parts .text.unlikely.NAME, left out): each placement names all
+    # three, so that one script serves the plain and the profile-guided host.
+    rest = re.sub(r"^\.text(\.(hot|unlikely|startup|exit))?", "", section)
+    names = [section] + [f".text{kind}{rest}" for kind in ("", ".hot", ".startup")]
+    return f"{file}({' '.join(dict.fromkeys(names))})"
 
 placed, order, size = set(), [], 0
 for name in reached:
@@ -122,6 +128,9 @@ with open(out, "w") as f:
     f.write("SECTIONS\n{\n  .text.startup_path :\n  {\n")
     for p in order:
         f.write(f"    {p}\n")
+    # The host's own termination code (DT_FINI, a few bytes that ld.so calls at exit)
+    # would otherwise be the one page a run touches at the far end of the code.
+    f.write("    KEEP (*(SORT_NONE(.fini)))\n")
     f.write("  }\n}\nINSERT BEFORE .text;\n")
 print(f"startup_order: {len(reached)} functions in {len(order)} sections, {size / 1024:.0f} KB -> {out}")
 EOF

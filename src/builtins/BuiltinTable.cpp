@@ -9,8 +9,8 @@
 #include "builtins/NameOrder.h"
 #include "builtins/VMVirtualOpSys.h"
 #include "engine/VMException.h"
-#if __has_include("builtins/BoundBuiltins.h")
-#include "builtins/BoundBuiltins.h"
+#if __has_include("builtins/BoundTable.h")
+#include "builtins/BoundTable.h"
 #define HX_HAVE_BOUND_BUILTINS 1
 #endif
 #include "platform/Numbers.h"
@@ -501,28 +501,62 @@ constexpr BuiltinEntry kBuiltinTable[] = {
 };
 static_assert(sizeof kBuiltinTable / sizeof kBuiltinTable[0] == builtins::kBuiltinCount, "444 registered names");
 
-// One routine per unbound name, so that the routine knows the name it was called as.
+// The table above is read by the compiler only (NameOrder.h): what the program holds
+// is its names packed, its families as bytes and its routines as code.
+constexpr auto kNames = builtins::IndexNames<builtins::NameChars(kBuiltinTable)>(kBuiltinTable);
+static_assert(kNames.Distinct(), "each name registered once");
+
+static_assert(builtins::kFamilyCount <= UINT8_MAX, "a family fits a byte");
 template <size_t... I>
-constexpr std::array<VMBuiltinFunction, sizeof...(I)> MakeNotAvailableRoutines(std::index_sequence<I...>) {
-  return {{&VMVirtualOpSys::BuiltinNotAvailable<static_cast<int>(I)>...}};
+constexpr std::array<uint8_t, sizeof...(I)> MakeFamilies(std::index_sequence<I...>) {
+  return {{static_cast<uint8_t>(kBuiltinTable[I].m_eFamily)...}};
 }
-constexpr std::array<VMBuiltinFunction, builtins::kBuiltinCount> kNotAvailable =
-    MakeNotAvailableRoutines(std::make_index_sequence<builtins::kBuiltinCount>{});
+constexpr auto kFamilies = MakeFamilies(std::make_index_sequence<builtins::kBuiltinCount>{});
 
-constexpr auto kByName = builtins::SortByName(kBuiltinTable);
-static_assert(builtins::NamesAreDistinct(kBuiltinTable, kByName), "each name registered once");
+bool InRange(int index) { return index >= 0 && index < builtins::kBuiltinCount; }
 
-// The routine bound to a name: the table's own member, or the member form of a family
-// written as free routines (BoundBuiltins.h); null while the family is not built.
-VMBuiltinFunction BoundRoutine(int index) {
-  VMBuiltinFunction f = kBuiltinTable[index].m_pfnRoutine;
+// The table's own member of entry index (null for the free-routine families).
+VMBuiltinFunction TableRoutine(int index) {
+  return builtins::SelectConstant<0, builtins::kBuiltinCount>(index, [](auto i) {
+    constexpr VMBuiltinFunction f = kBuiltinTable[i].m_pfnRoutine;
+    return f;
+  });
+}
+
+// The routine bound to entry I: the table's own member, or the member form of a family
+// written as free routines (BoundTable.h); null while the family is not built. Which
+// entry of BoundTable.h is chosen while compiling; whether a member is null is tested
+// in code (the optimiser folds it), since a build that keeps null-pointer checks (the
+// sanitizers') cannot compare a function's address in a constant expression.
+template <int I>
+VMBuiltinFunction BoundRoutineOf() {
+  constexpr VMBuiltinFunction own = kBuiltinTable[I].m_pfnRoutine;
+  if (own != nullptr) return own;
 #ifdef HX_HAVE_BOUND_BUILTINS
-  if (!f) f = builtins::FindBoundMember(kBuiltinTable[index].m_pszName);
+  constexpr int bound = builtins::bound::kNames.Find(kNames.Name(I));
+  if constexpr (bound >= 0) {
+    constexpr VMBuiltinFunction member = builtins::bound::kTable[bound].m_pfnMember;
+    return member;
+  }
 #endif
-  return f;
+  return nullptr;
 }
 
-const char* EntryName(int index) { return kBuiltinTable[index].m_pszName; }
+// The routine registered under entry index: its bound routine, or one of its own for a
+// name not bound (so that the routine knows the name it was called as).
+VMBuiltinFunction RegisteredRoutine(int index) {
+  return builtins::SelectConstant<0, builtins::kBuiltinCount>(index, [](auto i) -> VMBuiltinFunction {
+    VMBuiltinFunction bound = BoundRoutineOf<decltype(i)::value>();
+    return bound != nullptr ? bound : &VMVirtualOpSys::BuiltinNotAvailable<decltype(i)::value>;
+  });
+}
+
+bool IsBoundAt(int index) {
+  return builtins::SelectConstant<0, builtins::kBuiltinCount>(
+      index, [](auto i) { return BoundRoutineOf<decltype(i)::value>() != nullptr; });
+}
+
+const char* EntryName(int index) { return kNames.Name(static_cast<size_t>(index)); }
 
 // The machine makes the entry of a name when a script first looks it up.
 constexpr VMDeferredFunctions kDeferred = {builtins::kBuiltinCount, &builtins::FindEntry, &EntryName,
@@ -532,7 +566,7 @@ constexpr VMDeferredFunctions kDeferred = {builtins::kBuiltinCount, &builtins::F
 
 template <int I>
 int VMVirtualOpSys::BuiltinNotAvailable(int /*n*/) {
-  ThrowNotAvailable(kBuiltinTable[I].m_pszName);
+  ThrowNotAvailable(kNames.Name(I));
 }
 
 void VMVirtualOpSys::ThrowNotAvailable(const char* name) {
@@ -550,58 +584,67 @@ int VMVirtualOpSys::RegisterBuiltins(int stackCells, int codeBytes) {
 
 namespace builtins {
 
-const BuiltinEntry& GetEntry(int index) { return kBuiltinTable[index]; }
-
-VMBuiltinFunction GetRegisteredRoutine(int index) {
-  VMBuiltinFunction f = BoundRoutine(index);
-  return f ? f : kNotAvailable[static_cast<size_t>(index)];
+BuiltinEntry GetEntry(int index) {
+  if (!InRange(index)) return {};
+  return {kNames.Name(static_cast<size_t>(index)), static_cast<BuiltinFamily>(kFamilies[static_cast<size_t>(index)]), TableRoutine(index)};
 }
 
-bool IsBound(int index) { return BoundRoutine(index) != nullptr; }
+VMBuiltinFunction GetRegisteredRoutine(int index) { return InRange(index) ? RegisteredRoutine(index) : nullptr; }
 
-int FindEntry(const char* name) { return FindByName(kBuiltinTable, kByName, name); }
+bool IsBound(int index) { return InRange(index) && IsBoundAt(index); }
+
+int FindEntry(const char* name) { return kNames.Find(name); }
+
+namespace {
+
+struct FamilyRow {
+  const char* m_pszName;
+};
+constexpr FamilyRow kFamilyRows[kFamilyCount] = {
+    {"runtime"},
+    {"type constructors"},
+    {"tokenizer"},
+    {"objects"},
+    {"collections"},
+    {"constants and locks"},
+    {"type tests"},
+    {"math"},
+    {"command line"},
+    {"console"},
+    {"extensions"},
+    {"dates"},
+    {"kernel objects"},
+    {"strings"},
+    {"processes"},
+    {"network"},
+    {"directories"},
+    {"find"},
+    {"printing"},
+    {"environment"},
+    {"system paths"},
+    {"message boxes"},
+    {"ODBC"},
+    {"ini files"},
+    {"calculator"},
+    {"templates"},
+    {"files"},
+    {"registry"},
+    {"zip"},
+    {"SQLite"},
+    {"file builder"},
+    {"delimited files"},
+    {"Excel export"},
+    {"disks"},
+    {"system"},
+    {"forms"},
+};
+constexpr auto kFamilyNames = IndexNames<NameChars(kFamilyRows)>(kFamilyRows);
+
+}  // namespace
 
 const char* FamilyName(BuiltinFamily family) {
-  static const char* const kNames[kFamilyCount] = {
-      "runtime",
-      "type constructors",
-      "tokenizer",
-      "objects",
-      "collections",
-      "constants and locks",
-      "type tests",
-      "math",
-      "command line",
-      "console",
-      "extensions",
-      "dates",
-      "kernel objects",
-      "strings",
-      "processes",
-      "network",
-      "directories",
-      "find",
-      "printing",
-      "environment",
-      "system paths",
-      "message boxes",
-      "ODBC",
-      "ini files",
-      "calculator",
-      "templates",
-      "files",
-      "registry",
-      "zip",
-      "SQLite",
-      "file builder",
-      "delimited files",
-      "Excel export",
-      "disks",
-      "system",
-      "forms",
-  };
   int i = static_cast<int>(family);
-  return i >= 0 && i < kFamilyCount ? kNames[i] : "";
+  return i >= 0 && i < kFamilyCount ? kFamilyNames.Name(static_cast<size_t>(i)) : "";
 }
 
 }  // namespace builtins

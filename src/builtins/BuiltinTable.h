@@ -64,9 +64,12 @@ namespace builtins {
 constexpr int kBuiltinCount = 444;
 constexpr int kFamilyCount = static_cast<int>(BuiltinFamily::kCount);
 
-// The table, in registration order.
-const BuiltinEntry& GetEntry(int index);
-// The routine registered under entry index: its own routine, or its Not-Available one.
+// Entry index of the table, in registration order (name and routine null
+// for an index out of range).
+// The table is compiled into constants, not stored as entries: each call makes one.
+BuiltinEntry GetEntry(int index);
+// The routine registered under entry index: its own routine, or its Not-Available one
+// (null for an index out of range).
 VMBuiltinFunction GetRegisteredRoutine(int index);
 bool IsBound(int index);
 // The index of name (exact, case-sensitive), or -1.
