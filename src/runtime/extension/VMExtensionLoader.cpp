@@ -20,6 +20,11 @@ void* VMExtensionLoader::LoadLibraryByName(const char* libraryName) {
     m_bValid = false;
     return nullptr;
   }
+  // The command-line host loads the C math library only at its first math function: an
+  // extension written in C that calls it without naming it as a dependency found it in
+  // the process before, and still does.
+  static void* const mathLibrary = dlopen("libm.so.6", RTLD_LAZY | RTLD_GLOBAL);
+  (void)mathLibrary;
   dlerror();
   void* module = dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
