@@ -355,14 +355,18 @@ constexpr size_t kMappedPackedBytes = size_t{1} << 20;
 constexpr uint32_t kFirstPacked = 8;
 }  // namespace
 
+void VMHashTable::FreePackedArray(VMValueCell* array, uint32_t capacity) {
+  // Packed values are plain: nothing to release.
+  size_t bytes = size_t{capacity} * sizeof(VMValueCell);
+  if (bytes < kMappedPackedBytes)
+    ::operator delete(static_cast<void*>(array));
+  else
+    vmhash::Unmap(array, bytes);
+}
+
 void VMHashTable::FreePacked() {
   if (!m_pPacked) return;
-  // Packed values are plain: nothing to release.
-  size_t bytes = size_t{m_uPackedCapacity} * sizeof(VMValueCell);
-  if (bytes < kMappedPackedBytes)
-    ::operator delete(static_cast<void*>(m_pPacked));
-  else
-    vmhash::Unmap(m_pPacked, bytes);
+  FreePackedArray(m_pPacked, m_uPackedCapacity);
   m_pPacked = nullptr;
   m_uPackedSize = m_uPackedCapacity = m_uPackedCurrent = 0;
   m_iPackedBase = 0;
@@ -380,15 +384,12 @@ void VMHashTable::GrowPacked() {
     array = vmhash::MapZeroed(bytes);
   }
   if (!array) Raise(1, kLineAddNode);
-  if (m_uPackedSize) memcpy(array, static_cast<void*>(m_pPacked), size_t{m_uPackedSize} * sizeof(VMValueCell));
-  uint32_t size = m_uPackedSize, current = m_uPackedCurrent;
-  int32_t base = m_iPackedBase;
-  FreePacked();
+  if (m_pPacked) {
+    memcpy(array, static_cast<void*>(m_pPacked), size_t{m_uPackedSize} * sizeof(VMValueCell));
+    FreePackedArray(m_pPacked, m_uPackedCapacity);
+  }
   m_pPacked = static_cast<VMValueCell*>(array);
   m_uPackedCapacity = capacity;
-  m_uPackedSize = size;
-  m_uPackedCurrent = current;
-  m_iPackedBase = base;
 }
 
 bool VMHashTable::TryPack(const VMValueCell& key, const VMValueCell& value) {
@@ -419,29 +420,28 @@ void VMHashTable::Unpack() {
   if (!m_pPacked) return;
   const uint32_t n = m_uPackedSize;
   const uint32_t base = static_cast<uint32_t>(m_iPackedBase);
+  VMHashBucket& bucket = m_aBuckets[0];
   // The direct part first, as the one-by-one adds would have grown it; then the nodes.
-  // Either failing leaves the packed form as it was.
-  try {
-    while (m_uDenseCapacity < n) GrowDense();
-  } catch (const std::bad_alloc&) {
+  // Either failing leaves the packed form as it was (the nodes made so far hold plain
+  // cells: they go without side effects).
+  auto fail = [&] {
+    bucket.RemoveAll();
     FreeZeroed(m_ppDense, size_t{m_uDenseCapacity} * sizeof(VMHashNode*));
     m_ppDense = nullptr;
     m_uDenseCapacity = 0;
     Raise(1, kLineAddNode);
+  };
+  try {
+    while (m_uDenseCapacity < n) GrowDense();
+  } catch (const std::bad_alloc&) {
+    fail();
   }
-  VMHashBucket& bucket = m_aBuckets[0];
   VMHashNode* current = nullptr;
   VMValueCell key;
   for (uint32_t i = 0; i < n; ++i) {
     key.MakeInteger(static_cast<int32_t>(base + i));
     auto* node = new (std::nothrow) VMHashNode(key, m_pPacked[i], IntegerHash(base + i));
-    if (!node) {
-      bucket.RemoveAll();  // plain cells: the nodes made so far go without side effects
-      FreeZeroed(m_ppDense, size_t{m_uDenseCapacity} * sizeof(VMHashNode*));
-      m_ppDense = nullptr;
-      m_uDenseCapacity = 0;
-      Raise(1, kLineAddNode);
-    }
+    if (!node) fail();
     node->m_poLastEqual = node;
     m_ppDense[i] = node;
     bucket.LinkTail(node);
@@ -450,18 +450,12 @@ void VMHashTable::Unpack() {
   bucket.m_poCurrent = current;
   m_iDenseBase = static_cast<int32_t>(base);
   m_uDenseSize = n;
-  int32_t count = m_iCount;
   FreePacked();
-  m_iCount = count;
 }
 
 const VMValueCell* VMHashTable::FindPacked(const VMValueCell& key) {
   BucketIndex(key);  // error 11 for a refused type, as Locate raises it
-  uint32_t d = key.v.dwValue - static_cast<uint32_t>(m_iPackedBase);
-  if (key.v_type == DT_INTEGER && d < m_uPackedSize) {
-    m_uPackedCurrent = d;
-    return m_pPacked + d;
-  }
+  if (key.v_type == DT_INTEGER) return PackedValue(key.v.dwValue);
   m_uPackedCurrent = m_uPackedSize - 1;  // at the tail, as a walk that found nothing
   return nullptr;
 }

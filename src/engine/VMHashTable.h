@@ -297,7 +297,10 @@ class VMHashTable : public VMNativeObject {
   // The packed form (see above). A key cell the packed form can stand for: an INTEGER
   // without a monitor or the flags value assignment copies (the type lock is not copied).
   static bool PackableKey(const VMValueCell& key) {
-    return key.v_type == DT_INTEGER && !key.m_poMonitor && (key.m_bConstCast | key.m_bConstant | key.m_bSynchronized) == 0;
+    return key.v_type == DT_INTEGER && !key.m_poMonitor && !HasCopiedFlags(key);
+  }
+  static bool HasCopiedFlags(const VMValueCell& cell) {
+    return (cell.m_bConstCast | cell.m_bConstant | cell.m_bSynchronized) != 0;
   }
   // Appends key and value to the packed entries (starting them in a table that has never
   // held anything else) when they qualify; false when they do not. Error 1 when the array
@@ -310,6 +313,19 @@ class VMHashTable : public VMNativeObject {
   void Unpack();
   // Find for a packed table.
   const VMValueCell* FindPacked(const VMValueCell& key);
+  // The packed value under the INTEGER key, the bucket position moved as a walk would
+  // leave it (on the entry, else at the tail); null when there is none.
+  const VMValueCell* PackedValue(uint32_t key) {
+    uint32_t d = key - static_cast<uint32_t>(m_iPackedBase);
+    if (d < m_uPackedSize) {
+      m_uPackedCurrent = d;
+      return m_pPacked + d;
+    }
+    m_uPackedCurrent = m_uPackedSize - 1;
+    return nullptr;
+  }
+  // Frees a packed array of capacity cells, taken as GrowPacked takes it.
+  static void FreePackedArray(VMValueCell* array, uint32_t capacity);
   // Whether cell is one of the packed values (a cell Find gave out), which go with the
   // array when it moves or turns into nodes.
   bool IsPackedCell(const VMValueCell& cell) const {
@@ -343,15 +359,7 @@ VMHashNode* VMHashTable::ProbeExact(uint64_t hash) const {
 
 const VMValueCell* VMHashTable::FindInteger(int32_t key) {
   if (m_iCount == 0) return nullptr;
-  if (m_pPacked) {
-    uint32_t d = static_cast<uint32_t>(key) - static_cast<uint32_t>(m_iPackedBase);
-    if (d < m_uPackedSize) {
-      m_uPackedCurrent = d;
-      return m_pPacked + d;
-    }
-    m_uPackedCurrent = m_uPackedSize - 1;
-    return nullptr;
-  }
+  if (m_pPacked) return PackedValue(static_cast<uint32_t>(key));
   VMHashBucket& bucket = m_aBuckets[0];  // every accepted key's bucket
   // Where the walk from the head would stop: on the first equal entry (an indexed node is
   // in the bucket, so a hit needs no look at its head), else at the tail.
@@ -376,7 +384,7 @@ bool VMHashTable::TryAddPlainInteger(const VMValueCell& key, const VMValueCell& 
     // The next key, with room: the value joins the array (a key cell with flags, or any
     // other key, takes the generic way, which leaves the packed form).
     if (key.v.dwValue - static_cast<uint32_t>(m_iPackedBase) != m_uPackedSize || m_uPackedSize == m_uPackedCapacity ||
-        (key.m_bConstCast | key.m_bConstant | key.m_bSynchronized) != 0)
+        HasCopiedFlags(key))
       return false;
     new (m_pPacked + m_uPackedSize) VMValueCell(value, VMValueCell::PlainCopy{});
     ++m_uPackedSize;
